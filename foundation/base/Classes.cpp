@@ -1,0 +1,139 @@
+#include "foundation/base/Classes.h"
+
+#include "foundation/base/SysUtils.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+qint64 TStream::Size() {
+  const qint64 position = Seek(0, TSeekOrigin::soCurrent);
+  const qint64 size = Seek(0, TSeekOrigin::soEnd);
+  Seek(position, TSeekOrigin::soBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, qint64 count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError(QString::fromUtf16(SReadError));
+}
+
+void TStream::WriteBuffer(const void* buffer, qint64 count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError(QString::fromUtf16(SWriteError));
+}
+
+qint64 TStream::CopyFrom(TStream& source, qint64 count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  constexpr qint64 kChunk = 64 * 1024;
+  char chunk[kChunk];
+  qint64 left = count;
+  while (left > 0) {
+    const qint64 n = std::min(left, kChunk);
+    source.ReadBuffer(chunk, n);
+    WriteBuffer(chunk, n);
+    left -= n;
+  }
+  return count;
+}
+
+TMemoryStream::~TMemoryStream() { std::free(memory_); }
+
+qint64 TMemoryStream::Read(void* buffer, qint64 count) {
+  if (position_ < 0 || count <= 0) return 0;
+  const qint64 n = std::min(count, size_ - position_);
+  if (n <= 0) return 0;
+  std::memcpy(buffer, memory_ + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+qint64 TMemoryStream::Write(const void* buffer, qint64 count) {
+  if (position_ < 0 || count <= 0) return 0;
+  const qint64 end = position_ + count;
+  if (end > size_) {
+    if (end > capacity_) SetCapacity(end);
+    size_ = end;
+  }
+  std::memcpy(memory_ + position_, buffer, static_cast<size_t>(count));
+  position_ = end;
+  return count;
+}
+
+qint64 TMemoryStream::Seek(qint64 offset, TSeekOrigin origin) {
+  switch (origin) {
+    case TSeekOrigin::soBeginning: position_ = offset; break;
+    case TSeekOrigin::soCurrent: position_ += offset; break;
+    case TSeekOrigin::soEnd: position_ = size_ + offset; break;
+  }
+  return position_;
+}
+
+void TMemoryStream::SetSize(qint64 newSize) {
+  const qint64 oldPosition = position_;
+  SetCapacity(newSize);
+  size_ = newSize;
+  if (oldPosition > newSize) Seek(0, TSeekOrigin::soEnd);
+}
+
+void TMemoryStream::Clear() {
+  SetCapacity(0);
+  size_ = 0;
+  position_ = 0;
+}
+
+void TMemoryStream::SetCapacity(qint64 newCapacity) {
+  // Realloc raises before anything changes, so a failed growth keeps buffer and size.
+  memory_ = Realloc(newCapacity);
+  capacity_ = newCapacity;
+}
+
+char* TMemoryStream::Realloc(qint64& newCapacity) { return ReallocInSteps(newCapacity, 8192); }
+
+char* TMemoryStream::ReallocInSteps(qint64& newCapacity, qint64 step) {
+  if (newCapacity > 0 && newCapacity != size_) newCapacity = (newCapacity + (step - 1)) & ~(step - 1);
+  if (newCapacity == capacity_) return memory_;
+  if (newCapacity == 0) {
+    std::free(memory_);
+    return nullptr;
+  }
+  void* grown = std::realloc(memory_, static_cast<size_t>(newCapacity));
+  if (grown == nullptr) throw EStreamError(QString::fromUtf16(SMemoryStreamError));
+  return static_cast<char*>(grown);
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  const qint64 count = source.Size();
+  SetSize(count);
+  if (count != 0) source.ReadBuffer(memory_, count);
+  position_ = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& target) {
+  if (size_ != 0) target.WriteBuffer(memory_, size_);
+}
+
+void TMemoryStream::LoadFromFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EFOpenError(QString::fromUtf16(SFOpenErrorEx).arg(fileName, file.errorString()));
+  const qint64 count = file.size();
+  SetSize(count);
+  if (count != 0 && file.read(memory_, count) != count)
+    throw EReadError(QString::fromUtf16(SReadError));
+  position_ = 0;
+}
+
+void TMemoryStream::SaveToFile(const QString& fileName) {
+  // The whole file is replaced at once, so a failure never leaves half a file behind.
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
+  if ((size_ != 0 && file.write(memory_, size_) != size_) || !file.commit())
+    throw EWriteError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
+}

@@ -1,0 +1,50 @@
+#include "foundation/base/DialogService.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+void writeToStandardError(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  std::fprintf(stderr, "%s\n", bytes.constData());
+}
+
+TNonInteractiveDialogService& fallbackService() {
+  static TNonInteractiveDialogService service;
+  return service;
+}
+
+std::atomic<IDialogService*> installedService{nullptr};
+
+}  // namespace
+
+int DefaultAnswer(const DialogRequest& request) {
+  if (request.defaultButton != mrNone) return request.defaultButton;
+  return request.buttons.isEmpty() ? int(mrOk) : request.buttons.first();
+}
+
+TNonInteractiveDialogService::TNonInteractiveDialogService(LogSink sink)
+    : sink_(sink ? std::move(sink) : LogSink(writeToStandardError)) {}
+
+int TNonInteractiveDialogService::ShowMessage(const DialogRequest& request) {
+  QString line = request.caption.isEmpty() ? request.text : request.caption + QStringLiteral(": ") + request.text;
+  if (!request.details.isEmpty()) line += QStringLiteral("\n") + request.details;
+  sink_(line);
+  return DefaultAnswer(request);
+}
+
+bool TNonInteractiveDialogService::InputQuery(const QString& caption, const QString& prompt, QString&, bool) {
+  sink_(caption.isEmpty() ? prompt : caption + QStringLiteral(": ") + prompt);
+  return false;  // nobody can type an answer
+}
+
+IDialogService& DialogService() {
+  IDialogService* service = installedService.load();
+  return service != nullptr ? *service : fallbackService();
+}
+
+IDialogService* SetDialogService(IDialogService* service) {
+  IDialogService* previous = installedService.exchange(service);
+  return previous;
+}

@@ -1,0 +1,69 @@
+#include "foundation/base/VQTypes.h"
+
+#include "foundation/base/_4string.h"
+
+#include <QSaveFile>
+
+#include <sys/personality.h>
+
+#include <cmath>
+#include <limits>
+
+TVQThread::~TVQThread() {
+  // A thread object must never be destroyed while its thread runs.
+  Terminate();
+  wait();
+}
+
+void TVQThread::Start() {
+  bool expected = false;
+  if (started_.compare_exchange_strong(expected, true)) start();
+}
+
+void TVQThread::run() {
+  try {
+    Execute();
+  } catch (...) {
+    // No exception may leave a thread; the worker reports its own failures.
+  }
+}
+
+QString ExceptionMessageW(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  return QString::fromUtf8(e.what());
+}
+
+int RoundHalfAway(long double x) {
+  const long double rounded = x >= 0 ? std::trunc(x + 0.5L) : std::trunc(x - 0.5L);
+  if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max()))
+    throw EConvertError(QStringLiteral("Invalid floating point operation"));
+  return static_cast<int>(rounded);
+}
+
+void SaveWideStringsToFile(const QStringList& lines, const QString& fileName, bool unicode) {
+  const QString text = lines.join(QStringLiteral("\r\n"));
+  QByteArray bytes;
+  if (unicode) {
+    bytes.reserve(2 + text.size() * 2);
+    bytes.append('\xFF').append('\xFE');
+    for (const QChar c : text) {
+      bytes.append(static_cast<char>(c.unicode() & 0xFF));
+      bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+  } else {
+    bytes = WideToCp1252(text);
+  }
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
+}
+
+bool EnableDEP() {
+  const int current = personality(0xffffffff);
+  if (current == -1) return false;
+  if ((current & READ_IMPLIES_EXEC) == 0) return true;
+  personality(static_cast<unsigned long>(current & ~READ_IMPLIES_EXEC));
+  return false;
+}
+
+void InitializeVQTypes() { EnableDEP(); }

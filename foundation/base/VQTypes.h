@@ -1,0 +1,79 @@
+#pragma once
+// The system's own exception classes, the worker-thread base, the memory stream used for every
+// in-memory byte buffer, and a few small conversions.
+
+#include "foundation/base/Classes.h"
+#include "foundation/base/SysUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+
+// Errors meant for users, with translated texts. The message is kept as UTF-16 text; the
+// narrow message (AnsiMessage) is its system-code-page form.
+ORL_DECLARE_EXCEPTION(VQException, Exception)
+// Database errors; the database layer tells them apart when it words its messages.
+ORL_DECLARE_EXCEPTION(VQDBException, VQException)
+
+// Base of the worker threads. A thread is created suspended; Start runs it.
+class TVQThread : public QThread {
+ public:
+  explicit TVQThread(QObject* parent = nullptr) : QThread(parent) {}
+  ~TVQThread() override;
+
+  // Starts the thread when it has not run yet; does nothing otherwise.
+  void Start();
+  // Asks Execute to stop; Execute polls Terminated().
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  // Waits until Execute has returned.
+  void WaitFor() { wait(); }
+
+ protected:
+  virtual void Execute() = 0;
+
+ private:
+  void run() final;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> started_{false};
+};
+
+// Memory stream that grows in steps of 8 KB, or 32 KB when made for large blocks.
+class TFastMemoryStream : public TMemoryStream {
+ public:
+  explicit TFastMemoryStream(bool largeBlocks = false) : step_(largeBlocks ? 32768 : 8192) {}
+  qint64 GrowthStep() const { return step_; }
+
+ protected:
+  char* Realloc(qint64& newCapacity) override { return ReallocInSteps(newCapacity, step_); }
+
+ private:
+  const qint64 step_;
+};
+
+// The message of any exception as UTF-16 text.
+QString ExceptionMessageW(const std::exception& e);
+
+// Developer trace point; deliberately does nothing in a release of the system.
+inline void DebugTrace(const QString&) {}
+
+// Rounds half away from zero: 2.5 -> 3, -2.5 -> -3. Raises EConvertError outside the int range.
+int RoundHalfAway(long double x);
+
+inline bool IntToBool(int value) { return value != 0; }
+inline int BoolToInt(bool value) { return value ? 1 : 0; }
+
+// Saves lines joined by CR LF, none after the last line: as UTF-16 little endian with the mark
+// FF FE when unicode, else as Windows-1252. The file is replaced as a whole; EFCreateError on failure.
+void SaveWideStringsToFile(const QStringList& lines, const QString& fileName, bool unicode);
+
+// Reports whether data-execution prevention is in force for the process. Linux enforces
+// non-executable data unless the process runs with the READ_IMPLIES_EXEC personality, which it
+// clears for the programs it starts (a running process cannot drop it for itself).
+bool EnableDEP();
+
+// Start-up step of this unit.
+void InitializeVQTypes();

@@ -1,0 +1,18 @@
+// The installer program.
+
+#include "installer/main/UnitInitialization.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const QStringList steps = RunUnitInitialization();
+  // KORVANE_TRACE_STARTUP lists the start-up steps that ran, for diagnosing a start that fails.
+  if (!qEnvironmentVariableIsEmpty("KORVANE_TRACE_STARTUP")) {
+    for (const QString& step : steps) std::fprintf(stderr, "start-up: %s\n", qPrintable(step));
+  }
+  return EXIT_SUCCESS;
+}

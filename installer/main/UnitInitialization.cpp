@@ -1,0 +1,19 @@
+#include "installer/main/UnitInitialization.h"
+
+#include "foundation/base/VQTypes.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+QStringList RunUnitInitialization() {
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"VQTypes", InitializeVQTypes},
+  };
+  QStringList ran;
+  for (const auto& [name, step] : steps) {
+    step();
+    ran << QString::fromLatin1(name);
+  }
+  return ran;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds the project into a build folder (default: build, or build-asan with
+# --sanitize). Prints the build folder's path as its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=build
+cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) build_dir=build-asan; cmake_args+=(-DORL_SANITIZE=ON) ;;
+    --bench) cmake_args+=(-DORL_BUILD_BENCHMARKS=ON) ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+echo "$build_dir"

@@ -1,0 +1,44 @@
+#pragma once
+// A dialog service for tests: records every request, answers what the test scripted, and never
+// blocks. Unscripted questions get the request's default answer. Installed for the lifetime of
+// the object.
+
+#include "foundation/base/DialogService.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace testsupport {
+
+class ScriptedDialogService final : public IDialogService {
+ public:
+  ScriptedDialogService();
+  ~ScriptedDialogService() override;
+  ScriptedDialogService(const ScriptedDialogService&) = delete;
+  ScriptedDialogService& operator=(const ScriptedDialogService&) = delete;
+
+  // Queues the modal result the next message box returns.
+  void answerNextMessage(int modalResult) { messageAnswers_.append(modalResult); }
+  // Queues the text the next input box returns; nullopt makes it a cancel.
+  void answerNextInput(std::optional<QString> value) { inputAnswers_.append(std::move(value)); }
+
+  const QList<DialogRequest>& messages() const { return messages_; }
+  QStringList messageTexts() const;
+  const QStringList& inputPrompts() const { return inputPrompts_; }
+  // Scripted answers no dialog has taken yet.
+  int unusedAnswers() const { return int(messageAnswers_.size() + inputAnswers_.size()); }
+
+  int ShowMessage(const DialogRequest& request) override;
+  bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override;
+
+ private:
+  IDialogService* previous_ = nullptr;
+  QList<int> messageAnswers_;
+  QList<std::optional<QString>> inputAnswers_;
+  QList<DialogRequest> messages_;
+  QStringList inputPrompts_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,66 @@
+#include "tests/support/TempEnvironment.h"
+
+#include "platform/SystemRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testsupport {
+
+void TempEnvironmentTest::SetUp() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  ASSERT_TRUE(dir_->isValid()) << "cannot create the test's temporary folder";
+  for (const char* sub : {"home", "home/.config", "home/.local/share", "home/.cache", "home/.local/state",
+                          "home/Documents", "system", "tmp"})
+    ASSERT_TRUE(QDir().mkpath(root() + QLatin1Char('/') + QLatin1String(sub)));
+  setEnv("HOME", home());
+  setEnv("XDG_CONFIG_HOME", home() + QStringLiteral("/.config"));
+  setEnv("XDG_DATA_HOME", home() + QStringLiteral("/.local/share"));
+  setEnv("XDG_CACHE_HOME", home() + QStringLiteral("/.cache"));
+  setEnv("XDG_STATE_HOME", home() + QStringLiteral("/.local/state"));
+  setEnv("XDG_DOCUMENTS_DIR", home() + QStringLiteral("/Documents"));
+  setEnv("TMPDIR", tempDir());
+  setEnv("TMP", tempDir());
+  setEnv("TEMP", tempDir());
+  setEnv(platform::kSystemRootVariable, systemRoot());
+}
+
+void TempEnvironmentTest::TearDown() {
+  // Restore in reverse order, so a variable set twice ends with its original value.
+  for (auto it = saved_.crbegin(); it != saved_.crend(); ++it) {
+    if (it->second.first)
+      qputenv(it->first.constData(), it->second.second);
+    else
+      qunsetenv(it->first.constData());
+  }
+  saved_.clear();
+  dir_.reset();
+}
+
+QString TempEnvironmentTest::makeDir(const QString& relative) const {
+  const QString path = root() + QLatin1Char('/') + relative;
+  QDir().mkpath(path);
+  return path;
+}
+
+QString TempEnvironmentTest::writeFile(const QString& relative, const QByteArray& bytes) const {
+  const QString path = root() + QLatin1Char('/') + relative;
+  EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+  EXPECT_EQ(file.write(bytes), bytes.size());
+  return path;
+}
+
+void TempEnvironmentTest::setEnv(const char* name, const QString& value) {
+  saved_.append({QByteArray(name), {qEnvironmentVariableIsSet(name), qgetenv(name)}});
+  qputenv(name, QFile::encodeName(value));
+}
+
+void TempEnvironmentTest::unsetEnv(const char* name) {
+  saved_.append({QByteArray(name), {qEnvironmentVariableIsSet(name), qgetenv(name)}});
+  qunsetenv(name);
+}
+
+}  // namespace testsupport
