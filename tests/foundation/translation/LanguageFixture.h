@@ -1,5 +1,5 @@
 #pragma once
-// Language libraries written into a test's own folder, and a component with text properties.
+// Language libraries written into a test's own folder.
 
 #include "foundation/translation/LanguageLibraryFile.h"
 #include "foundation/translation/OrlTrans.h"
@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QMap>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -81,22 +80,6 @@ class LanguageTest : public TempEnvironmentTest {
   }
 
   QString folder;
-};
-
-// A component with the design's text properties, as the system's own controls declare them.
-class CaptionedObject : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString Caption MEMBER caption)
-  Q_PROPERTY(QString hint MEMBER hint)
-  Q_PROPERTY(QByteArray DialogTitle MEMBER dialogTitle)
-  Q_PROPERTY(int Prompt MEMBER prompt)
-
- public:
-  explicit CaptionedObject(QObject* owner = nullptr) : QObject(owner) {}
-  QString caption;
-  QString hint;
-  QByteArray dialogTitle;
-  int prompt = 0;
 };
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #include "foundation/translation/_LanguageDLL.h"
 
 #include "foundation/base/_4string.h"
+#include "tests/foundation/translation/CaptionedObject.h"
 #include "tests/foundation/translation/LanguageFixture.h"
 
 #include <gtest/gtest.h>
