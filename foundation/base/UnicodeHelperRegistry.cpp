@@ -1,4 +1,4 @@
-#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/UnicodeHelperRegistry.h"
 
 #include "foundation/base/DialogService.h"
 

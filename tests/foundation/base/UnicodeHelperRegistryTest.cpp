@@ -1,4 +1,4 @@
-#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/UnicodeHelperRegistry.h"
 
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
@@ -11,7 +11,7 @@ namespace {
 
 namespace reg = platform::registry;
 
-class UnicodeHelperTest : public testsupport::TempEnvironmentTest {
+class UnicodeHelperRegistryTest : public testsupport::TempEnvironmentTest {
  protected:
   template <typename Call>
   static QString registryError(Call&& call) {
@@ -24,7 +24,7 @@ class UnicodeHelperTest : public testsupport::TempEnvironmentTest {
   }
 };
 
-TEST_F(UnicodeHelperTest, WritingToAMissingKeyCreatesItWithAnEmptyUnnamedValue) {
+TEST_F(UnicodeHelperRegistryTest, WritingToAMissingKeyCreatesItWithAnEmptyUnnamedValue) {
   WriteRegWideString(HKEY_CURRENT_USER, QStringLiteral("\\Software\\Korvane\\Test"), QStringLiteral("Name"),
                      QStringLiteral("Wert \u00e4\u20ac"));
   EXPECT_TRUE(RegKeyPresent(HKEY_CURRENT_USER, QStringLiteral("Software\\Korvane\\Test")));
@@ -42,7 +42,7 @@ TEST_F(UnicodeHelperTest, WritingToAMissingKeyCreatesItWithAnEmptyUnnamedValue) 
   EXPECT_EQ(raw.data.size(), 2 * 7);
 }
 
-TEST_F(UnicodeHelperTest, WritingAValueKeepsTheUnnamedValueOfAnExistingKey) {
+TEST_F(UnicodeHelperRegistryTest, WritingAValueKeepsTheUnnamedValueOfAnExistingKey) {
   ASSERT_EQ(RegSetDefaultValue(HKEY_CLASSES_ROOT, QStringLiteral(".vqk"), QStringLiteral("Korvane.Project")), 0);
   WriteRegWideString(HKEY_CLASSES_ROOT, QStringLiteral(".vqk"), QStringLiteral("Content Type"), QStringLiteral("text/xml"));
   WriteRegDWord(HKEY_CLASSES_ROOT, QStringLiteral(".vqk"), QStringLiteral("Flags"), 3);
@@ -50,7 +50,7 @@ TEST_F(UnicodeHelperTest, WritingAValueKeepsTheUnnamedValueOfAnExistingKey) {
             QStringLiteral("Korvane.Project"));
 }
 
-TEST_F(UnicodeHelperTest, ReadsStringsDefaultsAndRefusesOtherTypes) {
+TEST_F(UnicodeHelperRegistryTest, ReadsStringsDefaultsAndRefusesOtherTypes) {
   const QString key = QStringLiteral("Software\\Types");
   WriteRegDWord(HKEY_CURRENT_USER, key, QStringLiteral("Number"), 4000000000u);
   WriteRegIntText(HKEY_CURRENT_USER, key, QStringLiteral("Text"), -12);
@@ -79,7 +79,7 @@ TEST_F(UnicodeHelperTest, ReadsStringsDefaultsAndRefusesOtherTypes) {
   EXPECT_EQ(raw, reg::Value::fromDWord(4000000000u));
 }
 
-TEST_F(UnicodeHelperTest, DeletingValuesAndKeys) {
+TEST_F(UnicodeHelperRegistryTest, DeletingValuesAndKeys) {
   const QString key = QStringLiteral("Software\\Del");
   WriteRegWideString(HKEY_CURRENT_USER, key, QStringLiteral("a"), QStringLiteral("1"));
   WriteRegWideString(HKEY_CURRENT_USER, key + QStringLiteral("\\Sub"), QStringLiteral("b"), QStringLiteral("2"));
@@ -100,7 +100,7 @@ TEST_F(UnicodeHelperTest, DeletingValuesAndKeys) {
   EXPECT_FALSE(RegKeyPresent(HKEY_CURRENT_USER, key));
 }
 
-TEST_F(UnicodeHelperTest, ReadOnlyStoreIsReadableButRefusesWrites) {
+TEST_F(UnicodeHelperRegistryTest, ReadOnlyStoreIsReadableButRefusesWrites) {
   WriteRegWideString(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Korvane"), QStringLiteral("Path"), QStringLiteral("/opt/k"));
   ASSERT_TRUE(QFile::setPermissions(reg::storeFile(HKEY_LOCAL_MACHINE), QFile::ReadOwner | QFile::ReadOther));
   EXPECT_EQ(ReadRegWideString(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Korvane"), QStringLiteral("Path"), QString()),

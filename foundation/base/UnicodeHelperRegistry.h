@@ -1,5 +1,6 @@
 #pragma once
-// Registry access with wide key paths, value names and texts, and the wide message box.
+// The registry half of the wide-string helpers: registry access with wide key paths, value
+// names and texts, and the wide message box.
 //
 // Every routine takes a root key and a key path relative to it. A key path that starts with "\"
 // is used without that first character, except by RegRemoveKey. Reads need read access only.
