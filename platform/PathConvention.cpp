@@ -50,6 +50,12 @@ bool matchFrom(const QString& name, qsizetype n, const QString& mask, qsizetype 
 
 }  // namespace
 
+QChar delimiterFor(const QString& path) {
+  const bool windowsForm = !path.contains(QLatin1Char('/')) &&
+                           (path.contains(QLatin1Char('\\')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':')));
+  return windowsForm ? QLatin1Char('\\') : QLatin1Char('/');
+}
+
 QString toFileSystemPath(const QString& path) {
   QString result = path;
   result.replace(QLatin1Char('\\'), QLatin1Char('/'));

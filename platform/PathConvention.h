@@ -13,6 +13,11 @@ namespace platform {
 
 inline bool isPathDelimiter(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
+// The delimiter to join onto a path: "\" for a path written the Windows way (with "\" and no
+// "/", or beginning with a drive "X:"), else "/". Paths the system composes so stay in the form
+// they came in, and Linux paths stay proper Linux paths for whoever else reads them.
+QChar delimiterFor(const QString& path);
+
 // The path as the file system takes it: every "\" becomes "/".
 QString toFileSystemPath(const QString& path);
 
