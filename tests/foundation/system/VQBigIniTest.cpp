@@ -15,10 +15,6 @@ namespace {
 
 class VQBigIniTest : public testsupport::TempEnvironmentTest {
  protected:
-  QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-  }
   static QByteArray utf16(const QString& text) {
     QByteArray bytes("\xFF\xFE");
     for (const QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
