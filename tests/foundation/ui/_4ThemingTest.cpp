@@ -41,7 +41,8 @@ TEST_F(ThemingTest, AColorMapReplacesTheColorsItNames) {
   EXPECT_EQ(SysColor(COLOR_WINDOW), 255u);
   EXPECT_EQ(ColorFromBgr(SysColor(COLOR_WINDOW)), QColor(Qt::red));
   for (int i = 0; i <= 30; ++i) {
-    if (i != COLOR_WINDOW) EXPECT_EQ(SysColor(i), before[size_t(i)]) << i;
+    if (i == COLOR_WINDOW) continue;
+    EXPECT_EQ(SysColor(i), before[size_t(i)]) << i;
   }
   // The system's own colours get their defaults once a colour map exists.
   EXPECT_EQ(SysColor(COLOR_THEMEMAIN), 0x713800u);
