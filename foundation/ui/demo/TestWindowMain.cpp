@@ -11,6 +11,7 @@
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/translation/VQL_PluginMan.h"
 #include "foundation/ui/demo/TestWindow.h"
+#include "foundation/ui/VQForms.h"
 #include "foundation/ui/_4forms.h"
 
 #include <QApplication>
@@ -24,6 +25,10 @@ int main(int argc, char* argv[]) {
   const QString pngFile = CmdLineSwitchValue(QStringLiteral("PNG:"), arguments);
   // A picture needs no screen.
   if (!pngFile.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!UseOffscreenPlatformWithoutDisplay() && pngFile.isEmpty()) {
+    std::fprintf(stderr, "No display to show the test window on; save it as a picture with -PNG:<file>.\n");
+    return 2;
+  }
   QApplication application(argc, argv);
   InitializeTestWindowUnits();
 
