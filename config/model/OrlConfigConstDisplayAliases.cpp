@@ -10,9 +10,9 @@ using AliasRows = std::initializer_list<std::pair<const char*, const char*>>;
 QString latin1(const char* text) { return QString::fromLatin1(text); }
 
 // The suffixes of the first twelve fields of an address group of the order header.
-constexpr const char* AddressFieldSuffixes[12] = {"Name",  "NameLine2", "Contact", "Street",
-                                                  "ZIP",   "City",      "Country", "Phone",
-                                                  "Fax",   "Email",     "wwww",    "CustomerId"};
+constexpr const char* AddressFieldSuffixes[12] = {"Name", "NameLine2", "Contact", "Street",
+                                                  "ZIP",  "City",      "Country", "Phone",
+                                                  "Fax",  "Email",     "wwww",    "CustomerId"};
 
 void addFields(TMyMapFields& map, const char* table, AliasRows rows) {
   for (const auto& [field, alias] : rows) map.AddField(latin1(table), latin1(field), latin1(alias));
@@ -387,7 +387,8 @@ void TMyMapFields::Fill() {
              {"F_FID", "FunctionId"},
              {"F_ALLOW", "FunctionAllowedFlag"},
              {"T_STAMP", "TimeStamp"}});
-  addFields(*this, "KEYVALUE", {{"KV_KEY", "Key"}, {"KV_VALUE", "Value"}, {"T_STAMP", "TimeStamp"}});
+  addFields(*this, "KEYVALUE",
+            {{"KV_KEY", "Key"}, {"KV_VALUE", "Value"}, {"T_STAMP", "TimeStamp"}});
   addFields(*this, "CUSTPROP",
             {{"C_KVARI", "Module"},
              {"C_KVER", "ModuleVersion"},
@@ -549,7 +550,8 @@ void TMyMapFields::Fill() {
              {"T_STAMP", "TimeStamp"}});
 }
 
-// Built on first use (thread-safe), so no start-up step is needed and no caller sees a half-filled map.
+// Built on first use (thread-safe), so no start-up step is needed and no caller sees a half-filled
+// map.
 const TMyMapTables& MapTables() {
   struct Filled : TMyMapTables {
     Filled() { Fill(); }
