@@ -147,21 +147,9 @@ void TOrlDataBaseTable::Assign(const TOrlDataBaseTable& source) {
   DataTypes = source.DataTypes;
   SetAlias(source.GetAlias());
   UserOptions.Assign(source.UserOptions);
-  for (const auto& field : source.fields_) {
-    auto copy = std::make_unique<TOrlDataBaseField>();
-    copy->Assign(*field);
-    AddField(std::move(copy));
-  }
-  const auto copyIndexes = [](const OwnedList<TOrlDataBaseIndex>& from,
-                              OwnedList<TOrlDataBaseIndex>& to) {
-    for (const auto& index : from) {
-      auto copy = std::make_unique<TOrlDataBaseIndex>();
-      copy->Assign(*index);
-      to.Add(std::move(copy));
-    }
-  };
-  copyIndexes(source.indexes_, indexes_);
-  copyIndexes(source.userIndexes_, userIndexes_);
+  fields_.AddCopiesOf(source.fields_);
+  indexes_.AddCopiesOf(source.indexes_);
+  userIndexes_.AddCopiesOf(source.userIndexes_);
 }
 
 TOrlDataBaseField* TOrlDataBaseTable::FindField(const QString& name) const {
@@ -220,11 +208,7 @@ void TOrlDataBaseDescription::Assign(const TOrlDataBaseDescription& source) {
   if (&source == this) return;
   Clear();
   LengthOverrides = source.LengthOverrides;
-  for (const auto& table : source.tables_) {
-    auto copy = std::make_unique<TOrlDataBaseTable>();
-    copy->Assign(*table);
-    AddTableObject(std::move(copy));
-  }
+  tables_.AddCopiesOf(source.tables_);
 }
 
 TOrlDataBaseTable* TOrlDataBaseDescription::AddTable(const QString& name, const QString& caption,
@@ -512,11 +496,7 @@ void TEbenenDaten::Assign(const TEbenenDaten& source) {
 void TStuecklistenDescription::Assign(const TStuecklistenDescription& source) {
   if (&source == this) return;
   Clear();
-  for (const auto& level : source.levels_) {
-    auto copy = std::make_unique<TEbenenDaten>();
-    copy->Assign(*level);
-    AddLevel(std::move(copy));
-  }
+  levels_.AddCopiesOf(source.levels_);
   StdEbene = source.StdEbene;
 }
 

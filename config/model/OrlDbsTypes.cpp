@@ -51,11 +51,7 @@ void TOrlRecord::SetValue(const QString& name, const QString& value, std::int32_
 void TOrlRecord::Assign(const TOrlRecord& source) {
   if (&source == this) return;
   Clear();
-  for (const auto& field : source.fields_) {
-    auto copy = std::make_unique<TOrlField>();
-    copy->Assign(*field);
-    fields_.Add(std::move(copy));
-  }
+  fields_.AddCopiesOf(source.fields_);  // plain fields, also of captioned ones
   modified_ = source.IsModified();
 }
 

@@ -58,6 +58,15 @@ class OwnedList {
     std::erase_if(items_, [&](const std::unique_ptr<T>& item) { return predicate(*item); });
   }
 
+  // Appends a copy of every source item, in order: a new T that Assigns from the item.
+  void AddCopiesOf(const OwnedList& source) {
+    for (const auto& item : source.items_) {
+      auto copy = std::make_unique<T>();
+      copy->Assign(*item);
+      items_.push_back(std::move(copy));
+    }
+  }
+
   // Frees every item, last first.
   void Clear() {
     while (!items_.empty()) items_.pop_back();

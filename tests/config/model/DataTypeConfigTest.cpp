@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "config/model/DataTypeConfig.h"
+#include "tests/config/model/ModelTestSupport.h"
 
 namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
 
 TEST(TTypeConfig, NewObjectsHaveTheirDefaults) {
   const TPriceTypeConfig price;
@@ -166,12 +165,17 @@ TEST(TFormatStringTypeConfig, AddFormatCopiesTheIdAndTheNonEmptyTexts) {
   EXPECT_EQ(config.GetFormatVis(1), nullptr);
 }
 
-TEST(TFormatStringTypeConfig, ClearKeepsTheCharactersToRemove) {
-  TFormatStringTypeConfig config;
+// Gives every text setting but the format list a value.
+void SetTextSettings(TFormatStringTypeConfig& config, const char* charsToRemove) {
   config.FormatStringDB = S("db");
   config.FormatStringDBRegex = S("re");
   config.FormatStringVisualMultiSprach.SetText(S("DE"), S("vis"));
-  config.SetCharsToRemove(S("-/"));
+  config.SetCharsToRemove(S(charsToRemove));
+}
+
+TEST(TFormatStringTypeConfig, ClearKeepsTheCharactersToRemove) {
+  TFormatStringTypeConfig config;
+  SetTextSettings(config, "-/");
   TOrlMultiSprache display;
   config.AddFormat(S("x"), display);
   config.Clear();
@@ -228,10 +232,7 @@ TEST(TFormatStringTypeConfig, IsUsedWhenAnySettingHoldsText) {
 
 TEST(TFormatStringTypeConfig, AssignReplacesEverythingAndDropsEmptyDisplayTexts) {
   TFormatStringTypeConfig source;
-  source.FormatStringDB = S("db");
-  source.FormatStringDBRegex = S("re");
-  source.FormatStringVisualMultiSprach.SetText(S("DE"), S("vis"));
-  source.SetCharsToRemove(S("-"));
+  SetTextSettings(source, "-");
   TOrlMultiSprache display;
   Texts(display, {{"DE", "a"}, {"EN", ""}});
   source.AddFormat(S("f1"), display);

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "config/model/ORLDataBaseDescription.h"
+#include "tests/config/model/ModelTestSupport.h"
 
 namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
 
 // A small catalogue: KAPITEL and SPRACHE with their aliases, and a table of the user's own.
 class ORLDataBaseDescriptionTest : public testing::Test {
@@ -101,18 +100,13 @@ TEST_F(ORLDataBaseDescriptionTest, AddTableAndAddFieldStoreAliasesFlagsAndOption
 }
 
 TEST_F(ORLDataBaseDescriptionTest, AddingToAMissingTableRaisesAndChangesNothing) {
-  const auto expectMissing = [](const auto& call) {
-    try {
-      call();
-      FAIL() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), S("Table muß erstellt werden, noch nicht da"));
-    }
-  };
-  expectMissing([&] {
-    description.AddField(S("kapitel"), S("X"), QString(), 1, dtString, 0, ltUserDefined, false);
-  });
-  expectMissing([&] { description.AddIndex(S("NONE"), {S("X")}, true); });
+  const QString message = S("Table muß erstellt werden, noch nicht da");
+  ExpectExceptionMessage(
+      [&] {
+        description.AddField(S("kapitel"), S("X"), QString(), 1, dtString, 0, ltUserDefined, false);
+      },
+      message);
+  ExpectExceptionMessage([&] { description.AddIndex(S("NONE"), {S("X")}, true); }, message);
   EXPECT_EQ(description.TableCount(), 2);
   EXPECT_EQ(description.FindTable(S("KAPITEL"))->FieldCount(), 2);
   EXPECT_EQ(description.FindTable(S("KAPITEL"))->IndexCount(), 0);

@@ -1,3 +1,5 @@
+#include "tests/config/model/ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include "config/model/OrlConfigConstDisplayAliases.h"

@@ -1,3 +1,5 @@
+#include "tests/config/model/ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -7,8 +9,6 @@
 #include "config/model/OrlDbsTypes.h"
 
 namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
 
 using Pairs = std::vector<std::pair<const char*, const char*>>;
 
@@ -50,18 +50,11 @@ TEST(TOrlRecord, SetValueOnAnExistingNameChangesOnlyTheValue) {
 
 TEST(TOrlRecord, AMissingFieldAskedForWithMustExistRaisesAndChangesNothing) {
   auto record = MakeRecord({{"A", "1"}});
-  const auto expectMessage = [](const auto& call) {
-    try {
-      call();
-      FAIL() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), S("The field X does not exist"));
-    }
-  };
-  expectMessage([&] { record->FieldByName(S("x"), true); });
-  expectMessage([&] { record->RemoveField(S("x"), true); });
+  const QString message = S("The field X does not exist");
+  ExpectExceptionMessage([&] { record->FieldByName(S("x"), true); }, message);
+  ExpectExceptionMessage([&] { record->RemoveField(S("x"), true); }, message);
   QStringList values;
-  expectMessage([&] { record->GetValues({S("a"), S("x")}, values); });
+  ExpectExceptionMessage([&] { record->GetValues({S("a"), S("x")}, values); }, message);
 
   EXPECT_EQ(record->FieldByName(S("x")), nullptr);
   EXPECT_EQ(record->RemoveField(S("x")), -1);

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "config/model/OrlTypes.h"
+#include "tests/config/model/ModelTestSupport.h"
 
 namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
 
 TEST(TOrlMultiSprache, KeepsOneTextPerLanguageWhateverTheCaseOfTheCode) {
   TOrlMultiSprache text;
@@ -96,12 +95,9 @@ TEST(TOrlMultiSpracheList, OwnsItsTextsAndRefusesPositionsOutside) {
   list.Add(std::make_unique<TOrlMultiSprache>());
   list.GetItem(0)->SetText(S("DE"), S("a"));
   EXPECT_EQ(list.GetItem(0)->GetText(S("DE")), S("a"));
-  try {
-    list.GetItem(1);
-    FAIL() << "no list index error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), S("Listenindex überschreitet das Maximum (1)"));
-  }
+  EXPECT_THROW(list.GetItem(1), EListError);
+  ExpectExceptionMessage([&] { list.GetItem(-1); },
+                         S("Listenindex überschreitet das Maximum (-1)"));
 }
 
 }  // namespace

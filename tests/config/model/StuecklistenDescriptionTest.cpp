@@ -1,12 +1,12 @@
 // The parts-list layout of the database description unit: columns, column lists with their
 // matrix options, levels, the whole description and the cache of built descriptions.
+#include "tests/config/model/ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include "config/model/ORLDataBaseDescription.h"
 
 namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
 
 std::unique_ptr<TStuecklistenFeld> Column(const char* name) {
   auto column = std::make_unique<TStuecklistenFeld>();
