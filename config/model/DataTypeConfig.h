@@ -4,12 +4,13 @@
 // of the database description owns one object of the class that belongs to its data type; the
 // configuration reads and writes the members under the names they have here.
 
+#include "config/model/OrlTypes.h"
+
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
 #include <memory>
-
-#include "config/model/OrlTypes.h"
 
 // The settings of the data types that have none (Memo, Blob, Integer, Float, Path) and the base
 // of the others.

@@ -1,9 +1,9 @@
 #include "config/model/ORLDataBaseDescription.h"
 
-#include <algorithm>
-
 #include "config/model/OrlConfigConstDisplayAliases.h"
 #include "config/model/OrlDbsTypes.h"
+
+#include <algorithm>
 
 namespace {
 

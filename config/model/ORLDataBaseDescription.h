@@ -4,16 +4,17 @@
 // options, one length override per length type), and the parts-list layout (levels with their
 // column lists) with the configuration's cache of built layouts.
 
+#include "config/model/DataTypeConfig.h"
+#include "config/model/OrlTypes.h"
+#include "config/model/OwnedList.h"
+
 #include <QString>
 #include <QStringList>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "config/model/DataTypeConfig.h"
-#include "config/model/OrlTypes.h"
-#include "config/model/OwnedList.h"
 
 // ---------------------------------------------------------------------------------------------
 // Data types, length types and flags

@@ -4,12 +4,13 @@
 // Every value is text; an empty text also stands for NULL. The one column the containers know
 // is T_STAMP, the change marker of every catalogue table ("DEL" deleted, "UPD" updated).
 
+#include "config/model/OwnedList.h"
+
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
 #include <memory>
-
-#include "config/model/OwnedList.h"
 
 // A field name as the records keep it: the letters a..z become A..Z, nothing else changes (so
 // k_matnr and K_MATNR are one field, while names differing in ä and Ä stay apart).

@@ -1,11 +1,12 @@
 #pragma once
 // One text in several languages (`TOrlMultiSprache`) and its owning list.
 
+#include "config/model/OwnedList.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 
-#include "config/model/OwnedList.h"
+#include <functional>
 
 class TOrlMultiSprache {
  public:

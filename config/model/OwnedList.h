@@ -3,15 +3,13 @@
 // removed or replaced item is freed, and a position outside the list raises the class library's
 // list index error, as the callers of these containers expect.
 
+#include "foundation/base/_4Arrays.h"
+
 #include <QString>
+
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "foundation/base/SysUtils.h"
-
-// Raises EListError with the class library's text for an index outside a list.
-[[noreturn]] void RaiseListIndexError(qsizetype index);
 
 template <class T>
 class OwnedList {

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "config/model/DataTypeConfig.h"
+
 #include "tests/config/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 // Small helpers shared by the data-model test suites.
 
+#include "foundation/base/SysUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
-
-#include "foundation/base/SysUtils.h"
 
 // Texts in the tests are written as UTF-8 literals.
 inline QString S(const char* text) { return QString::fromUtf8(text); }

@@ -1,11 +1,12 @@
+#include "config/model/ORLDataBaseDescription.h"
+
+#include "tests/config/model/ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <tuple>
 #include <vector>
-
-#include "config/model/ORLDataBaseDescription.h"
-#include "tests/config/model/ModelTestSupport.h"
 
 namespace {
 

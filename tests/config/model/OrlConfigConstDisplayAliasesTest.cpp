@@ -1,8 +1,8 @@
+#include "config/model/OrlConfigConstDisplayAliases.h"
+
 #include "tests/config/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include "config/model/OrlConfigConstDisplayAliases.h"
 
 namespace {
 

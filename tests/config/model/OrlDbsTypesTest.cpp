@@ -1,3 +1,5 @@
+#include "config/model/OrlDbsTypes.h"
+
 #include "tests/config/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +7,6 @@
 #include <initializer_list>
 #include <utility>
 #include <vector>
-
-#include "config/model/OrlDbsTypes.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The parts-list layout of the database description unit: columns, column lists with their
 // matrix options, levels, the whole description and the cache of built descriptions.
+#include "config/model/ORLDataBaseDescription.h"
+
 #include "tests/config/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include "config/model/ORLDataBaseDescription.h"
 
 namespace {
 
