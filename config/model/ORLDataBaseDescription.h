@@ -128,8 +128,8 @@ class TOrlDataBaseField {
   // The settings of the data type, always of the class that belongs to DataType.
   TTypeConfig& TypeConfig() const { return *typeConfig_; }
 
-  // The caption in a language (an empty code means the current language): the "!!" CaptionText
-  // when there is one, else the configured caption of that language; the Name when both are empty.
+  // The caption in a language: the "!!" CaptionText when there is one (its key text until texts
+  // are translated), else the configured caption of that language; the Name when both are empty.
   QString GetCaption(const QString& languageCode) const;
   // Fills target with the caption of every language code, in order.
   void GetCaptions(TOrlMultiSprache& target, const QStringList& languageCodes) const;
@@ -215,7 +215,7 @@ class TOrlDataBaseTable {
   void GetPrimaryKeyFields(QStringList& fieldNames) const;
 
   bool IsUserTable() const { return (Flags & tfBuiltIn) == 0; }
-  // The caption, or the Name when there is none.
+  // The "!!" Caption (its key text until texts are translated), or the Name when there is none.
   QString GetCaption() const;
   // The alias, or the Name when there is none.
   QString GetAlias() const { return alias_.isEmpty() ? Name : alias_; }

@@ -20,7 +20,6 @@ class OwnedList {
   ~OwnedList() { Clear(); }
 
   qsizetype Count() const { return qsizetype(items_.size()); }
-  bool IsEmpty() const { return items_.empty(); }
 
   T* At(qsizetype index) const { return items_[CheckedIndex(index)].get(); }
 
@@ -56,11 +55,13 @@ class OwnedList {
     std::erase_if(items_, [&](const std::unique_ptr<T>& item) { return predicate(*item); });
   }
 
-  // Appends a copy of every source item, in order: a new T that Assigns from the item.
+  // Appends a copy of every source item, in order: a new T that Assigns from the item. The
+  // count is taken first, so a list copied into itself takes each item once.
   void AddCopiesOf(const OwnedList& source) {
-    for (const auto& item : source.items_) {
+    const std::size_t count = source.items_.size();
+    for (std::size_t i = 0; i < count; ++i) {
       auto copy = std::make_unique<T>();
-      copy->Assign(*item);
+      copy->Assign(*source.items_[i]);
       items_.push_back(std::move(copy));
     }
   }
