@@ -2,6 +2,7 @@
 
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/_4Files.h"
 #include "foundation/system/_4System.h"
 
 #include <functional>
@@ -12,6 +13,7 @@ QStringList RunUnitInitialization() {
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"VQTypes", InitializeVQTypes},
       {"_4string", Initialize_4string},
+      {"_4Files", Initialize_4Files},
       {"_4System", CheckSystemRequirements},
   };
   QStringList ran;
