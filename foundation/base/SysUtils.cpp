@@ -153,6 +153,13 @@ TFormatSettings FormatSettingsFromLocale(const QLocale& locale) {
   s.TimeAMString = locale.amText();
   s.TimePMString = locale.pmText();
   s.CurrencyString = locale.currencySymbol();
+  // Where the symbol stands, read from the locale's own text of one unit.
+  const QString one = locale.toCurrencyString(1.0, s.CurrencyString, 0);
+  const bool before = one.startsWith(s.CurrencyString);
+  const bool spaced = one.size() > s.CurrencyString.size() + 1;
+  s.CurrencyFormat = quint8((before ? 0 : 1) + (spaced ? 2 : 0));
+  static constexpr quint8 kNegativeForms[] = {1, 5, 9, 8};  // "-$1", "-1$", "-$ 1", "-1 $"
+  s.NegCurrFormat = kNegativeForms[s.CurrencyFormat];
   for (int m = 0; m < 12; ++m) {
     s.ShortMonthNames[m] = locale.monthName(m + 1, QLocale::ShortFormat);
     s.LongMonthNames[m] = locale.monthName(m + 1, QLocale::LongFormat);
@@ -540,8 +547,7 @@ class DateTimeFormatter {
         }
         case u'M': {
           const int c = count();
-          if (c == 1) out += QString::number(date_.month());
-          else if (c == 2) out += number(date_.month(), 2);
+          if (c <= 2) out += field(date_.month(), c, 2);
           else if (c == 3) out += s_.ShortMonthNames[size_t(date_.month() - 1)];
           else out += s_.LongMonthNames[size_t(date_.month() - 1)];
           break;
@@ -549,8 +555,7 @@ class DateTimeFormatter {
         case u'D': {
           const int c = count();
           const size_t weekday = size_t(date_.dayOfWeek() % 7);  // Sunday first
-          if (c == 1) out += QString::number(date_.day());
-          else if (c == 2) out += number(date_.day(), 2);
+          if (c <= 2) out += field(date_.day(), c, 2);
           else if (c == 3) out += s_.ShortDayNames[weekday];
           else if (c == 4) out += s_.LongDayNames[weekday];
           else if (c == 5) out += Format(s_.ShortDateFormat, depth + 1);
@@ -572,24 +577,18 @@ class DateTimeFormatter {
             hour %= 12;
             if (hour == 0) hour = 12;
           }
-          out += c == 1 ? QString::number(hour) : number(hour, 2);
+          out += field(hour, c, 2);
           break;
         }
-        case u'N': {
-          const int c = count();
-          out += c == 1 ? QString::number(time_.minute()) : number(time_.minute(), 2);
+        case u'N':
+          out += field(time_.minute(), count(), 2);
           break;
-        }
-        case u'S': {
-          const int c = count();
-          out += c == 1 ? QString::number(time_.second()) : number(time_.second(), 2);
+        case u'S':
+          out += field(time_.second(), count(), 2);
           break;
-        }
-        case u'Z': {
-          const int c = count();
-          out += c == 1 ? QString::number(time_.msec()) : number(time_.msec(), 3);
+        case u'Z':
+          out += field(time_.msec(), count(), 3);
           break;
-        }
         case u'T': {
           const int c = count();
           out += Format(c == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, depth + 1);
@@ -644,6 +643,10 @@ class DateTimeFormatter {
 
  private:
   static QString number(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+  // A single letter writes the number as it is, more letters with leading zeros up to width.
+  static QString field(int value, int letters, int width) {
+    return letters == 1 ? QString::number(value) : number(value, width);
+  }
 
   static bool matches(const QString& format, qsizetype at, const char16_t* token) {
     const QStringView t(token);

@@ -24,6 +24,30 @@ void TBinTree::RotateRight(Node& place) {
   place = std::move(left);
 }
 
+// A left child that leans right: its right child becomes the subtree's root.
+void TBinTree::DoubleRotateRight(Node& place) {
+  TBinTreeItem& p = *place;
+  TBinTreeItem& left = *p.left_;
+  TBinTreeItem& inner = *left.right_;
+  p.balance_ = inner.balance_ == -1 ? 1 : 0;
+  left.balance_ = inner.balance_ == 1 ? -1 : 0;
+  inner.balance_ = 0;
+  RotateLeft(p.left_);
+  RotateRight(place);
+}
+
+// A right child that leans left: its left child becomes the subtree's root.
+void TBinTree::DoubleRotateLeft(Node& place) {
+  TBinTreeItem& p = *place;
+  TBinTreeItem& right = *p.right_;
+  TBinTreeItem& inner = *right.left_;
+  p.balance_ = inner.balance_ == 1 ? -1 : 0;
+  right.balance_ = inner.balance_ == -1 ? 1 : 0;
+  inner.balance_ = 0;
+  RotateRight(p.right_);
+  RotateLeft(place);
+}
+
 // ---- Insertion -------------------------------------------------------------------------------
 
 // The left subtree grew by one level.
@@ -41,12 +65,7 @@ void TBinTree::LeftGrew(Node& place, bool& grew) {
       left.balance_ = 0;
       RotateRight(place);
     } else {
-      TBinTreeItem& inner = *left.right_;
-      p.balance_ = inner.balance_ == -1 ? 1 : 0;
-      left.balance_ = inner.balance_ == 1 ? -1 : 0;
-      inner.balance_ = 0;
-      RotateLeft(p.left_);
-      RotateRight(place);
+      DoubleRotateRight(place);
     }
     grew = false;
   }
@@ -66,12 +85,7 @@ void TBinTree::RightGrew(Node& place, bool& grew) {
       right.balance_ = 0;
       RotateLeft(place);
     } else {
-      TBinTreeItem& inner = *right.left_;
-      p.balance_ = inner.balance_ == 1 ? -1 : 0;
-      right.balance_ = inner.balance_ == -1 ? 1 : 0;
-      inner.balance_ = 0;
-      RotateRight(p.right_);
-      RotateLeft(place);
+      DoubleRotateLeft(place);
     }
     grew = false;
   }
@@ -137,12 +151,7 @@ void TBinTree::LeftShrank(Node& place, bool& shrunk) {
       }
       RotateLeft(place);
     } else {
-      TBinTreeItem& inner = *right.left_;
-      p.balance_ = inner.balance_ == 1 ? -1 : 0;
-      right.balance_ = inner.balance_ == -1 ? 1 : 0;
-      inner.balance_ = 0;
-      RotateRight(p.right_);
-      RotateLeft(place);
+      DoubleRotateLeft(place);
     }
   }
 }
@@ -167,12 +176,7 @@ void TBinTree::RightShrank(Node& place, bool& shrunk) {
       }
       RotateRight(place);
     } else {
-      TBinTreeItem& inner = *left.right_;
-      p.balance_ = inner.balance_ == -1 ? 1 : 0;
-      left.balance_ = inner.balance_ == 1 ? -1 : 0;
-      inner.balance_ = 0;
-      RotateLeft(p.left_);
-      RotateRight(place);
+      DoubleRotateRight(place);
     }
   }
 }

@@ -79,6 +79,8 @@ class TBinTree {
   static void RemovePredecessor(Node& place, TBinTreeItem& target, bool& shrunk);
   static void RotateLeft(Node& place);
   static void RotateRight(Node& place);
+  static void DoubleRotateLeft(Node& place);
+  static void DoubleRotateRight(Node& place);
   static void LeftGrew(Node& place, bool& grew);
   static void RightGrew(Node& place, bool& grew);
   static void LeftShrank(Node& place, bool& shrunk);
