@@ -251,6 +251,7 @@ TEST_F(ProcessTest, AProgramStartedUnelevatedRunsAsTheDesktopUser) {
   EXPECT_TRUE(lines.contains(QStringLiteral("uid=65534"))) << lines.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("gid=65534")));
   EXPECT_TRUE(lines.contains(QStringLiteral("home=/nonexistent")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("config=")));  // not the installer's settings folder
   EXPECT_TRUE(lines.contains(QStringLiteral("arg=a b")));
   // Started in the program's own folder when none is given.
   EXPECT_TRUE(lines.contains(QStringLiteral("cwd=") + QFileInfo(kProbe).path()));
