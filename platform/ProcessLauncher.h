@@ -5,7 +5,7 @@
 // changes asked for) and standard handles, and no other open file. When it is to run as another
 // user (a root installer starting the catalogue for the desktop user), the child drops to that
 // user's groups, group and user id before anything else, and gets that user's HOME, USER,
-// LOGNAME and runtime folder. Every failure of the child before the program runs (a missing
+// LOGNAME and runtime folder (the caller's XDG folders are not passed on). Every failure of the child before the program runs (a missing
 // program, a folder it may not enter, refused rights) is reported to the caller with its errno,
 // so a failed start never looks like a started program.
 //
@@ -60,8 +60,9 @@ std::optional<int> tryReap(pid_t pid);
 int openProcessHandle(pid_t pid);
 
 // The program a name means: the name as written when it names an executable file, else, for a
-// name ending in ".exe", the same name without it (programs named as on Windows); a name
-// without "/" is searched in PATH the same way. Empty when none exists.
+// name ending in ".exe", the same name without it (programs named as on Windows); letter case
+// is ignored when the exact name is missing. A name without "/" is searched in PATH the same
+// way. Empty when none exists.
 QString resolveProgram(const QString& program);
 // Whether the file is a Windows program (it starts with the "MZ" mark), which never runs here.
 bool isWindowsProgram(const QString& fileName);

@@ -31,7 +31,7 @@ namespace platform {
 
 QString specialFolderPath(int csidl);
 
-// The programs folder: <root>/opt.
+// The programs folder: <root>/opt. (The Windows folder is windowsFolder() of SystemRoot.h.)
 QString programFilesFolder();
 // The Windows system folder: /usr/lib.
 QString systemFolder();

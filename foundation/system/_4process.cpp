@@ -3,7 +3,10 @@
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/_4Files.h"
+#include "platform/LastError.h"
 #include "platform/MonotonicClock.h"
+#include "platform/PathConvention.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ServiceControl.h"
 #include "platform/SystemInfo.h"
@@ -29,12 +32,9 @@
 
 namespace {
 
-// The path as the file system takes it.
-QString fileSystemPath(const QString& path) {
-  QString result = path;
-  result.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return result;
-}
+// Names of programs and files come from media and configuration files written on Windows,
+// where letter case does not matter.
+QString fileSystemPath(const QString& path) { return path.isEmpty() ? path : platform::resolvePathCase(path); }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ int CompareVersions(const QString& a, const QString& b) {
 namespace {
 
 std::optional<platform::VersionResource> versionResourceOf(const QString& fileName) {
-  const QString file = fileName.isEmpty() ? QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) : fileSystemPath(fileName);
+  const QString file = fileSystemPath(fileName.isEmpty() ? GetExeName() : fileName);
   return platform::readVersionResource(file);
 }
 
@@ -199,6 +199,7 @@ int startProgramResult(int error) {
 }
 
 [[noreturn]] void raiseStartError(const QString& errorFormat, const QString& program, int error) {
+  platform::setLastError(error);
   throw Exception(WideFormat(errorFormat, {program, error}));
 }
 
@@ -236,14 +237,19 @@ int StartProgram(const QString& file, const QString& parameters, const QString& 
   if (file.isEmpty()) return SE_ERR_FNF;
   if (isLink(file)) return openDocument(file) ? kStartProgramSuccess : SE_ERR_NOASSOC;
   const platform::ProcessStart start = programStart(file, parameters, folder);
-  const QString program = platform::resolveProgram(start.program);
-  if (!program.isEmpty() && !platform::isWindowsProgram(program) && QFileInfo(program).isExecutable())
-    return startProgramResult(platform::startDetached(start).error);
-  if ((!program.isEmpty() && platform::isWindowsProgram(program)) || looksLikeWindowsProgram(start.program))
-    return ERROR_BAD_FORMAT;
   const QFileInfo target(start.program);
-  if (!target.exists()) return QFileInfo(target.path()).isDir() ? SE_ERR_FNF : SE_ERR_PNF;
-  return openDocument(target.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  if (target.isDir()) return openDocument(target.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  const QString program = platform::resolveProgram(start.program);
+  if (program.isEmpty()) {
+    if (!start.program.contains(QLatin1Char('/'))) return SE_ERR_FNF;  // not in PATH
+    return QFileInfo(target.path()).isDir() ? SE_ERR_FNF : SE_ERR_PNF;
+  }
+  const QFileInfo found(program);
+  // A Windows program is never run, nor handed to a desktop that might run it.
+  if (platform::isWindowsProgram(program) || (looksLikeWindowsProgram(program) && !found.isExecutable()))
+    return ERROR_BAD_FORMAT;
+  if (found.isExecutable()) return startProgramResult(platform::startDetached(start).error);
+  return openDocument(found.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
 }
 
 bool StartProgramUnelevated(const QString& file, const QString& parameters, const QString& folder) {
