@@ -1,0 +1,124 @@
+#pragma once
+// The configuration file format: an XML document in UTF-8 whose elements are addressed by
+// backslash key paths below one root element, typed values as element text (a type letter and
+// the payload) and plain texts as attributes. TVQKConnector holds one file as a light tree of
+// TVQKNodeElement objects, parses a file into it and writes it back byte for byte.
+
+#include "foundation/base/Classes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+inline constexpr const char16_t* SEmptyTagName = u"Leere Tagnamen sind nicht zulässig";
+inline constexpr const char16_t* SVQKRootName = u"KORVANE";
+
+// One element: name, attributes in the order they were first set (names compare by code unit),
+// text, and the children it owns in document order.
+class TVQKNodeElement {
+ public:
+  explicit TVQKNodeElement(TVQKNodeElement* parent = nullptr) : parent_(parent) {}
+  TVQKNodeElement(const TVQKNodeElement&) = delete;
+  TVQKNodeElement& operator=(const TVQKNodeElement&) = delete;
+
+  const QString& Name() const { return name_; }
+  void SetName(const QString& name) { name_ = name; }
+  const QString& Text() const { return text_; }
+  void SetText(const QString& text) { text_ = text; }
+  TVQKNodeElement* Parent() const { return parent_; }
+
+  // Empties name, text, attributes and children.
+  void Clear();
+
+  int AttributeCount() const { return int(attributes_.size()); }
+  const QString& AttributeName(int index) const { return attributes_[size_t(index)].first; }
+  const QString& AttributeValue(int index) const { return attributes_[size_t(index)].second; }
+  // The value, or nullptr when the element has no such attribute.
+  const QString* FindAttribute(QStringView name) const;
+  // Adds the attribute at the end or replaces the value of an existing one in its place.
+  void SetAttribute(const QString& name, const QString& value);
+  void RemoveAttribute(QStringView name);
+
+  int ChildCount() const { return int(children_.size()); }
+  TVQKNodeElement* ChildAt(int index) const { return children_[size_t(index)].get(); }
+  // Appends a child (which becomes this element's); an empty name raises "Leere Tagnamen ...".
+  TVQKNodeElement* AddChild(std::unique_ptr<TVQKNodeElement> child);
+  static TVQKNodeElement* AddNewChild(TVQKNodeElement* parent, const QString& name);
+  // Removes and frees the child with its subtree.
+  void RemoveChild(const TVQKNodeElement* child);
+  // First child with exactly that name, or nullptr.
+  TVQKNodeElement* FindChild(QStringView name) const;
+
+ private:
+  friend class VQKTreeBuilder;
+  QString name_;
+  std::vector<std::pair<QString, QString>> attributes_;
+  QString text_;
+  std::vector<std::unique_ptr<TVQKNodeElement>> children_;
+  TVQKNodeElement* parent_ = nullptr;
+};
+
+// Key paths: element names separated by "\" below the root; the empty key names the root, a
+// trailing "\" is ignored, an empty part ("\A", "A\\B") names no element and a write through it
+// raises "Leere Tagnamen sind nicht zulässig".
+class TVQKConnector {
+ public:
+  TVQKConnector();
+
+  // Empties the tree and names the root "KORVANE".
+  void Clear();
+
+  // Replaces the tree by the document in bytes (from the stream's position to its end). When
+  // the document is not well-formed, Errors() holds one line per error, the tree stays as it
+  // was and the result is false. The lines are also appended to errors when given.
+  bool Load(QByteArrayView bytes, QStringList* errors = nullptr, const QString& fileName = QString());
+  bool Load(TStream& stream, QStringList* errors = nullptr, const QString& fileName = QString());
+  const QStringList& Errors() const { return errors_; }
+
+  // The whole tree in the file format, written to the target's position.
+  QByteArray SaveToBytes() const;
+  void Save(TStream& target) const;
+
+  TVQKNodeElement& Root() { return *root_; }
+  const TVQKNodeElement& Root() const { return *root_; }
+
+  // Walks the key path; with create, missing elements are appended as last children.
+  TVQKNodeElement* FindNode(QStringView path, bool create, bool* created = nullptr);
+  const TVQKNodeElement* FindNode(QStringView path) const;
+  static TVQKNodeElement* FindChild(QStringView name, const TVQKNodeElement* element);
+
+  // The element's text; the default only when the path names no element.
+  QString GetText(QStringView path, const QString& defaultText) const;
+  // Creates the path and sets the text; true when an element was created or the text changed.
+  bool SetText(QStringView path, const QString& text);
+  // False (value empty) when the element or the attribute is missing.
+  bool GetAttribute(QStringView path, QStringView name, QString& value) const;
+  // Creates the path and sets the attribute; true when an element was created or the value changed.
+  bool SetAttribute(QStringView path, const QString& name, const QString& value);
+  void RemoveAttribute(QStringView path, QStringView name);
+  void ClearText(QStringView path);
+  // Removes the element with its subtree; the empty path empties the root but keeps its name.
+  void DeleteNode(QStringView path);
+  QStringList GetChildNames(QStringView path) const;
+  // The element's attributes in order, as name and value.
+  std::vector<std::pair<QString, QString>> GetAttributes(QStringView path) const;
+  bool KeyExists(QStringView path) const { return FindNode(path) != nullptr; }
+  // True when the root or an element along the path (the last one included) has the attribute
+  // with exactly that value.
+  bool PathHasAttributeValue(QStringView path, QStringView name, QStringView value) const;
+
+ private:
+  std::unique_ptr<TVQKNodeElement> root_;
+  QStringList errors_;
+};
+
+// Undoes the seven escapes the writer puts into attribute values (&lt; &gt; &amp; &apos;
+// &quot; &#x0D; &#x0A;) in one pass over the raw bytes between the quotes; every other byte and
+// reference stays as it is, and no result is looked at again ("&amp;quot;" gives "&quot;").
+QByteArray UnescapeAttrValue(QByteArrayView raw);
