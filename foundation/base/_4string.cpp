@@ -1,7 +1,14 @@
 #include "foundation/base/_4string.h"
 
+#include "foundation/base/UnicodeHelper.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -51,4 +58,508 @@ QString Cp1252ToWide(const QByteArray& text) {
   for (qsizetype i = 0; i < text.size(); ++i)
     result[i] = QChar(t.toWide[static_cast<unsigned char>(text[i])]);
   return result;
+}
+
+void BuildCp1252Tables() { tables(); }
+
+// ---- OEM code page ---------------------------------------------------------------------------
+
+namespace {
+
+// The bytes 0x80-0xFF of code page 850; 0x00-0x7F are ASCII.
+constexpr std::array<char16_t, 128> kCp850High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
+
+QChar cp850ToWide(unsigned char b) { return QChar(b < 0x80 ? char16_t(b) : kCp850High[b - 0x80]); }
+
+char wideToCp850(QChar c) {
+  if (c.unicode() < 0x80) return static_cast<char>(c.unicode());
+  for (size_t i = 0; i < kCp850High.size(); ++i)
+    if (kCp850High[i] == c.unicode()) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+}  // namespace
+
+QByteArray AnsiToOem(const QByteArray& text) {
+  QByteArray result(text.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < text.size(); ++i)
+    result[i] = wideToCp850(Cp1252CharToWide(static_cast<unsigned char>(text[i])));
+  return result;
+}
+
+QByteArray OemToAnsi(const QByteArray& text) {
+  QByteArray result(text.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < text.size(); ++i)
+    result[i] = WideCharToCp1252(cp850ToWide(static_cast<unsigned char>(text[i])));
+  return result;
+}
+
+// ---- Pieces and searches ---------------------------------------------------------------------
+
+QString TextBefore(const QString& text, QChar c) {
+  const qsizetype at = text.indexOf(c);
+  return at < 0 ? QString() : text.left(at);
+}
+
+QString TextAfter(const QString& text, QChar c) {
+  const qsizetype at = text.indexOf(c);
+  return at < 0 ? text : text.mid(at + 1);
+}
+
+QString ExtractField(const QString& text, int n, QChar separator) {
+  qsizetype start = 0;
+  for (int field = 1; field < n; ++field) {
+    const qsizetype at = text.indexOf(separator, start);
+    if (at < 0) return QString();
+    start = at + 1;
+  }
+  const qsizetype end = text.indexOf(separator, start);
+  return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+QString LeftText(const QString& text, int count) { return text.left(std::max(0, count)); }
+
+QString RightText(const QString& text, int count) { return text.right(std::max(0, count)); }
+
+QString WideReplaceAll(const QString& text, const QString& old, const QString& replacement) {
+  return WideStringReplace(text, old, replacement, rfReplaceAll);
+}
+
+QByteArray AnsiReplaceAll(const QByteArray& text, const QByteArray& old, const QByteArray& replacement) {
+  QByteArray result = text;
+  AnsiReplaceVar(result, old, replacement);
+  return result;
+}
+
+void AnsiReplaceVar(QByteArray& text, const QByteArray& old, const QByteArray& replacement) {
+  if (old.isEmpty()) return;
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype at = text.indexOf(old, from);
+    if (at < 0) return;
+    text.replace(at, old.size(), replacement);
+    from = at + replacement.size();
+  }
+}
+
+QString RemoveSubText(const QString& text, const QString& part) {
+  if (part.isEmpty()) return text;
+  QString result = text;
+  qsizetype at = 0;
+  // A removal can only form a new occurrence that reaches back at most part.size() - 1
+  // characters, so the search resumes there instead of at the start.
+  while ((at = result.indexOf(part, std::max<qsizetype>(0, at - part.size() + 1))) >= 0) result.remove(at, part.size());
+  return result;
+}
+
+QString RemoveWideChar(const QString& text, QChar c) {
+  QString result = text;
+  result.remove(c);
+  return result;
+}
+
+namespace {
+
+QString trimControls(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text[begin].unicode() < 33) ++begin;
+  while (end > begin && text[end - 1].unicode() < 33) --end;
+  return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString ShortenMiddle(const QString& text, int maxLength) {
+  if (text.size() <= maxLength) return text;
+  const int half = std::max(0, maxLength / 2);
+  return trimControls(text.left(half)) + QStringLiteral(" ...... ") + trimControls(text.right(half));
+}
+
+QString ShortenMiddle50(const QString& text) { return ShortenMiddle(text, 50); }
+
+QString PadLeft(const QString& text, int length, char fill) {
+  length = std::clamp(length, 0, 255);
+  return text.rightJustified(length, QChar::fromLatin1(fill));
+}
+
+bool StartsWithText(const QString& text, const QString& part) { return text.startsWith(part, Qt::CaseSensitive); }
+
+bool EndsWithText(const QString& text, const QString& part) { return text.endsWith(part, Qt::CaseSensitive); }
+
+QString StripPrefix(const QString& text, const QString& part) {
+  return StartsWithText(text, part) ? text.mid(part.size()) : text;
+}
+
+QString StripSuffix(const QString& text, const QString& part) {
+  return EndsWithText(text, part) ? text.left(text.size() - part.size()) : text;
+}
+
+int LastPos(const QString& part, const QString& text) {
+  if (part.isEmpty()) return 0;
+  return int(text.lastIndexOf(part)) + 1;  // lastIndexOf finds overlapping occurrences too
+}
+
+int CountSubText(const QString& part, const QString& text) {
+  if (part.isEmpty()) return 0;
+  int count = 0;
+  for (qsizetype at = text.indexOf(part); at >= 0; at = text.indexOf(part, at + 1)) ++count;
+  return count;
+}
+
+int AnsiPosFrom(const QByteArray& part, const QByteArray& text, int start) {
+  if (part.isEmpty()) return 0;
+  return int(text.indexOf(part, std::max(1, start) - 1)) + 1;
+}
+
+bool CharInAnsiStr(const QByteArray& text, char c) { return text.contains(c); }
+
+bool WideCharInText(QChar c, const QString& text) { return text.contains(c); }
+
+bool WideCharInRange(QChar c, QChar low, QChar high) { return low <= c && c <= high; }
+
+bool CharMatchesSpec(QChar c, const QString& spec) {
+  const auto dots = [&](qsizetype i) { return spec[i] == u'.' && spec[i + 1] == u'.'; };
+  switch (spec.size()) {
+    case 0: return false;
+    case 1: return c == spec[0];
+    case 2: return c == spec[0] || c == spec[1];
+    case 3:
+      if (dots(0)) return WideCharInRange(c, QChar(0x0001), spec[2]);
+      if (dots(1)) return WideCharInRange(c, spec[0], QChar(0xFFFF));
+      return spec.contains(c);
+    case 4:
+      if (dots(1)) return WideCharInRange(c, spec[0], spec[3]);
+      return spec.contains(c);
+    default: return spec.contains(c);
+  }
+}
+
+bool CharMatchesSpecs(QChar c, const QStringList& specs) {
+  return std::any_of(specs.begin(), specs.end(), [c](const QString& spec) { return CharMatchesSpec(c, spec); });
+}
+
+int LastCharPos(const QString& spec, const QString& text) {
+  for (qsizetype i = text.size(); i > 0; --i)
+    if (CharMatchesSpec(text[i - 1], spec)) return int(i);
+  return 0;
+}
+
+bool ContainsLowerAZ(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+}
+
+bool HasWildcards(const QString& text) { return text.contains(u'*') || text.contains(u'?'); }
+
+bool WildcardMatch(const QString& text, const QString& pattern, int caseMode, bool exactEnd) {
+  if (pattern.isEmpty()) return text.isEmpty();
+  QString t = caseMode == 1 ? WideUpperCase(text) : text;
+  QString p = caseMode == 1 ? WideUpperCase(pattern) : pattern;
+  if (!exactEnd) p += u'*';
+  while (p.contains(QStringLiteral("**"))) p.replace(QStringLiteral("**"), QStringLiteral("*"));
+  // Backtracking to the last '*' only: the same answer as trying every split, without the
+  // exponential cost on patterns with many stars.
+  qsizetype i = 0, j = 0, starJ = -1, starI = 0;
+  while (i < t.size()) {
+    if (j < p.size() && p[j] != u'*' && (p[j] == u'?' || p[j] == t[i])) {
+      ++i;
+      ++j;
+    } else if (j < p.size() && p[j] == u'*') {
+      starJ = j++;
+      starI = i;
+    } else if (starJ >= 0) {
+      j = starJ + 1;
+      i = ++starI;
+    } else {
+      return false;
+    }
+  }
+  while (j < p.size() && p[j] == u'*') ++j;
+  return j == p.size();
+}
+
+int WideStrIndexInArray(const QString& text, const QStringList& items) {
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (WideCompareStr(items[i], text) == 0) return int(i);
+  return -1;
+}
+
+bool WideStrInArray(const QString& text, const QStringList& items) { return WideStrIndexInArray(text, items) >= 0; }
+
+bool AllEmptyInArray(const QStringList& items) {
+  return std::all_of(items.begin(), items.end(), [](const QString& s) { return s.isEmpty(); });
+}
+
+bool AllEmptyInStrings(const QStringList& items) { return AllEmptyInArray(items); }
+
+QString JoinWithTab(const QStringList& items) { return items.join(u'\t'); }
+
+QString JoinTab3(const QString& a, const QString& b, const QString& c) { return a + u'\t' + b + u'\t' + c; }
+
+bool SplitKeyTab(const QString& line, QString& key, QString& text) {
+  const qsizetype tab = line.indexOf(u'\t');
+  if (tab < 0) {
+    key = line;
+    text = QStringLiteral("Invalid String");
+    return false;
+  }
+  key = line.left(tab);
+  text = line.mid(tab + 1);
+  return true;
+}
+
+QString BoolToWideStr(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+bool IsTrueText(const QString& text) {
+  return !text.isEmpty() && QStringView(u"1JTWXYjtwxy").contains(text[0]);
+}
+
+QString CapitalizeWords(const QString& text) {
+  QString result = WideLowerCase(text);
+  bool inWord = false;
+  for (QChar& c : result) {
+    if (c.isLetter() && !inWord) c = c.toUpper();
+    inWord = c.isLetterOrNumber();
+  }
+  return result;
+}
+
+QString NewGuidText() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
+
+QString VariantToWideStr(const QVariant& value) {
+  if (value.isNull() || !value.isValid()) return QString();
+  const QMetaType type = value.metaType();
+  if ((type.flags() & QMetaType::PointerToQObject) || type.id() == QMetaType::VoidStar) return QString();
+  switch (type.id()) {
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: return FloatToStr(value.toDouble());
+    case QMetaType::QDateTime: return DateTimeToStr(value.toDateTime());
+    case QMetaType::QDate: return DateToStr(value.toDate());
+    case QMetaType::QTime: return TimeToStr(value.toTime());
+    default: return value.toString();
+  }
+}
+
+QString AppendDateTimeStamp(const QString& text) { return AppendDateTimeStamp(text, QDateTime::currentDateTime()); }
+
+QString AppendDateTimeStamp(const QString& text, const QDateTime& stamp) {
+  // The stamp keeps the date form of the program's start, whatever the settings became since.
+  TFormatSettings settings = FormatSettings();
+  const QString startup = StartupShortDateFormat();
+  if (!startup.isEmpty()) settings.ShortDateFormat = startup;
+  return WideFormat(QStringLiteral("%s (%s)"), {text, DateTimeToStr(stamp, settings)}, settings);
+}
+
+// ---- Numbers ---------------------------------------------------------------------------------
+
+namespace {
+
+TFormatSettings dotSettings() {
+  TFormatSettings settings = FormatSettings();
+  settings.DecimalSeparator = u'.';
+  return settings;
+}
+
+}  // namespace
+
+QString FloatToWideStrDot(double value) { return FloatToStr(value, dotSettings()); }
+
+bool TryDotTextToFloat(const QString& text, double& value) {
+  QString dotted = text;
+  dotted.replace(u',', u'.');
+  TFormatSettings settings = dotSettings();
+  settings.ThousandSeparator = QChar();
+  if (TryStrToFloat(dotted, value, settings)) return true;
+  value = 0;
+  return false;
+}
+
+double DotTextToFloat(const QString& text) {
+  double value = 0;
+  TryDotTextToFloat(text, value);
+  return value;
+}
+
+bool IsSignedDigitsText(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (!(c >= u'0' && c <= u'9') && !(i == 0 && c == u'-')) return false;
+  }
+  return true;
+}
+
+bool IsIntegerText(const QString& text) {
+  int value = 0;
+  return IsSignedDigitsText(text) && TryStrToInt(text, value);
+}
+
+QString IntToGroupedText(int value) {
+  QString digits = QString::number(qint64(value) < 0 ? -qint64(value) : qint64(value));
+  for (qsizetype pos = digits.size() - 3; pos > 0; pos -= 3) digits.insert(pos, u'.');
+  return value < 0 ? u'-' + digits : digits;
+}
+
+QString PercentText(int a, int b) {
+  // In integers: 29 / 100 * 100 in floating point is 28.999... and would show 28%.
+  return QString::number(qint64(a) * 100 / std::max(1, b)) + u'%';
+}
+
+int HexTextToInt(const QString& text) {
+  return StrToIntDef(text.contains(u'$') ? text : u'$' + text, 0);
+}
+
+QString FormatByteSize(qint64 count, const TFormatSettings& settings) {
+  const quint64 v = count < 0 ? 0ull - quint64(count) : quint64(count);
+  if (v < 1000) return WideFormat(QStringLiteral("%.0n B"), {double(v)}, settings);
+  static const char16_t* const kUnits[] = {u"KB", u"MB", u"GB", u"TB", u"PB"};
+  double unit = 1024.0;
+  for (const char16_t* name : kUnits) {
+    const double x = double(v) / unit;
+    const QString suffix = u' ' + QString::fromUtf16(name);
+    if (x < 9.995) return WideFormat(QStringLiteral("%.2n"), {x}, settings) + suffix;
+    if (x < 99.95) return WideFormat(QStringLiteral("%.1n"), {x}, settings) + suffix;
+    if (x < 999.5) return WideFormat(QStringLiteral("%.0n"), {x}, settings) + suffix;
+    unit *= 1024.0;
+  }
+  return WideFormat(QStringLiteral("%.2n EB"), {double(v) / unit}, settings);
+}
+
+// ---- Bytes and hex ---------------------------------------------------------------------------
+
+QByteArray StrToHexText(const QByteArray& bytes) { return bytes.toHex().toUpper(); }
+
+QByteArray HexTextToAnsi(const QByteArray& hex) {
+  QByteArray result;
+  if (hex.isEmpty() || hex.size() % 2 != 0) return result;
+  result.reserve(hex.size() / 2);
+  for (qsizetype i = 0; i < hex.size(); i += 2)
+    result += static_cast<char>(HexTextToInt(QString::fromLatin1(hex.mid(i, 2))));
+  return result;
+}
+
+void HexToStream(const QByteArray& hex, TStream& stream) {
+  stream.SetPosition(0);
+  for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+    const char byte = static_cast<char>(StrToInt(u'$' + QString::fromLatin1(hex.mid(i, 2))));
+    stream.WriteBuffer(&byte, 1);
+  }
+}
+
+QByteArray StreamToHex(TStream& stream) {
+  const qint64 size = stream.Size();
+  QByteArray bytes(size, Qt::Uninitialized);
+  stream.SetPosition(0);
+  stream.ReadBuffer(bytes.data(), size);
+  return StrToHexText(bytes);
+}
+
+// ---- Dates -----------------------------------------------------------------------------------
+
+QString ConvertEraDateFormat(const QString& format, int calendarType, int primaryLanguageId) {
+  const auto at = [&](qsizetype i, QStringView token) {
+    return format.mid(i, token.size()).compare(token, Qt::CaseInsensitive) == 0;
+  };
+  if (calendarType >= 3 && calendarType <= 5) {
+    QString result;
+    for (qsizetype i = 0; i < format.size();) {
+      if (at(i, u"gg")) {
+        result += QStringLiteral("ggg");
+        i += 2;
+      } else if (at(i, u"yyyy")) {
+        result += QStringLiteral("eeee");
+        i += 4;
+      } else if (at(i, u"yy")) {
+        result += QStringLiteral("ee");
+        i += 2;
+      } else if (at(i, u"y")) {
+        result += u'e';
+        i += 1;
+      } else {
+        result += format[i++];
+      }
+    }
+    return result;
+  }
+  if (primaryLanguageId == 4 || primaryLanguageId == 17 || primaryLanguageId == 18) {
+    QString result = format;
+    result.remove(QChar(u'g'), Qt::CaseInsensitive);
+    return result;
+  }
+  return format;
+}
+
+QString ConvertEraDateFormat(const QString& format) {
+  const TFormatSettings& s = FormatSettings();
+  return ConvertEraDateFormat(format, s.CalendarType, s.PrimaryLanguageId);
+}
+
+namespace {
+
+// Written once by the start-up step; cleared never, as nothing ends before the process does.
+QString& startupShortDateFormat() {
+  static QString format;
+  return format;
+}
+
+}  // namespace
+
+void InitShortDateFormat() {
+  const QString locale = FormatSettings().ShortDateFormat;
+  startupShortDateFormat() = ConvertEraDateFormat(locale.isEmpty() ? QStringLiteral("m/d/yy") : locale);
+}
+
+QString StartupShortDateFormat() { return startupShortDateFormat(); }
+
+// ---- Command-line switches -------------------------------------------------------------------
+
+namespace {
+
+// The argument's rest after the switch name, or nothing when it is no switch of that name.
+std::optional<QString> switchValue(const QString& argument, const QString& name) {
+  if (argument.size() < 2) return std::nullopt;
+  const QChar first = argument[0];
+  if (first != u'-' && first != u'/') return std::nullopt;
+  if (first == u'/' && QFileInfo::exists(argument)) return std::nullopt;
+  if (WideCompareText(QStringView(argument).mid(1, name.size()), name) != 0) return std::nullopt;
+  return argument.mid(1 + name.size());
+}
+
+}  // namespace
+
+bool CmdLineSwitchPresent(const QString& name, const QStringList& arguments) {
+  return std::any_of(arguments.begin(), arguments.end(),
+                     [&](const QString& argument) { return switchValue(argument, name).has_value(); });
+}
+
+bool CmdLineSwitchPresent(const QString& name) { return CmdLineSwitchPresent(name, ProgramArguments()); }
+
+QString CmdLineSwitchValue(const QString& name, const QStringList& arguments) {
+  for (const QString& argument : arguments)
+    if (const auto value = switchValue(argument, name)) return *value;
+  return QString();
+}
+
+QString CmdLineSwitchValue(const QString& name) { return CmdLineSwitchValue(name, ProgramArguments()); }
+
+void Initialize_4string() {
+  InitShortDateFormat();
+  BuildCp1252Tables();
 }

@@ -1,6 +1,7 @@
 #include "installer/main/UnitInitialization.h"
 
 #include "foundation/base/VQTypes.h"
+#include "foundation/base/_4string.h"
 
 #include <functional>
 #include <utility>
@@ -9,6 +10,7 @@
 QStringList RunUnitInitialization() {
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"VQTypes", InitializeVQTypes},
+      {"_4string", Initialize_4string},
   };
   QStringList ran;
   for (const auto& [name, step] : steps) {
