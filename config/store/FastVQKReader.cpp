@@ -1,6 +1,8 @@
 #include "config/store/FastVQKReader.h"
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4string.h"
 #include "foundation/base/_4XML.h"
 
 #include <pugixml.hpp>
@@ -354,8 +356,8 @@ class VQKTreeBuilder {
       text = QString::fromLatin1(bytes, qsizetype(length));
       return true;
     }
-    text = QString::fromUtf8(bytes, qsizetype(length));
-    return true;
+    text = Utf8ToWide(QByteArray::fromRawData(bytes, qsizetype(length)));
+    return !text.isEmpty();  // Utf8ToWide gives nothing for a damaged sequence
   }
 
   QByteArrayView original_;
@@ -559,4 +561,206 @@ bool TVQKConnector::PathHasAttributeValue(QStringView path, QStringView name, QS
     if (has(current)) return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed values and composites
+
+namespace {
+
+constexpr char16_t kTypeLetters[] = {u's', u'i', u'b', u'l'};
+
+QStringView TrimBlanksAndControls(QStringView text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+  return text.mid(begin, end - begin);
+}
+
+// The payload when the element exists and its value has the letter.
+bool ReadPayload(const TVQKConnector& connector, QStringView path, char16_t letter, QStringView& payload) {
+  const TVQKNodeElement* element = connector.FindNode(path);
+  if (!element) return false;
+  const QStringView value = TrimBlanksAndControls(element->Text());
+  if (value.isEmpty() || value[0] != letter) return false;
+  payload = value.mid(1);
+  return true;
+}
+
+QString ChildPath(QStringView path, const QString& name) {
+  return path.isEmpty() ? name : path.toString() + u'\\' + name;
+}
+
+QString RectElementPath(QStringView path, int index) {
+  return ChildPath(path, QStringLiteral("Rect\\TRect") + QString::number(index));
+}
+
+// A damaged "Count" must not make a reader build millions of rectangles.
+constexpr int kMaxRectHighIndex = 65535;
+
+}  // namespace
+
+bool TVQKConnector::ReadRawValue(QStringView path, TVQKValueType& type, QString& payload) const {
+  payload.clear();
+  const TVQKNodeElement* element = FindNode(path);
+  if (!element) return false;
+  const QStringView value = TrimBlanksAndControls(element->Text());
+  if (value.isEmpty()) return false;
+  payload = value.mid(1).toString();
+  for (int i = 0; i < 4; ++i) {
+    if (value[0] == kTypeLetters[i]) {
+      type = TVQKValueType(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TVQKConnector::WriteRawValue(QStringView path, TVQKValueType type, const QString& payload) {
+  return SetText(path, QChar(kTypeLetters[int(type)]) + payload);
+}
+
+QString TVQKConnector::ReadString(QStringView path, const QString& defaultValue) const {
+  QStringView payload;
+  return ReadPayload(*this, path, u's', payload) ? payload.toString() : defaultValue;
+}
+
+bool TVQKConnector::WriteString(QStringView path, const QString& value) { return SetText(path, u's' + value); }
+
+int TVQKConnector::ReadInteger(QStringView path, int defaultValue) const {
+  QStringView payload;
+  if (!ReadPayload(*this, path, u'i', payload)) return defaultValue;
+  const QString digits = payload.toString();
+  return IsIntegerText(digits) ? digits.toInt() : defaultValue;
+}
+
+bool TVQKConnector::WriteInteger(QStringView path, int value) { return SetText(path, u'i' + QString::number(value)); }
+
+bool TVQKConnector::ReadBool(QStringView path, bool defaultValue) const {
+  QStringView payload;
+  return ReadPayload(*this, path, u'b', payload) ? payload != u"False" : defaultValue;
+}
+
+bool TVQKConnector::WriteBool(QStringView path, bool value) {
+  return SetText(path, value ? QStringLiteral("bTrue") : QStringLiteral("bFalse"));
+}
+
+double TVQKConnector::ReadFloat(QStringView path, double defaultValue) const {
+  QStringView payload;
+  return ReadPayload(*this, path, u's', payload) ? DotTextToFloat(payload.toString()) : defaultValue;
+}
+
+bool TVQKConnector::WriteFloat(QStringView path, double value) { return SetText(path, u's' + FloatToWideStrDot(value)); }
+
+bool TVQKConnector::ReadList(QStringView path, QStringList& items) const {
+  items.clear();
+  QStringView payload;
+  if (!ReadPayload(*this, path, u'l', payload)) return false;
+  if (payload.isEmpty()) return true;
+  // Each item's first character is its type letter, dropped whatever it is.
+  for (const QStringView item : payload.split(u'|')) items << UnescapeHashPipe(item.mid(1).toString());
+  return true;
+}
+
+bool TVQKConnector::WriteList(QStringView path, const QStringList& items) {
+  QString value = QStringLiteral("l");
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (i > 0) value += u'|';
+    value += u's' + EscapeHashPipe(items[i]);
+  }
+  return SetText(path, value);
+}
+
+int TVQKConnector::ReadAttributeInt(QStringView path, QStringView name, int defaultValue) const {
+  QString value;
+  return GetAttribute(path, name, value) && IsIntegerText(value) ? value.toInt() : defaultValue;
+}
+
+bool TVQKConnector::WriteAttributeInt(QStringView path, const QString& name, int value) {
+  return SetAttribute(path, name, QString::number(value));
+}
+
+bool TVQKConnector::ReadAttributeBool(QStringView path, QStringView name, bool defaultValue) const {
+  QString value;
+  GetAttribute(path, name, value);
+  return value.isEmpty() ? defaultValue : IsTrueText(value);
+}
+
+bool TVQKConnector::WriteAttributeBool(QStringView path, const QString& name, bool value) {
+  return SetAttribute(path, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TVQKConnector::ReadAttributeFloat(QStringView path, QStringView name, double defaultValue) const {
+  QString value;
+  return GetAttribute(path, name, value) ? DotTextToFloat(value) : defaultValue;
+}
+
+bool TVQKConnector::WriteAttributeFloat(QStringView path, const QString& name, double value) {
+  return SetAttribute(path, name, FloatToWideStrDot(value));
+}
+
+int TVQKConnector::GetRectHighIndex(QStringView path) const {
+  return ReadAttributeInt(ChildPath(path, QStringLiteral("Rect")), u"Count", -1);
+}
+
+std::vector<TVQKRect> TVQKConnector::ReadRects(QStringView path) const {
+  std::vector<TVQKRect> rects;
+  const int highIndex = std::min(GetRectHighIndex(path), kMaxRectHighIndex);
+  for (int n = 0; n <= highIndex; ++n) {
+    const QString element = RectElementPath(path, n);
+    rects.push_back({ReadAttributeInt(element, u"Left", 0), ReadAttributeInt(element, u"Top", 0),
+                     ReadAttributeInt(element, u"Right", 0), ReadAttributeInt(element, u"Bottom", 0)});
+  }
+  return rects;
+}
+
+void TVQKConnector::WriteRects(QStringView path, const std::vector<TVQKRect>& rects) {
+  const QString rectPath = ChildPath(path, QStringLiteral("Rect"));
+  DeleteNode(rectPath);
+  WriteAttributeInt(rectPath, QStringLiteral("Count"), int(rects.size()) - 1);
+  for (size_t n = 0; n < rects.size(); ++n) {
+    const QString element = RectElementPath(path, int(n));
+    WriteAttributeInt(element, QStringLiteral("Top"), rects[n].Top);
+    WriteAttributeInt(element, QStringLiteral("Left"), rects[n].Left);
+    WriteAttributeInt(element, QStringLiteral("Right"), rects[n].Right);
+    WriteAttributeInt(element, QStringLiteral("Bottom"), rects[n].Bottom);
+  }
+}
+
+void TVQKConnector::ReadFont(QStringView path, TVQKFontValues& font) const {
+  const QString fontPath = ChildPath(path, QStringLiteral("TFont"));
+  font.CharSet = ReadInteger(ChildPath(fontPath, QStringLiteral("CharSet")), font.CharSet);
+  font.Color = ReadString(ChildPath(fontPath, QStringLiteral("Color")), font.Color);
+  font.Name = ReadString(ChildPath(fontPath, QStringLiteral("Name")), font.Name);
+  font.Pitch = ReadInteger(ChildPath(fontPath, QStringLiteral("Pitch")), font.Pitch);
+  font.Size = ReadInteger(ChildPath(fontPath, QStringLiteral("Size")), font.Size);
+  font.Style = ReadInteger(ChildPath(fontPath, QStringLiteral("Style")), font.Style);
+}
+
+void TVQKConnector::WriteFont(QStringView path, const TVQKFontValues& font) {
+  const QString fontPath = ChildPath(path, QStringLiteral("TFont"));
+  WriteInteger(ChildPath(fontPath, QStringLiteral("CharSet")), font.CharSet);
+  WriteString(ChildPath(fontPath, QStringLiteral("Color")), font.Color);
+  WriteString(ChildPath(fontPath, QStringLiteral("Name")), font.Name);
+  WriteInteger(ChildPath(fontPath, QStringLiteral("Pitch")), font.Pitch);
+  WriteInteger(ChildPath(fontPath, QStringLiteral("Size")), font.Size);
+  WriteInteger(ChildPath(fontPath, QStringLiteral("Style")), font.Style);
+}
+
+std::vector<std::pair<QString, QString>> TVQKConnector::ReadMultiLanguage(QStringView path, bool& filePaths) const {
+  std::vector<std::pair<QString, QString>> texts;
+  QString kind;
+  GetAttribute(path, u"VQSP", kind);
+  filePaths = kind == u"FILE";
+  for (const QString& code : GetChildNames(path)) texts.emplace_back(code, ReadString(ChildPath(path, code), QString()));
+  return texts;
+}
+
+void TVQKConnector::WriteMultiLanguage(QStringView path, bool filePaths,
+                                       const std::vector<std::pair<QString, QString>>& texts) {
+  TVQKNodeElement* element = FindNode(path, true);
+  while (element->ChildCount() > 0) element->RemoveChild(element->ChildAt(element->ChildCount() - 1));
+  SetAttribute(path, QStringLiteral("VQSP"), filePaths ? QStringLiteral("FILE") : QStringLiteral("ML"));
+  for (const auto& [code, text] : texts)
+    if (!text.isEmpty()) WriteString(ChildPath(path, code), text);
 }

@@ -64,6 +64,30 @@ class TVQKNodeElement {
   TVQKNodeElement* parent_ = nullptr;
 };
 
+// The type letters of element values, numbered as the stored raw types are.
+enum class TVQKValueType { String = 0, Integer = 1, Boolean = 2, List = 3 };
+
+// A rectangle as stored in a "TRect<n>" element.
+struct TVQKRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  friend bool operator==(const TVQKRect&, const TVQKRect&) = default;
+};
+
+// The six values of a font below a key's "TFont" child. The colour is the class library's
+// colour text (a name such as clWindowText, or "$" and eight hexadecimal digits).
+struct TVQKFontValues {
+  int CharSet = 1;
+  QString Color = QStringLiteral("clBlack");
+  QString Name = QStringLiteral("Arial");
+  int Pitch = 0;  // 0 default, 1 variable, 2 fixed
+  int Size = 8;
+  int Style = 0;  // bold 1, italic 2, underline 4, strikeout 8
+  friend bool operator==(const TVQKFontValues&, const TVQKFontValues&) = default;
+};
+
 // Key paths: element names separated by "\" below the root; the empty key names the root, a
 // trailing "\" is ignored, an empty part ("\A", "A\\B") names no element and a write through it
 // raises "Leere Tagnamen sind nicht zulässig".
@@ -112,6 +136,53 @@ class TVQKConnector {
   // True when the root or an element along the path (the last one included) has the attribute
   // with exactly that value.
   bool PathHasAttributeValue(QStringView path, QStringView name, QStringView value) const;
+
+  // Typed values. The element text, trimmed of every character up to U+0020 at both ends, is a
+  // type letter and the payload; a missing element or another letter gives the default.
+  // Writes return true when an element was created or the text changed.
+  // "s": the text; floating-point numbers are strings with "." (a "," reads as ".", a text
+  // that is no number reads 0). "i": a 32-bit decimal integer, anything else reads the default.
+  // "b": written True/False, read true unless the payload is exactly "False". "l": the items,
+  // each "s" and the item with "|" and "#" escaped, joined by "|".
+  bool ReadRawValue(QStringView path, TVQKValueType& type, QString& payload) const;
+  bool WriteRawValue(QStringView path, TVQKValueType type, const QString& payload);
+  QString ReadString(QStringView path, const QString& defaultValue) const;
+  bool WriteString(QStringView path, const QString& value);
+  int ReadInteger(QStringView path, int defaultValue) const;
+  bool WriteInteger(QStringView path, int value);
+  bool ReadBool(QStringView path, bool defaultValue) const;
+  bool WriteBool(QStringView path, bool value);
+  double ReadFloat(QStringView path, double defaultValue) const;
+  bool WriteFloat(QStringView path, double value);
+  // False (and no items) when the element holds no list.
+  bool ReadList(QStringView path, QStringList& items) const;
+  bool WriteList(QStringView path, const QStringList& items);
+
+  // Attributes carry plain text: integers in decimal, floats with ".", booleans "1" or "0"
+  // (read true when the first character is one of 1 J T W X Y in either case).
+  int ReadAttributeInt(QStringView path, QStringView name, int defaultValue) const;
+  bool WriteAttributeInt(QStringView path, const QString& name, int value);
+  bool ReadAttributeBool(QStringView path, QStringView name, bool defaultValue) const;
+  bool WriteAttributeBool(QStringView path, const QString& name, bool value);
+  double ReadAttributeFloat(QStringView path, QStringView name, double defaultValue) const;
+  bool WriteAttributeFloat(QStringView path, const QString& name, double value);
+
+  // Rectangles of a key: its child "Rect" holds "Count", the highest index, and one child
+  // "TRect<n>" per index with "Top", "Left", "Right" and "Bottom". Written whole.
+  int GetRectHighIndex(QStringView path) const;  // -1 when missing or no integer
+  std::vector<TVQKRect> ReadRects(QStringView path) const;
+  void WriteRects(QStringView path, const std::vector<TVQKRect>& rects);
+
+  // A font of a key: the values below its child "TFont". Values that are missing keep what
+  // font holds.
+  void ReadFont(QStringView path, TVQKFontValues& font) const;
+  void WriteFont(QStringView path, const TVQKFontValues& font);
+
+  // A multilingual value: the key carries "VQSP" ("ML" for texts, "FILE" for paths) and one
+  // string value per language code. Writing replaces every child and stores only non-empty
+  // texts, in the given order.
+  std::vector<std::pair<QString, QString>> ReadMultiLanguage(QStringView path, bool& filePaths) const;
+  void WriteMultiLanguage(QStringView path, bool filePaths, const std::vector<std::pair<QString, QString>>& texts);
 
  private:
   std::unique_ptr<TVQKNodeElement> root_;

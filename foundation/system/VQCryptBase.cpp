@@ -1,6 +1,8 @@
 #include "foundation/system/VQCryptBase.h"
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4string.h"
 
 #include <gcrypt.h>
 
@@ -187,6 +189,32 @@ QByteArray TCrypt::DecryptBytes(const QByteArray& cipher) {
   return Process(cipher, false);
 }
 
+QByteArray TCrypt::EncryptString(const QByteArray& plain) {
+  return plain.isEmpty() ? QByteArray() : StrToHexText(EncryptBytes(plain));
+}
+
+QByteArray TCrypt::DecryptString(const QByteArray& hex) { return DecryptBytes(HexTextToAnsi(hex)); }
+
+QString TCrypt::EncryptWideString(const QString& plain) {
+  if (plain.isEmpty()) return QString();
+  QByteArray bytes(plain.size() * 2, Qt::Uninitialized);
+  for (qsizetype i = 0; i < plain.size(); ++i) {
+    bytes[2 * i] = char(plain[i].unicode() & 0xFF);
+    bytes[2 * i + 1] = char(plain[i].unicode() >> 8);
+  }
+  return QString::fromLatin1(StrToHexText(EncryptBytes(bytes)));
+}
+
+QString TCrypt::DecryptWideString(const QString& hex) {
+  TMemoryStream cipher;
+  HexToStream(WideToCp1252(hex), cipher);
+  const QByteArray plain = DecryptBytes(QByteArray(cipher.Memory(), qsizetype(cipher.Size())));
+  QString text(plain.size() / 2, Qt::Uninitialized);
+  for (qsizetype i = 0; i < text.size(); ++i)
+    text[i] = QChar(char16_t(std::uint8_t(plain[2 * i]) | (std::uint8_t(plain[2 * i + 1]) << 8)));
+  return text;
+}
+
 void TCrypt::EncryptStream(TStream& source, TStream& dest) {
   ReplaceStreamContent(dest, EncryptBytes(ReadWholeStream(source)));
 }
@@ -196,7 +224,15 @@ void TCrypt::DecryptStream(TStream& source, TStream& dest) {
 }
 
 QByteArray BytesToHex(std::span<const std::uint8_t> bytes) {
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toUpper();
+  return StrToHexText(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
+QString MD5HexOfText(const QString& text, bool utf8) {
+  EnsureLibgcrypt();
+  const QByteArray bytes = utf8 ? WideToUtf8(text) : WideToCp1252(text);
+  std::array<std::uint8_t, 16> digest{};
+  gcry_md_hash_buffer(GCRY_MD_MD5, digest.data(), bytes.constData(), size_t(bytes.size()));
+  return QString::fromLatin1(BytesToHex(digest));
 }
 
 bool HexToBytes(const QString& text, std::span<std::uint8_t> buffer) {

@@ -60,6 +60,15 @@ class TCrypt {
   QByteArray EncryptBytes(const QByteArray& plain);
   QByteArray DecryptBytes(const QByteArray& cipher);
 
+  // 8-bit text to upper-case hex cipher text and back; empty stays empty, and a hex text of odd
+  // length deciphers to nothing.
+  QByteArray EncryptString(const QByteArray& plain);
+  QByteArray DecryptString(const QByteArray& hex);
+  // The text's UTF-16 little-endian bytes to upper-case hex cipher text and back. A hex text
+  // with an invalid digit pair raises EConvertError; an odd last digit is ignored.
+  QString EncryptWideString(const QString& plain);
+  QString DecryptWideString(const QString& hex);
+
  private:
   QByteArray Process(QByteArray data, bool encrypt) const;
 
@@ -83,6 +92,10 @@ QByteArray BytesToHex(std::span<const std::uint8_t> bytes);
 // characters skipped), for i below the smaller of the buffer size and text's length; a missing
 // pair stops with false.
 bool HexToBytes(const QString& text, std::span<std::uint8_t> buffer);
+
+// MD5 (RFC 1321) of the text's UTF-8 bytes, or of its Windows-1252 bytes (unmapped characters
+// become "?"), as 32 upper-case hexadecimal digits.
+QString MD5HexOfText(const QString& text, bool utf8);
 
 // The stored cipher of older passwords and of form-0 section checksums: IDEA in 8-bit cipher
 // feedback, keyed with the first 16 bytes of the SHA-1 digest of the pass phrase, the feedback

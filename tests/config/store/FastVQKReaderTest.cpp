@@ -285,4 +285,242 @@ TEST(TVQKConnectorTest, LoadsFromTheStreamPositionAndClearsOldErrors) {
   EXPECT_EQ(connector.SaveToBytes(), kInstallFile);
 }
 
+// Files from older media write each surrogate of a pair as its own 3-byte sequence.
+TEST(TVQKConnectorTest, ReadsTheOlderSurrogateFormAndWritesProperUtf8) {
+  const QByteArray cesu = kDeclaration + "<KORVANE><T a=\"\xED\xA0\xBD\xED\xB8\x80\">s\xED\xA0\xBD\xED\xB8\x80!</T></KORVANE>";
+  TVQKConnector connector;
+  ASSERT_TRUE(connector.Load(cesu)) << connector.Errors().join(u'\n').toStdString();
+  EXPECT_EQ(connector.GetText(u"T", QString()), S(u"s\U0001F600!"));
+  QString attribute;
+  connector.GetAttribute(u"T", u"a", attribute);
+  EXPECT_EQ(attribute, S(u"\U0001F600"));
+  EXPECT_EQ(connector.SaveToBytes(),
+            kDeclaration + "\r\n<KORVANE>\r\n<T a=\"\xF0\x9F\x98\x80\">s\xF0\x9F\x98\x80!</T>\r\n</KORVANE>");
+}
+
+TEST(TVQKConnectorTest, DamagedUtf8IsAnError) {
+  for (const QByteArray& bytes : {kDeclaration + "<A>s\xE4t</A>", kDeclaration + "<A v=\"\xFC\"/>",
+                                  kDeclaration + "<\xC3>s</\xC3>", kDeclaration + "<A>s\xE2\x82</A>"}) {
+    TVQKConnector connector;
+    EXPECT_FALSE(connector.Load(bytes));
+    ASSERT_EQ(connector.Errors().size(), 1);
+    EXPECT_TRUE(connector.Errors().first().contains(QStringLiteral("UTF-8"))) << connector.Errors().first().toStdString();
+  }
+}
+
+TEST(TVQKConnectorTest, TypedValues) {
+  struct Row {
+    const char* text;  // nullptr: no element
+    QString string;    // ReadString with default "def"
+    int integer;       // ReadInteger with default 7
+    bool boolean;      // ReadBool with default false
+  };
+  const QString def = QStringLiteral("def");
+  const Row rows[] = {
+      {nullptr, def, 7, false},
+      {"bFALSE", def, 7, true},
+      {"b1", def, 7, true},
+      {"b", def, 7, true},
+      {"bFalse", def, 7, false},
+      {" \r\n\tbFalse \r\n", def, 7, false},
+      {"i12", def, 12, false},
+      {"i-2147483648", def, -2147483647 - 1, false},
+      {"i2147483648", def, 7, false},
+      {"i12x", def, 7, false},
+      {"i", def, 7, false},
+      {"s", QString(), 7, false},
+      {"s  x \t", QStringLiteral("  x"), 7, false},
+      {"S12", def, 7, false},
+      {"x", def, 7, false},
+      {"", def, 7, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text ? row.text : "(missing)");
+    TVQKConnector connector;
+    if (row.text) connector.SetText(u"K", QString::fromLatin1(row.text));
+    EXPECT_EQ(connector.ReadString(u"K", def), row.string);
+    EXPECT_EQ(connector.ReadInteger(u"K", 7), row.integer);
+    EXPECT_EQ(connector.ReadBool(u"K", false), row.boolean);
+  }
+
+  TVQKConnector connector;
+  connector.WriteString(u"S", QStringLiteral(" text "));
+  connector.WriteInteger(u"I", -5);
+  connector.WriteBool(u"T", true);
+  connector.WriteBool(u"F", false);
+  connector.WriteFloat(u"D", 0.1);
+  connector.WriteFloat(u"E", 1e15);
+  EXPECT_EQ(connector.SaveToBytes(), kDeclaration +
+                                         "\r\n<KORVANE>\r\n<S>s text </S>\r\n<I>i-5</I>\r\n<T>bTrue</T>\r\n"
+                                         "<F>bFalse</F>\r\n<D>s0.1</D>\r\n<E>s1E15</E>\r\n</KORVANE>");
+  EXPECT_EQ(connector.ReadString(u"S", def), QStringLiteral(" text"));  // trailing blanks are lost
+  EXPECT_EQ(connector.ReadFloat(u"D", 9), 0.1);
+  EXPECT_EQ(connector.ReadFloat(u"E", 9), 1e15);
+  connector.SetText(u"C", QStringLiteral("s3,5"));
+  EXPECT_EQ(connector.ReadFloat(u"C", 9), 3.5);
+  connector.SetText(u"C", QStringLiteral("sabc"));
+  EXPECT_EQ(connector.ReadFloat(u"C", 9), 0);
+  EXPECT_EQ(connector.ReadFloat(u"I", 9), 9);  // not a string value
+  EXPECT_EQ(connector.ReadFloat(u"MISSING", 9), 9);
+
+  TVQKValueType type = TVQKValueType::String;
+  QString payload;
+  EXPECT_TRUE(connector.ReadRawValue(u"I", type, payload));
+  EXPECT_EQ(type, TVQKValueType::Integer);
+  EXPECT_EQ(payload, QStringLiteral("-5"));
+  connector.SetText(u"X", QStringLiteral("x1"));
+  EXPECT_FALSE(connector.ReadRawValue(u"X", type, payload));
+  EXPECT_EQ(payload, QStringLiteral("1"));
+  EXPECT_TRUE(connector.WriteRawValue(u"R", TVQKValueType::List, QStringLiteral("sa")));
+  EXPECT_EQ(connector.GetText(u"R", QString()), QStringLiteral("lsa"));
+}
+
+TEST(TVQKConnectorTest, Lists) {
+  TVQKConnector connector;
+  const QStringList items{QStringLiteral("a|b"), QStringLiteral("#"), QString(), QStringLiteral("x#007C")};
+  connector.WriteList(u"L", items);
+  EXPECT_EQ(connector.GetText(u"L", QString()), QStringLiteral("lsa#007Cb|s#0023|s|sx#0023007C"));
+  QStringList read{QStringLiteral("old")};
+  EXPECT_TRUE(connector.ReadList(u"L", read));
+  EXPECT_EQ(read, items);
+
+  struct Row {
+    const char* text;
+    bool isList;
+    QStringList items;
+  };
+  const Row rows[] = {
+      {"l", true, {}},
+      {"ls", true, {QString()}},
+      {"lxa|yb|#0041", true, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("0041")}},
+      {"lsa|sb  ", true, {QStringLiteral("a"), QStringLiteral("b")}},
+      {"sa|b", false, {}},
+  };
+  for (const Row& row : rows) {
+    connector.SetText(u"L", QString::fromLatin1(row.text));
+    EXPECT_EQ(connector.ReadList(u"L", read), row.isList) << row.text;
+    EXPECT_EQ(read, row.items) << row.text;
+  }
+  connector.WriteList(u"E", {});
+  EXPECT_EQ(connector.GetText(u"E", QString()), QStringLiteral("l"));
+  EXPECT_FALSE(connector.ReadList(u"MISSING", read));
+}
+
+TEST(TVQKConnectorTest, Attributes) {
+  TVQKConnector connector;
+  connector.WriteAttributeInt(u"K", QStringLiteral("I"), -3);
+  connector.WriteAttributeBool(u"K", QStringLiteral("T"), true);
+  connector.WriteAttributeBool(u"K", QStringLiteral("F"), false);
+  connector.WriteAttributeFloat(u"K", QStringLiteral("D"), 2.5);
+  EXPECT_EQ(connector.SaveToBytes(), kDeclaration + "\r\n<KORVANE>\r\n<K I=\"-3\" T=\"1\" F=\"0\" D=\"2.5\"></K>\r\n</KORVANE>");
+  EXPECT_EQ(connector.ReadAttributeInt(u"K", u"I", 9), -3);
+  EXPECT_EQ(connector.ReadAttributeFloat(u"K", u"D", 9), 2.5);
+  EXPECT_EQ(connector.ReadAttributeFloat(u"K", u"X", 9), 9);
+  for (const char* yes : {"1", "J", "t", "W", "x", "Yes"}) {
+    connector.SetAttribute(u"K", QStringLiteral("B"), QString::fromLatin1(yes));
+    EXPECT_TRUE(connector.ReadAttributeBool(u"K", u"B", false)) << yes;
+  }
+  for (const char* no : {"0", "N", "False", "2"}) {
+    connector.SetAttribute(u"K", QStringLiteral("B"), QString::fromLatin1(no));
+    EXPECT_FALSE(connector.ReadAttributeBool(u"K", u"B", true)) << no;
+  }
+  connector.SetAttribute(u"K", QStringLiteral("B"), QString());
+  EXPECT_TRUE(connector.ReadAttributeBool(u"K", u"B", true));
+  connector.SetAttribute(u"K", QStringLiteral("I"), QStringLiteral("12x"));
+  EXPECT_EQ(connector.ReadAttributeInt(u"K", u"I", 9), 9);
+}
+
+// A file with every composite the format knows, byte for byte, and read back.
+TEST(TVQKConnectorTest, CompositesGoldenFile) {
+  const QByteArray golden = kDeclaration +
+                            "\r\n<KORVANE Version=\"1.1\" ProgVersion=\"5.2.0.1\">"
+                            "\r\n<FORMS>"
+                            "\r\n<Main>"
+                            "\r\n<Rect Count=\"1\">"
+                            "\r\n<TRect0 Top=\"20\" Left=\"10\" Right=\"300\" Bottom=\"400\"></TRect0>"
+                            "\r\n<TRect1 Top=\"-2\" Left=\"-1\" Right=\"3\" Bottom=\"4\"></TRect1>"
+                            "\r\n</Rect>"
+                            "\r\n<TFont>"
+                            "\r\n<CharSet>i0</CharSet>"
+                            "\r\n<Color>sclWindowText</Color>"
+                            "\r\n<Name>sDejaVu Sans</Name>"
+                            "\r\n<Pitch>i2</Pitch>"
+                            "\r\n<Size>i9</Size>"
+                            "\r\n<Style>i3</Style>"
+                            "\r\n</TFont>"
+                            "\r\n</Main>"
+                            "\r\n</FORMS>"
+                            "\r\n<CAPTIONS>"
+                            "\r\n<Title VQSP=\"ML\" GUID=\"0123456789ABCDEF0123456789ABCDEF\">"
+                            "\r\n<DE>sTeile &amp; Baugruppen</DE>"
+                            "\r\n<EN>sParts</EN>"
+                            "\r\n</Title>"
+                            "\r\n<Manual VQSP=\"FILE\">"
+                            "\r\n<DE>sdoc\\handbuch.pdf</DE>"
+                            "\r\n</Manual>"
+                            "\r\n</CAPTIONS>"
+                            "\r\n<INSTALL>"
+                            "\r\n<Languages>lsDE|sEN</Languages>"
+                            "\r\n<Silent>bFalse</Silent>"
+                            "\r\n<Mode>i2</Mode>"
+                            "\r\n</INSTALL>"
+                            "\r\n<Variants>"
+                            "\r\n<Tablet>"
+                            "\r\n<INSTALL>"
+                            "\r\n<Mode Valid=\"true\">i1</Mode>"
+                            "\r\n</INSTALL>"
+                            "\r\n</Tablet>"
+                            "\r\n</Variants>"
+                            "\r\n</KORVANE>";
+  const std::vector<TVQKRect> rects{{10, 20, 300, 400}, {-1, -2, 3, 4}};
+  const TVQKFontValues font{0, QStringLiteral("clWindowText"), QStringLiteral("DejaVu Sans"), 2, 9, 3};
+  const std::vector<std::pair<QString, QString>> title{
+      {"DE", "Teile & Baugruppen"}, {"EN", "Parts"}, {"FR", ""}};
+
+  TVQKConnector connector;
+  connector.SetAttribute(u"", QStringLiteral("Version"), QStringLiteral("1.1"));
+  connector.SetAttribute(u"", QStringLiteral("ProgVersion"), QStringLiteral("5.2.0.1"));
+  connector.WriteRects(u"FORMS\\Main", {{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}});  // rewritten whole below
+  connector.WriteRects(u"FORMS\\Main", rects);
+  connector.WriteFont(u"FORMS\\Main", font);
+  connector.SetText(u"CAPTIONS\\Title\\IT", QStringLiteral("sold"));  // replaced by the write
+  connector.WriteMultiLanguage(u"CAPTIONS\\Title", false, title);
+  connector.SetAttribute(u"CAPTIONS\\Title", QStringLiteral("GUID"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+  connector.WriteMultiLanguage(u"CAPTIONS\\Manual", true, {{"DE", "doc\\handbuch.pdf"}});
+  connector.WriteList(u"INSTALL\\Languages", {QStringLiteral("DE"), QStringLiteral("EN")});
+  connector.WriteBool(u"INSTALL\\Silent", false);
+  connector.WriteInteger(u"INSTALL\\Mode", 2);
+  connector.WriteInteger(u"Variants\\Tablet\\INSTALL\\Mode", 1);
+  connector.SetAttribute(u"Variants\\Tablet\\INSTALL\\Mode", QStringLiteral("Valid"), QStringLiteral("true"));
+  EXPECT_EQ(connector.SaveToBytes(), golden);
+
+  TVQKConnector loaded;
+  ASSERT_TRUE(loaded.Load(golden));
+  EXPECT_EQ(loaded.GetRectHighIndex(u"FORMS\\Main"), 1);
+  EXPECT_EQ(loaded.ReadRects(u"FORMS\\Main"), rects);
+  TVQKFontValues readFont;
+  loaded.ReadFont(u"FORMS\\Main", readFont);
+  EXPECT_EQ(readFont, font);
+  bool filePaths = true;
+  EXPECT_EQ(loaded.ReadMultiLanguage(u"CAPTIONS\\Title", filePaths),
+            (std::vector<std::pair<QString, QString>>{{"DE", "Teile & Baugruppen"}, {"EN", "Parts"}}));
+  EXPECT_FALSE(filePaths);
+  loaded.ReadMultiLanguage(u"CAPTIONS\\Manual", filePaths);
+  EXPECT_TRUE(filePaths);
+  EXPECT_TRUE(loaded.PathHasAttributeValue(u"Variants\\Tablet\\INSTALL\\Mode", u"Valid", u"true"));
+  EXPECT_EQ(loaded.SaveToBytes(), golden);
+
+  // Missing pieces: no rectangles, a font keeps what it had, missing coordinates read 0.
+  EXPECT_EQ(loaded.GetRectHighIndex(u"INSTALL"), -1);
+  EXPECT_TRUE(loaded.ReadRects(u"INSTALL").empty());
+  TVQKFontValues untouched;
+  untouched.Style = 5;
+  loaded.ReadFont(u"INSTALL", untouched);
+  EXPECT_EQ(untouched.Style, 5);
+  EXPECT_EQ(untouched.Name, QStringLiteral("Arial"));
+  loaded.SetAttribute(u"X\\Rect", QStringLiteral("Count"), QStringLiteral("1"));
+  loaded.SetAttribute(u"X\\Rect\\TRect1", QStringLiteral("Right"), QStringLiteral("5"));
+  EXPECT_EQ(loaded.ReadRects(u"X"), (std::vector<TVQKRect>{{0, 0, 0, 0}, {0, 0, 5, 0}}));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/system/VQCryptBase.h"
 
+#include "foundation/base/SysUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -156,6 +158,45 @@ TEST(TCryptTest, StreamsStartAtPositionZeroAndReplaceTheDestination) {
   TMemoryStream back;
   crypt.DecryptStream(dest, back);
   EXPECT_EQ(QByteArray(back.Memory(), int(back.Size())), QByteArray("plain text"));
+}
+
+TEST(TCryptTest, TextsAsHexCipherText) {
+  TCrypt crypt;
+  EXPECT_EQ(crypt.EncryptWideString(QString()), QString());
+  EXPECT_EQ(crypt.EncryptString(QByteArray()), QByteArray());
+  const QString one = crypt.EncryptWideString(QStringLiteral("A"));
+  EXPECT_EQ(one.size(), 16);  // 2 bytes padded to one block
+  EXPECT_EQ(one, one.toUpper());
+  // The default pad character 0 is not dropped: the padding comes back as three NULs.
+  EXPECT_EQ(crypt.DecryptWideString(one), QStringLiteral("A") + QString(3, QChar(0)));
+
+  // Stored passwords: CFB without padding, four hex digits per character.
+  TCrypt stored;
+  stored.SetCipherMode(TCipherMode::cmCFB);
+  stored.SetNoPadding(true);
+  stored.SetNoPadWhenAligned(true);
+  const QString password = QString::fromUtf16(u"pä€");
+  const QString hex = stored.EncryptWideString(password);
+  EXPECT_EQ(hex.size(), 12);
+  EXPECT_EQ(stored.DecryptWideString(hex), password);
+  EXPECT_EQ(stored.EncryptWideString(password), hex);  // no random part
+  EXPECT_THROW(stored.DecryptWideString(QStringLiteral("ZZ00")), EConvertError);
+
+  TCrypt counted;
+  counted.SetUsePadChar(false);
+  const QByteArray cipherHex = counted.EncryptString("secret");
+  EXPECT_EQ(cipherHex.size(), 16);
+  EXPECT_EQ(counted.DecryptString(cipherHex), QByteArray("secret"));
+  EXPECT_EQ(counted.DecryptString(cipherHex.left(15)), QByteArray());
+}
+
+TEST(VQCryptBaseTest, MD5HexOfText) {
+  EXPECT_EQ(MD5HexOfText(QStringLiteral("abc"), true), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+  EXPECT_EQ(MD5HexOfText(QStringLiteral("abc"), false), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+  EXPECT_EQ(MD5HexOfText(QString(), true), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+  // "ä" is C3 A4 in UTF-8 and E4 in Windows-1252.
+  EXPECT_NE(MD5HexOfText(QString::fromUtf16(u"ä"), true), MD5HexOfText(QString::fromUtf16(u"ä"), false));
+  EXPECT_EQ(MD5HexOfText(QString::fromUtf16(u"\u4E2D"), false), MD5HexOfText(QStringLiteral("?"), false));
 }
 
 TEST(VQCryptBaseTest, HexToBytes) {
