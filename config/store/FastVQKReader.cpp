@@ -5,13 +5,21 @@
 #include "foundation/base/_4string.h"
 #include "foundation/base/_4XML.h"
 
+#include <QStringDecoder>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -24,13 +32,14 @@ constexpr int kMaxDepth = 1000;
 
 // Parsing flags: no entity or character-reference expansion and no attribute normalisation
 // (we take the raw text and undo exactly the escapes of the format), line ends normalised to LF,
-// whitespace-only text kept (the loader decides), text at the top level kept so that we can
-// report it.
-constexpr unsigned kParseFlags =
-    pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_cdata | pugi::parse_fragment;
+// text at the top level kept so that we can report it. Runs of whitespace alone between tags
+// are left out: they never belong to a text the format's writer produces.
+constexpr unsigned kParseFlags = pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment;
 
-bool IsBlankOrControl(const QString& text) {
-  return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
+// Only blanks and control characters (up to U+0020).
+template <typename Char>
+bool AllBlankOrControl(const Char* begin, const Char* end) {
+  return std::all_of(begin, end, [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= 0x20; });
 }
 
 bool IsXmlChar(char32_t code) {
@@ -38,35 +47,72 @@ bool IsXmlChar(char32_t code) {
          (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
-void AppendCodePoint(QString& text, char32_t code) {
-  if (code >= 0x10000) {
-    text += QChar(char16_t(0xD800 + ((code - 0x10000) >> 10)));
-    text += QChar(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
-  } else {
-    text += QChar(char16_t(code));
-  }
-}
-
 // A reference "&...;" starting at p: its length including "&" and ";", or 0 when p does not
 // start a well-formed one.
 size_t ReferenceLength(const char* p) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hexDigit = [&](char c) { return digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+  const auto nameChar = [&](char c) {
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || digit(c) || c == '_' || c == '-' || c == '.' || c == ':' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
   size_t i = 1;
   if (p[i] == '#') {
     ++i;
     const bool hex = p[i] == 'x';
     if (hex) ++i;
     const size_t digits = i;
-    while (hex ? std::isxdigit(static_cast<unsigned char>(p[i])) : std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+    while (hex ? hexDigit(p[i]) : digit(p[i])) ++i;
     if (i == digits) return 0;
   } else {
-    const auto nameChar = [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':' ||
-             static_cast<unsigned char>(c) >= 0x80;
-    };
-    if (!nameChar(p[i]) || std::isdigit(static_cast<unsigned char>(p[i]))) return 0;
+    if (!nameChar(p[i]) || digit(p[i])) return 0;
     while (nameChar(p[i])) ++i;
   }
   return p[i] == ';' ? i + 1 : 0;
+}
+
+// What a look at the bytes of a text found.
+struct TextMarks {
+  bool ampersand = false;
+  bool lineFeed = false;
+  bool lessThan = false;
+};
+
+// Every text the loader decodes may be read, and its decoded form written, this far beyond its
+// end: the parse buffer and the arena keep that much room, so that short texts need no byte
+// loop of their own.
+constexpr size_t kSlack = 16;
+
+// Widens the leading ASCII bytes of src into dst and notes the marks among them; returns how
+// many bytes were ASCII (all of them, or the place of the first other byte).
+size_t WidenAscii(const char* src, size_t length, char16_t* dst, TextMarks& marks) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ampersand = _mm_set1_epi8('&'), lineFeed = _mm_set1_epi8('\n'), lessThan = _mm_set1_epi8('<');
+  unsigned amp = 0, lf = 0, lt = 0;
+  for (size_t i = 0; i < length; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const unsigned valid = length - i >= 16 ? 0xFFFFu : (1u << (length - i)) - 1;
+    if (const unsigned high = unsigned(_mm_movemask_epi8(chunk)) & valid) return i + size_t(std::countr_zero(high));
+    amp |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, ampersand))) & valid;
+    lf |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed))) & valid;
+    lt |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lessThan))) & valid;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  }
+  marks = {amp != 0, lf != 0, lt != 0};
+  return length;
+#else
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(src[i]);
+    if (c >= 0x80) return i;
+    marks.ampersand |= c == '&';
+    marks.lineFeed |= c == '\n';
+    marks.lessThan |= c == '<';
+    dst[i] = c;
+  }
+  return length;
+#endif
 }
 
 bool OnlyWhitespaceFrom(QByteArrayView bytes, qsizetype offset) {
@@ -78,55 +124,192 @@ bool OnlyWhitespaceFrom(QByteArrayView bytes, qsizetype offset) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Memory of a tree
+
+// Bump allocation in growing chunks: a load makes tens of thousands of elements and texts, and
+// allocating and freeing each on its own would cost many times the parse. Everything goes back
+// at once with the arena.
+class TVQKArena {
+ public:
+  TVQKArena() = default;
+  TVQKArena(const TVQKArena&) = delete;
+  TVQKArena& operator=(const TVQKArena&) = delete;
+
+  [[gnu::always_inline]] void* Allocate(size_t size, size_t alignment) {
+    std::uintptr_t p = (cursor_ + alignment - 1) & ~std::uintptr_t(alignment - 1);
+    if (p + size > end_) {
+      AddChunk(size + alignment);
+      p = (cursor_ + alignment - 1) & ~std::uintptr_t(alignment - 1);
+    }
+    cursor_ = p + size;
+    return reinterpret_cast<void*>(p);
+  }
+
+  char16_t* AllocateChars(qsizetype count) {
+    return static_cast<char16_t*>(Allocate(size_t(count) * sizeof(char16_t), alignof(char16_t)));
+  }
+
+  // Gives back the unused end of the most recent allocation.
+  void Shrink(char16_t* start, qsizetype allocated, qsizetype used) {
+    if (reinterpret_cast<std::uintptr_t>(start + allocated) == cursor_)
+      cursor_ = reinterpret_cast<std::uintptr_t>(start + used);
+  }
+
+  QStringView Store(QStringView text) {
+    if (text.isEmpty()) return {};
+    char16_t* chars = AllocateChars(text.size());
+    std::memcpy(chars, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    return {chars, text.size()};
+  }
+
+  TVQKNodeElement* NewElement(TVQKNodeElement* parent) {
+    static_assert(std::is_trivially_destructible_v<TVQKNodeElement>);
+    return new (Allocate(sizeof(TVQKNodeElement), alignof(TVQKNodeElement))) TVQKNodeElement(*this, parent);
+  }
+
+  TVQKNodeElement::Attribute* NewAttributes(int count) {
+    return static_cast<TVQKNodeElement::Attribute*>(
+        Allocate(sizeof(TVQKNodeElement::Attribute) * size_t(count), alignof(TVQKNodeElement::Attribute)));
+  }
+
+  // Empties the arena but keeps its memory for the next tree.
+  void Reset() {
+    chunk_ = 0;
+    cursor_ = end_ = 0;
+    if (!chunks_.empty()) UseChunk(0);
+  }
+
+ private:
+  struct Chunk {
+    std::unique_ptr<std::byte[]> memory;
+    size_t size;
+  };
+
+  [[gnu::noinline]] void AddChunk(size_t atLeast) {
+    // The chunks of an earlier tree are used again in their order where they are large enough.
+    size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+    while (next < chunks_.size() && chunks_[next].size < atLeast) ++next;
+    if (next >= chunks_.size()) {
+      const size_t size = std::max(atLeast, nextChunkSize_);
+      nextChunkSize_ = std::min<size_t>(nextChunkSize_ * 2, 4 << 20);
+      chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
+      next = chunks_.size() - 1;
+    }
+    UseChunk(next);
+  }
+
+  void UseChunk(size_t index) {
+    chunk_ = index;
+    cursor_ = reinterpret_cast<std::uintptr_t>(chunks_[index].memory.get());
+    end_ = cursor_ + chunks_[index].size;
+  }
+
+  std::vector<Chunk> chunks_;
+  size_t chunk_ = 0;
+  std::uintptr_t cursor_ = 0;
+  std::uintptr_t end_ = 0;
+  size_t nextChunkSize_ = 64 * 1024;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Elements
 
+void TVQKNodeElement::SetName(QStringView name) {
+  const QStringView stored = arena_->Store(name);
+  name_ = stored.utf16();
+  nameLength_ = stored.size();
+}
+
+void TVQKNodeElement::SetText(QStringView text) {
+  const QStringView stored = arena_->Store(text);
+  text_ = stored.utf16();
+  textLength_ = stored.size();
+}
+
 void TVQKNodeElement::Clear() {
-  name_.clear();
-  text_.clear();
-  attributes_.clear();
-  children_.clear();
+  name_ = text_ = nullptr;
+  nameLength_ = textLength_ = 0;
+  attributes_ = nullptr;
+  attributeCount_ = attributeCapacity_ = 0;
+  childCount_ = 0;
+  firstChild_ = lastChild_ = nullptr;
 }
 
-const QString* TVQKNodeElement::FindAttribute(QStringView name) const {
-  for (const auto& [key, value] : attributes_)
-    if (key == name) return &value;
-  return nullptr;
+bool TVQKNodeElement::FindAttribute(QStringView name, QStringView* value) const {
+  for (int i = 0; i < attributeCount_; ++i) {
+    if (attributes_[i].Name() == name) {
+      if (value) *value = attributes_[i].Value();
+      return true;
+    }
+  }
+  return false;
 }
 
-void TVQKNodeElement::SetAttribute(const QString& name, const QString& value) {
-  for (auto& [key, stored] : attributes_) {
-    if (key == name) {
-      stored = value;
+void TVQKNodeElement::SetAttribute(QStringView name, QStringView value) {
+  const QStringView storedValue = arena_->Store(value);
+  for (int i = 0; i < attributeCount_; ++i) {
+    if (attributes_[i].Name() == name) {
+      attributes_[i].value = storedValue.utf16();
+      attributes_[i].valueLength = storedValue.size();
       return;
     }
   }
-  attributes_.emplace_back(name, value);
+  if (attributeCount_ == attributeCapacity_) {
+    const int capacity = std::max(4, attributeCapacity_ * 2);
+    Attribute* grown = arena_->NewAttributes(capacity);
+    std::copy_n(attributes_, attributeCount_, grown);
+    attributes_ = grown;
+    attributeCapacity_ = capacity;
+  }
+  const QStringView storedName = arena_->Store(name);
+  attributes_[attributeCount_++] = {storedName.utf16(), storedValue.utf16(), storedName.size(), storedValue.size()};
 }
 
 void TVQKNodeElement::RemoveAttribute(QStringView name) {
-  std::erase_if(attributes_, [&](const auto& attribute) { return attribute.first == name; });
+  const auto end = std::remove_if(attributes_, attributes_ + attributeCount_,
+                                  [&](const Attribute& attribute) { return attribute.Name() == name; });
+  attributeCount_ = int(end - attributes_);
 }
 
-TVQKNodeElement* TVQKNodeElement::AddChild(std::unique_ptr<TVQKNodeElement> child) {
-  if (child->name_.isEmpty()) throw Exception(QString::fromUtf16(SEmptyTagName));
+TVQKNodeElement* TVQKNodeElement::ChildAt(int index) const {
+  TVQKNodeElement* child = firstChild_;
+  while (child && index-- > 0) child = child->nextSibling_;
+  return child;
+}
+
+void TVQKNodeElement::AppendChild(TVQKNodeElement* child) {
   child->parent_ = this;
-  children_.push_back(std::move(child));
-  return children_.back().get();
+  child->nextSibling_ = nullptr;
+  if (lastChild_)
+    lastChild_->nextSibling_ = child;
+  else
+    firstChild_ = child;
+  lastChild_ = child;
+  ++childCount_;
 }
 
-TVQKNodeElement* TVQKNodeElement::AddNewChild(TVQKNodeElement* parent, const QString& name) {
-  auto child = std::make_unique<TVQKNodeElement>(parent);
-  child->name_ = name;
-  return parent->AddChild(std::move(child));
+TVQKNodeElement* TVQKNodeElement::AddNewChild(TVQKNodeElement* parent, QStringView name) {
+  if (name.isEmpty()) throw Exception(QString::fromUtf16(SEmptyTagName));
+  TVQKNodeElement* child = parent->arena_->NewElement(parent);
+  child->SetName(name);
+  parent->AppendChild(child);
+  return child;
 }
 
 void TVQKNodeElement::RemoveChild(const TVQKNodeElement* child) {
-  std::erase_if(children_, [&](const auto& owned) { return owned.get() == child; });
+  TVQKNodeElement* previous = nullptr;
+  for (TVQKNodeElement* current = firstChild_; current; previous = current, current = current->nextSibling_) {
+    if (current != child) continue;
+    (previous ? previous->nextSibling_ : firstChild_) = current->nextSibling_;
+    if (lastChild_ == current) lastChild_ = previous;
+    --childCount_;
+    return;
+  }
 }
 
 TVQKNodeElement* TVQKNodeElement::FindChild(QStringView name) const {
-  for (const auto& child : children_)
-    if (child->name_ == name) return child.get();
+  for (TVQKNodeElement* child = firstChild_; child; child = child->nextSibling_)
+    if (child->Name() == name) return child;
   return nullptr;
 }
 
@@ -154,37 +337,67 @@ QByteArray UnescapeAttrValue(QByteArrayView raw) {
   return result;
 }
 
-// Builds an element tree from a parsed document and collects what makes the document not
-// well-formed beyond what the parser checks itself.
-class VQKTreeBuilder {
+// Builds an element tree in its own arena from a parsed document and collects what makes the
+// document not well-formed beyond what the parser checks itself.
+class VQKTreeBuilder : public pugi::xml_tree_walker {
  public:
-  VQKTreeBuilder(QByteArrayView original, const char* buffer, const QString& fileName)
-      : original_(original), buffer_(buffer), fileName_(fileName) {}
+  VQKTreeBuilder(std::unique_ptr<TVQKArena> arena, QByteArrayView original, const char* buffer, const QString& fileName)
+      : arena_(std::move(arena)), original_(original), buffer_(buffer), fileName_(fileName) {}
 
-  std::unique_ptr<TVQKNodeElement> Build(const pugi::xml_document& document) {
-    std::unique_ptr<TVQKNodeElement> root;
-    for (const pugi::xml_node node : document.children()) {
-      if (node.type() == pugi::node_element) {
-        if (root) {
-          Error(node.name(), QStringLiteral("More than one root element"));
-          break;
-        }
-        root = std::make_unique<TVQKNodeElement>();
-        root->name_ = Name(node.name());
-        AddElementContent(node, *root, 1);
-      } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-        QString text;
-        if (!Decode(node.value(), std::strlen(node.value()), text) || !IsBlankOrControl(text))
-          Error(node.value(), QStringLiteral("Text outside the root element"));
-      }
-    }
-    if (!root && errors_.isEmpty()) Error(buffer_ + original_.size(), QStringLiteral("No root element"));
-    return root;
+  // Walks the document once, in document order (one call per node is much cheaper than
+  // navigating the parser's tree node by node).
+  TVQKNodeElement* Build(pugi::xml_document& document) {
+    document.traverse(*this);
+    while (!open_.empty()) CloseElement();
+    if (!root_ && errors_.isEmpty()) Error(buffer_ + original_.size(), QStringLiteral("No root element"));
+    return errors_.isEmpty() ? root_ : nullptr;
   }
 
+  bool for_each(pugi::xml_node& node) override {
+    // The elements deeper than this node are complete.
+    const size_t level = size_t(depth());
+    while (open_.size() > level) CloseElement();
+    const pugi::xml_node_type type = node.type();
+    if (type == pugi::node_element) {
+      if (level >= size_t(kMaxDepth)) {
+        Error(node.name(), QStringLiteral("Elements nested more than %1 levels deep").arg(kMaxDepth));
+        return false;
+      }
+      TVQKNodeElement* element = arena_->NewElement(open_.empty() ? nullptr : open_.back().element);
+      SetName(*element, node.name());
+      if (open_.empty()) {
+        if (root_) {
+          Error(node.name(), QStringLiteral("More than one root element"));
+          return false;
+        }
+        root_ = element;
+      } else {
+        open_.back().element->AppendChild(element);
+      }
+      open_.push_back({element, false});
+      AddAttributes(node, *element);
+    } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+      const char* raw = node.value();
+      if (open_.empty()) {
+        if (!AllBlankOrControl(raw, raw + std::strlen(raw))) Error(raw, QStringLiteral("Text outside the root element"));
+      } else if (type == pugi::node_pcdata) {
+        AddCharacterData(raw, *open_.back().element, open_.back().lineFeed);
+      } else {
+        const size_t length = std::strlen(raw);
+        QStringView piece;
+        if (Decode(raw, length, piece)) {
+          open_.back().lineFeed |= std::memchr(raw, '\n', length) != nullptr;
+          AddPiece(piece, *open_.back().element);
+        }
+      }
+    }
+    return errors_.isEmpty();
+  }
+
+  std::unique_ptr<TVQKArena> TakeArena() { return std::move(arena_); }
+
   void Error(const char* at, const QString& description) {
-    const qsizetype offset = std::clamp<qsizetype>(at - buffer_, 0, original_.size());
-    AddError(offset, description);
+    AddError(std::clamp<qsizetype>(at - buffer_, 0, original_.size()), description);
   }
 
   void AddError(qsizetype offset, const QString& description) {
@@ -197,8 +410,7 @@ class VQKTreeBuilder {
         lineStart = i + 1;
       }
     }
-    const qsizetype column = offset - lineStart + 1;
-    QString where = QStringLiteral("line %1, column %2").arg(line).arg(column);
+    QString where = QStringLiteral("line %1, column %2").arg(line).arg(offset - lineStart + 1);
     if (!fileName_.isEmpty()) where += QStringLiteral(" of \"%1\"").arg(fileName_);
     errors_ << QStringLiteral("Fatal error at %1: %2").arg(where, description);
   }
@@ -206,183 +418,296 @@ class VQKTreeBuilder {
   const QStringList& Errors() const { return errors_; }
 
  private:
-  void AddElementContent(const pugi::xml_node node, TVQKNodeElement& element, int depth) {
-    if (depth > kMaxDepth) {
-      Error(node.name(), QStringLiteral("Elements nested more than %1 levels deep").arg(kMaxDepth));
-      return;
-    }
-    for (const pugi::xml_attribute attribute : node.attributes()) AddAttribute(attribute, element);
-    for (const pugi::xml_node child : node.children()) {
-      switch (child.type()) {
-        case pugi::node_element: {
-          auto owned = std::make_unique<TVQKNodeElement>(&element);
-          owned->name_ = Name(child.name());
-          TVQKNodeElement& added = *owned;
-          element.children_.push_back(std::move(owned));
-          AddElementContent(child, added, depth + 1);
-          if (!errors_.isEmpty()) return;
-          break;
-        }
-        case pugi::node_pcdata: AddCharacterData(child.value(), element); break;
-        case pugi::node_cdata: {
-          QString piece;
-          if (Decode(child.value(), std::strlen(child.value()), piece)) AddPiece(piece, element);
-          else Error(child.value(), QStringLiteral("Invalid UTF-8 byte sequence"));
-          break;
-        }
-        default: break;
-      }
-    }
-    element.text_ = NormalizeLineBreaks(element.text_);
+  struct OpenElement {
+    TVQKNodeElement* element;
+    bool lineFeed;  // its text holds an LF
+  };
+
+  void CloseElement() {
+    const OpenElement& open = open_.back();
+    if (open.lineFeed) open.element->SetText(NormalizeLineBreaks(open.element->Text().toString()));
+    open_.pop_back();
   }
 
-  void AddAttribute(const pugi::xml_attribute attribute, TVQKNodeElement& element) {
-    const char* raw = attribute.value();
-    const size_t length = std::strlen(raw);
-    for (size_t i = 0; i < length; ++i) {
-      if (raw[i] == '<') {
-        Error(raw + i, QStringLiteral("'<' in an attribute value"));
-        return;
+  void AddAttributes(const pugi::xml_node node, TVQKNodeElement& element) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+      const char* raw = attribute.value();
+      const size_t length = std::strlen(raw);
+      QStringView value;
+      TextMarks marks;
+      if (!Decode(raw, length, value, &marks)) return;
+      if (marks.lessThan)
+        return Error(static_cast<const char*>(std::memchr(raw, '<', length)), QStringLiteral("'<' in an attribute value"));
+      if (marks.ampersand) {
+        for (const char* p = raw; (p = std::strchr(p, '&')); ++p)
+          if (ReferenceLength(p) == 0) return Error(p, QStringLiteral("'&' that starts no reference"));
+        QByteArray unescaped = UnescapeAttrValue(QByteArrayView(raw, qsizetype(length)));
+        const size_t unescapedLength = size_t(unescaped.size());
+        unescaped.append(qsizetype(kSlack), '\0');
+        if (!Decode(unescaped.constData(), unescapedLength, value, nullptr, raw)) return;
       }
-      if (raw[i] == '&' && ReferenceLength(raw + i) == 0) {
-        Error(raw + i, QStringLiteral("'&' that starts no reference"));
-        return;
+      const QStringView name = Name(attribute.name());
+      if (element.FindAttribute(name))
+        return Error(attribute.name(), QStringLiteral("Attribute \"%1\" given twice").arg(name));
+      if (element.attributeCount_ == element.attributeCapacity_) {
+        const int capacity = std::max(4, 2 * element.attributeCapacity_);
+        TVQKNodeElement::Attribute* grown = arena_->NewAttributes(capacity);
+        std::copy_n(element.attributes_, element.attributeCount_, grown);
+        element.attributes_ = grown;
+        element.attributeCapacity_ = capacity;
       }
+      element.attributes_[element.attributeCount_++] = {name.utf16(), value.utf16(), name.size(), value.size()};
     }
-    const QString name = Name(attribute.name());
-    if (element.FindAttribute(name)) {
-      Error(attribute.name(), QStringLiteral("Attribute \"%1\" given twice").arg(name));
-      return;
-    }
-    QString value;
-    const bool ok = std::memchr(raw, '&', length) ? Decode(UnescapeAttrValue(QByteArrayView(raw, qsizetype(length))), value)
-                                                  : Decode(raw, length, value);
-    if (!ok) Error(raw, QStringLiteral("Invalid UTF-8 byte sequence"));
-    element.attributes_.emplace_back(name, value);
   }
 
   // Character data as the format's reader has always seen it: runs of text with character
-  // references resolved, split at each named entity reference, which is delivered on its own.
-  void AddCharacterData(const char* raw, TVQKNodeElement& element) {
+  // references resolved, split at each named entity reference, which is delivered on its own;
+  // a run of blanks and control characters only counts once the element has text.
+  void AddCharacterData(const char* raw, TVQKNodeElement& element, bool& lineFeed) {
     const size_t length = std::strlen(raw);
+    // Blanks and line breaks between elements, the most common run, are dropped undecoded.
+    if (element.textLength_ == 0 && AllBlankOrControl(raw, raw + length)) return;
     if (!std::memchr(raw, '&', length)) {
-      QString piece;
-      if (Decode(raw, length, piece)) AddPiece(piece, element);
-      else Error(raw, QStringLiteral("Invalid UTF-8 byte sequence"));
+      QStringView piece;
+      TextMarks marks;
+      if (!Decode(raw, length, piece, &marks)) return;
+      lineFeed |= marks.lineFeed;
+      AddPiece(piece, element);
       return;
     }
-    QString piece;
+    // The decoded text is never longer than its bytes: every reference is longer than what it
+    // stands for.
+    const qsizetype room = qsizetype(length + kSlack);
+    char16_t* const out = arena_->AllocateChars(room);
+    qsizetype n = 0;
+    bool started = element.textLength_ > 0;
+    qsizetype pieceStart = 0;
+    // The run since pieceStart ends: kept unless it is the first and only blanks.
+    const auto endPiece = [&]() {
+      if (!started && AllBlankOrControl(out + pieceStart, out + n)) n = pieceStart;
+      started |= n > pieceStart;
+    };
     const char* segment = raw;
     const char* p = raw;
-    const auto flushSegment = [&]() {
-      QString decoded;
-      if (!Decode(segment, size_t(p - segment), decoded)) {
-        Error(segment, QStringLiteral("Invalid UTF-8 byte sequence"));
-        return false;
-      }
-      piece += decoded;
-      return true;
-    };
-    while (*p) {
-      if (*p != '&') {
-        ++p;
-        continue;
-      }
-      if (!flushSegment()) return;
+    while ((p = std::strchr(p, '&'))) {
+      const qsizetype written = DecodeInto(segment, size_t(p - segment), out + n, nullptr, segment);
+      if (written < 0) return;
+      n += written;
       const size_t referenceLength = ReferenceLength(p);
-      if (referenceLength == 0) {
-        Error(p, QStringLiteral("'&' that starts no reference"));
-        return;
-      }
+      if (referenceLength == 0) return Error(p, QStringLiteral("'&' that starts no reference"));
       const std::string_view reference(p + 1, referenceLength - 2);
       if (reference[0] == '#') {
         const bool hex = reference.size() > 1 && reference[1] == 'x';
         char32_t code = 0;
         bool valid = true;
         for (const char digit : reference.substr(hex ? 2 : 1)) {
-          const int value = std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : (std::tolower(digit) - 'a' + 10);
+          const int value = digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10;
           code = code * (hex ? 16 : 10) + char32_t(value);
           if (code > 0x10FFFF) valid = false;
         }
-        if (!valid || !IsXmlChar(code)) {
-          Error(p, QStringLiteral("Character reference to an invalid character"));
-          return;
+        if (!valid || !IsXmlChar(code)) return Error(p, QStringLiteral("Character reference to an invalid character"));
+        if (code >= 0x10000) {
+          out[n++] = char16_t(0xD800 + ((code - 0x10000) >> 10));
+          out[n++] = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+          out[n++] = char16_t(code);
         }
-        AppendCodePoint(piece, code);
       } else {
-        QChar entity;
+        char16_t entity = 0;
         if (reference == "amp") entity = u'&';
         else if (reference == "lt") entity = u'<';
         else if (reference == "gt") entity = u'>';
         else if (reference == "apos") entity = u'\'';
         else if (reference == "quot") entity = u'"';
-        else {
-          Error(p, QStringLiteral("Undefined entity \"%1\"").arg(QString::fromUtf8(reference.data(), qsizetype(reference.size()))));
-          return;
-        }
-        AddPiece(piece, element);
-        piece.clear();
-        element.text_ += entity;
+        else
+          return Error(p, QStringLiteral("Undefined entity \"%1\"").arg(QString::fromUtf8(reference.data(), qsizetype(reference.size()))));
+        endPiece();
+        out[n++] = entity;
+        started = true;
+        pieceStart = n;
       }
       p += referenceLength;
       segment = p;
     }
-    if (flushSegment()) AddPiece(piece, element);
+    const qsizetype written = DecodeInto(segment, std::strlen(segment), out + n, nullptr, segment);
+    if (written < 0) return;
+    n += written;
+    endPiece();
+    arena_->Shrink(out, room, n);
+    lineFeed |= std::find(out, out + n, u'\n') != out + n;
+    if (element.textLength_ == 0) {
+      element.text_ = out;
+      element.textLength_ = n;
+    } else {
+      AppendText(element, QStringView(out, n));
+    }
   }
 
-  // Blanks and line breaks between elements only count once the element has text.
-  static void AddPiece(const QString& piece, TVQKNodeElement& element) {
-    if (piece.isEmpty() || (element.text_.isEmpty() && IsBlankOrControl(piece))) return;
-    element.text_ += piece;
+  // A decoded piece in the arena becomes the text as it is when the element has none yet.
+  void AddPiece(QStringView piece, TVQKNodeElement& element) {
+    if (element.textLength_ == 0) {
+      if (!AllBlankOrControl(piece.utf16(), piece.utf16() + piece.size())) {
+        element.text_ = piece.utf16();
+        element.textLength_ = piece.size();
+      }
+      return;
+    }
+    AppendText(element, piece);
   }
 
-  // Names repeat throughout a file; one shared copy of each saves most of the allocations.
-  QString Name(const char* raw) {
-    const std::string_view key(raw);
-    const auto found = names_.find(key);
-    if (found != names_.end()) return found->second;
-    QString name;
-    if (!Decode(raw, key.size(), name)) Error(raw, QStringLiteral("Invalid UTF-8 byte sequence"));
-    names_.emplace(key, name);
+  void AppendText(TVQKNodeElement& element, QStringView piece) {
+    if (piece.isEmpty()) return;
+    const qsizetype length = element.textLength_ + piece.size();
+    char16_t* chars = arena_->AllocateChars(length);
+    std::copy_n(element.text_, element.textLength_, chars);
+    std::copy_n(piece.utf16(), piece.size(), chars + element.textLength_);
+    element.text_ = chars;
+    element.textLength_ = length;
+  }
+
+  void SetName(TVQKNodeElement& element, const char* raw) {
+    const QStringView name = Name(raw);
+    element.name_ = name.utf16();
+    element.nameLength_ = name.size();
+  }
+
+  struct NameSlot {
+    const char* bytes = nullptr;
+    size_t length = 0;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::uint64_t hash = 0;
+    QStringView name;
+  };
+
+  // Names repeat throughout a file; each is decoded and stored once.
+  QStringView Name(const char* raw) {
+    // The first sixteen bytes (read at once, the parse buffer has the room) and the length tell
+    // the names of a file apart; longer names are compared in full.
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, raw, 8);
+    std::memcpy(&tail, raw + 8, 8);
+    size_t length = 0;
+    if (const std::uint64_t zero = ZeroBytes(head)) {
+      length = size_t(std::countr_zero(zero)) / 8;
+      head &= (std::uint64_t(1) << (8 * length)) - 1;  // length < 8 here
+      tail = 0;
+    } else if (const std::uint64_t zeroTail = ZeroBytes(tail)) {
+      length = 8 + size_t(std::countr_zero(zeroTail)) / 8;
+      tail &= length == 8 ? 0 : (std::uint64_t(1) << (8 * (length - 8))) - 1;
+    } else {
+      length = 16 + std::strlen(raw + 16);
+    }
+    const std::uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
+    size_t mask = names_.size() - 1;
+    for (size_t i = size_t(hash >> 40) & mask;; i = (i + 1) & mask) {
+      const NameSlot& slot = names_[i];
+      if (!slot.bytes) break;
+      if (slot.head == head && slot.tail == tail && slot.length == length &&
+          (length <= 16 || std::memcmp(slot.bytes + 16, raw + 16, length - 16) == 0))
+        return slot.name;
+    }
+    QStringView name;
+    Decode(raw, length, name);
+    if (2 * (nameCount_ + 1) > names_.size()) {
+      std::vector<NameSlot> old(names_.size() * 2);
+      old.swap(names_);
+      mask = names_.size() - 1;
+      for (const NameSlot& slot : old)
+        if (slot.bytes) InsertName(slot, mask);
+    }
+    InsertName({raw, length, head, tail, hash, name}, mask);
+    ++nameCount_;
     return name;
   }
 
-  static bool Decode(const QByteArray& bytes, QString& text) { return Decode(bytes.constData(), size_t(bytes.size()), text); }
-
-  // UTF-8, also in the older form where each surrogate of a pair is its own 3-byte sequence.
-  static bool Decode(const char* bytes, size_t length, QString& text) {
-    const bool ascii = std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-      text = QString::fromLatin1(bytes, qsizetype(length));
-      return true;
-    }
-    text = Utf8ToWide(QByteArray::fromRawData(bytes, qsizetype(length)));
-    return !text.isEmpty();  // Utf8ToWide gives nothing for a damaged sequence
+  // One bit set in the bytes of value that are zero (the lowest set bit marks the first one).
+  static std::uint64_t ZeroBytes(std::uint64_t value) {
+    return (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
   }
 
+  void InsertName(const NameSlot& entry, size_t mask) {
+    size_t i = size_t(entry.hash >> 40) & mask;
+    while (names_[i].bytes) i = (i + 1) & mask;
+    names_[i] = entry;
+  }
+
+  // UTF-8 into out, also in the older form where each surrogate of a pair is its own 3-byte
+  // sequence, noting the marks the bytes hold; out has room for length + kSlack units. Gives
+  // the number of units, or -1 for a damaged sequence, which is an error (reported at where,
+  // else at bytes).
+  qsizetype DecodeInto(const char* bytes, size_t length, char16_t* out, TextMarks* marks, const char* where = nullptr) {
+    TextMarks found;
+    if (WidenAscii(bytes, length, out, found) == length) {
+      if (marks) *marks = found;
+      return qsizetype(length);
+    }
+    if (marks) {
+      const auto has = [&](char c) { return std::memchr(bytes, c, length) != nullptr; };
+      *marks = {has('&'), has('\n'), has('<')};
+    }
+    // Qt's decoder is strict and fast; what it refuses (the older surrogate form among it) goes
+    // through the system's own decoder, which takes that form and refuses damaged sequences.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(bytes, qsizetype(length)));
+    if (!decoder.hasError()) return qsizetype(reinterpret_cast<const char16_t*>(end) - out);
+    const QString decoded = Utf8ToWide(QByteArray::fromRawData(bytes, qsizetype(length)));
+    if (decoded.isEmpty()) {  // Utf8ToWide gives nothing for a damaged sequence
+      Error(where ? where : bytes, QStringLiteral("Invalid UTF-8 byte sequence"));
+      return -1;
+    }
+    std::copy_n(decoded.utf16(), decoded.size(), out);
+    return decoded.size();
+  }
+
+  // The same into the arena.
+  bool Decode(const char* bytes, size_t length, QStringView& text, TextMarks* marks = nullptr,
+              const char* where = nullptr) {
+    const qsizetype room = qsizetype(length + kSlack);
+    char16_t* chars = arena_->AllocateChars(room);
+    const qsizetype used = DecodeInto(bytes, length, chars, marks, where);
+    arena_->Shrink(chars, room, std::max<qsizetype>(used, 0));
+    text = QStringView(chars, std::max<qsizetype>(used, 0));
+    return used >= 0;
+  }
+
+  std::unique_ptr<TVQKArena> arena_;
   QByteArrayView original_;
   const char* buffer_;
   QString fileName_;
   QStringList errors_;
-  std::unordered_map<std::string_view, QString> names_;
+  std::vector<NameSlot> names_ = std::vector<NameSlot>(256);
+  std::vector<OpenElement> open_;
+  TVQKNodeElement* root_ = nullptr;
+  size_t nameCount_ = 0;
 };
 
-TVQKConnector::TVQKConnector() : root_(std::make_unique<TVQKNodeElement>()) { Clear(); }
+TVQKConnector::TVQKConnector() : arena_(std::make_unique<TVQKArena>()) { Clear(); }
+
+TVQKConnector::~TVQKConnector() = default;
 
 void TVQKConnector::Clear() {
-  root_->Clear();
-  root_->SetName(QString::fromUtf16(SVQKRootName));
+  arena_->Reset();
+  root_ = arena_->NewElement(nullptr);
+  root_->SetName(QStringView(SVQKRootName));
 }
 
 bool TVQKConnector::Load(QByteArrayView bytes, QStringList* errors, const QString& fileName) {
   errors_.clear();
-  // The parser works in place on its own copy; error positions are counted in the original.
-  QByteArray buffer(bytes.data(), bytes.size());
+  // The parser works in place on a copy; error positions are counted in the original. Copy and
+  // tree memory are kept for the next load: a file object loads its file again after every
+  // change.
+  parseBuffer_.resize(bytes.size() + qsizetype(kSlack));
+  if (!bytes.isEmpty()) std::memcpy(parseBuffer_.data(), bytes.data(), size_t(bytes.size()));
+  std::memset(parseBuffer_.data() + bytes.size(), 0, kSlack);
+  if (!spareArena_) spareArena_ = std::make_unique<TVQKArena>();
+  spareArena_->Reset();
   pugi::xml_document document;
   const pugi::xml_parse_result result =
-      document.load_buffer_inplace(buffer.data(), size_t(buffer.size()), kParseFlags, pugi::encoding_utf8);
-  VQKTreeBuilder builder(bytes, buffer.constData(), fileName);
-  std::unique_ptr<TVQKNodeElement> root;
+      document.load_buffer_inplace(parseBuffer_.data(), size_t(bytes.size()), kParseFlags, pugi::encoding_utf8);
+  VQKTreeBuilder builder(std::move(spareArena_), bytes, parseBuffer_.constData(), fileName);
+  TVQKNodeElement* root = nullptr;
   if (result)
     root = builder.Build(document);
   else if (result.status == pugi::status_end_element_mismatch && OnlyWhitespaceFrom(bytes, qsizetype(result.offset)))
@@ -391,9 +716,14 @@ bool TVQKConnector::Load(QByteArrayView bytes, QStringList* errors, const QStrin
     builder.AddError(qsizetype(result.offset), QString::fromLatin1(result.description()));
   errors_ = builder.Errors();
   if (errors) *errors += errors_;
-  if (!errors_.isEmpty()) return false;
+  if (!errors_.isEmpty()) {
+    spareArena_ = builder.TakeArena();
+    return false;
+  }
   // A failed load keeps the previous tree: only a whole, well-formed document replaces it.
-  root_ = std::move(root);
+  spareArena_ = std::move(arena_);
+  arena_ = builder.TakeArena();
+  root_ = root;
   return true;
 }
 
@@ -413,19 +743,27 @@ bool TVQKConnector::Load(TStream& stream, QStringList* errors, const QString& fi
 
 namespace {
 
+// Attribute names go out in UTF-8 as they are.
+void AppendRawName(QByteArray& out, QStringView name) {
+  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
+    for (const QChar c : name) out.append(char(c.unicode()));
+  else
+    out.append(name.toUtf8());
+}
+
 void WriteElement(QByteArray& out, const TVQKNodeElement& element) {
   out.append("\r\n<", 3);
   AppendXmlAttrValue(out, element.Name());
   for (int i = 0; i < element.AttributeCount(); ++i) {
     out.append(' ');
-    out.append(element.AttributeName(i).toUtf8());
+    AppendRawName(out, element.AttributeName(i));
     out.append("=\"", 2);
     AppendXmlAttrValue(out, element.AttributeValue(i));
     out.append('"');
   }
   out.append('>');
   AppendXmlAttrValue(out, element.Text());
-  for (int i = 0; i < element.ChildCount(); ++i) WriteElement(out, *element.ChildAt(i));
+  for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) WriteElement(out, *child);
   if (element.ChildCount() > 0) out.append("\r\n", 2);
   out.append("</", 2);
   AppendXmlAttrValue(out, element.Name());
@@ -457,13 +795,13 @@ TVQKNodeElement* TVQKConnector::FindChild(QStringView name, const TVQKNodeElemen
 TVQKNodeElement* TVQKConnector::FindNode(QStringView path, bool create, bool* created) {
   if (created) *created = false;
   TVQKNodeElement* parent = nullptr;
-  TVQKNodeElement* current = root_.get();
+  TVQKNodeElement* current = root_;
   QStringView name;
   QStringView rest = path;
   for (;;) {
     if (!current) {
       if (!create) return nullptr;
-      current = TVQKNodeElement::AddNewChild(parent, name.toString());
+      current = TVQKNodeElement::AddNewChild(parent, name);
       if (created) *created = true;
     }
     if (rest.isEmpty()) return current;
@@ -481,10 +819,10 @@ const TVQKNodeElement* TVQKConnector::FindNode(QStringView path) const {
 
 QString TVQKConnector::GetText(QStringView path, const QString& defaultText) const {
   const TVQKNodeElement* element = FindNode(path);
-  return element ? element->Text() : defaultText;
+  return element ? element->Text().toString() : defaultText;
 }
 
-bool TVQKConnector::SetText(QStringView path, const QString& text) {
+bool TVQKConnector::SetText(QStringView path, QStringView text) {
   bool created = false;
   TVQKNodeElement* element = FindNode(path, true, &created);
   if (element->Text() == text) return created;
@@ -494,16 +832,17 @@ bool TVQKConnector::SetText(QStringView path, const QString& text) {
 
 bool TVQKConnector::GetAttribute(QStringView path, QStringView name, QString& value) const {
   const TVQKNodeElement* element = FindNode(path);
-  const QString* found = element ? element->FindAttribute(name) : nullptr;
-  value = found ? *found : QString();
-  return found != nullptr;
+  QStringView found;
+  const bool exists = element && element->FindAttribute(name, &found);
+  value = found.toString();
+  return exists;
 }
 
-bool TVQKConnector::SetAttribute(QStringView path, const QString& name, const QString& value) {
+bool TVQKConnector::SetAttribute(QStringView path, QStringView name, QStringView value) {
   bool created = false;
   TVQKNodeElement* element = FindNode(path, true, &created);
-  const QString* found = element->FindAttribute(name);
-  if (found && *found == value) return created;
+  QStringView found;
+  if (element->FindAttribute(name, &found) && found == value) return created;
   element->SetAttribute(name, value);
   return true;
 }
@@ -513,7 +852,7 @@ void TVQKConnector::RemoveAttribute(QStringView path, QStringView name) {
 }
 
 void TVQKConnector::ClearText(QStringView path) {
-  if (TVQKNodeElement* element = FindNode(path, false)) element->SetText(QString());
+  if (TVQKNodeElement* element = FindNode(path, false)) element->SetText(QStringView());
 }
 
 void TVQKConnector::DeleteNode(QStringView path) {
@@ -524,15 +863,16 @@ void TVQKConnector::DeleteNode(QStringView path) {
     return;
   }
   // The root is emptied but keeps its name: a nameless root would make the next save unreadable.
-  const QString name = element->Name();
-  element->Clear();
-  element->SetName(name);
+  const QString name = element->Name().toString();
+  Clear();
+  root_->SetName(name);
 }
 
 QStringList TVQKConnector::GetChildNames(QStringView path) const {
   QStringList names;
   if (const TVQKNodeElement* element = FindNode(path))
-    for (int i = 0; i < element->ChildCount(); ++i) names << element->ChildAt(i)->Name();
+    for (const TVQKNodeElement* child = element->FirstChild(); child; child = child->NextSibling())
+      names << child->Name().toString();
   return names;
 }
 
@@ -540,16 +880,16 @@ std::vector<std::pair<QString, QString>> TVQKConnector::GetAttributes(QStringVie
   std::vector<std::pair<QString, QString>> attributes;
   if (const TVQKNodeElement* element = FindNode(path))
     for (int i = 0; i < element->AttributeCount(); ++i)
-      attributes.emplace_back(element->AttributeName(i), element->AttributeValue(i));
+      attributes.emplace_back(element->AttributeName(i).toString(), element->AttributeValue(i).toString());
   return attributes;
 }
 
 bool TVQKConnector::PathHasAttributeValue(QStringView path, QStringView name, QStringView value) const {
   const auto has = [&](const TVQKNodeElement* element) {
-    const QString* found = element->FindAttribute(name);
-    return found && *found == value;
+    QStringView found;
+    return element->FindAttribute(name, &found) && found == value;
   };
-  const TVQKNodeElement* current = root_.get();
+  const TVQKNodeElement* current = root_;
   if (has(current)) return true;
   QStringView rest = path;
   while (!rest.isEmpty()) {
@@ -676,7 +1016,7 @@ int TVQKConnector::ReadAttributeInt(QStringView path, QStringView name, int defa
   return GetAttribute(path, name, value) && IsIntegerText(value) ? value.toInt() : defaultValue;
 }
 
-bool TVQKConnector::WriteAttributeInt(QStringView path, const QString& name, int value) {
+bool TVQKConnector::WriteAttributeInt(QStringView path, QStringView name, int value) {
   return SetAttribute(path, name, QString::number(value));
 }
 
@@ -686,7 +1026,7 @@ bool TVQKConnector::ReadAttributeBool(QStringView path, QStringView name, bool d
   return value.isEmpty() ? defaultValue : IsTrueText(value);
 }
 
-bool TVQKConnector::WriteAttributeBool(QStringView path, const QString& name, bool value) {
+bool TVQKConnector::WriteAttributeBool(QStringView path, QStringView name, bool value) {
   return SetAttribute(path, name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -695,7 +1035,7 @@ double TVQKConnector::ReadAttributeFloat(QStringView path, QStringView name, dou
   return GetAttribute(path, name, value) ? DotTextToFloat(value) : defaultValue;
 }
 
-bool TVQKConnector::WriteAttributeFloat(QStringView path, const QString& name, double value) {
+bool TVQKConnector::WriteAttributeFloat(QStringView path, QStringView name, double value) {
   return SetAttribute(path, name, FloatToWideStrDot(value));
 }
 
@@ -759,7 +1099,7 @@ std::vector<std::pair<QString, QString>> TVQKConnector::ReadMultiLanguage(QStrin
 void TVQKConnector::WriteMultiLanguage(QStringView path, bool filePaths,
                                        const std::vector<std::pair<QString, QString>>& texts) {
   TVQKNodeElement* element = FindNode(path, true);
-  while (element->ChildCount() > 0) element->RemoveChild(element->ChildAt(element->ChildCount() - 1));
+  while (element->FirstChild()) element->RemoveChild(element->FirstChild());
   SetAttribute(path, QStringLiteral("VQSP"), filePaths ? QStringLiteral("FILE") : QStringLiteral("ML"));
   for (const auto& [code, text] : texts)
     if (!text.isEmpty()) WriteString(ChildPath(path, code), text);

@@ -19,49 +19,76 @@
 inline constexpr const char16_t* SEmptyTagName = u"Leere Tagnamen sind nicht zulässig";
 inline constexpr const char16_t* SVQKRootName = u"KORVANE";
 
+class TVQKArena;
+
 // One element: name, attributes in the order they were first set (names compare by code unit),
-// text, and the children it owns in document order.
+// text, and its children in document order.
+//
+// Elements and their texts live in the memory of their connector, which gives it back as a
+// whole when the tree is cleared or replaced by a load; a removed element is only unlinked. The
+// views an element hands out stay valid until then.
 class TVQKNodeElement {
  public:
-  explicit TVQKNodeElement(TVQKNodeElement* parent = nullptr) : parent_(parent) {}
   TVQKNodeElement(const TVQKNodeElement&) = delete;
   TVQKNodeElement& operator=(const TVQKNodeElement&) = delete;
 
-  const QString& Name() const { return name_; }
-  void SetName(const QString& name) { name_ = name; }
-  const QString& Text() const { return text_; }
-  void SetText(const QString& text) { text_ = text; }
+  QStringView Name() const { return {name_, nameLength_}; }
+  void SetName(QStringView name);
+  QStringView Text() const { return {text_, textLength_}; }
+  void SetText(QStringView text);
   TVQKNodeElement* Parent() const { return parent_; }
 
   // Empties name, text, attributes and children.
   void Clear();
 
-  int AttributeCount() const { return int(attributes_.size()); }
-  const QString& AttributeName(int index) const { return attributes_[size_t(index)].first; }
-  const QString& AttributeValue(int index) const { return attributes_[size_t(index)].second; }
-  // The value, or nullptr when the element has no such attribute.
-  const QString* FindAttribute(QStringView name) const;
+  int AttributeCount() const { return attributeCount_; }
+  QStringView AttributeName(int index) const { return attributes_[index].Name(); }
+  QStringView AttributeValue(int index) const { return attributes_[index].Value(); }
+  // True when the element has the attribute; its value goes to value when given.
+  bool FindAttribute(QStringView name, QStringView* value = nullptr) const;
   // Adds the attribute at the end or replaces the value of an existing one in its place.
-  void SetAttribute(const QString& name, const QString& value);
+  void SetAttribute(QStringView name, QStringView value);
   void RemoveAttribute(QStringView name);
 
-  int ChildCount() const { return int(children_.size()); }
-  TVQKNodeElement* ChildAt(int index) const { return children_[size_t(index)].get(); }
-  // Appends a child (which becomes this element's); an empty name raises "Leere Tagnamen ...".
-  TVQKNodeElement* AddChild(std::unique_ptr<TVQKNodeElement> child);
-  static TVQKNodeElement* AddNewChild(TVQKNodeElement* parent, const QString& name);
-  // Removes and frees the child with its subtree.
+  int ChildCount() const { return childCount_; }
+  TVQKNodeElement* FirstChild() const { return firstChild_; }
+  TVQKNodeElement* NextSibling() const { return nextSibling_; }
+  TVQKNodeElement* ChildAt(int index) const;
+  // Appends a new child; an empty name raises "Leere Tagnamen sind nicht zulässig".
+  static TVQKNodeElement* AddNewChild(TVQKNodeElement* parent, QStringView name);
+  // Unlinks the child with its subtree.
   void RemoveChild(const TVQKNodeElement* child);
   // First child with exactly that name, or nullptr.
   TVQKNodeElement* FindChild(QStringView name) const;
 
  private:
+  friend class TVQKArena;
   friend class VQKTreeBuilder;
-  QString name_;
-  std::vector<std::pair<QString, QString>> attributes_;
-  QString text_;
-  std::vector<std::unique_ptr<TVQKNodeElement>> children_;
-  TVQKNodeElement* parent_ = nullptr;
+  struct Attribute {
+    const char16_t* name;
+    const char16_t* value;
+    qsizetype nameLength;
+    qsizetype valueLength;
+    QStringView Name() const { return {name, nameLength}; }
+    QStringView Value() const { return {value, valueLength}; }
+  };
+
+  TVQKNodeElement(TVQKArena& arena, TVQKNodeElement* parent) : arena_(&arena), parent_(parent) {}
+  void AppendChild(TVQKNodeElement* child);
+
+  TVQKArena* arena_;
+  TVQKNodeElement* parent_;
+  const char16_t* name_ = nullptr;
+  const char16_t* text_ = nullptr;
+  qsizetype nameLength_ = 0;
+  qsizetype textLength_ = 0;
+  Attribute* attributes_ = nullptr;
+  int attributeCount_ = 0;
+  int attributeCapacity_ = 0;
+  int childCount_ = 0;
+  TVQKNodeElement* firstChild_ = nullptr;
+  TVQKNodeElement* lastChild_ = nullptr;
+  TVQKNodeElement* nextSibling_ = nullptr;
 };
 
 // The type letters of element values, numbered as the stored raw types are.
@@ -94,6 +121,9 @@ struct TVQKFontValues {
 class TVQKConnector {
  public:
   TVQKConnector();
+  ~TVQKConnector();
+  TVQKConnector(const TVQKConnector&) = delete;
+  TVQKConnector& operator=(const TVQKConnector&) = delete;
 
   // Empties the tree and names the root "KORVANE".
   void Clear();
@@ -120,11 +150,11 @@ class TVQKConnector {
   // The element's text; the default only when the path names no element.
   QString GetText(QStringView path, const QString& defaultText) const;
   // Creates the path and sets the text; true when an element was created or the text changed.
-  bool SetText(QStringView path, const QString& text);
+  bool SetText(QStringView path, QStringView text);
   // False (value empty) when the element or the attribute is missing.
   bool GetAttribute(QStringView path, QStringView name, QString& value) const;
   // Creates the path and sets the attribute; true when an element was created or the value changed.
-  bool SetAttribute(QStringView path, const QString& name, const QString& value);
+  bool SetAttribute(QStringView path, QStringView name, QStringView value);
   void RemoveAttribute(QStringView path, QStringView name);
   void ClearText(QStringView path);
   // Removes the element with its subtree; the empty path empties the root but keeps its name.
@@ -161,11 +191,11 @@ class TVQKConnector {
   // Attributes carry plain text: integers in decimal, floats with ".", booleans "1" or "0"
   // (read true when the first character is one of 1 J T W X Y in either case).
   int ReadAttributeInt(QStringView path, QStringView name, int defaultValue) const;
-  bool WriteAttributeInt(QStringView path, const QString& name, int value);
+  bool WriteAttributeInt(QStringView path, QStringView name, int value);
   bool ReadAttributeBool(QStringView path, QStringView name, bool defaultValue) const;
-  bool WriteAttributeBool(QStringView path, const QString& name, bool value);
+  bool WriteAttributeBool(QStringView path, QStringView name, bool value);
   double ReadAttributeFloat(QStringView path, QStringView name, double defaultValue) const;
-  bool WriteAttributeFloat(QStringView path, const QString& name, double value);
+  bool WriteAttributeFloat(QStringView path, QStringView name, double value);
 
   // Rectangles of a key: its child "Rect" holds "Count", the highest index, and one child
   // "TRect<n>" per index with "Top", "Left", "Right" and "Bottom". Written whole.
@@ -185,7 +215,10 @@ class TVQKConnector {
   void WriteMultiLanguage(QStringView path, bool filePaths, const std::vector<std::pair<QString, QString>>& texts);
 
  private:
-  std::unique_ptr<TVQKNodeElement> root_;
+  std::unique_ptr<TVQKArena> arena_;
+  std::unique_ptr<TVQKArena> spareArena_;  // the memory of the tree before the last load
+  QByteArray parseBuffer_;
+  TVQKNodeElement* root_ = nullptr;
   QStringList errors_;
 };
 

@@ -1,21 +1,29 @@
 #include "foundation/base/_4XML.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendUtf8(QByteArray& out, char32_t code) {
+char* PutUtf8(char* p, char32_t code) {
   if (code < 0x800) {
-    out.append(char(0xC0 | (code >> 6)));
+    *p++ = char(0xC0 | (code >> 6));
   } else if (code < 0x10000) {
-    out.append(char(0xE0 | (code >> 12)));
-    out.append(char(0x80 | ((code >> 6) & 0x3F)));
+    *p++ = char(0xE0 | (code >> 12));
+    *p++ = char(0x80 | ((code >> 6) & 0x3F));
   } else {
-    out.append(char(0xF0 | (code >> 18)));
-    out.append(char(0x80 | ((code >> 12) & 0x3F)));
-    out.append(char(0x80 | ((code >> 6) & 0x3F)));
+    *p++ = char(0xF0 | (code >> 18));
+    *p++ = char(0x80 | ((code >> 12) & 0x3F));
+    *p++ = char(0x80 | ((code >> 6) & 0x3F));
   }
-  out.append(char(0x80 | (code & 0x3F)));
+  *p++ = char(0x80 | (code & 0x3F));
+  return p;
+}
+
+char* PutText(char* p, const char (&text)[7]) {
+  std::memcpy(p, text, 6);
+  return p + 6;
 }
 
 }  // namespace
@@ -70,40 +78,39 @@ QString UnescapeHashPipe(const QString& text) {
 }
 
 void AppendXmlAttrValue(QByteArray& out, QStringView text) {
-  bool blankControls = false;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') {
-      blankControls = true;
-      break;
-    }
-  }
   const qsizetype n = text.size();
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  bool blankControls = false;
+  for (qsizetype i = 0; i < n && !blankControls; ++i)
+    blankControls = units[i] < 0x20 && units[i] != '\t' && units[i] != '\n' && units[i] != '\r';
+  // Written straight into the buffer: no character takes more than six bytes ("&quot;").
+  const qsizetype start = out.size();
+  out.resize(start + 6 * n);
+  char* const begin = out.data() + start;
+  char* p = begin;
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t u = units[i];
     if (u >= 0x80) {
       if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        p = PutUtf8(p, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
         ++i;
-      } else if (u >= 0xD800 && u <= 0xDFFF) {
-        AppendUtf8(out, 0xFFFD);
       } else {
-        AppendUtf8(out, u);
+        p = PutUtf8(p, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);  // a lone surrogate
       }
       continue;
     }
     switch (u) {
-      case '\'': out.append("&apos;", 6); break;
-      case '"': out.append("&quot;", 6); break;
-      case '&': out.append("&amp;", 5); break;
-      case '<': out.append("&lt;", 4); break;
-      case '>': out.append("&gt;", 4); break;
-      case '\n': out.append("&#x0A;", 6); break;
-      case '\r': out.append("&#x0D;", 6); break;
-      default: out.append(u < 0x20 && blankControls ? ' ' : char(u)); break;
+      case '\'': p = PutText(p, "&apos;"); break;
+      case '"': p = PutText(p, "&quot;"); break;
+      case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
+      case '<': std::memcpy(p, "&lt;", 4); p += 4; break;
+      case '>': std::memcpy(p, "&gt;", 4); p += 4; break;
+      case '\n': p = PutText(p, "&#x0A;"); break;
+      case '\r': p = PutText(p, "&#x0D;"); break;
+      default: *p++ = u < 0x20 && blankControls ? ' ' : char(u); break;
     }
   }
+  out.resize(start + (p - begin));
 }
 
 QByteArray EncodeXmlAttrValue(QStringView text) {

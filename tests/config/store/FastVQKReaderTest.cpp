@@ -121,14 +121,14 @@ TEST(TVQKConnectorTest, ReadsReferencesAsTheFormatDefinesThem) {
                              "<E>&amp;</E>"           // an entity is text even alone
                              "<W>&#32;</W>"           // a blank run alone is not
                              "<C><![CDATA[s<&>]]></C>"
-                             "<M>sx<X/>y<Y/>  </M>"   // text around children is joined
+                             "<M>sx<X/> y<Y/>  </M>"  // text around children is joined, blank runs are no text
                              "<N a=\"&#65;&amp;amp;&#x0a;&#x0D;\t\"/>"
                              "</R>"));
   EXPECT_EQ(connector.GetText(u"T", QString()), S(u"sAB\U0001F600<"));
   EXPECT_EQ(connector.GetText(u"E", QString()), QStringLiteral("&"));
   EXPECT_EQ(connector.GetText(u"W", QStringLiteral("?")), QString());
   EXPECT_EQ(connector.GetText(u"C", QString()), QStringLiteral("s<&>"));
-  EXPECT_EQ(connector.GetText(u"M", QString()), QStringLiteral("sxy  "));
+  EXPECT_EQ(connector.GetText(u"M", QString()), QStringLiteral("sx y"));
   QString value;
   ASSERT_TRUE(connector.GetAttribute(u"N", u"a", value));
   EXPECT_EQ(value, QStringLiteral("&#65;&amp;&#x0a;\r\t"));  // only the writer's seven forms are undone
@@ -271,6 +271,28 @@ TEST(TVQKConnectorTest, MalformedFilesGiveErrorsAndLeaveTheTree) {
     EXPECT_EQ(callerErrors, QStringList{QStringLiteral("earlier line")} + connector.Errors());
     EXPECT_EQ(connector.SaveToBytes(), before);
   }
+}
+
+// A connector loads its file again and again; each tree must stand on its own.
+TEST(TVQKConnectorTest, RepeatedLoadsKeepEachTreeWhole) {
+  TVQKConnector first, second;
+  for (int i = 0; i < 50; ++i) first.WriteString(QStringLiteral("A\\K%1").arg(i), QStringLiteral("first %1").arg(i));
+  for (int i = 0; i < 3; ++i) second.WriteString(QStringLiteral("B\\K%1").arg(i), S(u"zweite Größe %1").arg(i));
+  const QByteArray one = first.SaveToBytes(), two = second.SaveToBytes();
+
+  TVQKConnector connector;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(connector.Load(one));
+    ASSERT_TRUE(connector.Load(two));
+    EXPECT_FALSE(connector.Load(one.left(one.size() / 2)));
+    EXPECT_EQ(connector.SaveToBytes(), two);
+    connector.WriteString(u"B\\NEW", QStringLiteral("x"));
+    ASSERT_TRUE(connector.Load(one));
+    EXPECT_EQ(connector.SaveToBytes(), one);
+    EXPECT_EQ(connector.ReadString(u"A\\K49", QString()), QStringLiteral("first 49"));
+  }
+  connector.Clear();
+  EXPECT_EQ(connector.SaveToBytes(), kDeclaration + "\r\n<KORVANE></KORVANE>");
 }
 
 TEST(TVQKConnectorTest, LoadsFromTheStreamPositionAndClearsOldErrors) {
