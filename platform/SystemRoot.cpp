@@ -19,4 +19,6 @@ QString systemPath(const QString& absolutePath) {
   return tail.isEmpty() ? root : root + QLatin1Char('/') + tail;
 }
 
+QString windowsFolder() { return systemPath(QStringLiteral("/tmp")); }
+
 }  // namespace platform

@@ -20,4 +20,8 @@ QString systemRoot();
 // A system-wide path: `absolutePath` (which starts with "/") placed below systemRoot().
 QString systemPath(const QString& absolutePath);
 
+// The folder the design calls the Windows folder: its last resort for temporary files. Here the
+// machine's /tmp below the system root.
+QString windowsFolder();
+
 }  // namespace platform

@@ -2,12 +2,16 @@
 
 #include "foundation/base/SysUtils.h"
 
+#include "platform/LastError.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <cstdio>
 
 qint64 TStream::Size() {
   const qint64 position = Seek(0, TSeekOrigin::soCurrent);
@@ -136,4 +140,50 @@ void TMemoryStream::SaveToFile(const QString& fileName) {
     throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
   if ((size_ != 0 && file.write(memory_, size_) != size_) || !file.commit())
     throw EWriteError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
+}
+
+TFileStream::TFileStream(const QString& fileName, quint16 mode) : fileName_(fileName) {
+  const bool create = (mode & fmCreate) == fmCreate;
+  platform::FileShare share = platform::FileShare::Exclusive;
+  switch (mode & 0x00F0) {
+    case fmShareDenyWrite: share = platform::FileShare::DenyWrite; break;
+    case fmShareDenyNone: share = platform::FileShare::DenyNone; break;
+    default: break;
+  }
+  if (create) {
+    file_ = platform::File::open(fileName, platform::FileAccess::ReadWrite, share, platform::FileCreation::CreateAlways);
+    if (!file_.isOpen())
+      throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
+    return;
+  }
+  const platform::FileAccess access = (mode & 3) == fmOpenWrite       ? platform::FileAccess::Write
+                                      : (mode & 3) == fmOpenReadWrite ? platform::FileAccess::ReadWrite
+                                                                      : platform::FileAccess::Read;
+  file_ = platform::File::open(fileName, access, share, platform::FileCreation::OpenExisting);
+  if (!file_.isOpen())
+    throw EFOpenError(QString::fromUtf16(SFOpenErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
+}
+
+qint64 TFileStream::Read(void* buffer, qint64 count) {
+  if (count <= 0) return 0;
+  const qint64 n = file_.read(buffer, count);
+  return n < 0 ? 0 : n;
+}
+
+qint64 TFileStream::Write(const void* buffer, qint64 count) {
+  if (count <= 0) return 0;
+  const qint64 n = file_.write(buffer, count);
+  return n < 0 ? 0 : n;
+}
+
+qint64 TFileStream::Seek(qint64 offset, TSeekOrigin origin) {
+  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+  return file_.seek(offset, whence);
+}
+
+qint64 TFileStream::Size() { return file_.size(); }
+
+void TFileStream::SetSize(qint64 newSize) {
+  if (!file_.resize(newSize)) throw EWriteError(QString::fromUtf16(SWriteError));
+  if (Position() > newSize) Seek(0, TSeekOrigin::soEnd);
 }

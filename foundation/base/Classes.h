@@ -1,6 +1,9 @@
 #pragma once
-// The class library's streams: the abstract stream and the memory stream every in-memory byte
-// buffer of the system uses.
+// The class library's streams: the abstract stream, the memory stream every in-memory byte
+// buffer of the system uses, and the file stream every file of the system is read and written
+// through.
+
+#include "platform/FileLayer.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -74,4 +77,39 @@ class TMemoryStream : public TStream {
   qint64 size_ = 0;
   qint64 capacity_ = 0;
   qint64 position_ = 0;
+};
+
+// File stream modes: one access mode or'ed with one share mode, or fmCreate (optionally with a
+// share mode; alone it is exclusive).
+enum : quint16 {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,  // as exclusive
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,  // as exclusive: a lock cannot let others write but not read
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFF00,
+};
+
+// A file opened with a Windows share mode (the platform's flock share modes). A file that cannot
+// be opened raises EFOpenError, one that cannot be created EFCreateError, each with the system's
+// reason ("Datei "..." kann nicht geöffnet werden. <reason>").
+class TFileStream : public TStream {
+ public:
+  TFileStream(const QString& fileName, quint16 mode);
+
+  qint64 Read(void* buffer, qint64 count) override;
+  qint64 Write(const void* buffer, qint64 count) override;
+  qint64 Seek(qint64 offset, TSeekOrigin origin) override;
+  qint64 Size() override;
+  void SetSize(qint64 newSize) override;
+
+  const QString& FileName() const { return fileName_; }
+  int Handle() const { return file_.handle(); }
+
+ private:
+  QString fileName_;
+  platform::File file_;
 };

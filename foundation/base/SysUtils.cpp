@@ -153,6 +153,13 @@ TFormatSettings FormatSettingsFromLocale(const QLocale& locale) {
   s.TimeAMString = locale.amText();
   s.TimePMString = locale.pmText();
   s.CurrencyString = locale.currencySymbol();
+  // Where the symbol stands, read from the locale's own text of one unit.
+  const QString one = locale.toCurrencyString(1.0, s.CurrencyString, 0);
+  const bool before = one.startsWith(s.CurrencyString);
+  const bool spaced = one.size() > s.CurrencyString.size() + 1;
+  s.CurrencyFormat = quint8((before ? 0 : 1) + (spaced ? 2 : 0));
+  static constexpr quint8 kNegativeForms[] = {1, 5, 9, 8};  // "-$1", "-1$", "-$ 1", "-1 $"
+  s.NegCurrFormat = kNegativeForms[s.CurrencyFormat];
   for (int m = 0; m < 12; ++m) {
     s.ShortMonthNames[m] = locale.monthName(m + 1, QLocale::ShortFormat);
     s.LongMonthNames[m] = locale.monthName(m + 1, QLocale::LongFormat);
@@ -540,8 +547,7 @@ class DateTimeFormatter {
         }
         case u'M': {
           const int c = count();
-          if (c == 1) out += QString::number(date_.month());
-          else if (c == 2) out += number(date_.month(), 2);
+          if (c <= 2) out += field(date_.month(), c, 2);
           else if (c == 3) out += s_.ShortMonthNames[size_t(date_.month() - 1)];
           else out += s_.LongMonthNames[size_t(date_.month() - 1)];
           break;
@@ -549,8 +555,7 @@ class DateTimeFormatter {
         case u'D': {
           const int c = count();
           const size_t weekday = size_t(date_.dayOfWeek() % 7);  // Sunday first
-          if (c == 1) out += QString::number(date_.day());
-          else if (c == 2) out += number(date_.day(), 2);
+          if (c <= 2) out += field(date_.day(), c, 2);
           else if (c == 3) out += s_.ShortDayNames[weekday];
           else if (c == 4) out += s_.LongDayNames[weekday];
           else if (c == 5) out += Format(s_.ShortDateFormat, depth + 1);
@@ -572,24 +577,18 @@ class DateTimeFormatter {
             hour %= 12;
             if (hour == 0) hour = 12;
           }
-          out += c == 1 ? QString::number(hour) : number(hour, 2);
+          out += field(hour, c, 2);
           break;
         }
-        case u'N': {
-          const int c = count();
-          out += c == 1 ? QString::number(time_.minute()) : number(time_.minute(), 2);
+        case u'N':
+          out += field(time_.minute(), count(), 2);
           break;
-        }
-        case u'S': {
-          const int c = count();
-          out += c == 1 ? QString::number(time_.second()) : number(time_.second(), 2);
+        case u'S':
+          out += field(time_.second(), count(), 2);
           break;
-        }
-        case u'Z': {
-          const int c = count();
-          out += c == 1 ? QString::number(time_.msec()) : number(time_.msec(), 3);
+        case u'Z':
+          out += field(time_.msec(), count(), 3);
           break;
-        }
         case u'T': {
           const int c = count();
           out += Format(c == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, depth + 1);
@@ -644,6 +643,10 @@ class DateTimeFormatter {
 
  private:
   static QString number(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+  // A single letter writes the number as it is, more letters with leading zeros up to width.
+  static QString field(int value, int letters, int width) {
+    return letters == 1 ? QString::number(value) : number(value, width);
+  }
 
   static bool matches(const QString& format, qsizetype at, const char16_t* token) {
     const QStringView t(token);
@@ -693,6 +696,180 @@ QString DateToStr(const QDate& value, const TFormatSettings& settings) {
 
 QString TimeToStr(const QTime& value, const TFormatSettings& settings) {
   return FormatDateTime(settings.LongTimeFormat, QDateTime(QDate(1899, 12, 30), value), settings);
+}
+
+namespace {
+
+// A reader of date and time texts; every Scan step skips the blanks in front of what it reads.
+class DateTimeScanner {
+ public:
+  DateTimeScanner(const QString& text, const TFormatSettings& settings) : text_(text), settings_(settings) {}
+
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ >= text_.size();
+  }
+
+  // Up to four digits; digits tells how many there were.
+  bool ScanNumber(int& value, int& digits) {
+    SkipBlanks();
+    value = 0;
+    digits = 0;
+    while (pos_ < text_.size() && text_.at(pos_).isDigit() && text_.at(pos_).unicode() < 128 && digits < 4) {
+      value = value * 10 + (text_.at(pos_).unicode() - '0');
+      ++pos_;
+      ++digits;
+    }
+    return digits > 0;
+  }
+
+  bool ScanChar(QChar c) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_.at(pos_) == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  bool ScanText(const QString& word) {
+    SkipBlanks();
+    if (word.isEmpty() || text_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool ScanDate(QDate& date) {
+    int n1 = 0, n2 = 0, n3 = 0, d1 = 0, d2 = 0, d3 = 0;
+    if (!ScanNumber(n1, d1) || !ScanChar(settings_.DateSeparator) || !ScanNumber(n2, d2)) return false;
+    const bool threeParts = ScanChar(settings_.DateSeparator);
+    if (threeParts && !ScanNumber(n3, d3)) return false;
+    int day = 0, month = 0, year = QDate::currentDate().year();
+    int yearDigits = 4;
+    switch (DateOrder()) {
+      case 'Y':
+        if (threeParts) {
+          year = n1, yearDigits = d1, month = n2, day = n3;
+        } else {
+          month = n1, day = n2;
+        }
+        break;
+      case 'D':
+        day = n1, month = n2;
+        if (threeParts) year = n3, yearDigits = d3;
+        break;
+      default:
+        month = n1, day = n2;
+        if (threeParts) year = n3, yearDigits = d3;
+        break;
+    }
+    if (yearDigits <= 2) {
+      // Two-digit years lie within 50 years back from the current year.
+      const int centuryBase = QDate::currentDate().year() - 50;
+      year += centuryBase / 100 * 100;
+      if (year < centuryBase) year += 100;
+    }
+    date = QDate(year, month, day);
+    return date.isValid();
+  }
+
+  bool ScanTime(QTime& time) {
+    int baseHour = ScanMeridiem();
+    int hour = 0, minute = 0, second = 0, msec = 0, digits = 0;
+    if (!ScanNumber(hour, digits)) return false;
+    if (ScanChar(settings_.TimeSeparator)) {
+      if (!ScanNumber(minute, digits)) return false;
+      if (ScanChar(settings_.TimeSeparator)) {
+        if (!ScanNumber(second, digits)) return false;
+        if (ScanChar(settings_.DecimalSeparator) && !ScanNumber(msec, digits)) return false;
+      }
+    }
+    if (baseHour < 0) baseHour = ScanMeridiem();
+    if (baseHour >= 0) {
+      if (hour == 0 || hour > 12) return false;
+      if (hour == 12) hour = 0;
+      hour += baseHour;
+    }
+    if (hour > 23 || minute > 59 || second > 59 || msec > 999) return false;
+    time = QTime(hour, minute, second, msec);
+    return time.isValid();
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && text_.at(pos_) == QLatin1Char(' ')) ++pos_;
+  }
+
+  // 0 after AM, 12 after PM, -1 when neither stands here.
+  int ScanMeridiem() {
+    if (ScanText(settings_.TimeAMString) || ScanText(QStringLiteral("AM"))) return 0;
+    if (ScanText(settings_.TimePMString) || ScanText(QStringLiteral("PM"))) return 12;
+    return -1;
+  }
+
+  // The order of the short date format's parts, by its first letter: 'Y', 'D' or 'M'.
+  char DateOrder() const {
+    for (const QChar c : settings_.ShortDateFormat) {
+      const char16_t u = c.toUpper().unicode();
+      if (u == u'E' || u == u'Y') return 'Y';
+      if (u == u'D') return 'D';
+      if (u == u'M') return 'M';
+    }
+    return 'M';
+  }
+
+  const QString& text_;
+  const TFormatSettings& settings_;
+  qsizetype pos_ = 0;
+};
+
+}  // namespace
+
+bool TryStrToDate(const QString& text, QDate& value, const TFormatSettings& settings) {
+  DateTimeScanner scanner(text, settings);
+  QDate date;
+  if (!scanner.ScanDate(date) || !scanner.AtEnd()) return false;
+  value = date;
+  return true;
+}
+
+bool TryStrToTime(const QString& text, QTime& value, const TFormatSettings& settings) {
+  DateTimeScanner scanner(text, settings);
+  QTime time;
+  if (!scanner.ScanTime(time) || !scanner.AtEnd()) return false;
+  value = time;
+  return true;
+}
+
+bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettings& settings) {
+  DateTimeScanner scanner(text, settings);
+  QDate date;
+  QTime time(0, 0);
+  if (scanner.ScanDate(date) && (scanner.AtEnd() || (scanner.ScanTime(time) && scanner.AtEnd()))) {
+    value = QDateTime(date, time);
+    return true;
+  }
+  if (!TryStrToTime(text, time, settings)) return false;
+  value = QDateTime(QDate(1899, 12, 30), time);
+  return true;
+}
+
+QDate StrToDate(const QString& text, const TFormatSettings& settings) {
+  QDate value;
+  if (!TryStrToDate(text, value, settings)) throw EConvertError(QString::fromUtf16(SInvalidDate).arg(text));
+  return value;
+}
+
+QTime StrToTime(const QString& text, const TFormatSettings& settings) {
+  QTime value;
+  if (!TryStrToTime(text, value, settings)) throw EConvertError(QString::fromUtf16(SInvalidTime).arg(text));
+  return value;
+}
+
+QDateTime StrToDateTime(const QString& text, const TFormatSettings& settings) {
+  QDateTime value;
+  if (!TryStrToDateTime(text, value, settings)) throw EConvertError(QString::fromUtf16(SInvalidDateTime).arg(text));
+  return value;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/_4Files.h"
 
 #include <functional>
 #include <utility>
@@ -11,6 +12,7 @@ QStringList RunUnitInitialization() {
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"VQTypes", InitializeVQTypes},
       {"_4string", Initialize_4string},
+      {"_4Files", Initialize_4Files},
   };
   QStringList ran;
   for (const auto& [name, step] : steps) {

@@ -54,4 +54,39 @@ TEST_F(TMemoryStreamTest, ReportsFilesThatCannotBeOpenedOrCreated) {
   EXPECT_THROW(stream.SaveToFile(root() + QStringLiteral("/no/such/folder/x.bin")), EFCreateError);
 }
 
+class TFileStreamTest : public testsupport::TempEnvironmentTest {};
+
+TEST_F(TFileStreamTest, CreatesWritesSeeksAndReads) {
+  const QString path = root() + QStringLiteral("\\stream.bin");
+  {
+    TFileStream out(path, fmCreate);
+    out.WriteBuffer("0123456789", 10);
+    EXPECT_EQ(out.Size(), 10);
+    out.SetSize(4);
+    EXPECT_EQ(out.Position(), 4);
+  }
+  TFileStream in(path, fmOpenRead | fmShareDenyWrite);
+  char buffer[8] = {};
+  EXPECT_EQ(in.Seek(-2, TSeekOrigin::soEnd), 2);
+  EXPECT_EQ(in.Read(buffer, 8), 2);
+  EXPECT_STREQ(buffer, "23");
+  EXPECT_EQ(in.FileName(), path);
+}
+
+TEST_F(TFileStreamTest, ShareModesDecideWhoElseMayOpen) {
+  const QString path = writeFile(QStringLiteral("shared.txt"), "x");
+  TFileStream reader(path, fmOpenRead | fmShareDenyWrite);
+  TFileStream secondReader(path, fmOpenRead | fmShareDenyWrite);
+  try {
+    TFileStream writer(path, fmOpenReadWrite | fmShareExclusive);
+    ADD_FAILURE() << "an exclusive open must fail while others read";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Datei \"%1\" kann nicht ge\u00f6ffnet werden. %2")
+                               .arg(path, QStringLiteral("The file is in use by another process (sharing violation)")));
+  }
+  EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
+  EXPECT_THROW(TFileStream(root() + QStringLiteral("/no/folder/x"), fmCreate), EFCreateError);
+  EXPECT_THROW(TFileStream(root() + QStringLiteral("/missing"), fmOpenRead), EFOpenError);
+}
+
 }  // namespace

@@ -164,6 +164,7 @@ TEST(FormatSettings, FollowsAQtLocale) {
   EXPECT_EQ(german.ShortDateFormat, QStringLiteral("dd.mm.yy"));
   EXPECT_EQ(german.LongTimeFormat, QStringLiteral("hh:nn:ss"));
   EXPECT_EQ(german.PrimaryLanguageId, 7);
+  EXPECT_EQ(FloatToStrF(-5.5, TFloatFormat::ffCurrency, 18, 2, german), QStringLiteral("-5,50 €"));
   const TFormatSettings c = FormatSettingsFromLocale(QLocale::c());
   EXPECT_EQ(c.ShortDateFormat, EnglishFormatSettings().ShortDateFormat);
 }

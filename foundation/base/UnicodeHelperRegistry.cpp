@@ -1,0 +1,121 @@
+#include "foundation/base/UnicodeHelperRegistry.h"
+
+#include "foundation/base/DialogService.h"
+
+#include "platform/LastError.h"
+
+#include <cerrno>
+
+namespace reg = platform::registry;
+
+namespace {
+
+QString withoutLeadingBackslash(const QString& key) {
+  return key.startsWith(QLatin1Char('\\')) ? key.mid(1) : key;
+}
+
+[[noreturn]] void raiseReadError(const QString& key, const QString& name) {
+  throw EJclRegistryError(QStringLiteral("Unable to open key \"%1\\%2\" for read").arg(key, name));
+}
+
+[[noreturn]] void raiseWriteError(const QString& key, const QString& name) {
+  throw EJclRegistryError(QStringLiteral("Unable to open key \"%1\\%2\" for write").arg(key, name));
+}
+
+// Creates a missing key, giving it an empty unnamed value as the Windows call that creates it
+// does. An existing key keeps its unnamed value: writing one value must not wipe another.
+bool ensureKey(HKEY root, const QString& key) {
+  if (reg::keyExists(root, key)) return reg::canWrite(root);
+  return reg::createKey(root, key) == reg::Status::Ok &&
+         reg::setValue(root, key, QString(), reg::Value::fromString(QString())) == reg::Status::Ok;
+}
+
+}  // namespace
+
+QString ReadRegWideString(HKEY root, const QString& key, const QString& name, const QString& defaultValue) {
+  if (!RegValuePresent(root, key, name)) return defaultValue;
+  QString text;
+  ReadRegWideStringStrict(root, key, name, text);
+  return text;
+}
+
+void ReadRegWideStringStrict(HKEY root, const QString& key, const QString& name, QString& text) {
+  const QString path = withoutLeadingBackslash(key);
+  reg::Value value;
+  if (reg::readValue(root, path, name, value) != reg::Status::Ok ||
+      (value.type != reg::ValueType::String && value.type != reg::ValueType::ExpandString))
+    raiseReadError(path, name);
+  text = value.text();
+  if (text.endsWith(QChar(0))) text.chop(1);
+}
+
+void WriteRegWideString(HKEY root, const QString& key, const QString& name, const QString& text) {
+  const QString path = withoutLeadingBackslash(key);
+  if (!ensureKey(root, path) || reg::setValue(root, path, name, reg::Value::fromString(text)) != reg::Status::Ok)
+    raiseWriteError(path, name);
+}
+
+void WriteRegDWord(HKEY root, const QString& key, const QString& name, quint32 value) {
+  const QString path = withoutLeadingBackslash(key);
+  if (!ensureKey(root, path)) raiseWriteError(path, name);
+  if (reg::setValue(root, path, name, reg::Value::fromDWord(value)) != reg::Status::Ok)
+    throw EJclRegistryError(QStringLiteral("Unable to open key \"%1\\%2\" and access value \"%3\"")
+                                .arg(path, name, QString::number(value)));
+}
+
+void WriteRegIntText(HKEY root, const QString& key, const QString& name, int value) {
+  WriteRegWideString(root, key, name, QString::number(value));
+}
+
+bool RegValuePresent(HKEY root, const QString& key, const QString& name) {
+  reg::Value value;
+  return reg::readValue(root, withoutLeadingBackslash(key), name, value) == reg::Status::Ok;
+}
+
+bool RegKeyPresent(HKEY root, const QString& key) { return reg::keyExists(root, withoutLeadingBackslash(key)); }
+
+bool DeleteRegValue(HKEY root, const QString& key, const QString& name) {
+  const QString path = withoutLeadingBackslash(key);
+  if (reg::deleteValue(root, path, name) != reg::Status::Ok) raiseWriteError(path, name);
+  return true;
+}
+
+bool DeleteRegValueChecked(HKEY root, const QString& key, const QString& name) {
+  if (!RegValuePresent(root, key, name)) return false;
+  return DeleteRegValue(root, key, name);
+}
+
+bool RegRemoveKey(HKEY root, const QString& key) { return reg::deleteKey(root, key) == reg::Status::Ok; }
+
+int RegSetDefaultValue(HKEY root, const QString& key, const QString& text) {
+  const QString path = withoutLeadingBackslash(key);
+  if (reg::createKey(root, path) != reg::Status::Ok ||
+      reg::setValue(root, path, QString(), reg::Value::fromString(text)) != reg::Status::Ok)
+    return platform::lastError() != 0 ? platform::lastError() : EACCES;
+  return 0;
+}
+
+int WideMessageBox(QObject* /*owner*/, const QString& text, const QString& caption, unsigned flags) {
+  DialogRequest request;
+  request.text = text;
+  request.caption = caption;
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: request.type = mtError; break;
+    case MB_ICONQUESTION: request.type = mtConfirmation; break;
+    case MB_ICONWARNING: request.type = mtWarning; break;
+    case MB_ICONINFORMATION: request.type = mtInformation; break;
+    default: request.type = mtCustom; break;
+  }
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: request.buttons = {mrOk, mrCancel}; break;
+    case MB_ABORTRETRYIGNORE: request.buttons = {mrAbort, mrRetry, mrIgnore}; break;
+    case MB_YESNOCANCEL: request.buttons = {mrYes, mrNo, mrCancel}; break;
+    case MB_YESNO: request.buttons = {mrYes, mrNo}; break;
+    case MB_RETRYCANCEL: request.buttons = {mrRetry, mrCancel}; break;
+    default: request.buttons = {mrOk}; break;
+  }
+  const int defaultIndex = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+  if (defaultIndex < request.buttons.size()) request.defaultButton = request.buttons.at(defaultIndex);
+  // The message box's IDs are the modal results' numbers.
+  return DialogService().ShowMessage(request);
+}

@@ -1,0 +1,449 @@
+#include "platform/FileLayer.h"
+
+#include "platform/LastError.h"
+#include "platform/PathConvention.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QByteArray nativeName(const QString& path) { return QFile::encodeName(toFileSystemPath(path)); }
+
+bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+int retryingFlock(int fd, int operation) {
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// Takes the share lock of an open; false with the last error set when another open holds a
+// conflicting lock.
+bool takeShareLock(int fd, FileShare share) {
+  if (share == FileShare::DenyNone) return true;
+  const int operation = (share == FileShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (retryingFlock(fd, operation) == 0) return true;
+  return errno == EWOULDBLOCK ? failWith(kErrorSharingViolation) : failWithErrno();
+}
+
+QDateTime toDateTime(const struct timespec& time) {
+  return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+int attributesOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return kAttributeDirectory;
+  int attributes = S_ISREG(st.st_mode) ? kAttributeArchive : kAttributeSystem;
+  if (isReadOnlyMode(st.st_mode)) attributes |= kAttributeReadOnly;
+  return attributes;
+}
+
+// A file that another open holds locked may not be deleted or renamed, as on Windows. Holds an
+// exclusive lock on a regular file for as long as it lives, so nobody takes the file in between.
+class RemovalGuard {
+ public:
+  explicit RemovalGuard(const QByteArray& native) {
+    fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    // Without read permission nothing of ours can hold the file either; go ahead unguarded.
+    if (fd_ < 0) return;
+    if (retryingFlock(fd_, LOCK_EX | LOCK_NB) != 0) blocked_ = errno == EWOULDBLOCK;
+  }
+  ~RemovalGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RemovalGuard(const RemovalGuard&) = delete;
+  RemovalGuard& operator=(const RemovalGuard&) = delete;
+  bool blocked() const { return blocked_; }
+
+ private:
+  int fd_ = -1;
+  bool blocked_ = false;
+};
+
+bool writeAll(int fd, const char* data, qint64 count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, size_t(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    count -= n;
+  }
+  return true;
+}
+
+// Copies the whole content of one descriptor to another from their current positions.
+bool copyContent(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!writeAll(to, buffer, n)) return false;
+  }
+}
+
+// The folder part of a native path ("." for a bare name).
+QByteArray folderOf(const QByteArray& native) {
+  const qsizetype slash = native.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+}
+
+// Removes a temporary file after a failure, keeping the failure's error.
+bool discardTemporary(const QByteArray& temporary) {
+  const int error = lastError();
+  ::unlink(temporary.constData());
+  return failWith(error);
+}
+
+// Writes the content of the open source into a new file beside target and renames it there;
+// with noReplace the final rename fails when the target exists.
+bool copyIntoPlace(int sourceFd, const struct stat& sourceStat, const QByteArray& target, bool noReplace) {
+  const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+  QByteArray temporary = folderOf(target) + "/." + base + ".copy.XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return failWithErrno();
+  const mode_t mode = (sourceStat.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ? 0755 : 0644;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
+  bool ok = copyContent(sourceFd, fd) && ::fchmod(fd, mode) == 0 && ::futimens(fd, times) == 0;
+  if (!ok) setLastError(errno);
+  if (::close(fd) != 0 && ok) ok = failWithErrno();
+  if (ok) {
+    const int renamed = noReplace ? ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                                                RENAME_NOREPLACE)
+                                  : ::rename(temporary.constData(), target.constData());
+    if (renamed != 0) ok = failWithErrno();
+  }
+  return ok || discardTemporary(temporary);
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File File::open(const QString& path, FileAccess access, FileShare share, FileCreation creation) {
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) {
+    failWith(ENOENT);
+    return {};
+  }
+  int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking only so that a FIFO cannot hang the open
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  switch (creation) {
+    case FileCreation::OpenExisting: break;
+    case FileCreation::OpenAlways:
+    case FileCreation::CreateAlways: flags |= O_CREAT; break;
+    case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
+  }
+  // Never O_TRUNC: a file is emptied only after its lock is held, so an open that loses the race
+  // for the lock cannot empty a file another process is working on.
+  int fd;
+  do {
+    fd = ::open(native.constData(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failWithErrno();
+    return {};
+  }
+  File file(fd);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    failWithErrno();
+    return {};
+  }
+  if (S_ISDIR(st.st_mode)) {
+    failWith(EISDIR);
+    return {};
+  }
+  if (access != FileAccess::Read && S_ISREG(st.st_mode) && isReadOnlyMode(st.st_mode)) {
+    failWith(EACCES);
+    return {};
+  }
+  if (!takeShareLock(fd, share)) return {};
+  if (creation == FileCreation::CreateAlways && S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    failWithErrno();
+    return {};
+  }
+  return file;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+qint64 File::read(void* buffer, qint64 count) {
+  if (fd_ < 0) return failWith(EBADF), -1;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size_t(count));
+    if (n >= 0) return n;
+    if (errno != EINTR) return failWithErrno(), -1;
+  }
+}
+
+qint64 File::write(const void* buffer, qint64 count) {
+  if (fd_ < 0) return failWith(EBADF), -1;
+  const char* data = static_cast<const char*>(buffer);
+  qint64 written = 0;
+  while (written < count) {
+    const ssize_t n = ::write(fd_, data + written, size_t(count - written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failWithErrno();
+      return written > 0 ? written : -1;
+    }
+    written += n;
+  }
+  return written;
+}
+
+qint64 File::seek(qint64 offset, int whence) {
+  if (fd_ < 0) return failWith(EBADF), -1;
+  const off_t position = ::lseek(fd_, off_t(offset), whence);
+  if (position < 0) return failWithErrno(), -1;
+  return position;
+}
+
+qint64 File::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return failWithErrno(), -1;
+  return st.st_size;
+}
+
+bool File::resize(qint64 newSize) {
+  if (fd_ < 0) return failWith(EBADF);
+  return ::ftruncate(fd_, off_t(newSize)) == 0 || failWithErrno();
+}
+
+bool File::sync() {
+  if (fd_ < 0) return failWith(EBADF);
+  return ::fsync(fd_) == 0 || failWithErrno();
+}
+
+std::optional<FileStatus> fileStatus(const QString& path) {
+  struct stat st {};
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) return failWith(ENOENT), std::nullopt;
+  if (::stat(native.constData(), &st) != 0) return failWithErrno(), std::nullopt;
+  FileStatus status;
+  status.isDirectory = S_ISDIR(st.st_mode);
+  status.isRegular = S_ISREG(st.st_mode);
+  status.size = st.st_size;
+  status.lastWrite = toDateTime(st.st_mtim);
+  status.mode = st.st_mode & 07777;
+  status.attributes = attributesOf(st);
+  return status;
+}
+
+int fileAttributes(const QString& path) {
+  const auto status = fileStatus(path);
+  return status ? status->attributes : -1;
+}
+
+bool setReadOnly(const QString& path, bool readOnly) {
+  const QByteArray native = nativeName(path);
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0) return failWithErrno();
+  const mode_t mode = readOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+  return ::chmod(native.constData(), mode & 07777) == 0 || failWithErrno();
+}
+
+bool setLastWriteTime(const QString& path, const QDateTime& time) {
+  const qint64 ms = time.toMSecsSinceEpoch();
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+  return ::utimensat(AT_FDCWD, nativeName(path).constData(), times, 0) == 0 || failWithErrno();
+}
+
+bool deleteFile(const QString& path) {
+  const QByteArray native = nativeName(path);
+  struct stat st {};
+  if (native.isEmpty()) return failWith(ENOENT);
+  if (::lstat(native.constData(), &st) != 0) return failWithErrno();
+  if (S_ISDIR(st.st_mode)) return failWith(EISDIR);
+  if (S_ISREG(st.st_mode) && isReadOnlyMode(st.st_mode)) return failWith(EACCES);
+  const RemovalGuard guard(native);
+  if (guard.blocked()) return failWith(kErrorSharingViolation);
+  return ::unlink(native.constData()) == 0 || failWithErrno();
+}
+
+bool renameFile(const QString& oldPath, const QString& newPath) {
+  const QByteArray from = nativeName(oldPath);
+  const QByteArray to = nativeName(newPath);
+  if (from.isEmpty() || to.isEmpty()) return failWith(ENOENT);
+  struct stat st {};
+  if (::lstat(from.constData(), &st) != 0) return failWithErrno();
+  const RemovalGuard guard(from);
+  if (guard.blocked()) return failWith(kErrorSharingViolation);
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system without the no-replace rename: a hard link fails on an existing target, the
+    // same guarantee for files; a folder is renamed after a check.
+    if (!S_ISDIR(st.st_mode)) {
+      if (::link(from.constData(), to.constData()) != 0) return failWithErrno();
+      return ::unlink(from.constData()) == 0 || failWithErrno();
+    }
+    struct stat target {};
+    if (::lstat(to.constData(), &target) == 0) return failWith(EEXIST);
+    return ::rename(from.constData(), to.constData()) == 0 || failWithErrno();
+  }
+  if (errno != EXDEV || !S_ISREG(st.st_mode)) return failWithErrno();
+  // Another file system: a file moves as a copy followed by deleting the source.
+  const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failWithErrno();
+  const bool copied = copyIntoPlace(fd, st, to, true);
+  ::close(fd);
+  if (!copied) return false;
+  return ::unlink(from.constData()) == 0 || failWithErrno();
+}
+
+bool copyFile(const QString& source, const QString& target, bool failIfExists) {
+  File from = File::open(source, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
+  if (!from.isOpen()) return false;
+  struct stat sourceStat {};
+  if (::fstat(from.handle(), &sourceStat) != 0) return failWithErrno();
+  const QByteArray to = nativeName(target);
+  if (to.isEmpty()) return failWith(ENOENT);
+  struct stat targetStat {};
+  File held;
+  if (::stat(to.constData(), &targetStat) == 0) {
+    if (failIfExists) return failWith(EEXIST);
+    if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) return failWith(EINVAL);
+    // Refuses a read-only target or one held by someone else, and keeps others off it meanwhile.
+    held = File::open(target, FileAccess::Write, FileShare::Exclusive, FileCreation::OpenExisting);
+    if (!held.isOpen()) return false;
+  }
+  return copyIntoPlace(from.handle(), sourceStat, to, failIfExists);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, uint newFileMode) {
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) return failWith(ENOENT);
+  QByteArray temporary = native + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return failWithErrno();
+  struct stat old {};
+  const bool existed = ::stat(native.constData(), &old) == 0;
+  bool ok = ::fchmod(fd, existed ? (old.st_mode & 07777) : mode_t(newFileMode)) == 0;
+  if (ok && existed && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  ok = ok && writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+  if (!ok) setLastError(errno);
+  if (::close(fd) != 0 && ok) ok = failWithErrno();
+  if (ok && ::rename(temporary.constData(), native.constData()) != 0) ok = failWithErrno();
+  if (!ok) return discardTemporary(temporary);
+  // The rename itself reaches the disk with the folder.
+  const int dirFd = ::open(folderOf(native).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+bool createDirectory(const QString& path) {
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) return failWith(ENOENT);
+  return ::mkdir(native.constData(), 0777) == 0 || failWithErrno();
+}
+
+bool removeDirectory(const QString& path) {
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) return failWith(ENOENT);
+  return ::rmdir(native.constData()) == 0 || failWithErrno();
+}
+
+QString currentDirectory() {
+  char buffer[PATH_MAX];
+  if (!::getcwd(buffer, sizeof buffer)) return failWithErrno(), QString();
+  return QFile::decodeName(buffer);
+}
+
+QString absolutePath(const QString& path) {
+  const QString given = toFileSystemPath(path);
+  if (given.isEmpty()) return currentDirectory();
+  const QString joined = given.startsWith(QLatin1Char('/')) ? given : currentDirectory() + QLatin1Char('/') + given;
+  QString result = QDir::cleanPath(joined);
+  if (given.endsWith(QLatin1Char('/')) && !result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
+  return result;
+}
+
+DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int attributeFilter) {
+  const QString fileSystemFolder = toFileSystemPath(folder.isEmpty() ? QStringLiteral(".") : folder);
+  const QByteArray native = QFile::encodeName(fileSystemFolder);
+  DIR* dir = ::opendir(native.constData());
+  if (!dir) {
+    failWithErrno();
+    return;
+  }
+  valid_ = true;
+  const int excluded = ~attributeFilter & (kAttributeHidden | kAttributeSystem | kAttributeDirectory);
+  const int dirFd = ::dirfd(dir);
+  QList<DirectoryEntry> dots;
+  while (const dirent* item = ::readdir(dir)) {
+    const QString name = QFile::decodeName(item->d_name);
+    const bool isDot = name == QLatin1String(".") || name == QLatin1String("..");
+    // Windows lists "." and ".." in every folder but a root.
+    if (isDot && QDir::cleanPath(QDir(fileSystemFolder).absolutePath()) == QLatin1String("/")) continue;
+    if (!matchesFileMask(name, mask)) continue;
+    struct stat st {};
+    DirectoryEntry entry;
+    entry.name = name;
+    if (::fstatat(dirFd, item->d_name, &st, 0) == 0) {
+      entry.attributes = attributesOf(st);
+      entry.size = S_ISREG(st.st_mode) ? st.st_size : 0;
+      entry.lastWrite = toDateTime(st.st_mtim);
+    } else if (::fstatat(dirFd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.attributes = kAttributeSystem;  // a dangling link: nothing a normal search wants
+      entry.lastWrite = toDateTime(st.st_mtim);
+    } else {
+      continue;
+    }
+    if (entry.attributes & excluded) continue;
+    (isDot ? dots : entries_).append(entry);
+  }
+  ::closedir(dir);
+  std::sort(dots.begin(), dots.end(), [](const auto& a, const auto& b) { return a.name.size() < b.name.size(); });
+  std::sort(entries_.begin(), entries_.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a.name < b.name;
+  });
+  entries_ = dots + entries_;
+}
+
+std::optional<DirectoryEntry> DirectorySearch::next() {
+  if (index_ >= entries_.size()) return failWith(ENOENT), std::nullopt;
+  return entries_.at(index_++);
+}
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+#pragma once
+// The file services of the Windows design over POSIX: opening with access, share mode and
+// creation disposition, deleting, renaming, copying, folders, attributes and folder searches.
+//
+// Share modes are advisory flock locks taken on every open: deny-write takes a shared lock,
+// exclusive access an exclusive lock, deny-none takes none. An open whose lock conflicts with a
+// lock another open holds (in this or another process) fails with a sharing violation, as do a
+// delete or a rename of a file that someone holds locked. The locks bind the system's own
+// processes, which is all the design relies on.
+//
+// The read-only attribute is the absence of every write bit in a file's mode: a write open, a
+// delete and a copy onto such a file fail with EACCES even for root.
+//
+// Paths may use "\" or "/"; they are converted here (PathConvention.h). Every routine records
+// its failure in the thread's last error (LastError.h) and never throws.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+enum class FileAccess { Read, Write, ReadWrite };
+enum class FileShare { DenyNone, DenyWrite, Exclusive };
+enum class FileCreation {
+  OpenExisting,  // fails when the file is missing
+  OpenAlways,    // opens, or creates an empty file
+  CreateAlways,  // creates, or empties an existing file once its lock is held
+  CreateNew,     // fails when the file exists
+};
+
+// Windows file attributes as the system tests them.
+inline constexpr int kAttributeReadOnly = 0x01;
+inline constexpr int kAttributeHidden = 0x02;
+inline constexpr int kAttributeSystem = 0x04;
+inline constexpr int kAttributeDirectory = 0x10;
+inline constexpr int kAttributeArchive = 0x20;
+
+// An open file: owns its descriptor and, with it, its share lock.
+class File {
+ public:
+  File() = default;
+  ~File() { close(); }
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens path; on failure the result is not open and the last error tells why (ENOENT,
+  // EACCES, EISDIR, kErrorSharingViolation, ...). A file created here gets mode 0666 less the
+  // umask.
+  static File open(const QString& path, FileAccess access, FileShare share, FileCreation creation);
+
+  bool isOpen() const { return fd_ >= 0; }
+  int handle() const { return fd_; }
+  void close();
+
+  // Read and write move up to count bytes and return how many moved, -1 on an error.
+  qint64 read(void* buffer, qint64 count);
+  qint64 write(const void* buffer, qint64 count);
+  // Seeks like lseek (whence SEEK_SET, SEEK_CUR, SEEK_END); the new position or -1.
+  qint64 seek(qint64 offset, int whence);
+  qint64 size() const;
+  bool resize(qint64 newSize);
+  // Forces the written bytes to the disk.
+  bool sync();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// What a path names. Links are followed.
+struct FileStatus {
+  bool isDirectory = false;
+  bool isRegular = false;
+  qint64 size = 0;
+  QDateTime lastWrite;  // local time, with milliseconds
+  uint mode = 0;        // permission bits
+  int attributes = 0;   // kAttribute... bits
+};
+std::optional<FileStatus> fileStatus(const QString& path);
+// The Windows attributes of path, -1 when it does not exist.
+int fileAttributes(const QString& path);
+// Sets or clears the read-only attribute: clears every write bit, or gives the owner the write
+// bit back.
+bool setReadOnly(const QString& path, bool readOnly);
+bool setLastWriteTime(const QString& path, const QDateTime& time);
+
+// Deletes a file (not a folder). Fails for a read-only file and for a file held locked.
+bool deleteFile(const QString& path);
+// Renames a file or folder. Never replaces an existing target (EEXIST); moves a file across file
+// systems by copying it. Fails for a file held locked.
+bool renameFile(const QString& oldPath, const QString& newPath);
+// Copies a file's content and modification time. The target gets mode 0644, or 0755 when the
+// source is executable. Unless failIfExists, an existing target is replaced; it must not be
+// read-only or held locked. The target is written under a temporary name and renamed into place,
+// so it is never seen half-written.
+bool copyFile(const QString& source, const QString& target, bool failIfExists);
+// Replaces a file's whole content: writes a completed, synced temporary file beside it and
+// renames it over the file, so readers see the old or the new content and never a part of it.
+// An existing file keeps its mode, and its owner when root rewrites another user's file; a new
+// one gets newFileMode. Not for files other processes keep open under a share lock: the rename
+// passes their locks by.
+bool replaceFile(const QString& path, const QByteArray& bytes, uint newFileMode);
+// Creates one folder (its parent must exist); EEXIST when something of that name exists.
+bool createDirectory(const QString& path);
+// Removes an empty folder.
+bool removeDirectory(const QString& path);
+// The process's current folder; empty on failure.
+QString currentDirectory();
+// The absolute form of path: joined to the current folder when relative, "." and ".." removed,
+// links not resolved.
+QString absolutePath(const QString& path);
+
+// One entry of a folder search.
+struct DirectoryEntry {
+  QString name;
+  qint64 size = 0;
+  QDateTime lastWrite;
+  int attributes = 0;
+};
+
+// A search of one folder for the names matching a Windows mask (PathConvention.h). Entries come
+// in name order without regard to case, "." and ".." first as Windows lists them in a folder.
+// An entry whose attributes include hidden, system or directory is left out unless the filter
+// holds that attribute. A dot-name is a normal name (Linux has no hidden attribute); sockets,
+// pipes and devices count as system entries.
+class DirectorySearch {
+ public:
+  // Lists folder; the last error is ENOENT/ENOTDIR when the folder is missing.
+  DirectorySearch(const QString& folder, const QString& mask, int attributeFilter);
+  // The next entry, or nullopt (last error ENOENT) when no entry is left.
+  std::optional<DirectoryEntry> next();
+  // Whether the folder could be listed.
+  bool isValid() const { return valid_; }
+
+ private:
+  QList<DirectoryEntry> entries_;
+  qsizetype index_ = 0;
+  bool valid_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+#include "platform/FileLayer.h"
+
+#include "platform/LastError.h"
+
+#include "tests/support/HelperProcess.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace {
+
+using platform::File;
+using platform::FileAccess;
+using platform::FileCreation;
+using platform::FileShare;
+
+class FileLayerTest : public testsupport::TempEnvironmentTest {};
+
+struct ShareCase {
+  const char* label;
+  FileShare first;
+  FileShare second;
+  bool secondOpens;
+};
+
+class ShareModeTest : public testsupport::TempEnvironmentTest,
+                      public ::testing::WithParamInterface<ShareCase> {};
+
+// The locks conflict between two opens of one process as well, as Windows share modes do.
+TEST_P(ShareModeTest, SecondOpenMeetsTheFirstOpensShareMode) {
+  const ShareCase& c = GetParam();
+  const QString path = writeFile(QStringLiteral("f.txt"), "data");
+  File first = File::open(path, FileAccess::Read, c.first, FileCreation::OpenExisting);
+  ASSERT_TRUE(first.isOpen());
+  File second = File::open(path, FileAccess::Read, c.second, FileCreation::OpenExisting);
+  EXPECT_EQ(second.isOpen(), c.secondOpens);
+  if (!c.secondOpens) {
+    EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ShareModeTest,
+    ::testing::Values(ShareCase{"DenyWriteAndDenyWrite", FileShare::DenyWrite, FileShare::DenyWrite, true},
+                      ShareCase{"DenyWriteThenExclusive", FileShare::DenyWrite, FileShare::Exclusive, false},
+                      ShareCase{"ExclusiveThenDenyWrite", FileShare::Exclusive, FileShare::DenyWrite, false},
+                      ShareCase{"ExclusiveThenDenyNone", FileShare::Exclusive, FileShare::DenyNone, true},
+                      ShareCase{"DenyNoneThenExclusive", FileShare::DenyNone, FileShare::Exclusive, true}),
+    [](const ::testing::TestParamInfo<ShareCase>& row) { return row.param.label; });
+
+TEST_F(FileLayerTest, FileHeldByAnotherProcessIsASharingViolationUntilReleased) {
+  const QString path = writeFile(QStringLiteral("held.txt"), "data");
+  testsupport::HelperProcess holder({QStringLiteral("hold"), path, QStringLiteral("write"), QStringLiteral("exclusive")});
+  ASSERT_EQ(holder.readLine(), QStringLiteral("held"));
+
+  File reader = File::open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
+  EXPECT_FALSE(reader.isOpen());
+  EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+  EXPECT_FALSE(platform::errorMessage(platform::kErrorSharingViolation).isEmpty());
+  EXPECT_FALSE(platform::deleteFile(path));
+  EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+  EXPECT_FALSE(platform::renameFile(path, path + QStringLiteral(".moved")));
+  EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+
+  holder.send(QStringLiteral("release"));
+  ASSERT_EQ(holder.finish(), 0);
+  reader = File::open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
+  EXPECT_TRUE(reader.isOpen());
+}
+
+TEST_F(FileLayerTest, CreateAnewNeverEmptiesAFileSomeoneHolds) {
+  const QString path = writeFile(QStringLiteral("shared.txt"), "precious");
+  testsupport::HelperProcess holder({QStringLiteral("hold"), path, QStringLiteral("read"), QStringLiteral("denywrite")});
+  ASSERT_EQ(holder.readLine(), QStringLiteral("held"));
+  File writer = File::open(path, FileAccess::Write, FileShare::Exclusive, FileCreation::CreateAlways);
+  EXPECT_FALSE(writer.isOpen());
+  EXPECT_EQ(contentOf(path), QByteArray("precious"));
+  holder.send(QStringLiteral("release"));
+  ASSERT_EQ(holder.finish(), 0);
+
+  writer = File::open(path, FileAccess::Write, FileShare::Exclusive, FileCreation::CreateAlways);
+  ASSERT_TRUE(writer.isOpen());
+  EXPECT_EQ(writer.size(), 0);
+}
+
+TEST_F(FileLayerTest, CreationDispositions) {
+  const QString path = root() + QStringLiteral("/new.txt");
+  EXPECT_FALSE(File::open(path, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting).isOpen());
+  EXPECT_EQ(platform::lastError(), ENOENT);
+  File created = File::open(path, FileAccess::ReadWrite, FileShare::Exclusive, FileCreation::CreateNew);
+  ASSERT_TRUE(created.isOpen());
+  EXPECT_EQ(created.write("abc", 3), 3);
+  created.close();
+  EXPECT_FALSE(File::open(path, FileAccess::Write, FileShare::DenyNone, FileCreation::CreateNew).isOpen());
+  EXPECT_EQ(platform::lastError(), EEXIST);
+  File again = File::open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::OpenAlways);
+  ASSERT_TRUE(again.isOpen());
+  EXPECT_EQ(again.size(), 3);
+  EXPECT_FALSE(File::open(root(), FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting).isOpen());
+  EXPECT_EQ(platform::lastError(), EISDIR);
+}
+
+// Tests run as root, for whom the permission bits refuse nothing: the file layer itself treats a
+// file without write bits as the Windows read-only attribute.
+TEST_F(FileLayerTest, ReadOnlyFileRefusesWritesAndDeletionEvenForRoot) {
+  const QString path = writeFile(QStringLiteral("ro.txt"), "keep");
+  ASSERT_TRUE(platform::setReadOnly(path, true));
+  EXPECT_EQ(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+  EXPECT_TRUE(platform::fileAttributes(path) & platform::kAttributeReadOnly);
+
+  EXPECT_TRUE(File::open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting).isOpen());
+  EXPECT_FALSE(File::open(path, FileAccess::Write, FileShare::Exclusive, FileCreation::CreateAlways).isOpen());
+  EXPECT_EQ(platform::lastError(), EACCES);
+  EXPECT_FALSE(platform::deleteFile(path));
+  EXPECT_FALSE(platform::copyFile(writeFile(QStringLiteral("other.txt"), "new"), path, false));
+  EXPECT_EQ(contentOf(path), QByteArray("keep"));
+
+  ASSERT_TRUE(platform::setReadOnly(path, false));
+  EXPECT_TRUE(platform::deleteFile(path));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(FileLayerTest, RenameNeverReplacesAnExistingTarget) {
+  const QString a = writeFile(QStringLiteral("a.txt"), "a");
+  const QString b = writeFile(QStringLiteral("b.txt"), "b");
+  EXPECT_FALSE(platform::renameFile(a, b));
+  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(contentOf(b), QByteArray("b"));
+  EXPECT_TRUE(platform::renameFile(root() + QStringLiteral("\\a.txt"), root() + QStringLiteral("\\c.txt")));
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/c.txt")), QByteArray("a"));
+  EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST_F(FileLayerTest, CopyKeepsTimeAndGivesPlainModes) {
+  const QString source = writeFile(QStringLiteral("src/tool"), "#!/bin/sh\n");
+  ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup));
+  const QDateTime stamp = QDateTime::fromString(QStringLiteral("2020-02-03T04:05:06.789"), Qt::ISODate);
+  ASSERT_TRUE(platform::setLastWriteTime(source, stamp));
+
+  const QString target = root() + QStringLiteral("/dst/tool");
+  QDir().mkpath(root() + QStringLiteral("/dst"));
+  ASSERT_TRUE(platform::copyFile(source, target, true));
+  EXPECT_EQ(contentOf(target), QByteArray("#!/bin/sh\n"));
+  EXPECT_EQ(platform::fileStatus(target)->lastWrite, stamp);
+  EXPECT_EQ(platform::fileStatus(target)->mode, 0755u);
+  EXPECT_FALSE(platform::copyFile(source, target, true));
+  EXPECT_EQ(platform::lastError(), EEXIST);
+
+  const QString plain = writeFile(QStringLiteral("src/plain.txt"), "second");
+  ASSERT_TRUE(platform::copyFile(plain, target, false));
+  EXPECT_EQ(contentOf(target), QByteArray("second"));
+  EXPECT_EQ(platform::fileStatus(target)->mode, 0644u);
+  EXPECT_EQ(QDir(root() + QStringLiteral("/dst")).entryList(QDir::Files | QDir::Hidden), QStringList{"tool"});
+}
+
+TEST_F(FileLayerTest, FolderSearchMatchesMasksAndFiltersAttributes) {
+  writeFile(QStringLiteral("s/b.TXT"), "12345");
+  writeFile(QStringLiteral("s/a.txt"), "1");
+  writeFile(QStringLiteral("s/.tempdbs"), "");
+  writeFile(QStringLiteral("s/c.log"), "");
+  makeDir(QStringLiteral("s/Sub.txt"));
+
+  auto names = [&](const QString& mask, int filter) {
+    QStringList found;
+    platform::DirectorySearch search(root() + QStringLiteral("\\s"), mask, filter);
+    while (const auto entry = search.next()) found << entry->name;
+    return found;
+  };
+  EXPECT_EQ(names(QStringLiteral("*.txt"), 0), (QStringList{"a.txt", "b.TXT"}));
+  EXPECT_EQ(names(QStringLiteral("*.*"), 0), (QStringList{".tempdbs", "a.txt", "b.TXT", "c.log"}));
+  EXPECT_EQ(names(QStringLiteral("*.TXT"), platform::kAttributeDirectory),
+            (QStringList{"a.txt", "b.TXT", "Sub.txt"}));
+  EXPECT_EQ(names(QStringLiteral("*"), platform::kAttributeDirectory).mid(0, 2), (QStringList{".", ".."}));
+
+  platform::DirectorySearch search(root() + QStringLiteral("/s"), QStringLiteral("b.txt"), 0);
+  const auto entry = search.next();
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->size, 5);
+  EXPECT_EQ(entry->attributes, platform::kAttributeArchive);
+  EXPECT_FALSE(search.next().has_value());
+  EXPECT_EQ(platform::lastError(), ENOENT);
+
+  EXPECT_FALSE(platform::DirectorySearch(root() + QStringLiteral("/missing"), QStringLiteral("*"), 0).isValid());
+}
+
+TEST_F(FileLayerTest, FoldersAndAbsolutePaths) {
+  const QString folder = root() + QStringLiteral("\\x");
+  EXPECT_TRUE(platform::createDirectory(folder));
+  EXPECT_FALSE(platform::createDirectory(folder));
+  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(platform::fileAttributes(folder), platform::kAttributeDirectory);
+  writeFile(QStringLiteral("x/f"), "");
+  EXPECT_FALSE(platform::removeDirectory(folder));
+  EXPECT_FALSE(platform::deleteFile(folder));
+  ASSERT_TRUE(platform::deleteFile(folder + QStringLiteral("\\f")));
+  EXPECT_TRUE(platform::removeDirectory(folder));
+  EXPECT_EQ(platform::fileAttributes(folder), -1);
+
+  ASSERT_TRUE(QDir::setCurrent(root()));
+  EXPECT_EQ(platform::absolutePath(QStringLiteral("a\\..\\b\\c.txt")), QDir(root()).canonicalPath() + QStringLiteral("/b/c.txt"));
+  EXPECT_EQ(platform::absolutePath(QStringLiteral("/p/./q/")), QStringLiteral("/p/q/"));
+}
+
+}  // namespace

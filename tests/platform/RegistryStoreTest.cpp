@@ -1,0 +1,160 @@
+#include "platform/RegistryStore.h"
+
+#include "tests/support/HelperProcess.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace reg = platform::registry;
+using reg::RootKey;
+using reg::Status;
+using reg::Value;
+using reg::ValueType;
+
+class RegistryStoreTest : public testsupport::TempEnvironmentTest {
+ protected:
+  static Value read(RootKey root, const QString& key, const QString& name) {
+    Value value;
+    EXPECT_EQ(reg::readValue(root, key, name, value), Status::Ok) << qPrintable(key + "\\" + name);
+    return value;
+  }
+};
+
+TEST_F(RegistryStoreTest, StoresLiveInTheUsersConfigAndBelowTheSystemRoot) {
+  EXPECT_EQ(reg::storeFile(RootKey::CurrentUser),
+            home() + QStringLiteral("/.config/korvane/registry/HKEY_CURRENT_USER.reg"));
+  EXPECT_EQ(reg::storeFile(RootKey::LocalMachine),
+            systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"));
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, QStringLiteral("SOFTWARE\\Korvane")), Status::Ok);
+  EXPECT_TRUE(QFile::exists(reg::storeFile(RootKey::LocalMachine)));
+  EXPECT_FALSE(QFile::exists(reg::storeFile(RootKey::CurrentUser)));
+}
+
+TEST_F(RegistryStoreTest, ValuesRoundTripWithTheirTypesAndExactBytes) {
+  const QString key = QStringLiteral("Software\\Test");
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, key), Status::Ok);
+  const QString awkward = QStringLiteral("C:\\Pfad \"x\"=%1;\n\t\u00e4\u20ac") + QChar(0xD83D) + QChar(0xDE00) +
+                          QChar(0xDC00) + QChar(0);
+  const std::vector<std::pair<QString, Value>> values = {
+      {QStringLiteral("sz"), Value::fromString(awkward)},
+      {QStringLiteral("empty"), Value::fromString(QString())},
+      {QStringLiteral("expand"), Value::fromString(QStringLiteral("%TEMP%\\x"), ValueType::ExpandString)},
+      {QStringLiteral("dword"), Value::fromDWord(0xDEADBEEF)},
+      {QStringLiteral("binary"), Value{ValueType::Binary, QByteArray("\x00\x01\xff", 3)}},
+      {QStringLiteral("odd string"), Value{ValueType::String, QByteArray("abc")}},
+      {QStringLiteral(""), Value::fromString(QStringLiteral("unnamed"))},
+      {QStringLiteral("name \"=with% odd\ncharacters"), Value::fromDWord(7)},
+  };
+  for (const auto& [name, value] : values)
+    ASSERT_EQ(reg::setValue(RootKey::CurrentUser, key, name, value), Status::Ok) << qPrintable(name);
+  for (const auto& [name, value] : values) EXPECT_EQ(read(RootKey::CurrentUser, key, name), value) << qPrintable(name);
+  EXPECT_EQ(read(RootKey::CurrentUser, key, QStringLiteral("sz")).text(), awkward);
+  QStringList names;
+  for (const auto& entry : values) names << entry.first;
+  EXPECT_EQ(reg::valueNames(RootKey::CurrentUser, key), names);
+}
+
+TEST_F(RegistryStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer")), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("software\\korvane\\Veldra\\")), Status::Ok);
+  EXPECT_EQ(reg::subKeyNames(RootKey::CurrentUser, QStringLiteral("Software\\KORVANE")),
+            (QStringList{"Veldra", "Viewer"}));
+  EXPECT_EQ(reg::subKeyNames(RootKey::CurrentUser, QString()), QStringList{"SOFTWARE"});
+  ASSERT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("software\\korvane\\viewer"), QStringLiteral("Dir"),
+                          Value::fromString(QStringLiteral("1"))),
+            Status::Ok);
+  ASSERT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer"), QStringLiteral("DIR"),
+                          Value::fromString(QStringLiteral("2"))),
+            Status::Ok);
+  EXPECT_EQ(reg::valueNames(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer")), QStringList{"Dir"});
+  EXPECT_EQ(read(RootKey::CurrentUser, QStringLiteral("Software\\Korvane\\Viewer"), QStringLiteral("dir")).text(),
+            QStringLiteral("2"));
+}
+
+TEST_F(RegistryStoreTest, MissingKeysValuesAndInvalidPaths) {
+  Value value;
+  EXPECT_EQ(reg::readValue(RootKey::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("x"), value),
+            Status::KeyNotFound);
+  EXPECT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("x"), Value::fromDWord(1)),
+            Status::KeyNotFound);
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("A\\B")), Status::Ok);
+  EXPECT_EQ(reg::readValue(RootKey::CurrentUser, QStringLiteral("A"), QStringLiteral("x"), value), Status::ValueNotFound);
+  EXPECT_EQ(reg::deleteValue(RootKey::CurrentUser, QStringLiteral("A"), QStringLiteral("x")), Status::ValueNotFound);
+  EXPECT_TRUE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("a\\b")));
+  EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("\\A\\B")));
+  EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("A\\\\B")));
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("\\A\\B")), Status::KeyNotFound);
+  EXPECT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("\\C")), Status::KeyNotFound);
+
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A")), Status::HasSubKeys);
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A\\B")), Status::Ok);
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A")), Status::Ok);
+  EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("A")));
+}
+
+TEST_F(RegistryStoreTest, ReadingNeedsNoWriteAccess) {
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, QStringLiteral("K")), Status::Ok);
+  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v"), Value::fromDWord(5)), Status::Ok);
+  const QString store = reg::storeFile(RootKey::LocalMachine);
+  ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+  EXPECT_FALSE(reg::canWrite(RootKey::LocalMachine));
+  EXPECT_EQ(read(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v")), Value::fromDWord(5));
+  EXPECT_EQ(reg::setValue(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v"), Value::fromDWord(6)),
+            Status::AccessDenied);
+  EXPECT_EQ(read(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v")), Value::fromDWord(5));
+  EXPECT_TRUE(reg::canWrite(RootKey::CurrentUser));
+}
+
+TEST_F(RegistryStoreTest, DamagedStoreIsNeverWrittenOver) {
+  const QString store = reg::storeFile(RootKey::CurrentUser);
+  const QByteArray damaged = "; Korvane registry store 1\n[Key]\n\"v\"=dword:xyz\n";
+  writeFile(QStringLiteral("home/.config/korvane/registry/HKEY_CURRENT_USER.reg"), damaged);
+  EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("Key")));
+  EXPECT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("Other")), Status::StoreDamaged);
+  QFile file(store);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
+}
+
+// Two other processes write the same store while this one does: every value of every writer must
+// survive, and the store must parse after every write.
+TEST_F(RegistryStoreTest, ConcurrentWritersFromOtherProcessesLoseNoUpdate) {
+  constexpr int kCount = 150;
+  const QString key = QStringLiteral("Software\\Race");
+  std::vector<std::unique_ptr<testsupport::HelperProcess>> writers;
+  for (const char* prefix : {"first", "second"}) {
+    writers.push_back(std::make_unique<testsupport::HelperProcess>(
+        QStringList{QStringLiteral("registry-write"), QString::number(int(RootKey::CurrentUser)), key,
+                    QString::fromLatin1(prefix), QString::number(kCount)}));
+    ASSERT_EQ(writers.back()->readLine(), QStringLiteral("ready"));
+  }
+  for (auto& writer : writers) writer->send(QStringLiteral("go"));
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(reg::createKey(RootKey::CurrentUser, key), Status::Ok);
+    ASSERT_EQ(reg::setValue(RootKey::CurrentUser, key, QStringLiteral("own%1").arg(i), Value::fromDWord(quint32(i))),
+              Status::Ok);
+    // A torn or half-written store would read as empty here.
+    ASSERT_TRUE(reg::keyExists(RootKey::CurrentUser, key));
+  }
+  for (auto& writer : writers) {
+    EXPECT_EQ(writer->readLine(), QStringLiteral("done"));
+    EXPECT_EQ(writer->finish(), 0);
+  }
+  const QStringList names = reg::valueNames(RootKey::CurrentUser, key);
+  EXPECT_EQ(names.size(), 3 * kCount);
+  for (const char* prefix : {"first", "second", "own"})
+    for (int i = 0; i < kCount; ++i)
+      EXPECT_EQ(read(RootKey::CurrentUser, key, QString::fromLatin1(prefix) + QString::number(i)),
+                Value::fromDWord(quint32(i)));
+}
+
+}  // namespace
