@@ -876,12 +876,12 @@ QStringList TVQKConnector::GetChildNames(QStringView path) const {
   return names;
 }
 
-std::vector<std::pair<QString, QString>> TVQKConnector::GetAttributes(QStringView path) const {
-  std::vector<std::pair<QString, QString>> attributes;
+void TVQKConnector::GetAttributes(QStringView path, TMapStrToStr& attributes) const {
+  attributes.Clear();
+  attributes.SetSorted(false);
   if (const TVQKNodeElement* element = FindNode(path))
     for (int i = 0; i < element->AttributeCount(); ++i)
-      attributes.emplace_back(element->AttributeName(i).toString(), element->AttributeValue(i).toString());
-  return attributes;
+      attributes.SetValue(element->AttributeName(i).toString(), element->AttributeValue(i).toString());
 }
 
 bool TVQKConnector::PathHasAttributeValue(QStringView path, QStringView name, QStringView value) const {

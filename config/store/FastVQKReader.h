@@ -5,6 +5,7 @@
 // TVQKNodeElement objects, parses a file into it and writes it back byte for byte.
 
 #include "foundation/base/Classes.h"
+#include "foundation/base/_4Arrays.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -160,8 +161,8 @@ class TVQKConnector {
   // Removes the element with its subtree; the empty path empties the root but keeps its name.
   void DeleteNode(QStringView path);
   QStringList GetChildNames(QStringView path) const;
-  // The element's attributes in order, as name and value.
-  std::vector<std::pair<QString, QString>> GetAttributes(QStringView path) const;
+  // The map is cleared and becomes an unsorted copy of the element's attributes, in order.
+  void GetAttributes(QStringView path, TMapStrToStr& attributes) const;
   bool KeyExists(QStringView path) const { return FindNode(path) != nullptr; }
   // True when the root or an element along the path (the last one included) has the attribute
   // with exactly that value.

@@ -1,8 +1,7 @@
 #include "foundation/system/VQZipHelper.h"
 
 #include "foundation/base/VQTypes.h"
-
-#include <QFileInfo>
+#include "foundation/system/_4Files.h"
 
 #include <zlib.h>
 
@@ -121,7 +120,7 @@ void CompressMemoryStream(TMemoryStream& stream, int kind) {
 }
 
 void CompressFile(const QString& fileName, int kind) {
-  if (!QFileInfo(fileName).isFile()) return;
+  if (!WideFileExists(fileName)) return;
   TMemoryStream data;
   data.LoadFromFile(fileName);
   CompressMemoryStream(data, kind);

@@ -2,8 +2,7 @@
 
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
-
-#include <QFileInfo>
+#include "foundation/system/_4Files.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ bool DecryptConfigStream(TStream& source, TStream& dest, const QString& password
 }
 
 void EncryptConfigFile(const QString& fileName, const QString& password) {
-  if (!QFileInfo(fileName).isFile()) return;
+  if (!WideFileExists(fileName)) return;
   TFastMemoryStream plain;
   plain.LoadFromFile(fileName);
   TFastMemoryStream enciphered;

@@ -201,7 +201,14 @@ TEST(TVQKConnectorTest, ElementOperations) {
   connector.ClearText(u"MISSING");
   connector.DeleteNode(u"MISSING");
   EXPECT_FALSE(connector.KeyExists(u"MISSING"));
-  EXPECT_EQ(connector.GetAttributes(u"A"), (std::vector<std::pair<QString, QString>>{{"y", "2"}}));
+  connector.SetAttribute(u"A", QStringLiteral("b"), QStringLiteral("3"));
+  TMapStrToStr attributes;
+  attributes.SetValue(QStringLiteral("old"), QStringLiteral("x"));
+  connector.GetAttributes(u"A", attributes);
+  ASSERT_EQ(attributes.Count(), 2);
+  EXPECT_EQ(attributes.GetKey(0), QStringLiteral("y"));  // stored order, not sorted
+  EXPECT_EQ(attributes.GetValueDef(QStringLiteral("b"), QString()), QStringLiteral("3"));
+  connector.RemoveAttribute(u"A", u"b");
   EXPECT_EQ(connector.SaveToBytes(), kDeclaration + "\r\n<KORVANE>\r\n<A y=\"2\">\r\n<B></B>\r\n</A>\r\n</KORVANE>");
 
   TVQKNodeElement* a = connector.FindNode(u"A", false);
