@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <string_view>
+
+// The captions of the case modes mixed, upper and lower ("!!" texts, translated when shown).
+inline constexpr std::array<std::u16string_view, 3> CaseModeNames = {u"!!Groß/Klein", u"!!Groß", u"!!Klein"};
 
 class TOrlMultiSprache {
  public:
