@@ -1,0 +1,63 @@
+#include "platform/FileIdentity.h"
+
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
+#include "platform/PathConvention.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+std::optional<FileIdentity> identityOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) {
+    failWith(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return std::nullopt;
+  }
+  return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                      qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+QByteArray nativeName(const QString& path) { return QFile::encodeName(toFileSystemPath(path)); }
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+  const QByteArray native = nativeName(path);
+  struct stat st {};
+  if (native.isEmpty()) {
+    failWith(ENOENT);
+    return std::nullopt;
+  }
+  if (::stat(native.constData(), &st) != 0) {
+    failWithErrno();
+    return std::nullopt;
+  }
+  return identityOf(st);
+}
+
+std::optional<FileIdentity> fileIdentity(const File& file) {
+  struct stat st {};
+  if (!file.isOpen() || ::fstat(file.handle(), &st) != 0) {
+    failWith(file.isOpen() ? errno : EBADF);
+    return std::nullopt;
+  }
+  return identityOf(st);
+}
+
+bool advanceModificationTime(const QString& path, qint64 previousNs) {
+  const std::optional<FileIdentity> now = fileIdentity(path);
+  if (!now) return false;
+  if (now->modifiedNs > previousNs) return true;
+  const qint64 wanted = previousNs + 1;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(wanted / 1000000000), long(wanted % 1000000000)}};
+  return ::utimensat(AT_FDCWD, nativeName(path).constData(), times, 0) == 0 || failWithErrno();
+}
+
+}  // namespace platform
