@@ -41,8 +41,14 @@ function(orl_test_suite name)
   file(MAKE_DIRECTORY ${home})
   # Every test runs as its own process; HOME and the system root point into the build tree, so
   # that even a test without the temporary-environment fixture never touches the real home.
+  # The variables are set by env(1) in front of the test program: a list given to
+  # gtest_discover_tests as the ENVIRONMENT property loses all but its first item on the way
+  # through the generated test file (CMake 3.25), and the test launcher property that would
+  # carry them arrives only with CMake 3.29. The launcher also runs the test listing.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env
+    "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+    "KORVANE_SYSTEM_ROOT=${home}/system-root" "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;KORVANE_SYSTEM_ROOT=${home}/system-root;QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()

@@ -3,6 +3,7 @@
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/_4Files.h"
+#include "foundation/system/_4System.h"
 
 #include <functional>
 #include <utility>
@@ -13,6 +14,7 @@ QStringList RunUnitInitialization() {
       {"VQTypes", InitializeVQTypes},
       {"_4string", Initialize_4string},
       {"_4Files", Initialize_4Files},
+      {"_4System", CheckSystemRequirements},
   };
   QStringList ran;
   for (const auto& [name, step] : steps) {

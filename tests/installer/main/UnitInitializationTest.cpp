@@ -8,6 +8,8 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   const QStringList steps = RunUnitInitialization();
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.first(), QStringLiteral("VQTypes"));
+  // The start-up check of the system's requirements runs after the text units it uses.
+  EXPECT_GT(steps.indexOf(QStringLiteral("_4System")), steps.indexOf(QStringLiteral("_4string")));
 }
 
 }  // namespace

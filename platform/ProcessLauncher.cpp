@@ -1,0 +1,292 @@
+#include "platform/ProcessLauncher.h"
+
+#include "platform/PathConvention.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Everything the child needs, prepared before fork: after fork only async-signal-safe calls
+// are allowed, so nothing there may allocate.
+struct ChildPlan {
+  QByteArray program;
+  std::vector<QByteArray> argumentBytes;
+  std::vector<char*> argv;
+  std::vector<QByteArray> environmentBytes;
+  std::vector<char*> envp;
+  QByteArray workingDirectory;
+  bool changeUser = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
+// A message from a child to the parent through the start pipe; small enough to be written
+// atomically.
+struct ChildReport {
+  char kind;  // 'p': pid of the program (detached start), 'e': errno of a failed step
+  int value;
+};
+
+QByteArray encode(const QString& text) { return QFile::encodeName(text); }
+
+ChildPlan makePlan(const ProcessStart& start, const QString& program) {
+  ChildPlan plan;
+  plan.program = encode(program);
+  plan.argumentBytes.push_back(encode(start.program));
+  for (const QString& argument : start.arguments) plan.argumentBytes.push_back(argument.toUtf8());
+  for (QByteArray& bytes : plan.argumentBytes) plan.argv.push_back(bytes.data());
+  plan.argv.push_back(nullptr);
+
+  QList<std::pair<QString, QString>> changes = start.environment;
+  if (start.runAs) {
+    const UserAccount& user = *start.runAs;
+    plan.changeUser = true;
+    plan.uid = user.uid;
+    plan.gid = user.gid;
+    plan.groups.assign(user.groups.cbegin(), user.groups.cend());
+    const QString runtime = QStringLiteral("/run/user/%1").arg(user.uid);
+    QList<std::pair<QString, QString>> identity = {
+        {QStringLiteral("HOME"), user.home},
+        {QStringLiteral("USER"), user.name},
+        {QStringLiteral("LOGNAME"), user.name},
+        // The caller's runtime folder belongs to the caller; the user's own, when it has one.
+        {QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(runtime).isDir() ? runtime : QString()},
+        // The caller's folders for settings and data: the user's follow from HOME.
+        {QStringLiteral("XDG_CONFIG_HOME"), QString()},
+        {QStringLiteral("XDG_DATA_HOME"), QString()},
+        {QStringLiteral("XDG_CACHE_HOME"), QString()},
+        {QStringLiteral("XDG_STATE_HOME"), QString()},
+    };
+    changes = identity + changes;
+  }
+  QList<QByteArray> variables;
+  for (char** entry = environ; entry && *entry; ++entry) variables.append(QByteArray(*entry));
+  for (const auto& [name, value] : changes) {
+    const QByteArray prefix = name.toUtf8() + '=';
+    variables.removeIf([&](const QByteArray& v) { return v.startsWith(prefix); });
+    if (!value.isNull()) variables.append(prefix + value.toUtf8());
+  }
+  plan.environmentBytes.assign(variables.cbegin(), variables.cend());
+  for (QByteArray& bytes : plan.environmentBytes) plan.envp.push_back(bytes.data());
+  plan.envp.push_back(nullptr);
+  if (!start.workingDirectory.isEmpty()) plan.workingDirectory = encode(start.workingDirectory);
+  return plan;
+}
+
+void report(int fd, char kind, int value) {
+  const ChildReport message{kind, value};
+  ssize_t written;
+  do {
+    written = write(fd, &message, sizeof message);
+  } while (written < 0 && errno == EINTR);
+}
+
+// Runs in the child: becomes the program or reports why it could not, then ends.
+[[noreturn]] void execChild(const ChildPlan& plan, int reportFd) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Dispositions the caller ignores (SIGPIPE, SIGCHLD ...) would be inherited by the program.
+  struct sigaction defaults = {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &defaults, nullptr);
+  // No handle of the caller goes to the program but the standard three.
+  close_range(3U, ~0U, CLOSE_RANGE_CLOEXEC);
+
+  if (plan.changeUser) {
+    if (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 || setuid(plan.uid) != 0) {
+      report(reportFd, 'e', errno);
+      _exit(127);
+    }
+  }
+  if (!plan.workingDirectory.isEmpty() && chdir(plan.workingDirectory.constData()) != 0) {
+    report(reportFd, 'e', errno);
+    _exit(127);
+  }
+  execve(plan.program.constData(), plan.argv.data(), plan.envp.data());
+  report(reportFd, 'e', errno);
+  _exit(127);
+}
+
+// Reads the children's reports until every writer has closed the pipe.
+void readReports(int fd, StartedProcess& result) {
+  ChildReport message;
+  for (;;) {
+    const ssize_t got = read(fd, &message, sizeof message);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof message)) break;
+    if (message.kind == 'p') result.pid = message.value;
+    if (message.kind == 'e') result.error = message.value;
+  }
+}
+
+StartedProcess launch(const ProcessStart& start, bool detached) {
+  StartedProcess result;
+  const QString program = resolveProgram(start.program);
+  if (program.isEmpty()) {
+    result.error = ENOENT;
+    return result;
+  }
+  if (isWindowsProgram(program)) {
+    result.error = ENOEXEC;
+    return result;
+  }
+  const ChildPlan plan = makePlan(start, program);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    result.error = errno;
+    return result;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    result.error = errno;
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return result;
+  }
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (!detached) execChild(plan, pipeFds[1]);
+    // The intermediate child starts a session of its own and leaves the program to init.
+    setsid();
+    const pid_t program_pid = fork();
+    if (program_pid == 0) execChild(plan, pipeFds[1]);
+    if (program_pid < 0)
+      report(pipeFds[1], 'e', errno);
+    else
+      report(pipeFds[1], 'p', program_pid);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  readReports(pipeFds[0], result);
+  close(pipeFds[0]);
+  if (detached) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    result.pid = child;
+    if (result.error != 0) waitForExit(child);  // reap the child that could not exec
+  }
+  if (result.error != 0) result.pid = -1;
+  return result;
+}
+
+bool isExecutableFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() && info.isExecutable();
+}
+
+QString withoutExe(const QString& name) {
+  return name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? name.chopped(4) : QString();
+}
+
+QString searchPath(const QString& name) {
+  const QString found = QStandardPaths::findExecutable(name);
+  if (!found.isEmpty()) return found;
+  const QString stripped = withoutExe(name);
+  return stripped.isEmpty() ? QString() : QStandardPaths::findExecutable(stripped);
+}
+
+}  // namespace
+
+StartedProcess startAttached(const ProcessStart& start) { return launch(start, false); }
+
+StartedProcess startDetached(const ProcessStart& start) { return launch(start, true); }
+
+int exitCodeOfStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+int waitForExit(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, 0);
+    if (got == pid) return exitCodeOfStatus(status);
+    if (got < 0 && errno != EINTR) return -1;
+  }
+}
+
+std::optional<int> tryReap(pid_t pid) {
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(pid, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == pid) return exitCodeOfStatus(status);
+  if (got < 0) return -1;  // not our child (any more): nothing left to wait for
+  return std::nullopt;
+}
+
+int openProcessHandle(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+QString resolveProgram(const QString& program) {
+  if (program.isEmpty()) return {};
+  if (!program.contains(QLatin1Char('/'))) return searchPath(program);
+  const QString asWritten = resolvePathCase(program);
+  if (isExecutableFile(asWritten)) return asWritten;
+  const QString stripped = withoutExe(program);
+  if (!stripped.isEmpty()) {
+    const QString found = resolvePathCase(stripped);
+    if (isExecutableFile(found)) return found;
+  }
+  // A Windows program as written is found, so that it is refused by name rather than missed.
+  return QFileInfo(asWritten).isFile() ? asWritten : QString();
+}
+
+bool isWindowsProgram(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(2) == "MZ";
+}
+
+QStringList runningProcessNames() {
+  QStringList names;
+  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool isPid = false;
+    entry.toInt(&isPid);
+    if (!isPid) continue;
+    const QString folder = QStringLiteral("/proc/") + entry;
+    // The executable's own name; the short "comm" name is cut at 15 characters.
+    QString path = QFile::symLinkTarget(folder + QStringLiteral("/exe"));
+    if (path.endsWith(QLatin1String(" (deleted)"))) path.chop(10);
+    if (path.isEmpty()) {
+      QFile commandLine(folder + QStringLiteral("/cmdline"));
+      if (commandLine.open(QIODevice::ReadOnly)) {
+        const QByteArray all = commandLine.readAll();
+        path = QFile::decodeName(all.left(all.indexOf('\0')));
+      }
+    }
+    if (path.isEmpty()) continue;  // kernel threads have neither
+    names.append(QFileInfo(path).fileName());
+  }
+  return names;
+}
+
+}  // namespace platform

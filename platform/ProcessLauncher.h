@@ -1,0 +1,73 @@
+#pragma once
+// Starting programs on Linux: always with an argument vector, never through a shell.
+//
+// A program is started with fork and exec. The child gets the caller's environment (with the
+// changes asked for) and standard handles, and no other open file. When it is to run as another
+// user (a root installer starting the catalogue for the desktop user), the child drops to that
+// user's groups, group and user id before anything else, and gets that user's HOME, USER,
+// LOGNAME and runtime folder (the caller's XDG folders are not passed on). Every failure of the child before the program runs (a missing
+// program, a folder it may not enter, refused rights) is reported to the caller with its errno,
+// so a failed start never looks like a started program.
+//
+// A detached program belongs to no one: it runs in a session of its own and is never waited
+// for. An attached program is a child of this process and must be waited for (waitForExit or
+// tryReap), or it stays a zombie.
+
+#include "platform/SystemInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <optional>
+#include <utility>
+
+namespace platform {
+
+struct ProcessStart {
+  // A path (with "/") or a name searched in PATH.
+  QString program;
+  // The arguments after the program's name (argv[1] on).
+  QStringList arguments;
+  // The child's current folder; empty keeps the caller's.
+  QString workingDirectory;
+  // The user to run as; empty keeps the caller's identity.
+  std::optional<UserAccount> runAs;
+  // Variables to set (a null value removes the variable).
+  QList<std::pair<QString, QString>> environment;
+};
+
+struct StartedProcess {
+  pid_t pid = -1;
+  int error = 0;  // errno of the failed step; 0 when the program runs
+  bool ok() const { return error == 0 && pid > 0; }
+};
+
+// Starts the program as a child of this process.
+StartedProcess startAttached(const ProcessStart& start);
+// Starts the program detached; pid is the program's process id.
+StartedProcess startDetached(const ProcessStart& start);
+
+// The exit code of an ended child: its exit status, or 128 + the signal that ended it.
+int exitCodeOfStatus(int waitStatus);
+// Waits until the attached child ends; its exit code, or -1 when it cannot be waited for.
+int waitForExit(pid_t pid);
+// The exit code when the attached child has ended (it is then reaped), else nullopt.
+std::optional<int> tryReap(pid_t pid);
+// A descriptor that becomes readable when the process ends (close it after use); -1 on failure.
+int openProcessHandle(pid_t pid);
+
+// The program a name means: the name as written when it names an executable file, else, for a
+// name ending in ".exe", the same name without it (programs named as on Windows); letter case
+// is ignored when the exact name is missing. A name without "/" is searched in PATH the same
+// way. Empty when none exists.
+QString resolveProgram(const QString& program);
+// Whether the file is a Windows program (it starts with the "MZ" mark), which never runs here.
+bool isWindowsProgram(const QString& fileName);
+
+// The file names (without folders) of the programs running now, one entry per process.
+QStringList runningProcessNames();
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#pragma once
+// Services: what the Windows service manager does, done by systemd.
+//
+// A Windows service is a systemd unit "<name>.service". Service names compare without regard to
+// case, as on Windows; the implementation finds the unit whose name matches. States are given in
+// the Windows numbering (stopped 1, start pending 2, stop pending 3, running 4, ...), so the
+// system's waiting rules keep working: systemd's "activating" is start pending, "deactivating"
+// stop pending, "active" running, and "inactive" and "failed" are stopped.
+//
+// SystemdServiceControl runs systemctl with an argument vector. FakeServiceControl keeps services
+// in memory with scripted behaviour, for tests and for runs below a re-rooted system
+// (SystemRoot.h), which must never start or stop the machine's real services.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace platform {
+
+enum ServiceState : quint32 {
+  kServiceStopped = 1,
+  kServiceStartPending = 2,
+  kServiceStopPending = 3,
+  kServiceRunning = 4,
+  kServiceContinuePending = 5,
+  kServicePausePending = 6,
+  kServicePaused = 7,
+};
+
+// Whether a state is one of the passing "pending" states.
+bool isPendingServiceState(quint32 state);
+
+struct ServiceStatus {
+  quint32 state = 0;
+  // Rises while a pending operation makes progress.
+  quint32 checkPoint = 0;
+  // How long the next step of a pending operation may take, in milliseconds.
+  quint32 waitHintMs = 0;
+};
+
+struct ServiceEntry {
+  QString name;
+  QString displayName;
+};
+
+class ServiceControl {
+ public:
+  virtual ~ServiceControl() = default;
+  // The installed services; nullopt when the service manager cannot be reached.
+  virtual std::optional<QList<ServiceEntry>> services(QString& error) = 0;
+  // Whether a service of that name (any letter case) is installed; error tells why not.
+  virtual bool openService(const QString& name, QString& error) = 0;
+  // The service's status; nullopt (with error) when it cannot be asked.
+  virtual std::optional<ServiceStatus> queryStatus(const QString& name, QString& error) = 0;
+  // Asks the service to start (stop); false with error when it refuses, also when it already
+  // runs (is already stopped), as the Windows service manager does.
+  virtual bool start(const QString& name, QString& error) = 0;
+  virtual bool stop(const QString& name, QString& error) = 0;
+  // Removes the service's registration.
+  virtual bool remove(const QString& name, QString& error) = 0;
+};
+
+class SystemdServiceControl final : public ServiceControl {
+ public:
+  // systemctl as found in PATH unless a program is given (tests pass a script).
+  explicit SystemdServiceControl(QString systemctl = QString());
+  std::optional<QList<ServiceEntry>> services(QString& error) override;
+  bool openService(const QString& name, QString& error) override;
+  std::optional<ServiceStatus> queryStatus(const QString& name, QString& error) override;
+  bool start(const QString& name, QString& error) override;
+  bool stop(const QString& name, QString& error) override;
+  bool remove(const QString& name, QString& error) override;
+
+ private:
+  struct Result {
+    bool ran = false;
+    int exitCode = -1;
+    QString output;
+    QString errorText;
+  };
+  Result run(const QStringList& arguments) const;
+  // The unit of the service the name means, "" with error when none is installed.
+  QString unitOf(const QString& name, QString& error);
+  // Asks a stopped service to start, or a running one to stop.
+  bool request(const QString& name, QString& error, bool starting);
+  QString systemctl_;
+  quint32 pendingQueries_ = 0;
+};
+
+class FakeServiceControl final : public ServiceControl {
+ public:
+  // How a service answers a start or a stop.
+  struct Behaviour {
+    // Status queries for which the pending state lasts; -1: it never ends.
+    int pendingQueries = 0;
+    // Whether the check point rises with each query while pending.
+    bool checkPointMoves = true;
+    quint32 waitHintMs = 1000;
+    // When not empty, the request is refused with this text.
+    QString failure;
+  };
+  struct Service {
+    QString name;
+    QString displayName;
+    quint32 state = kServiceStopped;
+    Behaviour onStart;
+    Behaviour onStop;
+  };
+
+  void addService(const Service& service);
+  // The service as it stands now; nullopt when none of that name is installed.
+  std::optional<Service> service(const QString& name) const;
+  // Makes the service manager unreachable (every call fails).
+  void setReachable(bool reachable) { reachable_ = reachable; }
+  // Status queries answered so far.
+  int queryCount() const { return queryCount_; }
+
+  std::optional<QList<ServiceEntry>> services(QString& error) override;
+  bool openService(const QString& name, QString& error) override;
+  std::optional<ServiceStatus> queryStatus(const QString& name, QString& error) override;
+  bool start(const QString& name, QString& error) override;
+  bool stop(const QString& name, QString& error) override;
+  bool remove(const QString& name, QString& error) override;
+
+ private:
+  struct Entry {
+    Service service;
+    ServiceStatus status;
+    quint32 target = 0;  // the state a pending operation ends in
+    int remaining = 0;   // queries left in the pending state; -1: never ends
+    bool moves = true;
+  };
+  Entry* find(const QString& name);
+  const Entry* find(const QString& name) const;
+  bool reachableOrFail(QString& error) const;
+  bool begin(const QString& name, QString& error, bool starting);
+
+  QList<Entry> entries_;
+  bool reachable_ = true;
+  int queryCount_ = 0;
+};
+
+// The texts the service manager gives for refused requests.
+inline constexpr const char* kServiceDoesNotExistText = "The specified service does not exist as an installed service.";
+inline constexpr const char* kServiceAlreadyRunningText = "An instance of the service is already running.";
+inline constexpr const char* kServiceNotActiveText = "The service has not been started.";
+inline constexpr const char* kServiceManagerUnreachableText = "The service manager cannot be reached.";
+
+// The service control in force: systemd for the real system, a fake (empty at first) below a
+// re-rooted system root, unless one was installed. One serves the process, like the service
+// manager it stands for.
+ServiceControl& serviceControl();
+// Installs a service control (nullptr restores the default); returns the one it replaces.
+ServiceControl* setServiceControl(ServiceControl* control);
+
+}  // namespace platform

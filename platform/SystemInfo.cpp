@@ -1,0 +1,92 @@
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+namespace platform {
+
+bool isSuperUser() { return geteuid() == 0; }
+
+QString computerName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  QString text = QString::fromLocal8Bit(name);
+  const qsizetype dot = text.indexOf(QLatin1Char('.'));
+  if (dot >= 0) text.truncate(dot);
+  return text.left(15).toUpper();
+}
+
+qint64 diskFreeBytes(const QString& fileSystemPath) {
+  if (!fileSystemPath.startsWith(QLatin1Char('/'))) return -1;
+  QString probe = QDir::cleanPath(fileSystemPath);
+  // The folder an installation is about to create does not exist yet; its free space is that
+  // of the file system it will be created on.
+  while (!QFileInfo::exists(probe)) {
+    const QString parent = QFileInfo(probe).path();
+    if (parent == probe) return -1;
+    probe = parent;
+  }
+  struct statvfs info = {};
+  if (statvfs(QFile::encodeName(probe).constData(), &info) != 0) return -1;
+  return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
+}
+
+quint64 pageSize() {
+  const long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<quint64>(size) : 4096;
+}
+
+bool canReserveAddressSpace(quint64 bytes) {
+  if (bytes == 0) return true;
+  void* block = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return false;
+  munmap(block, bytes);
+  return true;
+}
+
+std::optional<UserAccount> userAccount(uid_t uid) {
+  long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 16384));
+  struct passwd entry = {};
+  struct passwd* found = nullptr;
+  while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) buffer.resize(buffer.size() * 2);
+  if (!found) return std::nullopt;
+  UserAccount account;
+  account.uid = entry.pw_uid;
+  account.gid = entry.pw_gid;
+  account.name = QString::fromLocal8Bit(entry.pw_name);
+  account.home = QFile::decodeName(entry.pw_dir);
+  int count = 32;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) == -1) {
+    groups.resize(static_cast<size_t>(count));
+    if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) == -1) count = 0;
+  }
+  for (int i = 0; i < count; ++i) account.groups.append(groups[static_cast<size_t>(i)]);
+  if (!account.groups.contains(account.gid)) account.groups.prepend(account.gid);
+  return account;
+}
+
+std::optional<UserAccount> processAccount() { return userAccount(geteuid()); }
+
+std::optional<uid_t> desktopUserId() {
+  if (!isSuperUser()) return std::nullopt;
+  for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
+    bool ok = false;
+    const uint uid = qEnvironmentVariable(variable).toUInt(&ok);
+    if (ok && uid != 0) return static_cast<uid_t>(uid);
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/SystemInfo.h"
+
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SystemInfoTest : public testsupport::TempEnvironmentTest {};
+
+TEST_F(SystemInfoTest, TheComputerNameIsANetBiosName) {
+  const QString name = platform::computerName();
+  ASSERT_FALSE(name.isEmpty());
+  EXPECT_LE(name.size(), 15);
+  EXPECT_FALSE(name.contains(QLatin1Char('.')));
+  EXPECT_EQ(name, name.toUpper());
+}
+
+TEST_F(SystemInfoTest, TheDesktopUserComesFromPkexecOrSudo) {
+  ASSERT_TRUE(platform::isSuperUser()) << "the tests run as root";
+  unsetEnv("PKEXEC_UID");
+  unsetEnv("SUDO_UID");
+  EXPECT_FALSE(platform::desktopUserId().has_value());
+  setEnv("SUDO_UID", QStringLiteral("1000"));
+  EXPECT_EQ(platform::desktopUserId(), std::optional<uid_t>(1000));
+  setEnv("PKEXEC_UID", QStringLiteral("65534"));
+  EXPECT_EQ(platform::desktopUserId(), std::optional<uid_t>(65534));
+  setEnv("PKEXEC_UID", QStringLiteral("0"));  // root for root: no one to step down to
+  setEnv("SUDO_UID", QStringLiteral("x"));
+  EXPECT_FALSE(platform::desktopUserId().has_value());
+}
+
+TEST_F(SystemInfoTest, AnAccountCarriesItsGroups) {
+  const auto nobody = platform::userAccount(65534);
+  ASSERT_TRUE(nobody.has_value());
+  EXPECT_EQ(nobody->name, QStringLiteral("nobody"));
+  EXPECT_TRUE(nobody->groups.contains(nobody->gid));
+  EXPECT_FALSE(platform::userAccount(54321).has_value());
+}
+
+TEST_F(SystemInfoTest, FreeSpaceNeedsAnAbsolutePath) {
+  EXPECT_GT(platform::diskFreeBytes(root() + QStringLiteral("/a/b/c")), 0);
+  EXPECT_EQ(platform::diskFreeBytes(QStringLiteral("relative/path")), -1);
+}
+
+TEST_F(SystemInfoTest, ReservesAddressSpaceWithoutCommittingIt) {
+  EXPECT_TRUE(platform::canReserveAddressSpace(1ULL << 30));
+  EXPECT_FALSE(platform::canReserveAddressSpace(1ULL << 62));
+}
+
+}  // namespace
