@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 
@@ -87,20 +89,6 @@ bool writeAll(int fd, const char* data, qint64 count) {
   return true;
 }
 
-// Copies the whole content of one descriptor to another from their current positions.
-bool copyContent(int from, int to) {
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (!writeAll(to, buffer, n)) return false;
-  }
-}
-
 // The folder part of a native path ("." for a bare name).
 QByteArray folderOf(const QByteArray& native) {
   const qsizetype slash = native.lastIndexOf('/');
@@ -114,25 +102,17 @@ bool discardTemporary(const QByteArray& temporary) {
   return failWith(error);
 }
 
-// Writes the content of the open source into a new file beside target and renames it there;
-// with noReplace the final rename fails when the target exists.
-bool copyIntoPlace(int sourceFd, const struct stat& sourceStat, const QByteArray& target, bool noReplace) {
-  const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
-  QByteArray temporary = folderOf(target) + "/." + base + ".copy.XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return failWithErrno();
-  const mode_t mode = (sourceStat.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ? 0755 : 0644;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
-  bool ok = copyContent(sourceFd, fd) && ::fchmod(fd, mode) == 0 && ::futimens(fd, times) == 0;
-  if (!ok) setLastError(errno);
-  if (::close(fd) != 0 && ok) ok = failWithErrno();
-  if (ok) {
-    const int renamed = noReplace ? ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                                                RENAME_NOREPLACE)
-                                  : ::rename(temporary.constData(), target.constData());
-    if (renamed != 0) ok = failWithErrno();
+// Copies the whole content of the open source into place at target, as a PendingFile.
+bool copyIntoPlace(File& source, const QString& target, bool noReplace) {
+  PendingFile pending = PendingFile::create(target, !noReplace);
+  if (!pending.isOpen()) return false;
+  bool readFailed = false;
+  for (;;) {
+    const qint64 moved = pending.copyFrom(source, 1 << 20, readFailed);
+    if (moved == 0) break;
+    if (moved < 0) return false;
   }
-  return ok || discardTemporary(temporary);
+  return pending.commit(source);
 }
 
 }  // namespace
@@ -266,6 +246,13 @@ std::optional<FileStatus> fileStatus(const QString& path) {
   return status;
 }
 
+bool isSymbolicLink(const QString& path) {
+  QByteArray native = nativeName(path);
+  while (native.size() > 1 && native.endsWith('/')) native.chop(1);
+  struct stat st {};
+  return !native.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int fileAttributes(const QString& path) {
   const auto status = fileStatus(path);
   return status ? status->attributes : -1;
@@ -318,32 +305,18 @@ bool renameFile(const QString& oldPath, const QString& newPath) {
     return ::rename(from.constData(), to.constData()) == 0 || failWithErrno();
   }
   if (errno != EXDEV || !S_ISREG(st.st_mode)) return failWithErrno();
-  // Another file system: a file moves as a copy followed by deleting the source.
-  const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failWithErrno();
-  const bool copied = copyIntoPlace(fd, st, to, true);
-  ::close(fd);
-  if (!copied) return false;
+  // Another file system: a file moves as a copy followed by deleting the source. The guard holds
+  // the source's lock, so the copy reads it without one.
+  File source = File::open(oldPath, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting);
+  if (!source.isOpen() || !copyIntoPlace(source, newPath, true)) return false;
+  source.close();
   return ::unlink(from.constData()) == 0 || failWithErrno();
 }
 
 bool copyFile(const QString& source, const QString& target, bool failIfExists) {
   File from = File::open(source, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
   if (!from.isOpen()) return false;
-  struct stat sourceStat {};
-  if (::fstat(from.handle(), &sourceStat) != 0) return failWithErrno();
-  const QByteArray to = nativeName(target);
-  if (to.isEmpty()) return failWith(ENOENT);
-  struct stat targetStat {};
-  File held;
-  if (::stat(to.constData(), &targetStat) == 0) {
-    if (failIfExists) return failWith(EEXIST);
-    if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) return failWith(EINVAL);
-    // Refuses a read-only target or one held by someone else, and keeps others off it meanwhile.
-    held = File::open(target, FileAccess::Write, FileShare::Exclusive, FileCreation::OpenExisting);
-    if (!held.isOpen()) return false;
-  }
-  return copyIntoPlace(from.handle(), sourceStat, to, failIfExists);
+  return copyIntoPlace(from, target, failIfExists);
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes, uint newFileMode) {
@@ -398,6 +371,123 @@ QString absolutePath(const QString& path) {
   return result;
 }
 
+PendingFile::PendingFile(PendingFile&& other) noexcept { *this = std::move(other); }
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    fd_ = std::exchange(other.fd_, -1);
+    temporary_ = std::move(other.temporary_);
+    target_ = std::move(other.target_);
+    heldTarget_ = std::move(other.heldTarget_);
+    buffer_ = std::move(other.buffer_);
+    kernelCopy_ = other.kernelCopy_;
+    replaceExisting_ = other.replaceExisting_;
+  }
+  return *this;
+}
+
+PendingFile PendingFile::create(const QString& target, bool replaceExisting) {
+  PendingFile pending;
+  const QByteArray native = nativeName(target);
+  if (native.isEmpty() || native.endsWith('/')) {
+    failWith(native.isEmpty() ? ENOENT : EISDIR);
+    return pending;
+  }
+  struct stat st {};
+  if (::stat(native.constData(), &st) == 0) {
+    if (!replaceExisting) {
+      failWith(EEXIST);
+      return pending;
+    }
+    // Refuses a read-only target, a folder, or one held by someone else, and keeps others off
+    // it until it is replaced.
+    pending.heldTarget_ = File::open(target, FileAccess::Write, FileShare::Exclusive, FileCreation::OpenExisting);
+    if (!pending.heldTarget_.isOpen()) return pending;
+  }
+  const QByteArray base = native.mid(native.lastIndexOf('/') + 1);
+  QByteArray temporary = folderOf(native) + "/." + base + ".copy.XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    failWithErrno();
+    pending.heldTarget_.close();
+    return pending;
+  }
+  pending.fd_ = fd;
+  pending.temporary_ = temporary;
+  pending.target_ = native;
+  pending.replaceExisting_ = replaceExisting;
+  return pending;
+}
+
+qint64 PendingFile::write(const void* buffer, qint64 count) {
+  if (fd_ < 0) return failWith(EBADF), -1;
+  return writeAll(fd_, static_cast<const char*>(buffer), count) ? count : (failWithErrno(), -1);
+}
+
+qint64 PendingFile::copyFrom(File& source, qint64 count, bool& readFailed) {
+  readFailed = false;
+  if (fd_ < 0 || !source.isOpen()) return failWith(EBADF), -1;
+  while (kernelCopy_) {
+    const ssize_t n = ::copy_file_range(source.handle(), nullptr, fd_, nullptr, size_t(count), 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM ||
+        errno == ETXTBSY) {
+      // File systems (or kinds of files) the kernel cannot copy between: through a buffer.
+      kernelCopy_ = false;
+      break;
+    }
+    // The kernel does not say which side failed; a full or read-only disk is the target's.
+    const int error = errno;
+    readFailed = !(error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS);
+    return failWith(error), -1;
+  }
+  if (buffer_.size() < count) buffer_.resize(count);
+  const qint64 got = source.read(buffer_.data(), count);
+  if (got < 0) {
+    readFailed = true;
+    return -1;
+  }
+  return got == 0 ? 0 : write(buffer_.constData(), got);
+}
+
+bool PendingFile::commit(const File& source) {
+  if (fd_ < 0) return failWith(EBADF);
+  struct stat sourceStat {};
+  bool ok = ::fstat(source.handle(), &sourceStat) == 0;
+  if (ok) {
+    const mode_t mode = (sourceStat.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ? 0755 : 0644;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
+    ok = ::fchmod(fd_, mode) == 0 && ::futimens(fd_, times) == 0;
+  }
+  if (!ok) setLastError(errno);
+  if (::close(std::exchange(fd_, -1)) != 0 && ok) ok = failWithErrno();
+  if (ok) {
+    const int renamed = replaceExisting_ ? ::rename(temporary_.constData(), target_.constData())
+                                         : ::renameat2(AT_FDCWD, temporary_.constData(), AT_FDCWD,
+                                                       target_.constData(), RENAME_NOREPLACE);
+    if (renamed != 0) ok = failWithErrno();
+  }
+  if (!ok) {
+    discardTemporary(temporary_);
+  }
+  temporary_.clear();
+  heldTarget_.close();
+  return ok;
+}
+
+void PendingFile::discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temporary_.isEmpty()) {
+    const int error = lastError();
+    ::unlink(temporary_.constData());
+    setLastError(error);
+    temporary_.clear();
+  }
+  heldTarget_.close();
+}
+
 DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int attributeFilter) {
   const QString fileSystemFolder = toFileSystemPath(folder.isEmpty() ? QStringLiteral(".") : folder);
   const QByteArray native = QFile::encodeName(fileSystemFolder);
@@ -419,13 +509,16 @@ DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int
     struct stat st {};
     DirectoryEntry entry;
     entry.name = name;
+    struct stat link {};
+    const bool isLink = ::fstatat(dirFd, item->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
     if (::fstatat(dirFd, item->d_name, &st, 0) == 0) {
-      entry.attributes = attributesOf(st);
+      entry.attributes = attributesOf(st) | (isLink ? kAttributeReparsePoint : 0);
       entry.size = S_ISREG(st.st_mode) ? st.st_size : 0;
       entry.lastWrite = toDateTime(st.st_mtim);
-    } else if (::fstatat(dirFd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      entry.attributes = kAttributeSystem;  // a dangling link: nothing a normal search wants
-      entry.lastWrite = toDateTime(st.st_mtim);
+    } else if (isLink) {
+      // A dangling link: nothing a normal search wants.
+      entry.attributes = kAttributeSystem | kAttributeReparsePoint;
+      entry.lastWrite = toDateTime(link.st_mtim);
     } else {
       continue;
     }
@@ -434,11 +527,20 @@ DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int
   }
   ::closedir(dir);
   std::sort(dots.begin(), dots.end(), [](const auto& a, const auto& b) { return a.name.size() < b.name.size(); });
-  std::sort(entries_.begin(), entries_.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a.name < b.name;
+  std::vector<std::pair<QString, qsizetype>> keys;
+  keys.reserve(size_t(entries_.size()));
+  for (qsizetype i = 0; i < entries_.size(); ++i) {
+    QString key = entries_.at(i).name;
+    for (QChar& c : key) c = c.toUpper();
+    keys.emplace_back(std::move(key), i);
+  }
+  std::sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : entries_.at(a.second).name < entries_.at(b.second).name;
   });
-  entries_ = dots + entries_;
+  QList<DirectoryEntry> sorted = dots;
+  sorted.reserve(dots.size() + entries_.size());
+  for (const auto& key : keys) sorted.append(entries_.at(key.second));
+  entries_ = std::move(sorted);
 }
 
 std::optional<DirectoryEntry> DirectorySearch::next() {

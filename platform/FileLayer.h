@@ -14,6 +14,7 @@
 // Paths may use "\" or "/"; they are converted here (PathConvention.h). Every routine records
 // its failure in the thread's last error (LastError.h) and never throws.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,9 @@ inline constexpr int kAttributeHidden = 0x02;
 inline constexpr int kAttributeSystem = 0x04;
 inline constexpr int kAttributeDirectory = 0x10;
 inline constexpr int kAttributeArchive = 0x20;
+// A symbolic link, reported besides the attributes of what it points to (as Windows marks its
+// links and junctions): whoever walks a tree tells a linked folder from a folder of the tree.
+inline constexpr int kAttributeReparsePoint = 0x400;
 
 // An open file: owns its descriptor and, with it, its share lock.
 class File {
@@ -84,6 +88,8 @@ struct FileStatus {
   int attributes = 0;   // kAttribute... bits
 };
 std::optional<FileStatus> fileStatus(const QString& path);
+// Whether path (trailing delimiters ignored) is a symbolic link, whatever it points to.
+bool isSymbolicLink(const QString& path);
 // The Windows attributes of path, -1 when it does not exist.
 int fileAttributes(const QString& path);
 // Sets or clears the read-only attribute: clears every write bit, or gives the owner the write
@@ -98,9 +104,51 @@ bool deleteFile(const QString& path);
 bool renameFile(const QString& oldPath, const QString& newPath);
 // Copies a file's content and modification time. The target gets mode 0644, or 0755 when the
 // source is executable. Unless failIfExists, an existing target is replaced; it must not be
-// read-only or held locked. The target is written under a temporary name and renamed into place,
-// so it is never seen half-written.
+// read-only or held locked. The target is written under a temporary name and renamed into place
+// (a PendingFile), so it is never seen half-written.
 bool copyFile(const QString& source, const QString& target, bool failIfExists);
+
+// A file that replaces its target only once it is complete: it is written under a temporary name
+// in the target's folder and renamed over the target by commit, so an interrupted writer (a
+// failure, a killed process) leaves the earlier file whole and at most a stray temporary file.
+// An existing target is held with an exclusive share lock from create to commit: a read-only
+// target, a folder and a file held by someone else refuse the create.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile() { discard(); }
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&& other) noexcept;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Prepares the replacement of target; not open on failure (the last error tells why). The
+  // target's folder must exist. Without replaceExisting an existing target refuses the create
+  // (EEXIST), and so does a target that appears before the commit.
+  static PendingFile create(const QString& target, bool replaceExisting = true);
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Appends up to count bytes; the bytes written, -1 on an error.
+  qint64 write(const void* buffer, qint64 count);
+  // Appends up to count bytes read from the source's position, in the kernel where the file
+  // systems allow it. The bytes moved (0 at the end of the source), -1 on an error; readFailed
+  // tells whether the source or this file failed.
+  qint64 copyFrom(File& source, qint64 count, bool& readFailed);
+  // Gives the file the source's modification time (to the nanosecond) and mode 0644, or 0755
+  // when the source is executable, and renames it over the target.
+  bool commit(const File& source);
+  // Removes the temporary file; the target stays as it was.
+  void discard();
+
+ private:
+  int fd_ = -1;
+  QByteArray temporary_;
+  QByteArray target_;
+  File heldTarget_;
+  QByteArray buffer_;  // for copies the kernel cannot do
+  bool kernelCopy_ = true;
+  bool replaceExisting_ = true;
+};
 // Replaces a file's whole content: writes a completed, synced temporary file beside it and
 // renames it over the file, so readers see the old or the new content and never a part of it.
 // An existing file keeps its mode, and its owner when root rewrites another user's file; a new
@@ -126,7 +174,10 @@ struct DirectoryEntry {
 };
 
 // A search of one folder for the names matching a Windows mask (PathConvention.h). Entries come
-// in name order without regard to case, "." and ".." first as Windows lists them in a folder.
+// in the order of their upper-cased names (each UTF-16 unit upper-cased, then compared by code
+// unit, as NTFS orders a folder; names equal so are ordered as written), "." and ".." first as
+// Windows lists them in a folder. A symbolic link has kAttributeReparsePoint besides the
+// attributes of its target.
 // An entry whose attributes include hidden, system or directory is left out unless the filter
 // holds that attribute. A dot-name is a normal name (Linux has no hidden attribute); sockets,
 // pipes and devices count as system entries.

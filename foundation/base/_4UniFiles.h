@@ -21,6 +21,8 @@ inline constexpr int faVolumeID = 0x08;
 inline constexpr int faDirectory = platform::kAttributeDirectory;
 inline constexpr int faArchive = platform::kAttributeArchive;
 inline constexpr int faAnyFile = 0x3F;
+// Reported with the attributes of what a symbolic link points to; never a search filter.
+inline constexpr int faSymLink = platform::kAttributeReparsePoint;
 
 // The folder-creation error of the wide file routines.
 ORL_DECLARE_EXCEPTION(ETntGeneralError, Exception)

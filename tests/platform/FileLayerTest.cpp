@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 
@@ -135,6 +136,55 @@ TEST_F(FileLayerTest, RenameNeverReplacesAnExistingTarget) {
   EXPECT_TRUE(platform::renameFile(root() + QStringLiteral("\\a.txt"), root() + QStringLiteral("\\c.txt")));
   EXPECT_EQ(contentOf(root() + QStringLiteral("/c.txt")), QByteArray("a"));
   EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST_F(FileLayerTest, RenameAcrossFileSystemsMovesACompleteCopy) {
+  // /dev/shm is a file system of its own here.
+  QTemporaryDir memory(QStringLiteral("/dev/shm/korvane-test-XXXXXX"));
+  ASSERT_TRUE(memory.isValid());
+  const QString source = memory.path() + QStringLiteral("/moved.bin");
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(QByteArray(3 << 20, 'm')), 3 << 20);
+  file.close();
+  const QDateTime stamp = QDateTime::fromString(QStringLiteral("2021-05-06T07:08:09.123"), Qt::ISODate);
+  ASSERT_TRUE(platform::setLastWriteTime(source, stamp));
+
+  const QString taken = writeFile(QStringLiteral("taken.bin"), "stays");
+  EXPECT_FALSE(platform::renameFile(source, taken));
+  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(contentOf(taken), QByteArray("stays"));
+
+  const QString target = root() + QStringLiteral("/moved.bin");
+  ASSERT_TRUE(platform::renameFile(source, target));
+  EXPECT_FALSE(QFile::exists(source));
+  EXPECT_EQ(contentOf(target), QByteArray(3 << 20, 'm'));
+  EXPECT_EQ(platform::fileStatus(target)->lastWrite, stamp);
+  EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), (QStringList{"moved.bin", "taken.bin"}));
+}
+
+TEST_F(FileLayerTest, FolderSearchOrdersByUpperCasedNameAndMarksLinks) {
+  writeFile(QStringLiteral("o/a_b"), "");
+  writeFile(QStringLiteral("o/aB"), "");
+  writeFile(QStringLiteral("o/AA"), "");
+  makeDir(QStringLiteral("o/folder"));
+  ASSERT_TRUE(QFile::link(root() + QStringLiteral("/o/folder"), root() + QStringLiteral("/o/linked")));
+  ASSERT_TRUE(QFile::link(root() + QStringLiteral("/o/none"), root() + QStringLiteral("/o/dangling")));
+  QStringList names;
+  QList<int> attributes;
+  platform::DirectorySearch search(root() + QStringLiteral("/o"), QStringLiteral("*"), platform::kAttributeDirectory |
+                                                                                          platform::kAttributeSystem);
+  while (const auto entry = search.next()) {
+    names << entry->name;
+    attributes << entry->attributes;
+  }
+  // Upper-cased, "_" (0x5F) comes after "B" (0x42), as NTFS orders a folder.
+  EXPECT_EQ(names, (QStringList{".", "..", "AA", "aB", "a_b", "dangling", "folder", "linked"}));
+  EXPECT_EQ(attributes.at(5), platform::kAttributeSystem | platform::kAttributeReparsePoint);
+  EXPECT_EQ(attributes.at(6), platform::kAttributeDirectory);
+  EXPECT_EQ(attributes.at(7), platform::kAttributeDirectory | platform::kAttributeReparsePoint);
+  EXPECT_TRUE(platform::isSymbolicLink(root() + QStringLiteral("/o/linked/")));
+  EXPECT_FALSE(platform::isSymbolicLink(root() + QStringLiteral("/o/folder")));
 }
 
 TEST_F(FileLayerTest, CopyKeepsTimeAndGivesPlainModes) {

@@ -1,0 +1,82 @@
+#include "foundation/system/FileUtil.h"
+
+#include "foundation/base/ApplicationServices.h"
+#include "foundation/base/Classes.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/system/_4Files.h"
+
+#include "platform/FileLayer.h"
+#include "platform/PathConvention.h"
+
+namespace {
+
+// Puts a control's position back to 0 when the copy ends, unless its Tag asks to keep it.
+class ProgressReset {
+ public:
+  explicit ProgressReset(IProgressControl* control) : control_(control) {}
+  ~ProgressReset() {
+    if (control_ != nullptr && control_->Tag() == 0) control_->SetPosition(0);
+  }
+  ProgressReset(const ProgressReset&) = delete;
+  ProgressReset& operator=(const ProgressReset&) = delete;
+
+ private:
+  IProgressControl* control_;
+};
+
+platform::File openSource(const QString& source) {
+  return platform::File::open(source, platform::FileAccess::Read, platform::FileShare::DenyWrite,
+                              platform::FileCreation::OpenExisting);
+}
+
+}  // namespace
+
+void CopyFileWithProgressEx(const QString& source, const QString& target, bool overwriteReadOnly,
+                            IProgressControl* control) {
+  QString targetName = target;
+  if (WideDirectoryExists(target)) targetName = IncludeTrailingBackslashW(target) + WideExtractFileName(source);
+
+  const qint64 size = WideFileSize(source);
+  const qint64 bufferSize = size < 0 || size < kLargeFileSize ? kSmallCopyBuffer : kLargeCopyBuffer;
+
+  ProgressReset reset(control);
+  platform::File from = openSource(source);
+  if (!from.isOpen()) {
+    // Another program may just be closing the file (a virus scanner, an indexer): one more try.
+    ProcessMessagesAndWait(1);
+    from = openSource(source);
+    if (!from.isOpen()) throw EFOpenError(WideFormat(QString::fromUtf16(SFOpenError), {source}));
+  }
+
+  if (control != nullptr) {
+    control->SetMax(int(size / kProgressUnit));
+    control->SetMin(0);
+    control->SetPosition(0);
+  }
+
+  WideForceDirectories(WideExtractFileDir(targetName));
+  if (overwriteReadOnly && (WideFileGetAttr(targetName) & (faReadOnly | faDirectory)) == faReadOnly)
+    platform::setReadOnly(targetName, false);
+  platform::PendingFile to = platform::PendingFile::create(targetName);
+  if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {targetName}));
+
+  qint64 done = 0;
+  for (;;) {
+    bool readFailed = false;
+    const qint64 moved = to.copyFrom(from, bufferSize, readFailed);
+    if (moved < 0) {
+      if (readFailed) throw EReadError(QString::fromUtf16(SReadError));
+      throw EWriteError(QString::fromUtf16(SWriteError));
+    }
+    // Only the end of the source ends the copy: a short read before it would cut the file.
+    if (moved == 0) break;
+    done += moved;
+    if (control != nullptr) control->SetPosition(int(done / kProgressUnit));
+  }
+  if (!to.commit(from)) throw EWriteError(QString::fromUtf16(SWriteError));
+}
+
+void CopyFileWithProgress(const QString& source, const QString& target, IProgressControl* control) {
+  CopyFileWithProgressEx(source, target, false, control);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Copying one file with a progress control.
+//
+// The copy is written under a temporary name beside the target and renamed over it once it is
+// complete, with the source's modification time (to the nanosecond) and mode 0644, or 0755 for
+// an executable source. A copy that fails or is interrupted -- also by killing the process --
+// leaves an earlier target whole, so an update that fails halfway leaves the installation that
+// was there runnable.
+
+#include "foundation/base/ProgressControl.h"
+
+#include <QString>
+
+// German resource texts of the run-time library's file-stream errors, as the copy raises them.
+inline constexpr const char16_t* SFOpenError = u"Datei %s kann nicht geöffnet werden";
+inline constexpr const char16_t* SFCreateError = u"Datei %s kann nicht erstellt werden";
+
+// Read buffer of the copy: the smaller one for files below kLargeFileSize bytes (and of unknown
+// size), the larger one else. The progress control counts in units of kProgressUnit bytes.
+inline constexpr int kSmallCopyBuffer = 64000;
+inline constexpr int kLargeCopyBuffer = 256000;
+inline constexpr qint64 kLargeFileSize = 1000000;
+inline constexpr int kProgressUnit = 1000;
+
+// Copies source to target; a target that names an existing folder receives the file under the
+// source's name. The control, when given, gets the maximum size / 1000 and, after each buffer,
+// the position bytes copied / 1000; at the end, also after a failure, its position goes back to
+// 0 unless its Tag is not 0. The target's folder is created with its parents. With
+// overwriteReadOnly a read-only target loses its read-only attribute first.
+// Raises EFOpenError (the source cannot be opened, also after a second try 1 ms later),
+// ETntGeneralError (the target names no folder, "Verzeichnis kann nicht erstellt werden"),
+// EFCreateError (the target cannot be created: read-only, held by another process, a folder),
+// EReadError "Stream-Lesefehler" and EWriteError "Stream-Schreibfehler".
+void CopyFileWithProgressEx(const QString& source, const QString& target, bool overwriteReadOnly,
+                            IProgressControl* control);
+// CopyFileWithProgressEx without making a read-only target writable: such a target makes the
+// copy raise EFCreateError.
+void CopyFileWithProgress(const QString& source, const QString& target, IProgressControl* control = nullptr);
