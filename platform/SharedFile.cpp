@@ -1,4 +1,4 @@
-#include "platform/FileIdentity.h"
+#include "platform/SharedFile.h"
 
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -58,6 +59,26 @@ bool advanceModificationTime(const QString& path, qint64 previousNs) {
   const qint64 wanted = previousNs + 1;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(wanted / 1000000000), long(wanted % 1000000000)}};
   return ::utimensat(AT_FDCWD, nativeName(path).constData(), times, 0) == 0 || failWithErrno();
+}
+
+bool rewriteSharedFile(File& held, const QString& path, const QByteArray& bytes) {
+  struct stat st {};
+  if (!held.isOpen() || ::fstat(held.handle(), &st) != 0) return failWith(held.isOpen() ? errno : EBADF);
+  if (st.st_uid == ::geteuid() || ::geteuid() == 0) {
+    if (replaceFile(path, bytes, st.st_mode & 07777)) return true;
+    const int error = lastError();
+    if (error != EACCES && error != EPERM && error != EROFS) return false;
+  }
+  if (!held.resize(0) || held.seek(0, SEEK_SET) != 0) return false;
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const qint64 written = held.write(bytes.constData() + done, bytes.size() - done);
+    if (written < 0) return false;
+    if (written == 0) return failWith(EIO);
+    done += written;
+  }
+  if (!held.sync()) return false;
+  return held.size() == bytes.size() || failWith(EIO);
 }
 
 }  // namespace platform
