@@ -1,0 +1,606 @@
+#include "config/store/OrlConfigFastDomXml.h"
+
+#include "config/model/OrlConfigConst.h"
+#include "foundation/base/ApplicationServices.h"
+#include "foundation/base/DialogService.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/VQTypes.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/base/_4string.h"
+#include "foundation/system/VQServiceTypes.h"
+#include "foundation/system/_4FileOpenWithTimeOut.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/translation/OrlTrans.h"
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
+#include "platform/MachineLock.h"
+#include "platform/MonotonicClock.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int kTries = 10;
+constexpr qint64 kTryPauseMs = 300;
+constexpr qint64 kReadLookIntervalMs = 1000;
+constexpr int kMissingReadsToEnd = 5;
+constexpr qint64 kBackupAboveBytes = 500;
+constexpr char16_t kTypeLetters[] = {u's', u'i', u'b', u'l'};
+
+const QString kWriteCopyError =
+    QStringLiteral("Error: TOrlConfigXMLFast.WriteXMLFile: Exception by myFileStream.CopyFrom( myMemoryStream ) ");
+
+// One lock serves every configuration file of every process on the machine, as the design's
+// global semaphore did; the process-wide object counts this process's nested holds.
+platform::MachineLock& ConfigFileLock() {
+  static platform::MachineLock lock(QStringLiteral("config-56DBBD4B-709A-4650-A606-389E09055605"));
+  return lock;
+}
+
+// Another open holds the file: the try is given up and the file waited for without the lock.
+struct FileBusy {
+  int mode;
+};
+
+// Takes the configuration lock; a lock that cannot be taken fails the try like a file that
+// cannot be opened.
+class ConfigLockScope {
+ public:
+  ConfigLockScope() : holder_(ConfigFileLock()) {
+    if (!holder_.held())
+      throw Exception(QStringLiteral("The configuration lock %1 cannot be taken: %2")
+                          .arg(ConfigFileLock().filePath(), platform::errorMessage(platform::lastError())));
+  }
+
+ private:
+  platform::MachineLockHolder holder_;
+};
+
+// Waits, without the lock, until the file another process holds can be opened; the wait dialog
+// is offered unless the program runs as a service, where nobody could answer it.
+void WaitForFile(const QString& fileName, int mode) { OpenFileWithTimeOut(fileName, mode, !IsServiceMode()); }
+
+QString ChildPath(const QString& key, const QString& name) { return key.isEmpty() ? name : key + u'\\' + name; }
+
+QString TrimmedText(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+  return text.mid(begin, end - begin);
+}
+
+void ShowError(const QString& text, const QString& details = QString()) {
+  DialogRequest request;
+  request.type = mtError;
+  request.caption = ApplicationServices().Title();
+  request.text = text;
+  request.details = details;
+  DialogService().ShowMessage(request);
+}
+
+}  // namespace
+
+TOrlConfigFileHooks& OrlConfigFileHooks() {
+  // The application is one per process, so the way to end it is too.
+  static TOrlConfigFileHooks hooks = [] {
+    TOrlConfigFileHooks defaults;
+    defaults.TerminateApplication = [] {
+      if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    return defaults;
+  }();
+  return hooks;
+}
+
+void InitializeOrlConfigFastDomXml() { ConfigFileLock(); }
+
+TOrlConfigXMLFast::TOrlConfigXMLFast() = default;
+
+TOrlConfigXMLFast::~TOrlConfigXMLFast() {
+  if (!caching_) return;
+  try {
+    cacheDepth_ = 1;
+    EndCache();
+  } catch (...) {
+    // Nothing may leave a destructor; the batch's changes stay unwritten, as after any failed write.
+  }
+}
+
+void TOrlConfigXMLFast::OpenFile(const QString& fileName) {
+  fileName_ = fileName;
+  connector_.Clear();
+  errors_.clear();
+  loaded_ = false;
+  checked_ = false;
+  caching_ = false;
+  cacheDepth_ = 0;
+  dirty_ = false;
+  missingCount_ = 0;
+  identity_.reset();
+  loadFailed_ = false;
+  batchChanges_.clear();
+  if (WideFileExists(fileName_)) ReadXMLFile();
+}
+
+void TOrlConfigXMLFast::Reload() { ReadXMLFile(); }
+
+// ---- The file ------------------------------------------------------------------------------
+
+void TOrlConfigXMLFast::CheckReload() {
+  if (caching_) return;
+  const qint64 now = platform::monotonicClock().nowMs();
+  bool changed = false;
+  if (!checked_ || now - lastCheckMs_ > kReadLookIntervalMs) {
+    const std::optional<platform::FileIdentity> current = platform::fileIdentity(fileName_);
+    changed = current && (loadFailed_ || current != identity_);
+    lastCheckMs_ = now;
+    checked_ = true;
+  }
+  if (changed || !loaded_ || (now - loadedMs_) / 1000 > maxAge_) ReadXMLFile();
+}
+
+void TOrlConfigXMLFast::ReadXMLFile() {
+  LoadOutcome outcome = LoadOutcome::Missing;
+  for (int attempt = 1;; ++attempt) {
+    std::optional<int> busyMode;
+    try {
+      ConfigLockScope lock;
+      outcome = LoadXMLFile();
+      break;
+    } catch (const FileBusy& busy) {
+      busyMode = busy.mode;
+    } catch (const Exception&) {
+      if (attempt >= kTries) throw;
+      platform::monotonicClock().sleepMs(kTryPauseMs);
+      continue;
+    }
+    if (attempt >= kTries) throw Exception(fileName_ + QStringLiteral(": the file stays held by another process"));
+    WaitForFile(fileName_, *busyMode);
+  }
+  switch (outcome) {
+    case LoadOutcome::Malformed: RaiseMalformed();
+    case LoadOutcome::Loaded: missingCount_ = 0; break;
+    case LoadOutcome::Missing:
+      ++missingCount_;
+      if (!loaded_) WriteNewFile();
+      break;
+  }
+  loaded_ = true;
+  loadedMs_ = platform::monotonicClock().nowMs();
+  if (missingCount_ >= kMissingReadsToEnd) {
+    missingCount_ = 0;
+    ShowError(TranslateWide(QStringLiteral("!!Katalogprojekt nicht lesbar! Anwendung wird beendet")));
+    OrlConfigFileHooks().TerminateApplication();
+  }
+}
+
+TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
+  errors_.clear();
+  platform::File file = TryOpenFileInMode(fileName_, fomRead);
+  if (!file.isOpen()) {
+    const int error = platform::lastError();
+    if (error == ENOENT) return LoadOutcome::Missing;
+    if (error == platform::kErrorSharingViolation) throw FileBusy{fomRead};
+    throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(error));
+  }
+  const std::optional<platform::FileIdentity> identity = platform::fileIdentity(file);
+  QByteArray bytes;
+  bytes.reserve(identity ? identity->size : 0);
+  char buffer[65536];
+  for (;;) {
+    const qint64 got = file.read(buffer, sizeof buffer);
+    if (got < 0) throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  file.close();
+  const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  if (!connector_.Load(QByteArrayView(bytes).sliced(bom), &errors_, fileName_)) {
+    // The copy stays as it was; the file's state is not taken, so the next look loads it again.
+    loadFailed_ = true;
+    return LoadOutcome::Malformed;
+  }
+  identity_ = identity;
+  loadFailed_ = false;
+  dirty_ = false;
+  return LoadOutcome::Loaded;
+}
+
+void TOrlConfigXMLFast::RaiseMalformed() const {
+  const QString text = TranslateWide(QStringLiteral("!!Fehler in Datei:")) + u' ' + WideExtractFileName(fileName_);
+  ShowError(text, errors_.join(QStringLiteral("\r\n")));
+  throw VQException(text);
+}
+
+void TOrlConfigXMLFast::WriteNewFile() { CommitChanges({}, false); }
+
+void TOrlConfigXMLFast::CommitChanges(const std::vector<Change>& changes, bool applied) {
+  bool mustWrite = applied;
+  bool backedUp = false;
+  for (int attempt = 1;; ++attempt) {
+    std::optional<int> busyMode;
+    bool malformed = false;
+    try {
+      ConfigLockScope lock;
+      std::optional<platform::FileIdentity> before = platform::fileIdentity(fileName_);
+      bool fresh = !applied;  // the changes still have to reach the copy
+      if (before && (loadFailed_ || before != identity_)) {
+        // Another process wrote the file since this copy was read or written.
+        const LoadOutcome outcome = LoadXMLFile();
+        malformed = outcome == LoadOutcome::Malformed;
+        if (outcome == LoadOutcome::Missing) before.reset();
+        fresh = true;
+      }
+      if (!malformed) {
+        const bool newFile = !before && !loaded_;
+        if (!newFile && IsReadOnly()) return;
+        if (newFile) {
+          connector_.Clear();
+          connector_.Root().SetAttribute(u"Version", u"1.1");
+        }
+        if (fresh) {
+          mustWrite = newFile;
+          for (const Change& change : changes) mustWrite = change(connector_) || mustWrite;
+          applied = true;
+        }
+        if (!mustWrite) return;
+        if (!backedUp) {
+          MakeBackup();
+          backedUp = true;
+        }
+        WriteXMLFile(before);
+        return;
+      }
+    } catch (const FileBusy& busy) {
+      busyMode = busy.mode;
+    } catch (const Exception&) {
+      if (attempt >= kTries) throw;
+      platform::monotonicClock().sleepMs(kTryPauseMs);
+      continue;
+    }
+    // The lock is free again: the dialogs may show.
+    if (malformed) RaiseMalformed();
+    if (attempt >= kTries) throw Exception(kWriteCopyError + QStringLiteral("the file stays held by another process"));
+    WaitForFile(fileName_, *busyMode);
+  }
+}
+
+void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>& before) {
+  const QByteArray bytes = connector_.SaveToBytes();
+  if (bytes.isEmpty())
+    throw Exception(QStringLiteral("Error: TOrlConfigXMLFast.WriteXMLFile: MemoryStream.Size from VQKConnector is 0"));
+  platform::File held = TryOpenFileInMode(fileName_, fomReadWrite);
+  if (!held.isOpen()) {
+    const int error = platform::lastError();
+    if (error == platform::kErrorSharingViolation) throw FileBusy{fomReadWrite};
+    throw Exception(kWriteCopyError + fileName_ + QStringLiteral(": ") + platform::errorMessage(error));
+  }
+  const bool written = platform::rewriteSharedFile(held, fileName_, bytes);
+  const int error = platform::lastError();
+  held.close();
+  if (written) platform::advanceModificationTime(fileName_, before ? before->modifiedNs : 0);
+  // Also after a failed write: what is on disk now is this object's own doing, not another
+  // process's change to be read back.
+  identity_ = platform::fileIdentity(fileName_);
+  if (!written) throw Exception(kWriteCopyError + platform::errorMessage(error));
+  if (!identity_ || identity_->size != bytes.size())
+    throw Exception(kWriteCopyError + QStringLiteral("the file holds %1 of %2 bytes")
+                                          .arg(identity_ ? identity_->size : 0)
+                                          .arg(bytes.size()));
+  loaded_ = true;
+  loadedMs_ = platform::monotonicClock().nowMs();
+  dirty_ = false;
+}
+
+void TOrlConfigXMLFast::MakeBackup() const {
+  if (WideUpperCase(WideExtractFileExt(fileName_)) != QLatin1String(".VQK")) return;
+  if (WideFileSize(fileName_) <= kBackupAboveBytes) return;
+  platform::copyFile(fileName_, WideChangeFileExt(fileName_, QStringLiteral(".~vqk")), false);  // best effort
+}
+
+bool TOrlConfigXMLFast::IsReadOnly() const { return IsWriteProtected(fileName_, true); }
+
+void TOrlConfigXMLFast::ApplyChange(const Change& change, bool alwaysWrite) {
+  const Change effective = alwaysWrite ? Change([change](TVQKConnector& connector) {
+    change(connector);
+    return true;
+  })
+                                       : change;
+  if (caching_) {
+    if (effective(connector_)) {
+      dirty_ = true;
+      batchChanges_.push_back(effective);
+    }
+    return;
+  }
+  // A write-protected file is found under the lock, where the file is also read again when
+  // another process changed it.
+  CommitChanges({effective}, false);
+}
+
+// ---- Batches -------------------------------------------------------------------------------
+
+void TOrlConfigXMLFast::BeginCache() {
+  if (cacheDepth_ == 0) {
+    ReadXMLFile();
+    batchChanges_.clear();
+  }
+  caching_ = true;
+  ++cacheDepth_;
+}
+
+void TOrlConfigXMLFast::EndCache() {
+  if (cacheDepth_ == 0) return;
+  if (--cacheDepth_ > 0) return;
+  caching_ = false;
+  std::vector<Change> changes;
+  changes.swap(batchChanges_);
+  const bool dirty = dirty_;
+  dirty_ = false;
+  if (dirty) CommitChanges(changes, true);
+}
+
+void TOrlConfigXMLFast::AbandonBatch() {
+  if (cacheDepth_ > 1) {
+    --cacheDepth_;
+    return;
+  }
+  // The outermost batch failed half-way: its changes are not written, and the copy that holds
+  // them is read again at the next access.
+  cacheDepth_ = 0;
+  caching_ = false;
+  dirty_ = false;
+  batchChanges_.clear();
+  loaded_ = false;
+}
+
+template <class Body>
+void TOrlConfigXMLFast::InBatch(const Body& body) {
+  BeginCache();
+  try {
+    body();
+  } catch (...) {
+    AbandonBatch();
+    throw;
+  }
+  EndCache();
+}
+
+// ---- Values --------------------------------------------------------------------------------
+
+QString TOrlConfigXMLFast::ReadText(const QString& key, const QString& defaultText) {
+  CheckReload();
+  return TrimmedText(connector_.GetText(key, defaultText));
+}
+
+void TOrlConfigXMLFast::WriteText(const QString& key, const QString& text) {
+  ApplyChange([key, text](TVQKConnector& connector) { return connector.SetText(key, text); });
+}
+
+QString TOrlConfigXMLFast::ReadString(const QString& key, const QString& defaultValue) {
+  CheckReload();
+  return connector_.ReadString(key, defaultValue);
+}
+
+int TOrlConfigXMLFast::ReadInteger(const QString& key, int defaultValue) {
+  CheckReload();
+  return connector_.ReadInteger(key, defaultValue);
+}
+
+bool TOrlConfigXMLFast::ReadBool(const QString& key, bool defaultValue) {
+  CheckReload();
+  return connector_.ReadBool(key, defaultValue);
+}
+
+void TOrlConfigXMLFast::ReadList(const QString& key, QStringList& list, QString& status) {
+  CheckReload();
+  list.clear();
+  if (connector_.ReadList(key, list)) status = QStringLiteral("OK");
+}
+
+void TOrlConfigXMLFast::WriteString(const QString& key, const QString& value) { WriteText(key, u's' + value); }
+
+void TOrlConfigXMLFast::WriteInteger(const QString& key, int value) { WriteText(key, u'i' + QString::number(value)); }
+
+void TOrlConfigXMLFast::WriteBool(const QString& key, bool value) {
+  WriteText(key, value ? QStringLiteral("bTrue") : QStringLiteral("bFalse"));
+}
+
+void TOrlConfigXMLFast::WriteList(const QString& key, const QStringList& list) {
+  ApplyChange([key, list](TVQKConnector& connector) { return connector.WriteList(key, list); });
+}
+
+bool TOrlConfigXMLFast::ReadRawData(const QString& key, int& type, QString& text) {
+  CheckReload();
+  TVQKValueType valueType = TVQKValueType::String;
+  const bool known = connector_.ReadRawValue(key, valueType, text);
+  if (known) type = int(valueType);
+  return known;
+}
+
+void TOrlConfigXMLFast::WriteRawData(const QString& key, int type, const QString& text) {
+  if (type < rdtString || type > rdtList) throw Exception(QStringLiteral("Unbekannter Typ in TOrlConfigXMLFast.WriteRawData"));
+  WriteText(key, QChar(kTypeLetters[type]) + text);
+}
+
+// ---- Attributes ----------------------------------------------------------------------------
+
+QString TOrlConfigXMLFast::ReadAttribute(const QString& key, const QString& name) {
+  CheckReload();
+  QString value;
+  connector_.GetAttribute(key, name, value);
+  return value;
+}
+
+void TOrlConfigXMLFast::WriteAttribute(const QString& key, const QString& name, const QString& value) {
+  ApplyChange([key, name, value](TVQKConnector& connector) { return connector.SetAttribute(key, name, value); });
+}
+
+int TOrlConfigXMLFast::ReadAttributeInt(const QString& key, const QString& name, int defaultValue) {
+  CheckReload();
+  return connector_.ReadAttributeInt(key, name, defaultValue);
+}
+
+bool TOrlConfigXMLFast::ReadAttributeBool(const QString& key, const QString& name, bool defaultValue) {
+  CheckReload();
+  return connector_.ReadAttributeBool(key, name, defaultValue);
+}
+
+// ---- Structure -----------------------------------------------------------------------------
+
+void TOrlConfigXMLFast::GetAttributes(const QString& key, QStringList& lines) const {
+  lines.clear();
+  if (const TVQKNodeElement* element = connector_.FindNode(key))
+    for (int i = 0; i < element->AttributeCount(); ++i)
+      lines << element->AttributeName(i).toString() + u'|' + element->AttributeValue(i).toString();
+}
+
+void TOrlConfigXMLFast::GetChildNames(const QString& key, QStringList& names) const {
+  names = connector_.GetChildNames(key);
+}
+
+void TOrlConfigXMLFast::Walk(const TVQKNodeElement& element, const QString& path,
+                             const std::function<void(const QString&)>& visit) const {
+  for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) {
+    const QString childPath = ChildPath(path, child->Name().toString());
+    visit(childPath);
+    Walk(*child, childPath, visit);
+  }
+}
+
+void TOrlConfigXMLFast::GetSubKeys(const QString& key, QStringList* keys) const {
+  if (!keys) return;
+  keys->clear();
+  if (const TVQKNodeElement* element = connector_.FindNode(key))
+    Walk(*element, QString(), [keys](const QString& path) { keys->append(path); });
+}
+
+bool TOrlConfigXMLFast::KeyExists(const QString& key) const { return connector_.KeyExists(key); }
+
+bool TOrlConfigXMLFast::PathHasAttributeValue(const QString& key, const QString& name, const QString& value) const {
+  return connector_.PathHasAttributeValue(key, name, value);
+}
+
+void TOrlConfigXMLFast::DeleteKey(const QString& key) {
+  ApplyChange(
+      [key](TVQKConnector& connector) {
+        connector.DeleteNode(key);
+        return true;
+      },
+      true);
+}
+
+void TOrlConfigXMLFast::DeleteAttribute(const QString& key, const QString& name) {
+  ApplyChange(
+      [key, name](TVQKConnector& connector) {
+        connector.RemoveAttribute(key, name);
+        return true;
+      },
+      true);
+}
+
+void TOrlConfigXMLFast::ClearValue(const QString& key) {
+  ApplyChange(
+      [key](TVQKConnector& connector) {
+        connector.ClearText(key);
+        return true;
+      },
+      true);
+}
+
+void TOrlConfigXMLFast::SetChildNames(const QString& key, const QStringList& names) {
+  InBatch([&] {
+    QStringList existing;
+    GetChildNames(key, existing);
+    for (const QString& name : names)
+      if (!existing.contains(name)) WriteText(ChildPath(key, name), QString());
+    for (const QString& name : existing)
+      if (!names.contains(name)) DeleteKey(ChildPath(key, name));
+  });
+}
+
+void TOrlConfigXMLFast::ReplaceSection(TOrlConfigXMLFast& other, const QString& key) {
+  InBatch([&] {
+    SetChildNames(key, {});
+    CopySectionFrom(other, key);
+  });
+}
+
+void TOrlConfigXMLFast::CopySectionFrom(TOrlConfigXMLFast& other, const QString& key) {
+  int type = rdtString;
+  QString text;
+  if (other.ReadRawData(key, type, text)) WriteRawData(key, type, text);
+  QStringList lines;
+  other.GetAttributes(key, lines);
+  for (const QString& line : lines) WriteAttribute(key, TextBefore(line, u'|'), TextAfter(line, u'|'));
+  QStringList names;
+  other.GetChildNames(key, names);
+  for (const QString& name : names) CopySectionFrom(other, ChildPath(key, name));
+}
+
+void TOrlConfigXMLFast::SetVersion(double version) { WriteAttribute(QString(), QStringLiteral("Version"), FloatToWideStrDot(version)); }
+
+double TOrlConfigXMLFast::GetVersion() {
+  QString text = ReadAttribute(QString(), QStringLiteral("Version"));
+  if (text.isEmpty()) text = QStringLiteral("1.0");
+  return DotTextToFloat(text);
+}
+
+void TOrlConfigXMLFast::SetProgVersion(const QString& version) {
+  WriteAttribute(QString(), QStringLiteral("ProgVersion"), version);
+}
+
+// ---- Rectangles ----------------------------------------------------------------------------
+
+int TOrlConfigXMLFast::GetRectHighIndex(const QString& key) {
+  CheckReload();
+  return connector_.GetRectHighIndex(key);
+}
+
+void TOrlConfigXMLFast::ReadRects(const QString& key, std::vector<TVQKRect>& rects) {
+  const int highIndex = GetRectHighIndex(key);
+  if (highIndex < 0 || qsizetype(rects.size()) - 1 < highIndex) return;
+  const std::vector<TVQKRect> stored = connector_.ReadRects(key);
+  std::copy(stored.begin(), stored.end(), rects.begin());
+}
+
+void TOrlConfigXMLFast::WriteRects(const QString& key, const std::vector<TVQKRect>& rects, int highIndex) {
+  const qsizetype count = std::clamp<qsizetype>(qsizetype(highIndex) + 1, 0, qsizetype(rects.size()));
+  const std::vector<TVQKRect> written(rects.begin(), rects.begin() + count);
+  ApplyChange(
+      [key, written](TVQKConnector& connector) {
+        connector.WriteRects(key, written);
+        return true;
+      },
+      true);
+}
+
+// ---- Multilingual texts --------------------------------------------------------------------
+
+void TOrlConfigXMLFast::CollectMultiSpracheTexts(QStringList& lines, const QStringList* languages) {
+  lines.clear();
+  const QStringList codes = languages ? *languages : CatalogueLanguageCodes();
+  InBatch([&] { CollectFrom(QString(), lines, codes); });
+}
+
+void TOrlConfigXMLFast::CollectFrom(const QString& key, QStringList& lines, const QStringList& languages) {
+  if (ReadAttribute(key, QStringLiteral("VQSP")) != QLatin1String("ML")) {
+    QStringList names;
+    GetChildNames(key, names);
+    for (const QString& name : names) CollectFrom(ChildPath(key, name), lines, languages);
+    return;
+  }
+  QString guid = ReadAttribute(key, QStringLiteral("GUID"));
+  if (guid.isEmpty()) {
+    guid = NewGuidText();
+    WriteAttribute(key, QStringLiteral("GUID"), guid);
+  }
+  for (const QString& code : languages)
+    lines << key + u':' + guid + u'\t' + code + u'\t' + ReadString(ChildPath(key, code), QString());
+}

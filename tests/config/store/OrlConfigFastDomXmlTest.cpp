@@ -1,0 +1,520 @@
+#include "config/store/OrlConfigFastDomXml.h"
+
+#include "foundation/base/VQTypes.h"
+#include "platform/MonotonicClock.h"
+#include "platform/SharedFile.h"
+
+#include "tests/support/ForkedChild.h"
+#include "tests/support/ScriptedDialogService.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray Document(const QByteArray& rootContent) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">" + rootContent + "</KORVANE>";
+}
+
+class OrlConfigFastDomXmlTest : public testsupport::TempEnvironmentTest {
+ protected:
+  void SetUp() override {
+    TempEnvironmentTest::SetUp();
+    savedHooks_ = OrlConfigFileHooks();
+    OrlConfigFileHooks().TerminateApplication = [this] { ++terminations_; };
+  }
+  void TearDown() override {
+    if (manualClock_) platform::setMonotonicClock(previousClock_);
+    OrlConfigFileHooks() = savedHooks_;
+    TempEnvironmentTest::TearDown();
+  }
+  void useManualClock() {
+    previousClock_ = platform::setMonotonicClock(&clock_);
+    manualClock_ = true;
+  }
+  QString pathOf(const QString& name) const { return root() + u'/' + name; }
+  static platform::FileIdentity identityOf(const QString& path) {
+    const auto identity = platform::fileIdentity(path);
+    EXPECT_TRUE(identity) << path.toStdString();
+    return identity.value_or(platform::FileIdentity{});
+  }
+  // Changes the file's bytes but none of what identifies its state (same size, same inode, the
+  // old modification time): only the age of the copy can bring the change in.
+  static void ChangeUnseen(const QString& path, const QByteArray& bytes) {
+    const platform::FileIdentity before = identityOf(path);
+    ASSERT_EQ(bytes.size(), before.size);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(before.modifiedNs / 1000000000), long(before.modifiedNs % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_EQ(identityOf(path), before);
+  }
+
+  testsupport::ScriptedDialogService dialogs_;
+  platform::ManualClock clock_;
+  int terminations_ = 0;
+
+ private:
+  TOrlConfigFileHooks savedHooks_;
+  platform::MonotonicClock* previousClock_ = nullptr;
+  bool manualClock_ = false;
+};
+
+TEST_F(OrlConfigFastDomXmlTest, AMissingFileIsCreatedByTheFirstReadWithTheRootAlone) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  EXPECT_FALSE(QFileInfo::exists(path));  // opening alone creates nothing
+  EXPECT_EQ(config.ReadString(QStringLiteral("INSTALL\\INSTDIR"), QStringLiteral("default")), QStringLiteral("default"));
+  EXPECT_EQ(contentOf(path), Document(""));
+  EXPECT_EQ(config.MissingCount(), 1);
+}
+
+TEST_F(OrlConfigFastDomXmlTest, TypedValuesAndAttributesGoThroughTheFile) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  {
+    TOrlConfigXMLFast writer;
+    writer.OpenFile(path);
+    writer.WriteString(QStringLiteral("A\\S"), QStringLiteral("Text"));
+    writer.WriteInteger(QStringLiteral("A\\I"), -42);
+    writer.WriteBool(QStringLiteral("A\\B"), true);
+    writer.WriteList(QStringLiteral("A\\L"), {QStringLiteral("x|y"), QStringLiteral("#")});
+    writer.WriteText(QStringLiteral("A\\T"), QStringLiteral("  \tsPadded\r\n"));
+    writer.WriteRawData(QStringLiteral("A\\R"), rdtInteger, QStringLiteral("7"));
+    writer.WriteAttribute(QStringLiteral("A"), QStringLiteral("Count"), QStringLiteral("3"));
+    writer.WriteAttribute(QStringLiteral("A"), QStringLiteral("Flag"), QStringLiteral("Ja"));
+    writer.SetVersion(6.1);
+    writer.SetProgVersion(QStringLiteral("1.0.0.0"));
+    try {
+      writer.WriteRawData(QStringLiteral("A\\X"), 4, QStringLiteral("?"));
+      ADD_FAILURE() << "type 4 written";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Unbekannter Typ in TOrlConfigXMLFast.WriteRawData"));
+    }
+  }
+  TOrlConfigXMLFast reader;  // a second object reads what the first wrote to the file
+  reader.OpenFile(path);
+  EXPECT_EQ(reader.ReadString(QStringLiteral("A\\S"), QString()), QStringLiteral("Text"));
+  EXPECT_EQ(reader.ReadString(QStringLiteral("A\\I"), QStringLiteral("d")), QStringLiteral("d"));  // not a string
+  EXPECT_EQ(reader.ReadInteger(QStringLiteral("A\\I"), 0), -42);
+  EXPECT_TRUE(reader.ReadBool(QStringLiteral("A\\B"), false));
+  EXPECT_TRUE(reader.ReadBool(QStringLiteral("A\\Missing"), true));
+  QStringList list;
+  QString status = QStringLiteral("unchanged");
+  reader.ReadList(QStringLiteral("A\\S"), list, status);
+  EXPECT_EQ(status, QStringLiteral("unchanged"));
+  reader.ReadList(QStringLiteral("A\\L"), list, status);
+  EXPECT_EQ(list, QStringList({QStringLiteral("x|y"), QStringLiteral("#")}));
+  EXPECT_EQ(status, QStringLiteral("OK"));
+  EXPECT_EQ(reader.ReadText(QStringLiteral("A\\T"), QString()), QStringLiteral("sPadded"));
+  EXPECT_EQ(reader.ReadString(QStringLiteral("A\\T"), QString()), QStringLiteral("Padded"));
+  int type = -1;
+  QString text;
+  EXPECT_TRUE(reader.ReadRawData(QStringLiteral("A\\R"), type, text));
+  EXPECT_EQ(type, rdtInteger);
+  EXPECT_EQ(text, QStringLiteral("7"));
+  EXPECT_FALSE(reader.ReadRawData(QStringLiteral("A"), type, text));  // an element without a value
+  EXPECT_EQ(reader.ReadAttributeInt(QStringLiteral("A"), QStringLiteral("Count"), 0), 3);
+  EXPECT_EQ(reader.ReadAttributeInt(QStringLiteral("A"), QStringLiteral("Flag"), -1), -1);
+  EXPECT_TRUE(reader.ReadAttributeBool(QStringLiteral("A"), QStringLiteral("Flag"), false));
+  EXPECT_TRUE(reader.ReadAttributeBool(QStringLiteral("A"), QStringLiteral("None"), true));
+  EXPECT_EQ(reader.GetVersion(), 6.1);
+  EXPECT_EQ(reader.ReadAttribute(QString(), QStringLiteral("ProgVersion")), QStringLiteral("1.0.0.0"));
+  QStringList lines;
+  reader.GetAttributes(QStringLiteral("A"), lines);
+  EXPECT_EQ(lines, QStringList({QStringLiteral("Count|3"), QStringLiteral("Flag|Ja")}));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, TheSameValueAgainWritesNothingButARemovalAlwaysWrites) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  config.WriteString(QStringLiteral("A\\B"), QStringLiteral("v"));
+  const platform::FileIdentity written = identityOf(path);
+  config.WriteString(QStringLiteral("A\\B"), QStringLiteral("v"));
+  config.WriteAttribute(QStringLiteral("A"), QStringLiteral("N"), QString());
+  const platform::FileIdentity afterAttribute = identityOf(path);
+  EXPECT_NE(afterAttribute, written);  // a new attribute is a change, even an empty one
+  config.WriteAttribute(QStringLiteral("A"), QStringLiteral("N"), QString());
+  EXPECT_EQ(identityOf(path), afterAttribute);
+
+  const struct {
+    const char* name;
+    std::function<void()> remove;
+  } removals[] = {
+      {"DeleteKey", [&] { config.DeleteKey(QStringLiteral("Missing")); }},
+      {"DeleteAttribute", [&] { config.DeleteAttribute(QStringLiteral("A"), QStringLiteral("Missing")); }},
+      {"ClearValue", [&] { config.ClearValue(QStringLiteral("Missing")); }},
+  };
+  for (const auto& removal : removals) {
+    const platform::FileIdentity before = identityOf(path);
+    removal.remove();
+    EXPECT_NE(identityOf(path), before) << removal.name;
+  }
+}
+
+TEST_F(OrlConfigFastDomXmlTest, AWriteProtectedFileIsNeitherWrittenNorChangedInTheCopy) {
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>sold</A>"));
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  EXPECT_TRUE(config.IsReadOnly());
+  config.WriteString(QStringLiteral("A"), QStringLiteral("new"));
+  config.DeleteKey(QStringLiteral("A"));
+  EXPECT_EQ(contentOf(path), Document("<A>sold</A>"));
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("old"));
+  EXPECT_TRUE(config.KeyExists(QStringLiteral("A")));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, BacksUpVqkFilesAboveFiveHundredBytesOnly) {
+  const struct {
+    const char* name;
+    int size;
+    bool backup;
+  } cases[] = {
+      {"Upper.VQK", 501, true}, {"lower.vqk", 501, true}, {"Mixed.vQk", 501, true},
+      {"Small.vqk", 500, false}, {"Install.cfg", 501, false},
+  };
+  for (const auto& c : cases) {
+    QByteArray bytes = Document("<P>s</P>");
+    bytes.insert(bytes.indexOf("</P>"), QByteArray(c.size - bytes.size(), 'x'));
+    ASSERT_EQ(bytes.size(), c.size);
+    const QString path = writeFile(QString::fromLatin1(c.name), bytes);
+    TOrlConfigXMLFast config;
+    config.OpenFile(path);
+    config.WriteString(QStringLiteral("Q"), QStringLiteral("changed"));
+    const QString backup = QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".~vqk");
+    EXPECT_EQ(QFileInfo::exists(backup), c.backup) << c.name;
+    if (c.backup) {
+      EXPECT_EQ(contentOf(backup), bytes) << c.name;
+    }
+  }
+}
+
+TEST_F(OrlConfigFastDomXmlTest, ABatchWritesOnceAtItsOutermostEnd) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  config.WriteString(QStringLiteral("Start"), QStringLiteral("x"));
+  const platform::FileIdentity before = identityOf(path);
+  config.BeginCache();
+  config.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+  config.BeginCache();
+  config.WriteInteger(QStringLiteral("B"), 2);
+  config.DeleteKey(QStringLiteral("Start"));
+  config.EndCache();
+  EXPECT_EQ(identityOf(path), before);  // the inner end writes nothing
+  EXPECT_TRUE(config.Dirty());
+  config.EndCache();
+  EXPECT_FALSE(config.Caching());
+  EXPECT_EQ(contentOf(path), Document("\r\n<A>s1</A>\r\n<B>i2</B>\r\n"));
+
+  // A batch without a change writes nothing.
+  const platform::FileIdentity written = identityOf(path);
+  config.BeginCache();
+  config.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+  config.EndCache();
+  EXPECT_EQ(identityOf(path), written);
+}
+
+TEST_F(OrlConfigFastDomXmlTest, ABatchKeepsWhatAnotherWriterStoredMeanwhile) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast batch;
+  batch.OpenFile(path);
+  TOrlConfigXMLFast other;
+  other.OpenFile(path);
+  batch.BeginCache();
+  batch.WriteString(QStringLiteral("Mine"), QStringLiteral("m"));
+  other.WriteString(QStringLiteral("Theirs"), QStringLiteral("t"));
+  batch.EndCache();
+  TOrlConfigXMLFast check;
+  check.OpenFile(path);
+  EXPECT_EQ(check.ReadString(QStringLiteral("Mine"), QString()), QStringLiteral("m"));
+  EXPECT_EQ(check.ReadString(QStringLiteral("Theirs"), QString()), QStringLiteral("t"));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, ReadsLookAtTheFileOnceASecondAndTakeAnOldCopyAgain) {
+  useManualClock();
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
+
+  // A change the file's state shows: seen once the last look is more than a second back.
+  TOrlConfigXMLFast other;
+  other.OpenFile(path);
+  other.WriteString(QStringLiteral("A"), QStringLiteral("2"));
+  clock_.advance(1000);
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
+  clock_.advance(1);
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("2"));
+
+  // A change the state does not show: taken when the copy is 600 seconds old, not at 599.
+  ChangeUnseen(path, contentOf(path).replace("s2", "s3"));
+  clock_.advance(599999);  // since the copy was read
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("2"));
+  clock_.advance(1);
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("3"));
+
+  // A copy read a day and five minutes ago.
+  ChangeUnseen(path, contentOf(path).replace("s3", "s4"));
+  clock_.advance((24 * 3600 + 300) * 1000LL);
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("4"));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, AMalformedFileShowsItsErrorsAndIsNeverWrittenOver) {
+  const QByteArray broken = Document("<A>s1</A><B>");
+  const QString path = writeFile(QStringLiteral("Broken.vqk"), broken);
+  TOrlConfigXMLFast config;
+  try {
+    config.OpenFile(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const VQException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Fehler in Datei: Broken.vqk"));
+  }
+  ASSERT_EQ(dialogs_.messages().size(), 1);
+  EXPECT_EQ(dialogs_.messages()[0].type, mtError);
+  EXPECT_EQ(dialogs_.messages()[0].text, QStringLiteral("Fehler in Datei: Broken.vqk"));
+  EXPECT_FALSE(dialogs_.messages()[0].details.isEmpty());
+
+  EXPECT_THROW(config.WriteString(QStringLiteral("A"), QStringLiteral("new")), VQException);
+  EXPECT_THROW(config.DeleteKey(QStringLiteral("A")), VQException);
+  EXPECT_EQ(contentOf(path), broken);
+
+  // Once the file is well-formed again, writes go on.
+  writeFile(QStringLiteral("Broken.vqk"), Document("<A>s1</A>"));
+  config.WriteString(QStringLiteral("B"), QStringLiteral("2"));
+  TOrlConfigXMLFast check;
+  check.OpenFile(path);
+  EXPECT_EQ(check.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
+  EXPECT_EQ(check.ReadString(QStringLiteral("B"), QString()), QStringLiteral("2"));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {
+  useManualClock();
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  ASSERT_TRUE(QFile::remove(path));
+  for (int i = 1; i <= 4; ++i) {
+    clock_.advance(600 * 1000);
+    EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));  // the copy serves
+    EXPECT_EQ(config.MissingCount(), i);
+  }
+  EXPECT_EQ(terminations_, 0);
+  clock_.advance(600 * 1000);
+  config.ReadString(QStringLiteral("A"), QString());
+  EXPECT_EQ(terminations_, 1);
+  EXPECT_EQ(config.MissingCount(), 0);
+  EXPECT_EQ(dialogs_.messageTexts(), QStringList({QStringLiteral("Katalogprojekt nicht lesbar! Anwendung wird beendet")}));
+  EXPECT_FALSE(QFileInfo::exists(path));  // a file read before is not created anew by a read
+
+  // The next change writes the file anew from the copy.
+  config.WriteString(QStringLiteral("B"), QStringLiteral("2"));
+  EXPECT_EQ(contentOf(path), Document("\r\n<A>s1</A>\r\n<B>s2</B>\r\n"));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, RectanglesCountFromZeroToTheirHighestIndex) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  EXPECT_EQ(config.GetRectHighIndex(QStringLiteral("W")), -1);
+  const std::vector<TVQKRect> stored = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}};
+  config.WriteRects(QStringLiteral("W"), stored, 1);  // the third is not written
+  EXPECT_EQ(config.GetRectHighIndex(QStringLiteral("W")), 1);
+
+  std::vector<TVQKRect> one = {{0, 0, 0, 1}};
+  config.ReadRects(QStringLiteral("W"), one);  // too small: unchanged
+  EXPECT_EQ(one, std::vector<TVQKRect>({{0, 0, 0, 1}}));
+  std::vector<TVQKRect> three(3, TVQKRect{-1, -1, -1, -1});
+  config.ReadRects(QStringLiteral("W"), three);
+  EXPECT_EQ(three, std::vector<TVQKRect>({{1, 2, 3, 4}, {5, 6, 7, 8}, {-1, -1, -1, -1}}));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, SubKeysComeParentsFirstWithRelativePaths) {
+  const QString path = writeFile(QStringLiteral("Orl.vqk"),
+                                 Document("<INSTALL><INSTDIR>sK</INSTDIR><X><Y/></X></INSTALL><DATABASE/>"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  QStringList keys;
+  config.GetSubKeys(QString(), &keys);
+  EXPECT_EQ(keys, QStringList({QStringLiteral("INSTALL"), QStringLiteral("INSTALL\\INSTDIR"), QStringLiteral("INSTALL\\X"),
+                               QStringLiteral("INSTALL\\X\\Y"), QStringLiteral("DATABASE")}));
+  config.GetSubKeys(QStringLiteral("INSTALL"), &keys);
+  EXPECT_EQ(keys, QStringList({QStringLiteral("INSTDIR"), QStringLiteral("X"), QStringLiteral("X\\Y")}));
+  config.GetSubKeys(QStringLiteral("NONE"), &keys);
+  EXPECT_TRUE(keys.isEmpty());
+  config.GetSubKeys(QString(), nullptr);  // nothing to fill
+}
+
+TEST_F(OrlConfigFastDomXmlTest, SectionsAreReplacedFromAnotherFileAndChildNamesSet) {
+  const QString sourcePath = writeFile(
+      QStringLiteral("Source.vqk"),
+      Document("<USER Count=\"2\"><A Mode=\"x\">sa<B>i1</B></A><C>bTrue</C></USER><OTHER>so</OTHER>"));
+  const QString targetPath =
+      writeFile(QStringLiteral("Target.vqk"), Document("<USER Own=\"1\">skept<Old>sgone</Old></USER><KEEP>sk</KEEP>"));
+  TOrlConfigXMLFast source;
+  source.OpenFile(sourcePath);
+  TOrlConfigXMLFast target;
+  target.OpenFile(targetPath);
+  const platform::FileIdentity before = identityOf(targetPath);
+  target.ReplaceSection(source, QStringLiteral("USER"));
+  EXPECT_NE(identityOf(targetPath), before);
+  EXPECT_EQ(contentOf(targetPath),
+            Document("\r\n<USER Own=\"1\" Count=\"2\">skept\r\n<A Mode=\"x\">sa\r\n<B>i1</B>\r\n</A>\r\n<C>bTrue</C>\r\n"
+                     "</USER>\r\n<KEEP>sk</KEEP>\r\n"));
+
+  target.SetChildNames(QStringLiteral("USER"), {QStringLiteral("C"), QStringLiteral("New")});
+  QStringList names;
+  target.GetChildNames(QStringLiteral("USER"), names);
+  EXPECT_EQ(names, QStringList({QStringLiteral("C"), QStringLiteral("New")}));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, MultilingualElementsGiveALinePerLanguageAndKeepTheirNewGuid) {
+  const QString path = writeFile(
+      QStringLiteral("Orl.vqk"),
+      Document("<T><Title VQSP=\"ML\" GUID=\"G1\"><DE>sTitel</DE><EN>sTitle</EN></Title>"
+               "<Other><Name VQSP=\"ML\"><FR>sNom</FR></Name></Other><Plain VQSP=\"FILE\"><DE>sx</DE></Plain></T>"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  QStringList lines;
+  config.CollectMultiSpracheTexts(lines, nullptr);
+  ASSERT_EQ(lines.size(), 72);
+  EXPECT_EQ(lines[0], QStringLiteral("T\\Title:G1\tDE\tTitel"));
+  EXPECT_EQ(lines[1], QStringLiteral("T\\Title:G1\tEN\tTitle"));
+  EXPECT_EQ(lines[2], QStringLiteral("T\\Title:G1\tFR\t"));
+  const QString guid = config.ReadAttribute(QStringLiteral("T\\Other\\Name"), QStringLiteral("GUID"));
+  EXPECT_EQ(guid.size(), 32);
+  EXPECT_EQ(lines[36 + 2], QStringLiteral("T\\Other\\Name:%1\tFR\tNom").arg(guid));
+  EXPECT_TRUE(contentOf(path).contains(guid.toLatin1()));  // written when the batch closed
+
+  const QStringList two = {QStringLiteral("EN"), QStringLiteral("DE")};
+  config.CollectMultiSpracheTexts(lines, &two);
+  EXPECT_EQ(lines, QStringList({QStringLiteral("T\\Title:G1\tEN\tTitle"), QStringLiteral("T\\Title:G1\tDE\tTitel"),
+                                QStringLiteral("T\\Other\\Name:%1\tEN\t").arg(guid),
+                                QStringLiteral("T\\Other\\Name:%1\tDE\t").arg(guid)}));
+}
+
+// ---- Several processes on one file ----
+
+// Runs body in the forked child; an exception becomes exit code 2 and a reported line.
+int RunChild(const testsupport::ForkedProcess::Report& report, const std::function<void()>& body) {
+  try {
+    body();
+    return 0;
+  } catch (const std::exception& e) {
+    report("failed " + ExceptionMessageW(e).toUtf8());
+    return 2;
+  }
+}
+
+TEST_F(OrlConfigFastDomXmlTest, AValueAnotherProcessWroteIsReadWithinASecond) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  config.WriteString(QStringLiteral("V"), QStringLiteral("0"));
+  ASSERT_EQ(config.ReadString(QStringLiteral("V"), QString()), QStringLiteral("0"));
+
+  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
+    return RunChild(report, [&] {
+      TOrlConfigXMLFast other;
+      other.OpenFile(path);
+      other.WriteString(QStringLiteral("V"), QStringLiteral("1"));
+      report("written");
+    });
+  });
+  ASSERT_EQ(writer.readLine(), QByteArray("written"));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (config.ReadString(QStringLiteral("V"), QString()) != QLatin1String("1") && elapsed.elapsed() < 5000)
+    QThread::msleep(5);
+  EXPECT_EQ(config.ReadString(QStringLiteral("V"), QString()), QStringLiteral("1"));
+  EXPECT_LE(elapsed.elapsed(), 1200);  // a read looks at the file once a second
+  EXPECT_EQ(writer.exitCode(), 0);
+}
+
+TEST_F(OrlConfigFastDomXmlTest, ProcessesWritingTheirOwnKeysLoseNoUpdate) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  constexpr int kProcesses = 8;
+  constexpr int kWrites = 25;
+  const auto keyOf = [](int process, int write) { return QStringLiteral("P%1\\K%2").arg(process).arg(write); };
+  std::vector<std::unique_ptr<testsupport::ForkedProcess>> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    writers.push_back(std::make_unique<testsupport::ForkedProcess>([&, p](const testsupport::ForkedProcess::Report& report) {
+      return RunChild(report, [&] {
+        TOrlConfigXMLFast config;
+        config.OpenFile(path);
+        for (int i = 0; i < kWrites; ++i) {
+          if (i % 5 == 4) {  // every fifth value in a batch with a deletion
+            config.BeginCache();
+            config.WriteInteger(keyOf(p, i), i);
+            config.WriteString(keyOf(p, i) + QStringLiteral("\\Gone"), QStringLiteral("x"));
+            config.DeleteKey(keyOf(p, i) + QStringLiteral("\\Gone"));
+            config.EndCache();
+          } else {
+            config.WriteInteger(keyOf(p, i), i);
+          }
+        }
+      });
+    }));
+  }
+  for (int p = 0; p < kProcesses; ++p) {
+    EXPECT_EQ(writers[size_t(p)]->exitCode(), 0) << writers[size_t(p)]->readLine(0).value_or("").toStdString();
+  }
+  TOrlConfigXMLFast check;
+  check.OpenFile(path);
+  int found = 0;
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kWrites; ++i) found += check.ReadInteger(keyOf(p, i), -1) == i;
+  EXPECT_EQ(found, kProcesses * kWrites);
+  QStringList keys;
+  check.GetSubKeys(QString(), &keys);
+  EXPECT_EQ(keys.size(), kProcesses * (1 + kWrites));
+}
+
+TEST_F(OrlConfigFastDomXmlTest, AWriterKilledInTheMiddleLeavesAFileThatLoadsAndBlocksNobody) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  constexpr int kValueSize = 4 << 20;
+  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
+    return RunChild(report, [&] {
+      TOrlConfigXMLFast config;
+      config.OpenFile(path);
+      for (int i = 0;; ++i) {
+        report("writing " + QByteArray::number(i));
+        config.WriteString(QStringLiteral("Big"), QString(kValueSize, QChar(u'a' + i % 26)));
+      }
+    });
+  });
+  ASSERT_EQ(writer.readLine(), QByteArray("writing 0"));
+  ASSERT_EQ(writer.readLine(), QByteArray("writing 1"));
+  ASSERT_EQ(writer.readLine(), QByteArray("writing 2"));  // killed while the third value goes out
+  writer.kill(SIGKILL);
+  writer.wait();
+
+  TOrlConfigXMLFast check;
+  check.OpenFile(path);
+  const QString value = check.ReadString(QStringLiteral("Big"), QString());
+  ASSERT_EQ(value.size(), kValueSize);
+  EXPECT_TRUE(value == QString(kValueSize, value[0])) << "a torn value";
+  EXPECT_TRUE(value[0] >= u'b' && value[0] <= u'd') << int(value[0].unicode());  // the old or the new value
+  check.WriteString(QStringLiteral("After"), QStringLiteral("x"));  // the lock is free
+  EXPECT_EQ(check.ReadString(QStringLiteral("After"), QString()), QStringLiteral("x"));
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+}  // namespace
