@@ -74,16 +74,16 @@ QString TrimmedText(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
-void ShowError(const QString& text, const QString& details = QString()) {
+}  // namespace
+
+void ShowConfigMessage(TMsgDlgType type, const QString& text, const QString& details) {
   DialogRequest request;
-  request.type = mtError;
+  request.type = type;
   request.caption = ApplicationServices().Title();
   request.text = text;
   request.details = details;
   DialogService().ShowMessage(request);
 }
-
-}  // namespace
 
 TOrlConfigFileHooks& OrlConfigFileHooks() {
   // The application is one per process, so the way to end it is too.
@@ -175,7 +175,7 @@ void TOrlConfigXMLFast::ReadXMLFile() {
   loadedMs_ = platform::monotonicClock().nowMs();
   if (missingCount_ >= kMissingReadsToEnd) {
     missingCount_ = 0;
-    ShowError(TranslateWide(QStringLiteral("!!Katalogprojekt nicht lesbar! Anwendung wird beendet")));
+    ShowConfigMessage(mtError, TranslateWide(QStringLiteral("!!Katalogprojekt nicht lesbar! Anwendung wird beendet")));
     OrlConfigFileHooks().TerminateApplication();
   }
 }
@@ -214,7 +214,7 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
 
 void TOrlConfigXMLFast::RaiseMalformed() const {
   const QString text = TranslateWide(QStringLiteral("!!Fehler in Datei:")) + u' ' + WideExtractFileName(fileName_);
-  ShowError(text, errors_.join(QStringLiteral("\r\n")));
+  ShowConfigMessage(mtError, text, errors_.join(QStringLiteral("\r\n")));
   throw VQException(text);
 }
 
@@ -358,18 +358,6 @@ void TOrlConfigXMLFast::AbandonBatch() {
   dirty_ = false;
   batchChanges_.clear();
   loaded_ = false;
-}
-
-template <class Body>
-void TOrlConfigXMLFast::InBatch(const Body& body) {
-  BeginCache();
-  try {
-    body();
-  } catch (...) {
-    AbandonBatch();
-    throw;
-  }
-  EndCache();
 }
 
 // ---- Values --------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 // until the file loads again.
 
 #include "config/store/FastVQKReader.h"
+#include "foundation/base/DialogService.h"
 
 #include "platform/SharedFile.h"
 
@@ -155,6 +156,19 @@ class TOrlConfigXMLFast {
   // reload runs and the file is written once, by the outermost EndCache, when anything changed.
   void BeginCache();
   void EndCache();
+  // Runs body inside a batch. When it fails, the batch is closed without writing: a section half
+  // copied must not replace a whole one in the file.
+  template <class Body>
+  void InBatch(const Body& body) {
+    BeginCache();
+    try {
+      body();
+    } catch (...) {
+      AbandonBatch();
+      throw;
+    }
+    EndCache();
+  }
 
   // Reads the file again under the lock. A missing file counts (the fifth time in a row ends
   // the application); a missing file this object never read or wrote is created with the root
@@ -182,9 +196,7 @@ class TOrlConfigXMLFast {
   // Writes the copy over the file; the caller holds the lock.
   void WriteXMLFile(const std::optional<platform::FileIdentity>& before);
   void MakeBackup() const;
-  // Runs body inside a batch; when it fails, the batch is closed without writing its changes.
-  template <class Body>
-  void InBatch(const Body& body);
+  // Closes one level of the batch; the outermost level without writing, its changes forgotten.
   void AbandonBatch();
   // Shows the parser's lines and raises the load's VQException; the lock is not held.
   [[noreturn]] void RaiseMalformed() const;
@@ -213,6 +225,9 @@ class TOrlConfigXMLFast {
   // The changes of the open batch, to be applied again when the file changed meanwhile.
   std::vector<Change> batchChanges_;
 };
+
+// A message of the configuration files to the user, through the dialog service.
+void ShowConfigMessage(TMsgDlgType type, const QString& text, const QString& details = QString());
 
 // Start-up step of this unit: makes the machine-wide configuration lock ready.
 void InitializeOrlConfigFastDomXml();

@@ -78,6 +78,15 @@ QString WideExtractFileExt(const QString& path) {
   return dot > lastDelimiter(path) ? path.mid(dot) : QString();
 }
 
+QString ExtractFileDrive(const QString& path) {
+  if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()) return path.left(2);
+  if (!path.startsWith(QLatin1String("\\\\"))) return {};
+  const qsizetype server = path.indexOf(QLatin1Char('\\'), 2);
+  if (server < 0) return path;
+  const qsizetype share = path.indexOf(QLatin1Char('\\'), server + 1);
+  return share < 0 ? path : path.left(share);
+}
+
 QString WideGetCurrentDir() { return platform::currentDirectory(); }
 
 int WideFindFirst(const QString& pattern, int attributes, TSearchRecW& searchRec) {

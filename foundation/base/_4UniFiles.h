@@ -51,6 +51,10 @@ QString WideExtractFileDir(const QString& path);
 QString WideExtractFileName(const QString& path);
 // From the last "." to the end, dot included, when that "." comes after the last delimiter.
 QString WideExtractFileExt(const QString& path);
+// The drive of a path written the Windows way: "X:" for "X:...", "\\server\share" for a network
+// path "\\server\share\..." (the whole text when it ends before a further "\"); empty otherwise,
+// also for every Linux path.
+QString ExtractFileDrive(const QString& path);
 // The current folder; empty on failure.
 QString WideGetCurrentDir();
 

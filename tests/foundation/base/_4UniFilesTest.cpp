@@ -41,6 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"UncServer", "\\\\server", "\\\\", "server", ""}),
     [](const ::testing::TestParamInfo<PathCase>& row) { return row.param.label; });
 
+TEST(ExtractFileDrive, NamesTheDriveOrTheShareOfAWindowsPath) {
+  const struct {
+    const char* path;
+    const char* drive;
+  } cases[] = {
+      {"C:\\Programme\\Katalog", "C:"},       {"d:", "d:"},
+      {"\\\\Srv\\Share\\Kat", "\\\\Srv\\Share"}, {"\\\\Srv\\Share", "\\\\Srv\\Share"},
+      {"\\\\Srv", "\\\\Srv"},                {"/opt/katalog", ""},
+      {"//srv/share", ""},                 {"\\Programme", ""},
+      {"Katalog", ""},                     {"1:\\x", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractFileDrive(QString::fromUtf8(c.path)), QString::fromUtf8(c.drive)) << c.path;
+}
+
 class UniFilesTest : public testsupport::TempEnvironmentTest {};
 
 TEST_F(UniFilesTest, ForceDirectoriesCreatesParentsFirst) {
