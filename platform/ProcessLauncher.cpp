@@ -1,5 +1,7 @@
 #include "platform/ProcessLauncher.h"
 
+#include "platform/PathConvention.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -241,11 +243,15 @@ int openProcessHandle(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_ope
 QString resolveProgram(const QString& program) {
   if (program.isEmpty()) return {};
   if (!program.contains(QLatin1Char('/'))) return searchPath(program);
-  if (isExecutableFile(program)) return program;
+  const QString asWritten = resolvePathCase(program);
+  if (isExecutableFile(asWritten)) return asWritten;
   const QString stripped = withoutExe(program);
-  if (!stripped.isEmpty() && isExecutableFile(stripped)) return stripped;
+  if (!stripped.isEmpty()) {
+    const QString found = resolvePathCase(stripped);
+    if (isExecutableFile(found)) return found;
+  }
   // A Windows program as written is found, so that it is refused by name rather than missed.
-  return QFileInfo(program).isFile() ? program : QString();
+  return QFileInfo(asWritten).isFile() ? asWritten : QString();
 }
 
 bool isWindowsProgram(const QString& fileName) {

@@ -60,8 +60,9 @@ std::optional<int> tryReap(pid_t pid);
 int openProcessHandle(pid_t pid);
 
 // The program a name means: the name as written when it names an executable file, else, for a
-// name ending in ".exe", the same name without it (programs named as on Windows); a name
-// without "/" is searched in PATH the same way. Empty when none exists.
+// name ending in ".exe", the same name without it (programs named as on Windows); letter case
+// is ignored when the exact name is missing. A name without "/" is searched in PATH the same
+// way. Empty when none exists.
 QString resolveProgram(const QString& program);
 // Whether the file is a Windows program (it starts with the "MZ" mark), which never runs here.
 bool isWindowsProgram(const QString& fileName);

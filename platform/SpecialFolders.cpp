@@ -88,8 +88,6 @@ QString specialFolderPath(int csidl) {
 
 QString programFilesFolder() { return systemPath(QStringLiteral("/opt")); }
 
-QString windowsFolder() { return QStringLiteral("/tmp"); }
-
 QString systemFolder() { return QStringLiteral("/usr/lib"); }
 
 }  // namespace platform

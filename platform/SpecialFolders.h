@@ -29,10 +29,8 @@ namespace platform {
 
 QString specialFolderPath(int csidl);
 
-// The programs folder: <root>/opt.
+// The programs folder: <root>/opt. (The Windows folder is windowsFolder() of SystemRoot.h.)
 QString programFilesFolder();
-// The Windows folder: /tmp.
-QString windowsFolder();
 // The Windows system folder: /usr/lib.
 QString systemFolder();
 

@@ -3,7 +3,10 @@
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/_4Files.h"
+#include "platform/LastError.h"
 #include "platform/MonotonicClock.h"
+#include "platform/PathConvention.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ServiceControl.h"
 #include "platform/SystemInfo.h"
@@ -29,12 +32,9 @@
 
 namespace {
 
-// The path as the file system takes it.
-QString fileSystemPath(const QString& path) {
-  QString result = path;
-  result.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return result;
-}
+// Names of programs and files come from media and configuration files written on Windows,
+// where letter case does not matter.
+QString fileSystemPath(const QString& path) { return path.isEmpty() ? path : platform::resolvePathCase(path); }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ int CompareVersions(const QString& a, const QString& b) {
 namespace {
 
 std::optional<platform::VersionResource> versionResourceOf(const QString& fileName) {
-  const QString file = fileName.isEmpty() ? QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) : fileSystemPath(fileName);
+  const QString file = fileSystemPath(fileName.isEmpty() ? GetExeName() : fileName);
   return platform::readVersionResource(file);
 }
 
@@ -199,6 +199,7 @@ int startProgramResult(int error) {
 }
 
 [[noreturn]] void raiseStartError(const QString& errorFormat, const QString& program, int error) {
+  platform::setLastError(error);
   throw Exception(WideFormat(errorFormat, {program, error}));
 }
 

@@ -212,7 +212,7 @@ TEST_F(ProcessTest, AProgramNamedAsOnWindowsRunsWithoutItsExtension) {
   const QString copy = root() + QStringLiteral("/probe");
   ASSERT_TRUE(QFile::copy(kProbe, copy));
   const QString report = root() + QStringLiteral("/report.txt");
-  QString windowsName = copy + QStringLiteral(".exe");
+  QString windowsName = root() + QStringLiteral("/PROBE.EXE");  // as a medium written on Windows names it
   windowsName.replace(QLatin1Char('/'), QLatin1Char('\\'));
   EXPECT_EQ(RunAndWait(windowsName, QStringLiteral("\"%1\" 4").arg(report), QString(), QStringLiteral("%s %d"), SW_SHOW, QString()), 4);
   EXPECT_TRUE(QFile::exists(report));
