@@ -101,13 +101,24 @@ bool copyContent(int from, int to) {
   }
 }
 
+// The folder part of a native path ("." for a bare name).
+QByteArray folderOf(const QByteArray& native) {
+  const qsizetype slash = native.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+}
+
+// Removes a temporary file after a failure, keeping the failure's error.
+bool discardTemporary(const QByteArray& temporary) {
+  const int error = lastError();
+  ::unlink(temporary.constData());
+  return failWith(error);
+}
+
 // Writes the content of the open source into a new file beside target and renames it there;
 // with noReplace the final rename fails when the target exists.
 bool copyIntoPlace(int sourceFd, const struct stat& sourceStat, const QByteArray& target, bool noReplace) {
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-  const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
-  QByteArray temporary = folder + "/." + base + ".copy.XXXXXX";
+  const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+  QByteArray temporary = folderOf(target) + "/." + base + ".copy.XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return failWithErrno();
   const mode_t mode = (sourceStat.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ? 0755 : 0644;
@@ -121,12 +132,7 @@ bool copyIntoPlace(int sourceFd, const struct stat& sourceStat, const QByteArray
                                   : ::rename(temporary.constData(), target.constData());
     if (renamed != 0) ok = failWithErrno();
   }
-  if (!ok) {
-    const int error = lastError();
-    ::unlink(temporary.constData());
-    setLastError(error);
-  }
-  return ok;
+  return ok || discardTemporary(temporary);
 }
 
 }  // namespace
@@ -338,6 +344,31 @@ bool copyFile(const QString& source, const QString& target, bool failIfExists) {
     if (!held.isOpen()) return false;
   }
   return copyIntoPlace(from.handle(), sourceStat, to, failIfExists);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, uint newFileMode) {
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) return failWith(ENOENT);
+  QByteArray temporary = native + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return failWithErrno();
+  struct stat old {};
+  const bool existed = ::stat(native.constData(), &old) == 0;
+  bool ok = ::fchmod(fd, existed ? (old.st_mode & 07777) : mode_t(newFileMode)) == 0;
+  if (ok && existed && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  ok = ok && writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+  if (!ok) setLastError(errno);
+  if (::close(fd) != 0 && ok) ok = failWithErrno();
+  if (ok && ::rename(temporary.constData(), native.constData()) != 0) ok = failWithErrno();
+  if (!ok) return discardTemporary(temporary);
+  // The rename itself reaches the disk with the folder.
+  const int dirFd = ::open(folderOf(native).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
 }
 
 bool createDirectory(const QString& path) {

@@ -1,5 +1,6 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/SystemRoot.h"
 
@@ -249,62 +250,23 @@ LoadResult loadStore(const QString& file, Key& root) {
   return parse(bytes, root) ? LoadResult::Ok : LoadResult::Damaged;
 }
 
-// A store read for a query; an unreadable or damaged store reads as empty.
-Key loadForReading(RootKey rootKey) {
+// Runs query on the key a path names in the store as it is now, or on null when there is no
+// such key. An unreadable or damaged store reads as empty.
+template <typename Query>
+void queryKey(RootKey rootKey, const QString& path, Query&& query) {
+  QStringList parts;
   Key root;
-  if (loadStore(storeFile(rootKey), root) != LoadResult::Ok) root = Key();
-  return root;
+  if (!splitPath(path, parts) || loadStore(storeFile(rootKey), root) != LoadResult::Ok) {
+    query(static_cast<const Key*>(nullptr));
+    return;
+  }
+  query(static_cast<const Key*>(findKey(root, parts)));
 }
 
 bool isReadOnlyFile(const QString& file) {
   struct stat st {};
   return ::stat(QFile::encodeName(file).constData(), &st) == 0 &&
          (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-  const char* data = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    left -= n;
-  }
-  return true;
-}
-
-// Writes the store beside the file and renames it over the file.
-Status replaceStore(const QString& file, const QByteArray& bytes, bool personal) {
-  const QByteArray native = QFile::encodeName(file);
-  QByteArray temporary = native + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return failWithErrno(), Status::IoError;
-  struct stat old {};
-  const bool existed = ::stat(native.constData(), &old) == 0;
-  bool ok = ::fchmod(fd, existed ? (old.st_mode & 07777) : (personal ? 0600 : 0644)) == 0;
-  // A store rewritten by root keeps its owner, so the user can still write it afterwards.
-  if (ok && existed && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-  ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (!ok) setLastError(errno);
-  if (::close(fd) != 0 && ok) ok = failWithErrno();
-  if (ok && ::rename(temporary.constData(), native.constData()) != 0) ok = failWithErrno();
-  if (!ok) {
-    const int error = lastError();
-    ::unlink(temporary.constData());
-    setLastError(error);
-    return Status::IoError;
-  }
-  const int dirFd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return Status::Ok;
 }
 
 // Runs change on the store of rootKey under the store's lock and writes the result when the
@@ -342,7 +304,8 @@ Status changeStore(RootKey rootKey, Change&& change) {
         status = change(root);
         if (status == Status::Ok) {
           const QByteArray after = serialise(root);
-          if (after != before || !QFile::exists(file)) status = replaceStore(file, after, personal);
+          if ((after != before || !QFile::exists(file)) && !replaceFile(file, after, personal ? 0600 : 0644))
+            status = Status::IoError;
         }
         break;
       }
@@ -350,6 +313,17 @@ Status changeStore(RootKey rootKey, Change&& change) {
   }
   ::close(lockFd);  // releases the lock
   return status;
+}
+
+// Runs change on the existing key a path names, under the store's lock.
+template <typename Change>
+Status changeKey(RootKey rootKey, const QString& path, Change&& change) {
+  QStringList parts;
+  if (!splitPath(path, parts)) return Status::KeyNotFound;
+  return changeStore(rootKey, [&](Key& store) {
+    Key* key = findKey(store, parts);
+    return key ? change(*key) : Status::KeyNotFound;
+  });
 }
 
 }  // namespace
@@ -402,41 +376,37 @@ QString storeFile(RootKey root) {
 }
 
 bool keyExists(RootKey root, const QString& path) {
-  QStringList parts;
-  if (!splitPath(path, parts)) return false;
-  Key store = loadForReading(root);
-  return findKey(store, parts) != nullptr;
+  bool exists = false;
+  queryKey(root, path, [&](const Key* key) { exists = key != nullptr; });
+  return exists;
 }
 
 Status readValue(RootKey root, const QString& path, const QString& name, Value& value) {
-  QStringList parts;
-  if (!splitPath(path, parts)) return Status::KeyNotFound;
-  Key store = loadForReading(root);
-  const Key* key = findKey(store, parts);
-  if (!key) return Status::KeyNotFound;
-  const qsizetype index = key->valueIndex(name);
-  if (index < 0) return Status::ValueNotFound;
-  value = key->values.at(index).second;
-  return Status::Ok;
+  Status status = Status::KeyNotFound;
+  queryKey(root, path, [&](const Key* key) {
+    if (!key) return;
+    const qsizetype index = key->valueIndex(name);
+    status = index < 0 ? Status::ValueNotFound : Status::Ok;
+    if (index >= 0) value = key->values.at(index).second;
+  });
+  return status;
 }
 
 QStringList subKeyNames(RootKey root, const QString& path) {
-  QStringList parts;
   QStringList names;
-  if (!splitPath(path, parts)) return names;
-  Key store = loadForReading(root);
-  if (const Key* key = findKey(store, parts))
-    for (const auto& entry : key->subKeys) names << entry.second->name;
+  queryKey(root, path, [&](const Key* key) {
+    if (key)
+      for (const auto& entry : key->subKeys) names << entry.second->name;
+  });
   return names;
 }
 
 QStringList valueNames(RootKey root, const QString& path) {
-  QStringList parts;
   QStringList names;
-  if (!splitPath(path, parts)) return names;
-  Key store = loadForReading(root);
-  if (const Key* key = findKey(store, parts))
-    for (const auto& entry : key->values) names << entry.first;
+  queryKey(root, path, [&](const Key* key) {
+    if (key)
+      for (const auto& entry : key->values) names << entry.first;
+  });
   return names;
 }
 
@@ -460,29 +430,21 @@ Status createKey(RootKey root, const QString& path) {
 }
 
 Status setValue(RootKey root, const QString& path, const QString& name, const Value& value) {
-  QStringList parts;
-  if (!splitPath(path, parts)) return Status::KeyNotFound;
-  return changeStore(root, [&](Key& store) {
-    Key* key = findKey(store, parts);
-    if (!key) return Status::KeyNotFound;
-    const qsizetype index = key->valueIndex(name);
+  return changeKey(root, path, [&](Key& key) {
+    const qsizetype index = key.valueIndex(name);
     if (index >= 0)
-      key->values[index].second = value;
+      key.values[index].second = value;
     else
-      key->values.append({name, value});
+      key.values.append({name, value});
     return Status::Ok;
   });
 }
 
 Status deleteValue(RootKey root, const QString& path, const QString& name) {
-  QStringList parts;
-  if (!splitPath(path, parts)) return Status::KeyNotFound;
-  return changeStore(root, [&](Key& store) {
-    Key* key = findKey(store, parts);
-    if (!key) return Status::KeyNotFound;
-    const qsizetype index = key->valueIndex(name);
+  return changeKey(root, path, [&](Key& key) {
+    const qsizetype index = key.valueIndex(name);
     if (index < 0) return Status::ValueNotFound;
-    key->values.removeAt(index);
+    key.values.removeAt(index);
     return Status::Ok;
   });
 }

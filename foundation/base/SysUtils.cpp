@@ -698,6 +698,180 @@ QString TimeToStr(const QTime& value, const TFormatSettings& settings) {
   return FormatDateTime(settings.LongTimeFormat, QDateTime(QDate(1899, 12, 30), value), settings);
 }
 
+namespace {
+
+// A reader of date and time texts; every Scan step skips the blanks in front of what it reads.
+class DateTimeScanner {
+ public:
+  DateTimeScanner(const QString& text, const TFormatSettings& settings) : text_(text), settings_(settings) {}
+
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ >= text_.size();
+  }
+
+  // Up to four digits; digits tells how many there were.
+  bool ScanNumber(int& value, int& digits) {
+    SkipBlanks();
+    value = 0;
+    digits = 0;
+    while (pos_ < text_.size() && text_.at(pos_).isDigit() && text_.at(pos_).unicode() < 128 && digits < 4) {
+      value = value * 10 + (text_.at(pos_).unicode() - '0');
+      ++pos_;
+      ++digits;
+    }
+    return digits > 0;
+  }
+
+  bool ScanChar(QChar c) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_.at(pos_) == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  bool ScanText(const QString& word) {
+    SkipBlanks();
+    if (word.isEmpty() || text_.mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool ScanDate(QDate& date) {
+    int n1 = 0, n2 = 0, n3 = 0, d1 = 0, d2 = 0, d3 = 0;
+    if (!ScanNumber(n1, d1) || !ScanChar(settings_.DateSeparator) || !ScanNumber(n2, d2)) return false;
+    const bool threeParts = ScanChar(settings_.DateSeparator);
+    if (threeParts && !ScanNumber(n3, d3)) return false;
+    int day = 0, month = 0, year = QDate::currentDate().year();
+    int yearDigits = 4;
+    switch (DateOrder()) {
+      case 'Y':
+        if (threeParts) {
+          year = n1, yearDigits = d1, month = n2, day = n3;
+        } else {
+          month = n1, day = n2;
+        }
+        break;
+      case 'D':
+        day = n1, month = n2;
+        if (threeParts) year = n3, yearDigits = d3;
+        break;
+      default:
+        month = n1, day = n2;
+        if (threeParts) year = n3, yearDigits = d3;
+        break;
+    }
+    if (yearDigits <= 2) {
+      // Two-digit years lie within 50 years back from the current year.
+      const int centuryBase = QDate::currentDate().year() - 50;
+      year += centuryBase / 100 * 100;
+      if (year < centuryBase) year += 100;
+    }
+    date = QDate(year, month, day);
+    return date.isValid();
+  }
+
+  bool ScanTime(QTime& time) {
+    int baseHour = ScanMeridiem();
+    int hour = 0, minute = 0, second = 0, msec = 0, digits = 0;
+    if (!ScanNumber(hour, digits)) return false;
+    if (ScanChar(settings_.TimeSeparator)) {
+      if (!ScanNumber(minute, digits)) return false;
+      if (ScanChar(settings_.TimeSeparator)) {
+        if (!ScanNumber(second, digits)) return false;
+        if (ScanChar(settings_.DecimalSeparator) && !ScanNumber(msec, digits)) return false;
+      }
+    }
+    if (baseHour < 0) baseHour = ScanMeridiem();
+    if (baseHour >= 0) {
+      if (hour == 0 || hour > 12) return false;
+      if (hour == 12) hour = 0;
+      hour += baseHour;
+    }
+    if (hour > 23 || minute > 59 || second > 59 || msec > 999) return false;
+    time = QTime(hour, minute, second, msec);
+    return time.isValid();
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && text_.at(pos_) == QLatin1Char(' ')) ++pos_;
+  }
+
+  // 0 after AM, 12 after PM, -1 when neither stands here.
+  int ScanMeridiem() {
+    if (ScanText(settings_.TimeAMString) || ScanText(QStringLiteral("AM"))) return 0;
+    if (ScanText(settings_.TimePMString) || ScanText(QStringLiteral("PM"))) return 12;
+    return -1;
+  }
+
+  // The order of the short date format's parts, by its first letter: 'Y', 'D' or 'M'.
+  char DateOrder() const {
+    for (const QChar c : settings_.ShortDateFormat) {
+      const char16_t u = c.toUpper().unicode();
+      if (u == u'E' || u == u'Y') return 'Y';
+      if (u == u'D') return 'D';
+      if (u == u'M') return 'M';
+    }
+    return 'M';
+  }
+
+  const QString& text_;
+  const TFormatSettings& settings_;
+  qsizetype pos_ = 0;
+};
+
+}  // namespace
+
+bool TryStrToDate(const QString& text, QDate& value, const TFormatSettings& settings) {
+  DateTimeScanner scanner(text, settings);
+  QDate date;
+  if (!scanner.ScanDate(date) || !scanner.AtEnd()) return false;
+  value = date;
+  return true;
+}
+
+bool TryStrToTime(const QString& text, QTime& value, const TFormatSettings& settings) {
+  DateTimeScanner scanner(text, settings);
+  QTime time;
+  if (!scanner.ScanTime(time) || !scanner.AtEnd()) return false;
+  value = time;
+  return true;
+}
+
+bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettings& settings) {
+  DateTimeScanner scanner(text, settings);
+  QDate date;
+  QTime time(0, 0);
+  if (scanner.ScanDate(date) && (scanner.AtEnd() || (scanner.ScanTime(time) && scanner.AtEnd()))) {
+    value = QDateTime(date, time);
+    return true;
+  }
+  if (!TryStrToTime(text, time, settings)) return false;
+  value = QDateTime(QDate(1899, 12, 30), time);
+  return true;
+}
+
+QDate StrToDate(const QString& text, const TFormatSettings& settings) {
+  QDate value;
+  if (!TryStrToDate(text, value, settings)) throw EConvertError(QString::fromUtf16(SInvalidDate).arg(text));
+  return value;
+}
+
+QTime StrToTime(const QString& text, const TFormatSettings& settings) {
+  QTime value;
+  if (!TryStrToTime(text, value, settings)) throw EConvertError(QString::fromUtf16(SInvalidTime).arg(text));
+  return value;
+}
+
+QDateTime StrToDateTime(const QString& text, const TFormatSettings& settings) {
+  QDateTime value;
+  if (!TryStrToDateTime(text, value, settings)) throw EConvertError(QString::fromUtf16(SInvalidDateTime).arg(text));
+  return value;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Program arguments
 // ---------------------------------------------------------------------------------------------

@@ -170,6 +170,25 @@ QString DateTimeToStr(const QDateTime& value, const TFormatSettings& settings = 
 QString DateToStr(const QDate& value, const TFormatSettings& settings = FormatSettings());
 QString TimeToStr(const QTime& value, const TFormatSettings& settings = FormatSettings());
 
+// German resource texts of the run-time library's date conversion errors.
+inline constexpr const char16_t* SInvalidDate = u"'%1' ist kein gültiges Datum";
+inline constexpr const char16_t* SInvalidTime = u"'%1' ist keine gültige Zeit";
+inline constexpr const char16_t* SInvalidDateTime = u"'%1' ist kein gültiges Datum und Zeit";
+
+// Dates and times read as the run-time library reads them. A date is two or three numbers
+// separated by the date separator, in the order of the short date format (day, month and year
+// for "dd.MM.yyyy"; a missing year is the current one, a year of at most two digits lies within
+// 50 years of the current one). A time is hours, optionally ":" minutes, ":" seconds and
+// decimal separator milliseconds, with an optional AM/PM before or after it. A date and time is
+// a date with an optional time behind it, or a time alone (on 1899-12-30). Blanks around the
+// parts are allowed, nothing else may follow. The StrTo forms raise EConvertError.
+bool TryStrToDate(const QString& text, QDate& value, const TFormatSettings& settings = FormatSettings());
+bool TryStrToTime(const QString& text, QTime& value, const TFormatSettings& settings = FormatSettings());
+bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettings& settings = FormatSettings());
+QDate StrToDate(const QString& text, const TFormatSettings& settings = FormatSettings());
+QTime StrToTime(const QString& text, const TFormatSettings& settings = FormatSettings());
+QDateTime StrToDateTime(const QString& text, const TFormatSettings& settings = FormatSettings());
+
 // The program's arguments (the run-time library's ParamStr 1 to ParamCount, the program itself
 // not included): the running application's arguments unless a list was set with
 // SetProgramArguments (tests, and a program that hands its command line on).

@@ -1,8 +1,10 @@
 #include "foundation/translation/LanguageLibraryFile.h"
 
+#include "foundation/base/Classes.h"
 #include "foundation/base/SysUtils.h"
+#include "platform/LastError.h"
+#include "platform/VersionResource.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -15,7 +17,8 @@ const QString kCode = QStringLiteral("SPK");
 const QString kFullName = QStringLiteral("FullName");
 const QString kLanguageId = QStringLiteral("SpkId");
 const QString kMaxEntry = QStringLiteral("MaxEntry");
-const QString kVersion = QStringLiteral("Version");
+const QByteArray kVersionBegin = "ORL-VERSIONINFO";
+const QByteArray kVersionEnd = "END-ORL-VERSIONINFO";
 const QString kFlag = QStringLiteral("Flag");
 
 bool parseInt(const QString& text, int& value) {
@@ -35,16 +38,17 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
 }
 
 bool readLines(const QString& path, QList<QByteArray>& lines) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    errno = file.exists() ? EACCES : ENOENT;
-    return false;
+  QByteArray bytes;
+  try {
+    TFileStream stream(path, fmOpenRead | fmShareDenyWrite);
+    bytes.resize(stream.Size());
+    if (stream.Read(bytes.data(), bytes.size()) != bytes.size()) return platform::failWith(EIO);
+  } catch (const EStreamError&) {
+    return false;  // the file layer recorded why
   }
-  lines = splitLines(file.readAll());
-  if (lines.isEmpty() || lines.first() != kLanguageLibraryMagic) {
-    errno = ENOEXEC;  // a file, but not of our format: as loading a foreign file as a library
-    return false;
-  }
+  lines = splitLines(bytes);
+  // A file, but not of our format: as loading a foreign file as a library.
+  if (lines.isEmpty() || lines.first() != kLanguageLibraryMagic) return platform::failWith(ENOEXEC);
   return true;
 }
 
@@ -97,6 +101,15 @@ bool ReadLanguageLibrary(const QString& path, TLanguageLibraryData& data) {
   QStringList present;
   bool inTexts = false;
   for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (!inTexts && lines.at(i) == kVersionBegin) {
+      // The file version, in the block every versioned file of the system carries.
+      const qsizetype end = lines.indexOf(kVersionEnd, i);
+      if (end < 0) break;
+      if (const auto block = platform::parseVersionResource(lines.mid(i, end - i + 1).join('\n')))
+        data.version = block->value(QStringLiteral("FileVersion"));
+      i = end;
+      continue;
+    }
     const QString line = QString::fromUtf8(lines.at(i));
     if (!inTexts) {
       if (line.isEmpty()) {
@@ -114,7 +127,6 @@ bool ReadLanguageLibrary(const QString& path, TLanguageLibraryData& data) {
       else if (name == kFullName) data.fullName = value;
       else if (name == kLanguageId) ok = parseInt(value, data.languageId);
       else if (name == kMaxEntry) ok = parseInt(value, data.maxEntry) && data.maxEntry >= 0;
-      else if (name == kVersion) data.version = value;
       else if (name == kFlag) data.flagPng = QByteArray::fromBase64(value.toLatin1());
       if (ok) present << name;
       continue;
@@ -129,28 +141,25 @@ bool ReadLanguageLibrary(const QString& path, TLanguageLibraryData& data) {
   return true;
 }
 
-QString ReadLanguageLibraryVersion(const QString& path) {
-  QList<QByteArray> lines;
-  if (!readLines(path, lines)) return {};
-  const QByteArray prefix = kVersion.toLatin1() + '=';
-  for (qsizetype i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i)
-    if (lines.at(i).startsWith(prefix)) return UnescapeLanguageText(QString::fromUtf8(lines.at(i).mid(prefix.size())));
-  return {};
-}
-
 void WriteLanguageLibrary(const QString& path, const TLanguageLibraryData& data) {
   QByteArray out;
   const auto field = [&out](const QString& name, const QString& value) {
     out += (name + u'=' + EscapeLanguageText(value)).toUtf8() + '\n';
   };
   out += QByteArray(kLanguageLibraryMagic) + '\n';
+  if (!data.version.isEmpty()) {
+    platform::VersionResource block;
+    block.setValue(QStringLiteral("FileVersion"), data.version);
+    block.setValue(QStringLiteral("FileDescription"), data.description);
+    block.setValue(QStringLiteral("ProductName"), QStringLiteral("Korvane Installer"));
+    out += platform::formatVersionResource(block);
+  }
   field(kAuthor, data.author);
   field(kDescription, data.description);
   field(kCode, data.code);
   field(kFullName, data.fullName);
   field(kLanguageId, QString::number(data.languageId));
   field(kMaxEntry, QString::number(data.maxEntry));
-  if (!data.version.isEmpty()) field(kVersion, data.version);
   if (!data.flagPng.isEmpty()) field(kFlag, QString::fromLatin1(data.flagPng.toBase64()));
   out += '\n';
   for (auto it = data.texts.cbegin(); it != data.texts.cend(); ++it)

@@ -21,7 +21,7 @@ struct TLanguageLibraryData {
   QString fullName;  // the language's name as users see it
   int languageId = 0;
   int maxEntry = 0;  // the number of texts N
-  QString version;   // the file version text; empty when the file carries none
+  QString version;   // the file version text (in the file's version block); empty when none
   QByteArray flagPng;  // the flag picture; empty when none
   QMap<int, QString> texts;  // by number: 1..N, and the German keys at Offset + 1..N
   // The header fields that must be present, in the order the loader reads them; a field that was
@@ -32,14 +32,10 @@ struct TLanguageLibraryData {
 // The header field names that must be present.
 const QStringList& RequiredLanguageLibraryFields();
 
-// Reads a language library. False when the file cannot be read or is no language library (errno
-// tells why); a file whose required header fields are incomplete reads with those fields listed in
+// Reads a language library. False when the file cannot be read or is no language library (the
+// platform's last error tells why); a file whose required header fields are incomplete reads with those fields listed in
 // missingFields.
 bool ReadLanguageLibrary(const QString& path, TLanguageLibraryData& data);
-
-// The file's version field without reading its texts; empty when the file has none or is no
-// language library.
-QString ReadLanguageLibraryVersion(const QString& path);
 
 // Writes a language library as a whole (through a temporary file in the same folder); raises
 // EFCreateError when it cannot be written.

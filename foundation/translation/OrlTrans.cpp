@@ -1,5 +1,6 @@
 #include "foundation/translation/OrlTrans.h"
 
+#include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/_4string.h"
 #include "foundation/translation/VQL_PluginMan.h"
 #include "foundation/translation/_LanguageDLL.h"
@@ -45,7 +46,7 @@ QString GetLanguage() {
 }
 
 void SetLanguage(const QString& code) {
-  const QString upper = code.toUpper();
+  const QString upper = WideUpperCase(code);
   QMutexLocker lock(&languageLock);
   currentLanguage = upper;
 }
@@ -80,7 +81,7 @@ TVQLPluginManager* GetPluginManager() { return pluginManager.load(); }
 
 void LanguageNameFromCode(const QString& code, QString& name) {
   name.clear();
-  const QString upper = code.toUpper();
+  const QString upper = WideUpperCase(code);
   for (const TLanguageEntry& entry : LanguageTable()) {
     if (entry.code == upper) {
       name = entry.name;

@@ -1,10 +1,11 @@
 #include "foundation/translation/VQCustomTrans.h"
 
-#include "foundation/translation/TranslationFiles.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4FilesText.h"
+#include "platform/PathConvention.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 
@@ -12,38 +13,16 @@ const QString kFolder = QStringLiteral("TRANSLATIONS_CUSTOM");
 const QString kVersionLine = QStringLiteral("Version ");
 const QString kEmpty = QStringLiteral("<empty>");
 
-QStringList readLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  QString text;
-  if (auto encoding = QStringConverter::encodingForData(bytes)) {
-    QStringDecoder decoder(*encoding, QStringDecoder::Flag::ConvertInitialBom);
-    text = decoder(bytes);
-    if (text.startsWith(QChar::ByteOrderMark)) text.remove(0, 1);
-  } else {
-    text = QString::fromLatin1(bytes);
-  }
-  text.remove(u'\r');
-  return text.split(u'\n');
-}
-
 }  // namespace
 
-TVQCustomTrans::TVQCustomTrans(const QString& programFolder) : programFolder_(programFolder) {}
+TVQCustomTrans::TVQCustomTrans(const QString& programFolder)
+    : programFolder_(programFolder.isEmpty() ? GetExeDir() : programFolder) {}
 
 void TVQCustomTrans::Clear() { entries_.clear(); }
 
 QString TVQCustomTrans::GetFileName(const QString& libraryFileName) const {
-  const QString base = programFolder_.isEmpty() ? ProgramFolder() : programFolder_;
-  const QString found = FindFileNoCase(base, kFolder);
-  const QString folder = found.isEmpty() ? base + u'/' + kFolder : found;
-  QString name = FileTitleOf(libraryFileName);
-  const qsizetype dot = name.lastIndexOf(u'.');
-  if (dot >= 0) name.truncate(dot);
-  name += QStringLiteral(".cut");
-  const QString file = FindFileNoCase(folder, name);
-  return file.isEmpty() ? folder + u'/' + name : file;
+  const QString name = WideChangeFileExt(WideExtractFileName(libraryFileName), QStringLiteral(".cut"));
+  return platform::resolvePathCase(programFolder_ + u'/' + kFolder + u'/' + name);
 }
 
 void TVQCustomTrans::Load(const QString& libraryFileName) {
@@ -51,7 +30,10 @@ void TVQCustomTrans::Load(const QString& libraryFileName) {
   if (!QFileInfo(path).isFile()) return;
   Clear();
   version_.clear();
-  for (const QString& line : readLines(path)) {
+  TUnicodeFileReader reader(path);
+  while (!reader.Eof()) {
+    QString line;
+    reader.ReadLine(line);
     if (line.isEmpty()) continue;
     if (line.startsWith(u'#')) {
       if (line.mid(1).startsWith(kVersionLine)) version_ = line.mid(1 + kVersionLine.size());

@@ -1,11 +1,16 @@
 #include "foundation/translation/VQL_PluginMan.h"
 
 #include "foundation/base/DialogService.h"
-#include "foundation/base/VQTypes.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4StringLists.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4process.h"
 #include "foundation/translation/LanguageLibraryFile.h"
-#include "foundation/translation/TranslationFiles.h"
+#include "platform/PathConvention.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -14,8 +19,14 @@ namespace {
 
 const QString kEnglish = QStringLiteral("EN");
 
-// Language codes are ASCII; compared upper-cased.
-QString upperCode(const QString& code) { return code.toUpper(); }
+QString upperCode(const QString& code) { return WideUpperCase(code); }
+
+// A library name without folder lies in the program folder; names are matched without regard to
+// case, as on the system the libraries come from.
+QString resolveInFolder(const QString& folder, const QString& fileName) {
+  const bool hasFolder = std::any_of(fileName.cbegin(), fileName.cend(), platform::isPathDelimiter);
+  return platform::resolvePathCase(hasFolder ? fileName : QDir(folder).filePath(fileName));
+}
 
 void showLoadError(const QString& text) {
   DialogRequest request;
@@ -28,19 +39,20 @@ void showLoadError(const QString& text) {
 
 // --- TVQLPlugin ---
 
-TVQLPlugin::TVQLPlugin(const QString& programFolder) : programFolder_(programFolder), customTrans_(programFolder) {}
+TVQLPlugin::TVQLPlugin(const QString& programFolder)
+    : programFolder_(programFolder.isEmpty() ? GetExeDir() : programFolder), customTrans_(programFolder_) {}
 
 TVQLPlugin::~TVQLPlugin() { Unload(); }
 
-QString TVQLPlugin::path() const { return ResolveInProgramFolder(programFolder_, fileName_); }
+QString TVQLPlugin::path() const { return resolveInFolder(programFolder_, fileName_); }
 
 void TVQLPlugin::Load(const QString& fileName) {
   Unload();
-  fileTitle_ = FileTitleOf(fileName);
+  fileTitle_ = WideExtractFileName(fileName);
   fileName_ = fileName;
   TLanguageLibraryData data;
   if (!ReadLanguageLibrary(path(), data))
-    throw ELoadPluginError(QStringLiteral("Error loading Plug-In \"%1\", %2").arg(fileName, LastLoadErrorText()));
+    throw ELoadPluginError(QStringLiteral("Error loading Plug-In \"%1\", %2").arg(fileName, LastErrorText()));
   author_ = data.author;
   description_ = data.description;
   code_ = upperCode(data.code);
@@ -74,7 +86,7 @@ void TVQLPlugin::GetText(int number, QString& text) const {
   if (text.isEmpty()) text = code_ + u'?';
 }
 
-QString TVQLPlugin::GetFileVersion() const { return LanguageFileVersion(path()); }
+QString TVQLPlugin::GetFileVersion() const { return GetFileVersionText(path()); }
 
 // --- TVQLPluginManager ---
 
@@ -110,7 +122,7 @@ void TVQLPluginManager::DoAfterLoad(const QString& fileName) {
   if (OnAfterLoad) OnAfterLoad(this, fileName);
 }
 
-QString TVQLPluginManager::libraryFolder() const { return folder_.isEmpty() ? ProgramFolder() : folder_; }
+QString TVQLPluginManager::libraryFolder() const { return folder_.isEmpty() ? GetExeDir() : folder_; }
 
 void TVQLPluginManager::LoadPlugin(const QString& fileName) {
   auto plugin = std::make_unique<TVQLPlugin>(libraryFolder());
@@ -130,17 +142,13 @@ void TVQLPluginManager::LoadPlugin(const QString& fileName) {
 void TVQLPluginManager::LoadPlugins() {
   DoBeforeLoading();
   const QString folder = libraryFolder();
-  const QString german = FindFileNoCase(folder, fileName_ + QStringLiteral("lang_de.") + extension_);
-  if (!german.isEmpty()) referenceVersion_ = LanguageFileVersion(german);
+  const QString german = resolveInFolder(folder, fileName_ + QStringLiteral("lang_de.") + extension_);
+  if (QFileInfo(german).isFile()) referenceVersion_ = GetFileVersionText(german);
 
-  const QString prefix = fileName_ + QStringLiteral("lang_");
-  const QString suffix = u'.' + extension_;
+  const QString mask = fileName_ + QStringLiteral("lang_*.") + extension_;
   QStringList names;
-  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
-    if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
-        name.endsWith(suffix, Qt::CaseInsensitive))
-      names << name;
-  }
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort))
+    if (platform::matchesFileMask(name, mask)) names << name;
   // "First loaded wins" between libraries of one code, so the order must not depend on the
   // file system.
   std::sort(names.begin(), names.end());
@@ -227,14 +235,14 @@ void TVQLPluginManager::GetLanguageCodes(QStringList& codes) {
 QString TVQLPluginManager::GetLanguageCodesText() {
   QStringList codes;
   GetLanguageCodes(codes);
-  return codes.join(u',');
+  return JoinStrings(codes, QStringLiteral(","), false);
 }
 
 void TVQLPluginManager::GetLanguageList(QStringList& lines) {
   lines.clear();
   for (const auto& plugin : plugins_) {
     lines << QStringList{plugin->Code(), plugin->LanguageName(), QString::number(plugin->LanguageId()),
-                         plugin->FileTitle().toLower()}
+                         WideLowerCase(plugin->FileTitle())}
                  .join(u'|');
   }
 }

@@ -1,5 +1,7 @@
 #include "foundation/translation/_LanguageDLL.h"
 
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4StringLists.h"
 #include "foundation/base/_4string.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/translation/VQL_PluginMan.h"
@@ -51,7 +53,7 @@ bool isNoTextMark(const QString& text, const QString& language) {
   return text == language + u'?' || text == language + QStringLiteral("??");
 }
 
-QString removeEveryMark(QString text) { return text.remove(kMark); }
+QString removeEveryMark(const QString& text) { return RemoveSubText(text, kMark); }
 
 }  // namespace
 
@@ -199,9 +201,10 @@ bool LoadLanguageTable(const QStringList& lines) {
   TLanguageArray table;
   table.reserve(lines.size());
   for (const QString& line : lines) {
-    const QStringList parts = line.split(u'|');
+    QStringList parts;
+    SplitQuoted(parts, line, QStringLiteral("|"));
     TLanguageEntry entry;
-    entry.code = parts.value(0).toUpper();
+    entry.code = WideUpperCase(parts.value(0));
     entry.name = parts.value(1);
     entry.id = parts.value(2);
     entry.fileName = parts.value(3);

@@ -1,10 +1,10 @@
 #include "foundation/ui/_4forms.h"
 
+#include "foundation/system/_4Files.h"
 #include "foundation/translation/_LanguageDLL.h"
 #include "foundation/ui/VQForms.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -172,7 +172,7 @@ void GetFormTitle(const QWidget* control, QString& title) {
   if (const auto* form = qobject_cast<const TVQForm*>(control)) {
     title = form->GetCaption();
     const qsizetype dash = title.indexOf(QStringLiteral(" - "));
-    if (dash >= 0 && QFileInfo(title.mid(dash + 3)).isFile()) title.truncate(dash);
+    if (dash >= 0 && WideFileExists(title.mid(dash + 3))) title.truncate(dash);
     return;
   }
   const QMetaProperty text = FindPublishedProperty(control, QStringLiteral("Text"));

@@ -20,13 +20,7 @@ using platform::FileAccess;
 using platform::FileCreation;
 using platform::FileShare;
 
-class FileLayerTest : public testsupport::TempEnvironmentTest {
- protected:
-  QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-  }
-};
+class FileLayerTest : public testsupport::TempEnvironmentTest {};
 
 struct ShareCase {
   const char* label;

@@ -53,6 +53,11 @@ QString TempEnvironmentTest::writeFile(const QString& relative, const QByteArray
   return path;
 }
 
+QByteArray TempEnvironmentTest::contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 void TempEnvironmentTest::setEnv(const char* name, const QString& value) {
   saved_.append({QByteArray(name), {qEnvironmentVariableIsSet(name), qgetenv(name)}});
   qputenv(name, QFile::encodeName(value));

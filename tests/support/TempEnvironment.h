@@ -28,6 +28,8 @@ class TempEnvironmentTest : public ::testing::Test {
   QString makeDir(const QString& relative) const;
   // Writes bytes to a file below root() (folders created); returns its path.
   QString writeFile(const QString& relative, const QByteArray& bytes) const;
+  // The bytes of a file (any path); "<unreadable>" when it cannot be read.
+  static QByteArray contentOf(const QString& path);
   // Sets an environment variable for this test only.
   void setEnv(const char* name, const QString& value);
   void unsetEnv(const char* name);

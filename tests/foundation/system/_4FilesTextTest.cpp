@@ -14,10 +14,6 @@ namespace {
 
 class TextFilesTest : public testsupport::TempEnvironmentTest {
  protected:
-  QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-  }
   static QStringList readAll(TUnicodeFileReader& reader) {
     QStringList lines;
     while (!reader.Eof()) {

@@ -1,5 +1,7 @@
 #include "foundation/translation/LanguageLibraryFile.h"
 
+#include "foundation/system/_4process.h"
+#include "platform/LastError.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,8 @@ TEST_F(LanguageLibraryFileTest, WhatIsWrittenReadsBack) {
   EXPECT_EQ(read.flagPng, data.flagPng);
   EXPECT_EQ(read.texts, data.texts);
   EXPECT_TRUE(read.missingFields.isEmpty());
-  EXPECT_EQ(ReadLanguageLibraryVersion(path), QStringLiteral("1.2.3.4"));
+  // The version is where every versioned file of the system carries it.
+  EXPECT_EQ(GetFileVersionText(path), QStringLiteral("1.2.3.4"));
 }
 
 TEST_F(LanguageLibraryFileTest, MissingOrMalformedFieldsAreListed) {
@@ -51,17 +54,17 @@ TEST_F(LanguageLibraryFileTest, MissingOrMalformedFieldsAreListed) {
   ASSERT_TRUE(ReadLanguageLibrary(path, read));
   EXPECT_EQ(read.missingFields, (QStringList{QStringLiteral("Description"), QStringLiteral("SpkId")}));
   EXPECT_EQ(read.texts, (QMap<int, QString>{{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}}));
-  EXPECT_TRUE(ReadLanguageLibraryVersion(path).isEmpty());
+  EXPECT_TRUE(read.version.isEmpty());
+  EXPECT_TRUE(GetFileVersionText(path).isEmpty());
 }
 
 TEST_F(LanguageLibraryFileTest, ForeignAndMissingFilesAreNoLibraries) {
   TLanguageLibraryData read;
-  errno = 0;
+  platform::setLastError(0);
   EXPECT_FALSE(ReadLanguageLibrary(writeFile(QStringLiteral("a.dll"), "MZ\x90"), read));
-  EXPECT_EQ(errno, ENOEXEC);
+  EXPECT_EQ(platform::lastError(), ENOEXEC);
   EXPECT_FALSE(ReadLanguageLibrary(root() + QStringLiteral("/missing.dll"), read));
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_TRUE(ReadLanguageLibraryVersion(root() + QStringLiteral("/missing.dll")).isEmpty());
+  EXPECT_EQ(platform::lastError(), ENOENT);
 }
 
 TEST(LanguageLibraryFile, EscapesRoundTrip) {
