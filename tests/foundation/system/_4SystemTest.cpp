@@ -1,5 +1,6 @@
 #include "foundation/system/_4System.h"
 
+#include "tests/support/ForkedChild.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -7,32 +8,17 @@
 #include <QFile>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
 namespace {
 
-// Runs `probe` in a child process (which may change its limits or identity) and returns what it
-// computed; -1 when the child failed.
+// What `probe` computes in a child process (which may change its limits or identity); -1 when
+// the child failed.
 long long inChild(const std::function<long long()>& probe) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const long long value = probe();
-    const ssize_t written = write(fds[1], &value, sizeof value);
-    _exit(written == sizeof value ? 0 : 1);
-  }
-  close(fds[1]);
-  long long value = -1;
-  if (read(fds[0], &value, sizeof value) != sizeof value) value = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return value;
+  const QByteArray answer = testsupport::runInForkedChild([&] { return QByteArray::number(probe()); });
+  return answer.isEmpty() ? -1 : answer.toLongLong();
 }
 
 TEST(GetWindowsVersionName, NamesTheNumbersOfTheTable) {
