@@ -6,6 +6,7 @@
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQTaskDialog.h"
 #include "foundation/ui/_4forms.h"
+#include "platform/PathConvention.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -307,7 +308,8 @@ bool TVQDialogService::InputQuery(const QString& caption, const QString& prompt,
 }
 
 bool TVQDialogService::FileQuery(const FileDialogRequest& request, QString& fileName) {
-  QFileDialog dialog(nullptr, request.title, request.initialFolder);
+  // Names from configurations may be written the Windows way.
+  QFileDialog dialog(nullptr, request.title, platform::toFileSystemPath(request.initialFolder));
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -318,7 +320,7 @@ bool TVQDialogService::FileQuery(const FileDialogRequest& request, QString& file
     if (request.filterIndex > 0 && request.filterIndex <= filters.size())
       dialog.selectNameFilter(filters.at(request.filterIndex - 1));
   }
-  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  if (!fileName.isEmpty()) dialog.selectFile(platform::toFileSystemPath(fileName));
   dialog.resize(dialog.sizeHint());
   CenterDialogOnMonitor(&dialog);
   const int accepted = RunWithTaskWindowsDisabled([&dialog] { return dialog.exec(); });
