@@ -1,6 +1,9 @@
 #include "foundation/ui/VQTaskDialogForm.h"
 
 #include "foundation/base/WindowMessage.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/translation/VQL_PluginMan.h"
+#include "foundation/translation/_LanguageDLL.h"
 #include "foundation/ui/HtmlLabel.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +89,27 @@ TEST(TVQCustomTaskDialog, YesAndNoCaptionsAreTranslatedTexts) {
   // Without a language library the German key text shows, without its mark.
   EXPECT_EQ(captions, (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Schließen")}));
   EXPECT_EQ(run.button, 3);  // Close answers 3
+}
+
+TEST(TVQCustomTaskDialog, TheCommonButtonsSpeakTheCurrentLanguage) {
+  InitializeLanguageDLL();
+  TVQLPluginManager languages;
+  languages.SetFileName(QStringLiteral("install_"));
+  languages.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
+  SetPluginManager(&languages);
+  SetLanguage(QStringLiteral("EN"));
+  TTaskDialogConfig config;
+  config.commonButtons = TDCBF_OK_BUTTON | TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON |
+                         TDCBF_RETRY_BUTTON | TDCBF_CLOSE_BUTTON;
+  QStringList captions;
+  runDialog(config, [&](TVQCustomTaskDialog* dialog) {
+    for (QPushButton* button : dialog->PushButtons()) captions << button->text();
+    click(dialog, 1);
+  });
+  SetPluginManager(nullptr);
+  SetLanguage(QStringLiteral("DE"));
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("OK"), QStringLiteral("&Yes"), QStringLiteral("&No"),
+                                   QStringLiteral("Cancel"), QStringLiteral("&Retry"), QStringLiteral("Close")}));
 }
 
 TEST(TVQCustomTaskDialog, EscapeTriesCancelAbortNoThenALoneOk) {
