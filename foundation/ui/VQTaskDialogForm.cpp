@@ -275,9 +275,21 @@ void TVQCustomTaskDialog::BuildDialog() {
     timer_.start();
   else
     timer_.stop();
+  const bool firstBuild = !built_;
   built_ = true;
   fitHeight();
+  if (firstBuild) placeWindow();
   DoCreated();
+}
+
+void TVQCustomTaskDialog::placeWindow() {
+  // The toolkit centres a dialog on its owner; without the flag it goes to the middle of the
+  // screen instead.
+  if ((config_.flags & TDF_POSITION_RELATIVE_TO_WINDOW) != 0 && config_.parent != nullptr) return;
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
 }
 
 void TVQCustomTaskDialog::applyWindowSettings() {

@@ -234,6 +234,7 @@ class TVQCustomTaskDialog : public TVQForm {
   void navigate(const TTaskDialogConfig& config);
   void retireControls();
   void applyWindowSettings();
+  void placeWindow();
   void buildCommonButtons();
   void buildCustomButtons();
   void buildCommandLinks();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCommandLinkButton>
@@ -375,6 +376,28 @@ TEST(TVQCustomTaskDialog, MessagesChangeTheShownDialog) {
     click(dialog, 1);
   });
   EXPECT_EQ(links, (QList<QVariant>{QStringLiteral("help:1")}));
+}
+
+TEST(TVQCustomTaskDialog, ADialogIsCentredOnItsOwnerOnlyWhenAsked) {
+  QWidget owner;
+  owner.setGeometry(100, 60, 600, 400);
+  owner.show();
+  TTaskDialogConfig config = withButtons({{1, QStringLiteral("OK")}});
+  config.parent = &owner;
+  QPoint onScreen;
+  QPoint onOwner;
+  runDialog(config, [&](TVQCustomTaskDialog* dialog) {
+    onScreen = dialog->frameGeometry().center();
+    click(dialog, 1);
+  });
+  config.flags = TDF_POSITION_RELATIVE_TO_WINDOW;
+  runDialog(config, [&](TVQCustomTaskDialog* dialog) {
+    onOwner = dialog->frameGeometry().center();
+    click(dialog, 1);
+  });
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE((onScreen - screen.center()).manhattanLength(), 4);
+  EXPECT_LE((onOwner - owner.frameGeometry().center()).manhattanLength(), 4);
 }
 
 TEST(TVQCustomTaskDialog, TheTimerReportsTheTimeSinceItsBase) {
