@@ -73,6 +73,11 @@ ChildPlan makePlan(const ProcessStart& start, const QString& program) {
         {QStringLiteral("LOGNAME"), user.name},
         // The caller's runtime folder belongs to the caller; the user's own, when it has one.
         {QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(runtime).isDir() ? runtime : QString()},
+        // The caller's folders for settings and data: the user's follow from HOME.
+        {QStringLiteral("XDG_CONFIG_HOME"), QString()},
+        {QStringLiteral("XDG_DATA_HOME"), QString()},
+        {QStringLiteral("XDG_CACHE_HOME"), QString()},
+        {QStringLiteral("XDG_STATE_HOME"), QString()},
     };
     changes = identity + changes;
   }

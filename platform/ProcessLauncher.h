@@ -5,7 +5,7 @@
 // changes asked for) and standard handles, and no other open file. When it is to run as another
 // user (a root installer starting the catalogue for the desktop user), the child drops to that
 // user's groups, group and user id before anything else, and gets that user's HOME, USER,
-// LOGNAME and runtime folder. Every failure of the child before the program runs (a missing
+// LOGNAME and runtime folder (the caller's XDG folders are not passed on). Every failure of the child before the program runs (a missing
 // program, a folder it may not enter, refused rights) is reported to the caller with its errno,
 // so a failed start never looks like a started program.
 //

@@ -134,29 +134,22 @@ std::optional<ServiceStatus> SystemdServiceControl::queryStatus(const QString& n
   return status;
 }
 
-bool SystemdServiceControl::start(const QString& name, QString& error) {
+bool SystemdServiceControl::request(const QString& name, QString& error, bool starting) {
   const auto status = queryStatus(name, error);
   if (!status) return false;
-  if (status->state != kServiceStopped) {
-    error = QString::fromLatin1(kServiceAlreadyRunningText);
+  if (starting ? status->state != kServiceStopped : status->state == kServiceStopped) {
+    error = QString::fromLatin1(starting ? kServiceAlreadyRunningText : kServiceNotActiveText);
     return false;
   }
-  const Result result = run({QStringLiteral("start"), QStringLiteral("--no-block"), unitOf(name, error)});
+  const QString verb = starting ? QStringLiteral("start") : QStringLiteral("stop");
+  const Result result = run({verb, QStringLiteral("--no-block"), unitOf(name, error)});
   error = result.exitCode == 0 && result.ran ? QString() : result.errorText;
   return error.isEmpty();
 }
 
-bool SystemdServiceControl::stop(const QString& name, QString& error) {
-  const auto status = queryStatus(name, error);
-  if (!status) return false;
-  if (status->state == kServiceStopped) {
-    error = QString::fromLatin1(kServiceNotActiveText);
-    return false;
-  }
-  const Result result = run({QStringLiteral("stop"), QStringLiteral("--no-block"), unitOf(name, error)});
-  error = result.exitCode == 0 && result.ran ? QString() : result.errorText;
-  return error.isEmpty();
-}
+bool SystemdServiceControl::start(const QString& name, QString& error) { return request(name, error, true); }
+
+bool SystemdServiceControl::stop(const QString& name, QString& error) { return request(name, error, false); }
 
 bool SystemdServiceControl::remove(const QString& name, QString& error) {
   const QString unit = unitOf(name, error);

@@ -84,6 +84,8 @@ class SystemdServiceControl final : public ServiceControl {
   Result run(const QStringList& arguments) const;
   // The unit of the service the name means, "" with error when none is installed.
   QString unitOf(const QString& name, QString& error);
+  // Asks a stopped service to start, or a running one to stop.
+  bool request(const QString& name, QString& error, bool starting);
   QString systemctl_;
   quint32 pendingQueries_ = 0;
 };

@@ -237,14 +237,19 @@ int StartProgram(const QString& file, const QString& parameters, const QString& 
   if (file.isEmpty()) return SE_ERR_FNF;
   if (isLink(file)) return openDocument(file) ? kStartProgramSuccess : SE_ERR_NOASSOC;
   const platform::ProcessStart start = programStart(file, parameters, folder);
-  const QString program = platform::resolveProgram(start.program);
-  if (!program.isEmpty() && !platform::isWindowsProgram(program) && QFileInfo(program).isExecutable())
-    return startProgramResult(platform::startDetached(start).error);
-  if ((!program.isEmpty() && platform::isWindowsProgram(program)) || looksLikeWindowsProgram(start.program))
-    return ERROR_BAD_FORMAT;
   const QFileInfo target(start.program);
-  if (!target.exists()) return QFileInfo(target.path()).isDir() ? SE_ERR_FNF : SE_ERR_PNF;
-  return openDocument(target.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  if (target.isDir()) return openDocument(target.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  const QString program = platform::resolveProgram(start.program);
+  if (program.isEmpty()) {
+    if (!start.program.contains(QLatin1Char('/'))) return SE_ERR_FNF;  // not in PATH
+    return QFileInfo(target.path()).isDir() ? SE_ERR_FNF : SE_ERR_PNF;
+  }
+  const QFileInfo found(program);
+  // A Windows program is never run, nor handed to a desktop that might run it.
+  if (platform::isWindowsProgram(program) || (looksLikeWindowsProgram(program) && !found.isExecutable()))
+    return ERROR_BAD_FORMAT;
+  if (found.isExecutable()) return startProgramResult(platform::startDetached(start).error);
+  return openDocument(found.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
 }
 
 bool StartProgramUnelevated(const QString& file, const QString& parameters, const QString& folder) {

@@ -24,7 +24,8 @@ struct TextPropertyAlias {
 };
 
 // The toolkit properties the design's text property names stand for. Only the classes listed get
-// them, so that an edit's text is never taken for a caption.
+// them, so that an edit's text is never taken for a caption. Process-wide because every form's
+// translation reads it; layers that bring widget classes of their own add to it at start-up.
 QList<TextPropertyAlias>& aliases() {
   static QList<TextPropertyAlias> table{
       {QStringLiteral("Caption"), "QLabel", "text"},
@@ -40,6 +41,7 @@ QList<TextPropertyAlias>& aliases() {
   return table;
 }
 
+// The languages of the libraries the translation source loaded; one source serves the process.
 TLanguageArray& languageTable() {
   static TLanguageArray table;
   return table;

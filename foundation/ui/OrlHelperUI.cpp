@@ -1,17 +1,12 @@
 #include "foundation/ui/OrlHelperUI.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/PublishedProperties.h"
 
 #include <exception>
-
-namespace {
-
-constexpr int clInactiveBorder = int(0x8000000Bu);
-
-}  // namespace
 
 void EnableFileNameEdit(QWidget* edit, bool enabled, const QString& text) {
   if (edit == nullptr) return;

@@ -42,7 +42,7 @@ bool setPaletteColor(QObject* component, int value) {
   auto* widget = qobject_cast<QWidget*>(component);
   widget->setProperty(kColorStore, value);
   QPalette palette = widget->palette();
-  palette.setColor(*role, ColorFromBgr(ColorToRGB(std::uint32_t(value))));
+  palette.setColor(*role, ColorFromBgr(std::uint32_t(ColorToRGB(value))));
   widget->setPalette(palette);
   return true;
 }

@@ -5,8 +5,7 @@
 //
 // Toolkit widgets have no "Color": for them it stands for the colour of their palette that they
 // paint -- the base of edits and item views, the window of other controls (push buttons have
-// none). Its value is a Windows colour (0x00BBGGRR, or 0x80000000 | index for a system colour),
-// kept as set so that a system colour reads back as one.
+// none). Its value is a TColor, kept as set so that a system colour reads back as one.
 
 #include <QObject>
 #include <QString>
@@ -20,7 +19,3 @@ void SetOrdPropByName(QObject* component, const QString& name, int value);
 int GetOrdPropByName(const QObject* component, const QString& name);
 // A Boolean property takes the value; other kinds are left alone.
 void SetBoolPropByName(QObject* component, const QString& name, bool value);
-
-// The Windows colour values of the two system colours widgets start with.
-inline constexpr int clWindow = int(0x80000005u);
-inline constexpr int clBtnFace = int(0x8000000Fu);

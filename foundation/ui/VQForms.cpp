@@ -175,6 +175,14 @@ QString SavedApplicationTitle() { return state().savedTitle; }
 
 const QList<TVQForm*>& ModalForms() { return state().modalForms; }
 
+bool UseOffscreenPlatformWithoutDisplay() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty()) return platform != "offscreen" && platform != "minimal";
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  return false;
+}
+
 void InitializeVQForms() {
   FormState& s = state();
   s.application = QCoreApplication::instance();

@@ -93,6 +93,12 @@ QString SavedApplicationTitle();
 // The forms inside ShowModal, in order of entry.
 const QList<TVQForm*>& ModalForms();
 
+// Called before the application object exists: without a display to show windows on (and no
+// platform chosen), windows are drawn off screen, so that a program without windows to show --
+// the unattended installation -- runs on a machine without a desktop. True when windows can be
+// seen.
+bool UseOffscreenPlatformWithoutDisplay();
+
 // Start-up step of this unit: records the application object and creates the application-events
 // handler. The shut-down step removes them again.
 void InitializeVQForms();

@@ -1,7 +1,12 @@
 #include "foundation/ui/_4Theming.h"
 
+#include "foundation/system/VQBigIni.h"
+#include "foundation/system/_4Files.h"
+#include "platform/PathConvention.h"
+
 #include <QApplication>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -56,10 +61,12 @@ constexpr std::array<ColorDefinition, kSysColorCount> kDefinitions{{
     {"COLOR_HOTLIGHT2TEXT", 0x0000FF, true},
 }};
 
-// The colour table of the process; written at start-up, read by painting on any thread.
+const QString kColorMapSection = QStringLiteral("Colormap");
+
+// The colour table of the process; written at start-up, read by painting afterwards.
 struct ThemeState {
   std::array<std::uint32_t, kSysColorCount> colors{};
-  bool applied = false;
+  bool loaded = false;
 };
 
 std::uint32_t startingColor(int index) {
@@ -95,19 +102,53 @@ std::uint32_t SysColor(int index) {
 void SnapshotSysColors() {
   ThemeState& s = theme();
   for (int i = 0; i < kSysColorCount; ++i) s.colors[size_t(i)] = startingColor(i);
-  s.applied = false;
+  s.loaded = false;
 }
 
-bool ColorMapApplied() { return theme().applied; }
+bool ColorMapLoaded() { return theme().loaded; }
+
+namespace {
+
+// A name without a folder lies next to the program.
+QString themeFilePath(const QString& fileName) {
+  const bool hasFolder = std::any_of(fileName.cbegin() + std::min<qsizetype>(1, fileName.size()), fileName.cend(),
+                                     platform::isPathDelimiter);
+  return platform::resolvePathCase(hasFolder ? fileName : GetExeDir() + u'/' + fileName);
+}
+
+}  // namespace
+
+bool LoadColorMap(const QString& fileName) {
+  const QString path = themeFilePath(fileName);
+  if (!WideFileExists(path)) return false;
+  TBiggerIniFile ini(path);
+  ThemeState& s = theme();
+  for (int i = 0; i < kSysColorCount; ++i) {
+    const ColorDefinition& d = kDefinitions[size_t(i)];
+    const int fallback = int(d.hasDefault ? d.value : s.colors[size_t(i)]);
+    s.colors[size_t(i)] = std::uint32_t(ini.ReadInteger(kColorMapSection, QString::fromLatin1(d.key), fallback));
+  }
+  s.loaded = true;
+  return true;
+}
+
+void LoadVisualStyle(const QString&) {
+  // The colour map is read whether or not a visual style exists; it replaces the hooks on the
+  // system colours by the application palette.
+  if (!LoadColorMap(QStringLiteral("VQTheme.ini"))) return;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) QApplication::setPalette(ThemePalette());
+}
+
+void InitializeTheming() {
+  SnapshotSysColors();
+  LoadVisualStyle(QStringLiteral("VQTheme.msstyles"));
+}
 
 QColor ColorFromBgr(std::uint32_t bgr) {
   return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-std::uint32_t ColorToRGB(std::uint32_t color) {
-  if ((color & 0xFF000000u) == 0x80000000u) return SysColor(int(color & 0xFF));
-  return color & 0x00FFFFFFu;
-}
+TColor ColorToRGB(TColor color) { return color < 0 ? TColor(SysColor(color & 0xFF)) : color; }
 
 QPalette ThemePalette() {
   const auto c = [](int index) { return ColorFromBgr(SysColor(index)); };

@@ -8,6 +8,8 @@
 // from the table. The visual-style file "VQTheme.msstyles" of the design has no counterpart and is
 // not read.
 
+#include "foundation/base/Graphics.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -71,17 +73,17 @@ void SnapshotSysColors();
 // or hexadecimal after "0x" or "$"), a missing or invalid value the row's default (indexes 31 to
 // 33 and 35 to 38) or the colour it had.
 bool LoadColorMap(const QString& fileName);
-// The visual style has no counterpart; what stays is the colour map read next to the program,
-// which, when present, becomes the application palette.
+// The visual style has no counterpart and is not read; what stays is the colour map
+// "VQTheme.ini" next to the program, which, when present, becomes the application palette.
 void LoadVisualStyle(const QString& fileName);
-// Whether a colour map was loaded and is applied.
-bool ColorMapApplied();
+// Whether a colour map was loaded.
+bool ColorMapLoaded();
 
 // A Windows colour value (0x00BBGGRR) as a colour.
 QColor ColorFromBgr(std::uint32_t bgr);
-// A colour value where 0x80000000 | index names a system colour: the table's colour of the index;
-// any other value as it stands (without its high byte).
-std::uint32_t ColorToRGB(std::uint32_t color);
+// The RGB value of a colour: a system colour (negative) gives the table's colour of its index,
+// any other colour itself.
+TColor ColorToRGB(TColor color);
 // The palette the table gives: window and button faces, text, highlight, tool tips, links.
 QPalette ThemePalette();
 

@@ -251,6 +251,7 @@ TEST_F(ProcessTest, AProgramStartedUnelevatedRunsAsTheDesktopUser) {
   EXPECT_TRUE(lines.contains(QStringLiteral("uid=65534"))) << lines.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("gid=65534")));
   EXPECT_TRUE(lines.contains(QStringLiteral("home=/nonexistent")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("config=")));  // not the installer's settings folder
   EXPECT_TRUE(lines.contains(QStringLiteral("arg=a b")));
   // Started in the program's own folder when none is given.
   EXPECT_TRUE(lines.contains(QStringLiteral("cwd=") + QFileInfo(kProbe).path()));
@@ -286,7 +287,13 @@ TEST_F(ProcessTest, StartProgramRunsProgramsAndHandsDocumentsToTheOpener) {
   // A Windows program is never run, nor handed to an opener.
   const QString setup = writeFile(QStringLiteral("setup.exe"), QByteArray("MZ\x90\0", 4));
   EXPECT_EQ(StartProgram(setup, QString(), QString(), SW_SHOWNORMAL), ERROR_BAD_FORMAT);
+  EXPECT_EQ(StartProgram(writeFile(QStringLiteral("SETUP.BAT"), "@echo off\r\n"), QString(), QString(), SW_SHOWNORMAL),
+            ERROR_BAD_FORMAT);
+  EXPECT_EQ(StartProgram(root() + QStringLiteral("/missing.exe"), QString(), QString(), SW_SHOWNORMAL), SE_ERR_FNF);
   EXPECT_EQ(opened.size(), 2);
+  // A folder opens in the desktop's file manager.
+  EXPECT_GT(StartProgram(root(), QString(), QString(), SW_SHOWNORMAL), 32);
+  EXPECT_EQ(opened.last(), root());
   SetDocumentOpener({});
 }
 

@@ -23,6 +23,13 @@ inline QMap<int, QString> germanTexts() {
           {4, QStringLiteral("Datei")}};
 }
 
+// The manager's text of a number in a language.
+inline QString textOf(TVQLPluginManager& manager, const QString& code, int number) {
+  QString text;
+  manager.GetText(code, number, text);
+  return text;
+}
+
 class LanguageTest : public TempEnvironmentTest {
  protected:
   void SetUp() override {

@@ -6,13 +6,9 @@
 
 namespace {
 
-using TVQCustomTransTest = testsupport::LanguageTest;
+using testsupport::textOf;
 
-QString textOf(TVQLPluginManager& manager, const QString& code, int number) {
-  QString text;
-  manager.GetText(code, number, text);
-  return text;
-}
+using TVQCustomTransTest = testsupport::LanguageTest;
 
 TEST_F(TVQCustomTransTest, EntriesReplaceTheLibraryTexts) {
   writeThreeLanguages();

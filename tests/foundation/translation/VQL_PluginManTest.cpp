@@ -9,15 +9,11 @@
 
 namespace {
 
+using testsupport::textOf;
+
 using testsupport::LanguageTest;
 
 using TVQLPluginManagerTest = LanguageTest;
-
-QString textOf(TVQLPluginManager& manager, const QString& code, int number) {
-  QString text;
-  manager.GetText(code, number, text);
-  return text;
-}
 
 TEST_F(TVQLPluginManagerTest, LoadsEveryLibraryOfTheFolderInNameOrder) {
   writeThreeLanguages();

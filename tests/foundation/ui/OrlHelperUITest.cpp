@@ -1,5 +1,6 @@
 #include "foundation/ui/OrlHelperUI.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/ui/ElFileNameEdit.h"
 #include "foundation/ui/PublishedProperties.h"
 #include "tests/support/ScriptedDialogService.h"
@@ -10,8 +11,6 @@
 #include <QDir>
 
 namespace {
-
-constexpr int clInactiveBorder = int(0x8000000Bu);
 
 using OrlHelperUITest = testsupport::TempEnvironmentTest;
 

@@ -94,7 +94,7 @@ TEST(PublishedProperties, ColorOfToolkitWidgetsIsTheirPalette) {
   SetOrdPropByName(&edit, QStringLiteral("Color"), 0x0000FF);  // red in 0x00BBGGRR
   EXPECT_EQ(GetOrdPropByName(&edit, QStringLiteral("Color")), 0x0000FF);
   EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(Qt::red));
-  SetOrdPropByName(&label, QStringLiteral("Color"), int(0x80000000u | COLOR_INFOBK));
+  SetOrdPropByName(&label, QStringLiteral("Color"), clInfoBk);
   EXPECT_EQ(label.palette().color(QPalette::Window), ColorFromBgr(SysColor(COLOR_INFOBK)));
   SetOrdPropByName(&button, QStringLiteral("Color"), 0x0000FF);
   EXPECT_EQ(GetOrdPropByName(&button, QStringLiteral("Color")), -1);
