@@ -1,5 +1,6 @@
 #include "foundation/ui/VQProgress.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/ui/_4Theming.h"
 
 #include <QPainter>
@@ -9,7 +10,6 @@
 
 namespace {
 
-QColor systemColor(int index) { return ColorFromBgr(SysColor(index)); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ QString TVQProgressBar::text() const {
 }
 
 QColor TVQProgressBar::CaptionColor() const {
-  return systemColor(Percent() <= 45 ? COLOR_BTNTEXT : COLOR_HIGHLIGHTTEXT);
+  return ColorFromBgr(ColorToRGB(Percent() <= 45 ? clBtnText : clHighlightText));
 }
 
 void TVQProgressBar::paintEvent(QPaintEvent* event) {
@@ -80,7 +80,7 @@ void TVQProgressBar::paintEvent(QPaintEvent* event) {
 // --- TVQBiAutoProgress ---
 
 TVQBiAutoProgress::TVQBiAutoProgress(QWidget* parent)
-    : QWidget(parent), progressColor_(systemColor(COLOR_HIGHLIGHT)) {
+    : QWidget(parent), progressColor_(ColorFromBgr(ColorToRGB(clHighlight))) {
   timer_.setInterval(25);
   connect(&timer_, &QTimer::timeout, this, &TVQBiAutoProgress::Advance);
 }
@@ -133,7 +133,7 @@ void TVQBiAutoProgress::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().base());
   if (border_) {
-    painter.setPen(systemColor(COLOR_BTNSHADOW));
+    painter.setPen(ColorFromBgr(ColorToRGB(clBtnShadow)));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   if (timer_.isActive()) painter.fillRect(BlockRect(), progressColor_);

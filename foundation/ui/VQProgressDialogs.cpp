@@ -1,5 +1,6 @@
 #include "foundation/ui/VQProgressDialogs.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/NamedPictures.h"
 #include "foundation/ui/VQButtonPanel.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-QColor systemColor(int index) { return ColorFromBgr(SysColor(index)); }
 
 // The screen cursor goes back to the arrow when a dialog appears; the level of the cursor stack
 // stays as it is, so whoever set the cursor can still restore it.
@@ -82,7 +82,7 @@ TVQFortDLG::TVQFortDLG(QWidget* owner) : TVQForm(owner) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(387, 230);
   QPalette face = palette();
-  face.setColor(QPalette::Window, systemColor(COLOR_BTNFACE));
+  face.setColor(QPalette::Window, ColorFromBgr(ColorToRGB(clBtnFace)));
   setPalette(face);
 
   auto* outer = new QVBoxLayout(this);
@@ -216,7 +216,7 @@ TVQProgressDialog::TVQProgressDialog(QWidget* owner) : TVQForm(owner) {
   SetCaption(QStringLiteral("..."));
   resize(489, 254);
   QPalette face = palette();
-  face.setColor(QPalette::Window, systemColor(COLOR_BTNFACE));
+  face.setColor(QPalette::Window, ColorFromBgr(ColorToRGB(clBtnFace)));
   setPalette(face);
 
   auto* outer = new QVBoxLayout(this);
@@ -244,7 +244,7 @@ TVQProgressDialog::TVQProgressDialog(QWidget* owner) : TVQForm(owner) {
   marquee_ = new TVQBiAutoProgress(marqueePanel_);
   marquee_->setObjectName(QStringLiteral("Marquee"));
   marquee_->SetStepTime(50);
-  marquee_->SetProgressColor(QColor(0x80, 0, 0));
+  marquee_->SetProgressColor(ColorFromBgr(clMaroon));
   marquee_->SetBorderStyle(false);
   marqueeLayout->addWidget(marquee_);
   outer->addWidget(marqueePanel_);

@@ -1,5 +1,6 @@
 #include "foundation/ui/VQTaskDialogForm.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/base/WindowMessage.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/HtmlLabel.h"
@@ -53,7 +54,6 @@ const CommonButton kCommonButtons[] = {
     {TDCBF_OK_BUTTON, u"OK", 1},
 };
 
-QColor systemColor(int index) { return ColorFromBgr(SysColor(index)); }
 
 void paintBackground(QWidget* widget, const QColor& colour) {
   widget->setAutoFillBackground(true);
@@ -131,7 +131,7 @@ qint32 VQTaskDialogIndirect(const TTaskDialogConfig& config, int* button, int* r
 TVQCustomTaskDialog::TVQCustomTaskDialog(QWidget* owner) : TVQForm(owner) {
   // Sizes are computed at the screen's pixels per inch already.
   SetScaled(false);
-  paintBackground(this, systemColor(COLOR_WINDOW));
+  paintBackground(this, ColorFromBgr(ColorToRGB(clWindow)));
   timer_.setInterval(1);
   connect(&timer_, &QTimer::timeout, this, &TVQCustomTaskDialog::DoTimer);
 
@@ -157,7 +157,7 @@ TVQCustomTaskDialog::TVQCustomTaskDialog(QWidget* owner) : TVQForm(owner) {
   instructionFont.setPointSize(11);
   mainInstruction_->setFont(instructionFont);
   QPalette instructionPalette = mainInstruction_->palette();
-  instructionPalette.setColor(QPalette::WindowText, systemColor(COLOR_HOTLIGHT));
+  instructionPalette.setColor(QPalette::WindowText, ColorFromBgr(ColorToRGB(clHotLight)));
   mainInstruction_->setPalette(instructionPalette);
   content_ = new HtmlLabel(contentArea_);
   expandedEdit_ = new QTextEdit(contentArea_);
@@ -706,6 +706,6 @@ void TVQCustomTaskDialog::closeEvent(QCloseEvent* event) {
 void TVQCustomTaskDialog::paintEvent(QPaintEvent* event) {
   TVQForm::paintEvent(event);
   QPainter painter(this);
-  painter.setPen(systemColor(COLOR_WINDOW));
+  painter.setPen(ColorFromBgr(ColorToRGB(clWindow)));
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

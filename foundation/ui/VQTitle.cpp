@@ -1,5 +1,6 @@
 #include "foundation/ui/VQTitle.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/ui/_4Theming.h"
 #include "foundation/ui/_4forms.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-QColor systemColor(int index) { return ColorFromBgr(SysColor(index)); }
 
 std::function<int()>& colorDepthProvider() {
   static std::function<int()> provider;
@@ -26,9 +26,9 @@ int roundHalfEven(double value) { return int(std::nearbyint(value)); }
 
 TVQTitle::TVQTitle(QWidget* parent)
     : QWidget(parent),
-      fromColor_(systemColor(COLOR_BTNSHADOW)),
-      toColor_(systemColor(COLOR_BTNFACE)),
-      color_(systemColor(COLOR_BTNFACE)) {
+      fromColor_(ColorFromBgr(ColorToRGB(clBtnShadow))),
+      toColor_(ColorFromBgr(ColorToRGB(clBtnFace))),
+      color_(ColorFromBgr(ColorToRGB(clBtnFace))) {
   QFont bold = font();
   bold.setPixelSize(13);
   bold.setBold(true);
@@ -163,7 +163,7 @@ void TVQTitle::paintShade(QPainter& painter) {
 }
 
 void TVQTitle::paintFlat(QPainter& painter) {
-  painter.fillRect(rect(), systemColor(COLOR_WINDOW));
+  painter.fillRect(rect(), ColorFromBgr(ColorToRGB(clWindow)));
   if (!glyph_.isNull())
     painter.drawPixmap(width() - glyph_.width() - Scale(8), (height() - glyph_.height()) / 2, glyph_);
   paintEtchedLine(painter);
@@ -181,9 +181,9 @@ void TVQTitle::paintEtchedLine(QPainter& painter) {
   } else {
     return;
   }
-  painter.setPen(systemColor(COLOR_BTNSHADOW));
+  painter.setPen(ColorFromBgr(ColorToRGB(clBtnShadow)));
   painter.drawLine(0, shadowY, width() - 1, shadowY);
-  painter.setPen(systemColor(COLOR_BTNHIGHLIGHT));
+  painter.setPen(ColorFromBgr(ColorToRGB(clBtnHighlight)));
   painter.drawLine(0, highlightY, width() - 1, highlightY);
 }
 

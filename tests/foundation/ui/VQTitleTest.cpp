@@ -1,5 +1,6 @@
 #include "foundation/ui/VQTitle.h"
 
+#include "foundation/base/Graphics.h"
 #include "foundation/ui/_4Theming.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 
 namespace {
 
-QColor systemColor(int index) { return ColorFromBgr(SysColor(index)); }
 
 // The rows of the picture that hold a pixel of the colour.
 QList<int> rowsWith(const QImage& image, const QColor& colour) {
@@ -28,14 +28,14 @@ TEST(TVQTitle, AFlatBandIsWindowColouredWithAnEtchedLineAtItsFoot) {
   title.SetAlign(alTop);
   title.resize(200, 50);
   const QImage image = title.grab().toImage();
-  EXPECT_EQ(image.pixelColor(100, 10), systemColor(COLOR_WINDOW));
-  EXPECT_EQ(image.pixelColor(100, 48), systemColor(COLOR_BTNSHADOW));
-  EXPECT_EQ(image.pixelColor(100, 49), systemColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(image.pixelColor(100, 10), ColorFromBgr(ColorToRGB(clWindow)));
+  EXPECT_EQ(image.pixelColor(100, 48), ColorFromBgr(ColorToRGB(clBtnShadow)));
+  EXPECT_EQ(image.pixelColor(100, 49), ColorFromBgr(ColorToRGB(clBtnHighlight)));
   title.SetAlign(alBottom);
   const QImage bottom = title.grab().toImage();
-  EXPECT_EQ(bottom.pixelColor(100, 2), systemColor(COLOR_BTNSHADOW));
-  EXPECT_EQ(bottom.pixelColor(100, 1), systemColor(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(bottom.pixelColor(100, 48), systemColor(COLOR_WINDOW));
+  EXPECT_EQ(bottom.pixelColor(100, 2), ColorFromBgr(ColorToRGB(clBtnShadow)));
+  EXPECT_EQ(bottom.pixelColor(100, 1), ColorFromBgr(ColorToRGB(clBtnHighlight)));
+  EXPECT_EQ(bottom.pixelColor(100, 48), ColorFromBgr(ColorToRGB(clWindow)));
 }
 
 TEST(TVQTitle, CaptionSitsInTheUpperHalfAndTheSubCaptionBelowTheMiddle) {
