@@ -164,6 +164,8 @@ void TVQFortDLG::Start(const QString& title, bool showCancelButton, bool showPro
 
 void TVQFortDLG::showNow() {
   resetScreenCursor();
+  // A tool window is not placed by the toolkit: the middle of the screen, unless moved before.
+  if (!testAttribute(Qt::WA_Moved)) CenterFormOnWorkArea(this);
   show();
   repaint();
 }
