@@ -115,27 +115,25 @@ void TCrypt::SetKeyHexIV(const TCryptKey16& key, const QByteArray& ivText) { Set
 
 void TCrypt::SetKey(const TCryptKey16& key, const TCryptIV& iv) {
   key16_ = key;
-  iv_ = iv;
-  useKey20_ = false;
-  useKey8_ = false;
-  ApplyKey();
+  SelectKey(iv, false, false);
 }
 
 void TCrypt::SetKey8(const TCryptKey8& key, const TCryptIV& iv) {
   key8_ = key;
-  iv_ = iv;
-  useKey20_ = false;
-  useKey8_ = true;
-  ApplyKey();
+  SelectKey(iv, false, true);
 }
 
 void TCrypt::SetKey20HexIV(const TCryptKey20& key, const QByteArray& ivText) { SetKey20(key, IVFromText(ivText)); }
 
 void TCrypt::SetKey20(const TCryptKey20& key, const TCryptIV& iv) {
   key20_ = key;
+  SelectKey(iv, true, false);
+}
+
+void TCrypt::SelectKey(const TCryptIV& iv, bool key20, bool key8) {
   iv_ = iv;
-  useKey20_ = true;
-  useKey8_ = false;
+  useKey20_ = key20;
+  useKey8_ = key8;
   ApplyKey();
 }
 

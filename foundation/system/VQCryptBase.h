@@ -70,6 +70,8 @@ class TCrypt {
   QString DecryptWideString(const QString& hex);
 
  private:
+  // Stores the IV, selects which key ApplyKey takes and applies it.
+  void SelectKey(const TCryptIV& iv, bool key20, bool key8);
   QByteArray Process(QByteArray data, bool encrypt) const;
 
   TCryptKey16 key16_{};
