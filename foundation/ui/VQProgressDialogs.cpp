@@ -25,49 +25,6 @@
 namespace {
 
 
-// The screen cursor goes back to the arrow when a dialog appears; the level of the cursor stack
-// stays as it is, so whoever set the cursor can still restore it.
-void resetScreenCursor() {
-  if (QApplication::overrideCursor() != nullptr) QApplication::changeOverrideCursor(Qt::ArrowCursor);
-}
-
-bool isUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::Close:
-    case QEvent::TouchBegin:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Drops the user's input to every window but one while it is installed.
-class InputOnlyFor : public QObject {
- public:
-  explicit InputOnlyFor(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-  ~InputOnlyFor() override { qApp->removeEventFilter(this); }
-  InputOnlyFor(const InputOnlyFor&) = delete;
-  InputOnlyFor& operator=(const InputOnlyFor&) = delete;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!isUserInput(event->type())) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget != nullptr && widget->window() != window_;
-  }
-
- private:
-  QWidget* window_;
-};
-
 // The top of both progress dialogs: button-face colour, a column without margins and a flat title
 // band of 50 pixels.
 TVQTitle* buildProgressFormTop(QWidget* form, QVBoxLayout*& outer) {
@@ -163,7 +120,7 @@ void TVQFortDLG::Start(const QString& title, bool showCancelButton, bool showPro
 }
 
 void TVQFortDLG::showNow() {
-  resetScreenCursor();
+  ResetScreenCursor();
   // A tool window is not placed by the toolkit: the middle of the screen, unless moved before.
   if (!testAttribute(Qt::WA_Moved)) CenterFormOnWorkArea(this);
   show();
@@ -194,9 +151,7 @@ bool TVQFortDLG::Cancelled() {
 
 void TVQFortDLG::PumpMessages() {
   if (isVisible()) {
-    raise();
-    const InputOnlyFor onlyHere(this);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ProcessMessagesOfWindow(this);
   } else if (delayed_ && platform::monotonicClock().nowMs() - startTime_ > 1000) {
     showNow();
   }

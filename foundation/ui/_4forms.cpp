@@ -25,6 +25,44 @@ std::function<int()>& pixelsPerInchProvider() {
 
 bool hasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
+bool isUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Close:
+    case QEvent::TouchBegin:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Drops the user's input to every window but one while it is installed.
+class InputOnlyFor : public QObject {
+ public:
+  explicit InputOnlyFor(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~InputOnlyFor() override { qApp->removeEventFilter(this); }
+  InputOnlyFor(const InputOnlyFor&) = delete;
+  InputOnlyFor& operator=(const InputOnlyFor&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!isUserInput(event->type())) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget != nullptr && widget->window() != window_;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+
 QList<QWidget*> childWidgets(const QWidget* control) {
   QList<QWidget*> children;
   for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -219,3 +257,14 @@ std::unique_ptr<TWaitCursorHelperObject> WaitCursor(Qt::CursorShape cursor) {
 int TextRowHeight(const QFont& font) { return MulDiv(QFontMetrics(font).height(), 3, 2); }
 
 void InitializeForms() { ChooseUIFont(); }
+
+void ResetScreenCursor() {
+  if (QApplication::overrideCursor() != nullptr) QApplication::changeOverrideCursor(Qt::ArrowCursor);
+}
+
+void ProcessMessagesOfWindow(QWidget* window) {
+  if (window == nullptr) return;
+  window->raise();
+  const InputOnlyFor onlyHere(window);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

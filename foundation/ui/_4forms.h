@@ -67,6 +67,14 @@ QWidget* FindStayOnTopForm();
 // Restores every visible window, the last created first.
 void RestoreAllForms();
 
+// The screen cursor goes back to the arrow, as when a dialog appears; the level of the cursor
+// stack stays as it is, so whoever set the cursor can still restore it.
+void ResetScreenCursor();
+// Brings the window to the front and handles the events waiting for the application; the user's
+// input to every other window is dropped, so that a loop that polls a dialog is not re-entered
+// from another window.
+void ProcessMessagesOfWindow(QWidget* window);
+
 // Shows a cursor over the whole application while it lives, then the one shown before.
 class TWaitCursorHelperObject {
  public:

@@ -1,5 +1,6 @@
 #include "installer/main/UnitInitialization.h"
 
+#include "config/store/OrlConfigFastDomXml.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/_4Files.h"
@@ -7,6 +8,7 @@
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/translation/_LanguageDLL.h"
 #include "foundation/ui/VQForms.h"
+#include "foundation/ui/VQTimeoutDlg.h"
 #include "foundation/ui/WidgetTranslation.h"
 #include "foundation/ui/_4Theming.h"
 #include "foundation/ui/_4forms.h"
@@ -25,7 +27,9 @@ QStringList RunUnitInitialization() {
       {"OrlTrans", InitializeOrlTrans},
       {"WidgetTranslation", InitializeWidgetTranslation},
       {"VQForms", InitializeVQForms},
+      {"VQTimeoutDlg", InitializeVQTimeoutDlg},
       {"_4System", CheckSystemRequirements},
+      {"OrlConfigFastDomXml", InitializeOrlConfigFastDomXml},
       {"_4Theming", InitializeTheming},
   };
   QStringList ran;

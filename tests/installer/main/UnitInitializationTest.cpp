@@ -18,6 +18,9 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
                        QStringLiteral("VQForms"), QStringLiteral("_4Theming")};
   for (qsizetype i = 1; i < ui.size(); ++i)
     EXPECT_LT(steps.indexOf(ui[i - 1]), steps.indexOf(ui[i])) << ui[i].toStdString();
+  // The configuration files' lock is ready after the system check, before the theme.
+  EXPECT_GT(steps.indexOf(QStringLiteral("OrlConfigFastDomXml")), steps.indexOf(QStringLiteral("_4System")));
+  EXPECT_LT(steps.indexOf(QStringLiteral("OrlConfigFastDomXml")), steps.indexOf(QStringLiteral("_4Theming")));
   EXPECT_EQ(steps.last(), QStringLiteral("_4Theming"));
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
 }

@@ -11,6 +11,7 @@
 #include "foundation/ui/NamedPictures.h"
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQProgressDialogs.h"
+#include "foundation/ui/VQTimeoutDlg.h"
 #include "foundation/ui/VQTaskDialog.h"
 #include "foundation/ui/VQTitle.h"
 #include "foundation/ui/WidgetTranslation.h"
@@ -122,6 +123,15 @@ void fortDialog() {
   save(&dialog, QStringLiteral("FortDialog.png"));
 }
 
+void timeoutDialog() {
+  TVQTimeoutDLG dialog;
+  dialog.Start(QStringLiteral("The file is locked by another user"), 120000);
+  dialog.SetMessage(QStringLiteral("The file /home/user/Documents/Kata ...... r/Orl.vqk cannot be opened for writing!\r\n"
+                                   "Waiting until the lock is released."));
+  QApplication::processEvents();
+  save(&dialog, QStringLiteral("TimeoutDialog.png"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
   messageDialogWithDetails();
   progressDialog();
   fortDialog();
+  timeoutDialog();
 
   SetDialogService(nullptr);
   SetPluginManager(nullptr);
