@@ -306,22 +306,24 @@ void TOrlConfigXMLFast::MakeBackup() const {
 
 bool TOrlConfigXMLFast::IsReadOnly() const { return IsWriteProtected(fileName_, true); }
 
-void TOrlConfigXMLFast::ApplyChange(const Change& change, bool alwaysWrite) {
-  const Change effective = alwaysWrite ? Change([change](TVQKConnector& connector) {
-    change(connector);
-    return true;
-  })
-                                       : change;
+void TOrlConfigXMLFast::ApplyChange(const Change& change) {
   if (caching_) {
-    if (effective(connector_)) {
+    if (change(connector_)) {
       dirty_ = true;
-      batchChanges_.push_back(effective);
+      batchChanges_.push_back(change);
     }
     return;
   }
   // A write-protected file is found under the lock, where the file is also read again when
   // another process changed it.
-  CommitChanges({effective}, false);
+  CommitChanges({change}, false);
+}
+
+void TOrlConfigXMLFast::ApplyRemoval(const std::function<void(TVQKConnector&)>& removal) {
+  ApplyChange([removal](TVQKConnector& connector) {
+    removal(connector);
+    return true;
+  });
 }
 
 // ---- Batches -------------------------------------------------------------------------------
@@ -476,30 +478,15 @@ bool TOrlConfigXMLFast::PathHasAttributeValue(const QString& key, const QString&
 }
 
 void TOrlConfigXMLFast::DeleteKey(const QString& key) {
-  ApplyChange(
-      [key](TVQKConnector& connector) {
-        connector.DeleteNode(key);
-        return true;
-      },
-      true);
+  ApplyRemoval([key](TVQKConnector& connector) { connector.DeleteNode(key); });
 }
 
 void TOrlConfigXMLFast::DeleteAttribute(const QString& key, const QString& name) {
-  ApplyChange(
-      [key, name](TVQKConnector& connector) {
-        connector.RemoveAttribute(key, name);
-        return true;
-      },
-      true);
+  ApplyRemoval([key, name](TVQKConnector& connector) { connector.RemoveAttribute(key, name); });
 }
 
 void TOrlConfigXMLFast::ClearValue(const QString& key) {
-  ApplyChange(
-      [key](TVQKConnector& connector) {
-        connector.ClearText(key);
-        return true;
-      },
-      true);
+  ApplyRemoval([key](TVQKConnector& connector) { connector.ClearText(key); });
 }
 
 void TOrlConfigXMLFast::SetChildNames(const QString& key, const QStringList& names) {
@@ -516,20 +503,8 @@ void TOrlConfigXMLFast::SetChildNames(const QString& key, const QStringList& nam
 void TOrlConfigXMLFast::ReplaceSection(TOrlConfigXMLFast& other, const QString& key) {
   InBatch([&] {
     SetChildNames(key, {});
-    CopySectionFrom(other, key);
+    CopyKeyTree(other, *this, key);
   });
-}
-
-void TOrlConfigXMLFast::CopySectionFrom(TOrlConfigXMLFast& other, const QString& key) {
-  int type = rdtString;
-  QString text;
-  if (other.ReadRawData(key, type, text)) WriteRawData(key, type, text);
-  QStringList lines;
-  other.GetAttributes(key, lines);
-  for (const QString& line : lines) WriteAttribute(key, TextBefore(line, u'|'), TextAfter(line, u'|'));
-  QStringList names;
-  other.GetChildNames(key, names);
-  for (const QString& name : names) CopySectionFrom(other, ChildPath(key, name));
 }
 
 void TOrlConfigXMLFast::SetVersion(double version) { WriteAttribute(QString(), QStringLiteral("Version"), FloatToWideStrDot(version)); }
@@ -561,12 +536,8 @@ void TOrlConfigXMLFast::ReadRects(const QString& key, std::vector<TVQKRect>& rec
 void TOrlConfigXMLFast::WriteRects(const QString& key, const std::vector<TVQKRect>& rects, int highIndex) {
   const qsizetype count = std::clamp<qsizetype>(qsizetype(highIndex) + 1, 0, qsizetype(rects.size()));
   const std::vector<TVQKRect> written(rects.begin(), rects.begin() + count);
-  ApplyChange(
-      [key, written](TVQKConnector& connector) {
-        connector.WriteRects(key, written);
-        return true;
-      },
-      true);
+  // The old rectangles go first, so the file is written even when nothing changed.
+  ApplyRemoval([key, written](TVQKConnector& connector) { connector.WriteRects(key, written); });
 }
 
 // ---- Multilingual texts --------------------------------------------------------------------

@@ -184,8 +184,10 @@ class TOrlConfigXMLFast {
   // when the copy is older than MaxAge seconds or was never read. Nothing inside a batch.
   void CheckReload();
   // Applies the change to the copy and writes the file (inside a batch: keeps it for the end).
-  // A change that reports no difference writes nothing unless alwaysWrite.
-  void ApplyChange(const Change& change, bool alwaysWrite = false);
+  // A change that reports no difference writes nothing.
+  void ApplyChange(const Change& change);
+  // A removal writes the file even when there was nothing to remove.
+  void ApplyRemoval(const std::function<void(TVQKConnector&)>& removal);
   // Brings the copy in step with the file under the lock and writes it with the changes. With
   // applied the copy holds them already (a batch); they are applied again to a copy read anew.
   void CommitChanges(const std::vector<Change>& changes, bool applied);
@@ -201,7 +203,6 @@ class TOrlConfigXMLFast {
   // Shows the parser's lines and raises the load's VQException; the lock is not held.
   [[noreturn]] void RaiseMalformed() const;
   void Walk(const TVQKNodeElement& element, const QString& path, const std::function<void(const QString&)>& visit) const;
-  void CopySectionFrom(TOrlConfigXMLFast& other, const QString& key);
   void CollectFrom(const QString& key, QStringList& lines, const QStringList& languages);
 
   TVQKConnector connector_;
@@ -225,6 +226,33 @@ class TOrlConfigXMLFast {
   // The changes of the open batch, to be applied again when the file changed meanwhile.
   std::vector<Change> batchChanges_;
 };
+
+// The raw value of a key in a file object, for the copy of key trees below.
+inline bool ReadRawOf(TOrlConfigXMLFast& config, const QString& key, int& type, QString& text) {
+  return config.ReadRawData(key, type, text);
+}
+inline void WriteRawOf(TOrlConfigXMLFast& config, const QString& key, int type, const QString& text) {
+  config.WriteRawData(key, type, text);
+}
+
+// Copies the source's tree of the key into the target, reading and writing through their own
+// operations (file objects or whole configurations): the typed value, the attributes in order,
+// then each child the same way. What the target holds and the source lacks stays.
+template <class Source, class Target>
+void CopyKeyTree(Source& source, Target& target, const QString& key) {
+  int type = rdtString;
+  QString text;
+  if (ReadRawOf(source, key, type, text)) WriteRawOf(target, key, type, text);
+  QStringList lines;
+  source.GetAttributes(key, lines);
+  for (const QString& line : lines) {
+    const qsizetype bar = line.indexOf(u'|');
+    target.WriteAttribute(key, bar < 0 ? line : line.left(bar), bar < 0 ? QString() : line.mid(bar + 1));
+  }
+  QStringList names;
+  source.GetChildNames(key, names);
+  for (const QString& name : names) CopyKeyTree(source, target, key.isEmpty() ? name : key + u'\\' + name);
+}
 
 // A message of the configuration files to the user, through the dialog service.
 void ShowConfigMessage(TMsgDlgType type, const QString& text, const QString& details = QString());

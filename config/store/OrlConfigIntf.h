@@ -19,6 +19,11 @@ inline constexpr int cvtInteger = 1;
 inline constexpr int cvtBoolean = 2;
 inline constexpr int cvtList = 3;
 
+class IOrlConfigNat;
+// The raw value of a key in a configuration, for the copy of key trees (CopyKeyTree).
+bool ReadRawOf(IOrlConfigNat& config, const QString& key, int& type, QString& text);
+void WriteRawOf(IOrlConfigNat& config, const QString& key, int type, const QString& text);
+
 class IOrlConfigNat {
  public:
   virtual ~IOrlConfigNat() = default;

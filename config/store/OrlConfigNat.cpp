@@ -351,21 +351,18 @@ void TOrlConfigNat::WriteRect(const QString& key, const TRect& rect) { FindFileF
 
 // ---- Key trees -----------------------------------------------------------------------------
 
-void TOrlConfigNat::CopyKeyFrom(IOrlConfigNat& other, const QString& key) {
-  DeleteChildren(key);
-  CopyKeyStep(other, key);
+bool ReadRawOf(IOrlConfigNat& config, const QString& key, int& type, QString& text) {
+  return config.ReadRaw(key, type, text);
 }
 
-void TOrlConfigNat::CopyKeyStep(IOrlConfigNat& other, const QString& key) {
-  int type = cvtString;
-  QString text;
-  if (other.ReadRaw(key, type, text)) WriteRaw(key, type, text);
-  QStringList lines;
-  other.GetAttributes(key, lines);
-  for (const QString& line : lines) WriteAttribute(key, TextBefore(line, u'|'), TextAfter(line, u'|'));
-  QStringList names;
-  other.GetChildNames(key, names);
-  for (const QString& name : names) CopyKeyStep(other, ChildKey(key, name));
+void WriteRawOf(IOrlConfigNat& config, const QString& key, int type, const QString& text) {
+  config.WriteRaw(key, type, text);
+}
+
+void TOrlConfigNat::CopyKeyFrom(IOrlConfigNat& other, const QString& key) {
+  DeleteChildren(key);
+  IOrlConfigNat& self = *this;
+  CopyKeyTree(other, self, key);
 }
 
 bool TOrlConfigNat::KeyEquals(IOrlConfigNat& other, const QString& key) {
@@ -419,11 +416,7 @@ QString TOrlConfigNat::CreateUserFile(const QString& projectFileName) {
     userFileCreated_ = false;
     return userFileName;
   }
-  TOrlConfigXMLFast project;
-  project.OpenFile(projectFileName);
-  TOrlConfigXMLFast user;
-  user.OpenFile(userFileName);
-  user.InBatch([&] {
+  InUserFileBatch(userFileName, projectFileName, [](TOrlConfigXMLFast& project, TOrlConfigXMLFast& user) {
     user.ReplaceSection(project, QStringLiteral("USER"));
     user.DeleteKey(QStringLiteral("USER\\UserSettings"));
   });
@@ -433,14 +426,19 @@ QString TOrlConfigNat::CreateUserFile(const QString& projectFileName) {
 
 bool TOrlConfigNat::UserFileCreated() { return userFileCreated_; }
 
+void TOrlConfigNat::InUserFileBatch(const QString& userFileName, const QString& sourceFileName,
+                                    const std::function<void(TOrlConfigXMLFast&, TOrlConfigXMLFast&)>& body) {
+  TOrlConfigXMLFast source;
+  source.OpenFile(sourceFileName);
+  TOrlConfigXMLFast user;
+  user.OpenFile(userFileName);
+  user.InBatch([&] { body(source, user); });
+}
+
 QString TOrlConfigNat::UpdateUserFile() {
   const QString userFileName = PreparedUserFileName();
   if (WideFileExists(userFileName)) {
-    TOrlConfigXMLFast mainFile;
-    mainFile.OpenFile(mainFileName_);
-    TOrlConfigXMLFast user;
-    user.OpenFile(userFileName);
-    user.InBatch([&] {
+    InUserFileBatch(userFileName, mainFileName_, [](TOrlConfigXMLFast& mainFile, TOrlConfigXMLFast& user) {
       for (const QString& section : kUserFileSections) user.ReplaceSection(mainFile, section);
       CopySnrFilters(mainFile, user);
     });
@@ -453,11 +451,7 @@ bool TOrlConfigNat::MergeUserFile(const QString& projectFileName) {
   const QString userFileName = PreparedUserFileName();
   bool copied = false;
   if (WideFileExists(userFileName)) {
-    TOrlConfigXMLFast project;
-    project.OpenFile(projectFileName);
-    TOrlConfigXMLFast user;
-    user.OpenFile(userFileName);
-    user.InBatch([&] {
+    InUserFileBatch(userFileName, projectFileName, [&copied](TOrlConfigXMLFast& project, TOrlConfigXMLFast& user) {
       QStringList projectKeys;
       QStringList userKeys;
       project.GetSubKeys(QStringLiteral("USER"), &projectKeys);

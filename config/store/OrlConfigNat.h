@@ -8,6 +8,7 @@
 #include "config/store/OrlConfigFastDomXml.h"
 #include "config/store/OrlConfigIntf.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,7 +115,9 @@ class TOrlConfigNat final : public IOrlConfigNat {
   QString PreparedUserFileName();
   // The folder paths of the key are taken relative to: the base path's, else its file's.
   QString PathFolder(const QString& key);
-  void CopyKeyStep(IOrlConfigNat& other, const QString& key);
+  // Runs body(source file, per-user file) in one batch of the per-user file.
+  static void InUserFileBatch(const QString& userFileName, const QString& sourceFileName,
+                              const std::function<void(TOrlConfigXMLFast&, TOrlConfigXMLFast&)>& body);
 
   std::vector<OpenConfigFile> files_;
   QString mainFileName_;

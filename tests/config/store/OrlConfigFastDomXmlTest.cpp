@@ -5,6 +5,7 @@
 #include "platform/SharedFile.h"
 
 #include "tests/support/ForkedChild.h"
+#include "tests/support/ManualClockScope.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,14 +39,11 @@ class OrlConfigFastDomXmlTest : public testsupport::TempEnvironmentTest {
     OrlConfigFileHooks().TerminateApplication = [this] { ++terminations_; };
   }
   void TearDown() override {
-    if (manualClock_) platform::setMonotonicClock(previousClock_);
+    manualClock_.reset();
     OrlConfigFileHooks() = savedHooks_;
     TempEnvironmentTest::TearDown();
   }
-  void useManualClock() {
-    previousClock_ = platform::setMonotonicClock(&clock_);
-    manualClock_ = true;
-  }
+  platform::ManualClock& useManualClock() { return manualClock_.emplace().clock(); }
   QString pathOf(const QString& name) const { return root() + u'/' + name; }
   static platform::FileIdentity identityOf(const QString& path) {
     const auto identity = platform::fileIdentity(path);
@@ -66,13 +65,11 @@ class OrlConfigFastDomXmlTest : public testsupport::TempEnvironmentTest {
   }
 
   testsupport::ScriptedDialogService dialogs_;
-  platform::ManualClock clock_;
   int terminations_ = 0;
 
  private:
   TOrlConfigFileHooks savedHooks_;
-  platform::MonotonicClock* previousClock_ = nullptr;
-  bool manualClock_ = false;
+  std::optional<testsupport::ManualClockScope> manualClock_;
 };
 
 TEST_F(OrlConfigFastDomXmlTest, AMissingFileIsCreatedByTheFirstReadWithTheRootAlone) {
@@ -249,7 +246,7 @@ TEST_F(OrlConfigFastDomXmlTest, ABatchKeepsWhatAnotherWriterStoredMeanwhile) {
 }
 
 TEST_F(OrlConfigFastDomXmlTest, ReadsLookAtTheFileOnceASecondAndTakeAnOldCopyAgain) {
-  useManualClock();
+  platform::ManualClock& clock = useManualClock();
   const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
@@ -259,21 +256,21 @@ TEST_F(OrlConfigFastDomXmlTest, ReadsLookAtTheFileOnceASecondAndTakeAnOldCopyAga
   TOrlConfigXMLFast other;
   other.OpenFile(path);
   other.WriteString(QStringLiteral("A"), QStringLiteral("2"));
-  clock_.advance(1000);
+  clock.advance(1000);
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
-  clock_.advance(1);
+  clock.advance(1);
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("2"));
 
   // A change the state does not show: taken when the copy is 600 seconds old, not at 599.
   ChangeUnseen(path, contentOf(path).replace("s2", "s3"));
-  clock_.advance(599999);  // since the copy was read
+  clock.advance(599999);  // since the copy was read
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("2"));
-  clock_.advance(1);
+  clock.advance(1);
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("3"));
 
   // A copy read a day and five minutes ago.
   ChangeUnseen(path, contentOf(path).replace("s3", "s4"));
-  clock_.advance((24 * 3600 + 300) * 1000LL);
+  clock.advance((24 * 3600 + 300) * 1000LL);
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("4"));
 }
 
@@ -306,18 +303,18 @@ TEST_F(OrlConfigFastDomXmlTest, AMalformedFileShowsItsErrorsAndIsNeverWrittenOve
 }
 
 TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {
-  useManualClock();
+  platform::ManualClock& clock = useManualClock();
   const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
   ASSERT_TRUE(QFile::remove(path));
   for (int i = 1; i <= 4; ++i) {
-    clock_.advance(600 * 1000);
+    clock.advance(600 * 1000);
     EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));  // the copy serves
     EXPECT_EQ(config.MissingCount(), i);
   }
   EXPECT_EQ(terminations_, 0);
-  clock_.advance(600 * 1000);
+  clock.advance(600 * 1000);
   config.ReadString(QStringLiteral("A"), QString());
   EXPECT_EQ(terminations_, 1);
   EXPECT_EQ(config.MissingCount(), 0);

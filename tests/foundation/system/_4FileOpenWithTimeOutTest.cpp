@@ -2,9 +2,9 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
-#include "platform/MonotonicClock.h"
 
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ManualClockScope.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +45,12 @@ class FileOpenWithTimeOutTest : public testsupport::TempEnvironmentTest {
  protected:
   void SetUp() override {
     TempEnvironmentTest::SetUp();
-    previousClock_ = platform::setMonotonicClock(&clock_);
     saved_ = FileOpenWaitHooks();
     FileOpenWaitHooks().EndProcess = [this](int code) { exitCodes_ << code; };
     FileOpenWaitHooks().CreateDialog = nullptr;
   }
   void TearDown() override {
     FileOpenWaitHooks() = saved_;
-    platform::setMonotonicClock(previousClock_);
     TempEnvironmentTest::TearDown();
   }
   void installDialogs(DialogLog& log) {
@@ -70,11 +68,11 @@ class FileOpenWithTimeOutTest : public testsupport::TempEnvironmentTest {
     return holder;
   }
 
-  platform::ManualClock clock_;
+  testsupport::ManualClockScope manualClock_;
+  platform::ManualClock& clock_ = manualClock_.clock();
   QList<int> exitCodes_;
 
  private:
-  platform::MonotonicClock* previousClock_ = nullptr;
   TFileOpenWaitHooks saved_;
 };
 

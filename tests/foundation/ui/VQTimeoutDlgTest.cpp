@@ -2,9 +2,9 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/ui/VQTitle.h"
-#include "platform/MonotonicClock.h"
 
 #include "tests/support/HelperProcess.h"
+#include "tests/support/ManualClockScope.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +19,8 @@ namespace {
 
 class TVQTimeoutDLGTest : public testsupport::TempEnvironmentTest {
  protected:
-  void SetUp() override {
-    TempEnvironmentTest::SetUp();
-    previous_ = platform::setMonotonicClock(&clock);
-  }
-  void TearDown() override {
-    platform::setMonotonicClock(previous_);
-    TempEnvironmentTest::TearDown();
-  }
-
-  platform::ManualClock clock;
-
- private:
-  platform::MonotonicClock* previous_ = nullptr;
+  testsupport::ManualClockScope manualClock_;
+  platform::ManualClock& clock = manualClock_.clock();
 };
 
 TEST_F(TVQTimeoutDLGTest, ShowsTitleAndMessageAndAsksToEndOnlyWhenTold) {
