@@ -147,22 +147,7 @@ void TOrlConfigXMLFast::CheckReload() {
 
 void TOrlConfigXMLFast::ReadXMLFile() {
   LoadOutcome outcome = LoadOutcome::Missing;
-  for (int attempt = 1;; ++attempt) {
-    std::optional<int> busyMode;
-    try {
-      ConfigLockScope lock;
-      outcome = LoadXMLFile();
-      break;
-    } catch (const FileBusy& busy) {
-      busyMode = busy.mode;
-    } catch (const Exception&) {
-      if (attempt >= kTries) throw;
-      platform::monotonicClock().sleepMs(kTryPauseMs);
-      continue;
-    }
-    if (attempt >= kTries) throw Exception(fileName_ + QStringLiteral(": the file stays held by another process"));
-    WaitForFile(fileName_, *busyMode);
-  }
+  WithTries([&] { outcome = LoadXMLFile(); });
   switch (outcome) {
     case LoadOutcome::Malformed: RaiseMalformed();
     case LoadOutcome::Loaded: missingCount_ = 0; break;
@@ -220,55 +205,63 @@ void TOrlConfigXMLFast::RaiseMalformed() const {
 
 void TOrlConfigXMLFast::WriteNewFile() { CommitChanges({}, false); }
 
-void TOrlConfigXMLFast::CommitChanges(const std::vector<Change>& changes, bool applied) {
-  bool mustWrite = applied;
-  bool backedUp = false;
-  for (int attempt = 1;; ++attempt) {
+void TOrlConfigXMLFast::WithTries(const std::function<void()>& attempt) {
+  for (int n = 1;; ++n) {
     std::optional<int> busyMode;
-    bool malformed = false;
     try {
       ConfigLockScope lock;
-      std::optional<platform::FileIdentity> before = platform::fileIdentity(fileName_);
-      bool fresh = !applied;  // the changes still have to reach the copy
-      if (before && (loadFailed_ || before != identity_)) {
-        // Another process wrote the file since this copy was read or written.
-        const LoadOutcome outcome = LoadXMLFile();
-        malformed = outcome == LoadOutcome::Malformed;
-        if (outcome == LoadOutcome::Missing) before.reset();
-        fresh = true;
-      }
-      if (!malformed) {
-        const bool newFile = !before && !loaded_;
-        if (!newFile && IsReadOnly()) return;
-        if (newFile) {
-          connector_.Clear();
-          connector_.Root().SetAttribute(u"Version", u"1.1");
-        }
-        if (fresh) {
-          mustWrite = newFile;
-          for (const Change& change : changes) mustWrite = change(connector_) || mustWrite;
-          applied = true;
-        }
-        if (!mustWrite) return;
-        if (!backedUp) {
-          MakeBackup();
-          backedUp = true;
-        }
-        WriteXMLFile(before);
-        return;
-      }
+      attempt();
+      return;
     } catch (const FileBusy& busy) {
       busyMode = busy.mode;
     } catch (const Exception&) {
-      if (attempt >= kTries) throw;
+      if (n >= kTries) throw;
       platform::monotonicClock().sleepMs(kTryPauseMs);
       continue;
     }
-    // The lock is free again: the dialogs may show.
-    if (malformed) RaiseMalformed();
-    if (attempt >= kTries) throw Exception(kWriteCopyError + QStringLiteral("the file stays held by another process"));
+    // Without the lock, so that the wait dialog stalls no other process.
+    if (n >= kTries) throw Exception(fileName_ + QStringLiteral(": the file stays held by another process"));
     WaitForFile(fileName_, *busyMode);
   }
+}
+
+void TOrlConfigXMLFast::CommitChanges(const std::vector<Change>& changes, bool applied) {
+  bool mustWrite = applied;
+  bool backedUp = false;
+  bool malformed = false;
+  WithTries([&] {
+    std::optional<platform::FileIdentity> before = platform::fileIdentity(fileName_);
+    bool fresh = !applied;  // the changes still have to reach the copy
+    if (before && (loadFailed_ || before != identity_)) {
+      // Another process wrote the file since this copy was read or written.
+      const LoadOutcome outcome = LoadXMLFile();
+      if (outcome == LoadOutcome::Malformed) {
+        malformed = true;
+        return;
+      }
+      if (outcome == LoadOutcome::Missing) before.reset();
+      fresh = true;
+    }
+    const bool newFile = !before && !loaded_;
+    if (!newFile && IsReadOnly()) return;
+    if (newFile) {
+      connector_.Clear();
+      connector_.Root().SetAttribute(u"Version", u"1.1");
+    }
+    if (fresh) {
+      mustWrite = newFile;
+      for (const Change& change : changes) mustWrite = change(connector_) || mustWrite;
+      applied = true;
+    }
+    if (!mustWrite) return;
+    if (!backedUp) {
+      MakeBackup();
+      backedUp = true;
+    }
+    WriteXMLFile(before);
+  });
+  // The lock is free again: the dialog may show.
+  if (malformed) RaiseMalformed();
 }
 
 void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>& before) {

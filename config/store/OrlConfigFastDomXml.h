@@ -183,6 +183,10 @@ class TOrlConfigXMLFast {
   // Before a read: looks at the file at most once a second and reads it again when it changed,
   // when the copy is older than MaxAge seconds or was never read. Nothing inside a batch.
   void CheckReload();
+  // Runs attempt under the configuration lock, up to ten times: after a failure it waits 300 ms,
+  // after meeting the file held by another open it waits for the file without the lock. The
+  // last failure passes on.
+  void WithTries(const std::function<void()>& attempt);
   // Applies the change to the copy and writes the file (inside a batch: keeps it for the end).
   // A change that reports no difference writes nothing.
   void ApplyChange(const Change& change);

@@ -4,6 +4,7 @@
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/UnicodeHelper.h"
 
+#include "tests/config/model/ModelTestSupport.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -69,36 +70,26 @@ class OrlConfigNatTest : public testsupport::TempEnvironmentTest {
   TOrlConfigNat store_;
 };
 
-template <class Call>
-void ExpectMessage(const Call& call, const QString& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << message.toStdString();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
-}
-
 const QString kNoFile =
     QStringLiteral("Programmfehler: Dem Konfigurationsobjekt wurde noch keine Konfigurationsdatei zugewiesen");
 
 TEST_F(OrlConfigNatTest, WithoutAFileOnlyTheStoresOwnStateAnswers) {
-  ExpectMessage([&] { store_.ReadString(QStringLiteral("A"), QString()); }, kNoFile);
-  ExpectMessage([&] { store_.GetVersion(); }, kNoFile);
+  ExpectExceptionMessage([&] { store_.ReadString(QStringLiteral("A"), QString()); }, kNoFile);
+  ExpectExceptionMessage([&] { store_.GetVersion(); }, kNoFile);
   EXPECT_FALSE(store_.HasFile());
   EXPECT_FALSE(store_.IsReadOnly(true));
   EXPECT_EQ(store_.GetFileName(), QString());
   store_.SetChangeStamp(QStringLiteral("stamp"));
   EXPECT_EQ(store_.GetSharedChangeStamp(), QStringLiteral("stamp"));
-  ExpectMessage([&] { store_.SetDllCallBackFunction(nullptr); },
+  ExpectExceptionMessage([&] { store_.SetDllCallBackFunction(nullptr); },
                 QStringLiteral("Funktion: SetDllCallBackFunction kann in Exe nicht verwendet werden"));
-  ExpectMessage([&] { store_.SetDllUTF8Mode(true); },
+  ExpectExceptionMessage([&] { store_.SetDllUTF8Mode(true); },
                 QStringLiteral("Funktion: SetDllUTF8Mode kann in Exe nicht verwendet werden"));
 }
 
 TEST_F(OrlConfigNatTest, OpenFileChecksTheNameFirstAndClosesWhatWasOpen) {
   const QString path = openMain(Document("<A>s1</A>"));
-  ExpectMessage([&] { store_.OpenFile(root() + QStringLiteral("/a?.vqk"), true); },
+  ExpectExceptionMessage([&] { store_.OpenFile(root() + QStringLiteral("/a?.vqk"), true); },
                 QStringLiteral("Ungültiger Dateiname übergeben"));
   EXPECT_EQ(store_.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));  // still open
 
@@ -109,7 +100,7 @@ TEST_F(OrlConfigNatTest, OpenFileChecksTheNameFirstAndClosesWhatWasOpen) {
   ASSERT_TRUE(store_.OpenFile(path, true));
   EXPECT_FALSE(store_.OpenFile(QString(), true));
   EXPECT_EQ(store_.GetFileName(), QString());
-  ExpectMessage([&] { store_.ReadString(QStringLiteral("A"), QString()); }, kNoFile);
+  ExpectExceptionMessage([&] { store_.ReadString(QStringLiteral("A"), QString()); }, kNoFile);
 }
 
 TEST_F(OrlConfigNatTest, AFileThatDoesNotLoadFailsTheOpen) {
