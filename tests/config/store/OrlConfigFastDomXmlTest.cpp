@@ -12,10 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -421,6 +419,7 @@ int RunChild(const testsupport::ForkedProcess::Report& report, const std::functi
 }
 
 TEST_F(OrlConfigFastDomXmlTest, AValueAnotherProcessWroteIsReadWithinASecond) {
+  platform::ManualClock& clock = useManualClock();  // this process's clock; the writer's runs apart
   const QString path = pathOf(QStringLiteral("Orl.vqk"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
@@ -436,13 +435,13 @@ TEST_F(OrlConfigFastDomXmlTest, AValueAnotherProcessWroteIsReadWithinASecond) {
     });
   });
   ASSERT_EQ(writer.readLine(), QByteArray("written"));
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (config.ReadString(QStringLiteral("V"), QString()) != QLatin1String("1") && elapsed.elapsed() < 5000)
-    QThread::msleep(5);
-  EXPECT_EQ(config.ReadString(QStringLiteral("V"), QString()), QStringLiteral("1"));
-  EXPECT_LE(elapsed.elapsed(), 1200);  // a read looks at the file once a second
   EXPECT_EQ(writer.exitCode(), 0);
+  // Reads look at the file once a second: the new value comes with the first look after it.
+  EXPECT_EQ(config.ReadString(QStringLiteral("V"), QString()), QStringLiteral("0"));
+  clock.advance(1000);
+  EXPECT_EQ(config.ReadString(QStringLiteral("V"), QString()), QStringLiteral("0"));
+  clock.advance(1);
+  EXPECT_EQ(config.ReadString(QStringLiteral("V"), QString()), QStringLiteral("1"));
 }
 
 TEST_F(OrlConfigFastDomXmlTest, ProcessesWritingTheirOwnKeysLoseNoUpdate) {
