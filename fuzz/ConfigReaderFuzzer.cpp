@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the configuration reader. A document the reader refuses must leave the
 // tree as it was; a document it takes must be written back in a form it reads again to the same
 // tree -- names, attributes, children and texts as the system reads them, trimmed of blanks and
-// control characters at both ends (the reader drops blank text between tags) -- and every typed
+// control characters at both ends (the reader drops blank text between tags), with the
+// characters XML cannot hold stored as the writer documents -- and every typed
 // read of every element must come back without a fault.
 
 #include "config/store/FastVQKReader.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -49,7 +51,27 @@ void Walk(const TVQKConnector& connector, const QString& key, int depth) {
     if (!name.contains(u'\\')) Walk(connector, key.isEmpty() ? name : key + u'\\' + name, depth + 1);
 }
 
-QStringView Trimmed(QStringView text) {
+// A text as the writer stores it (EncodeXmlAttrValue): when it holds a control character other
+// than TAB, CR and LF, every character below U+0020 but CR and LF becomes a blank; a lone
+// surrogate becomes U+FFFD.
+QString Stored(QStringView text) {
+  QString result = text.toString();
+  const bool blankControls = std::any_of(result.cbegin(), result.cend(), [](QChar c) {
+    return c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
+  });
+  for (qsizetype i = 0; i < result.size(); ++i) {
+    const char16_t u = result[i].unicode();
+    if (blankControls && u < 0x20 && u != u'\r' && u != u'\n') result[i] = u' ';
+    if (QChar::isHighSurrogate(u) && i + 1 < result.size() && result[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (QChar::isSurrogate(u)) {
+      result[i] = QChar(0xFFFD);
+    }
+  }
+  return result;
+}
+
+QString Trimmed(const QString& text) {
   qsizetype begin = 0;
   qsizetype end = text.size();
   while (begin < end && text[begin].unicode() <= 0x20) ++begin;
@@ -57,11 +79,12 @@ QStringView Trimmed(QStringView text) {
   return text.mid(begin, end - begin);
 }
 
+// b is a read back as the writer stored it.
 bool SameTree(const TVQKNodeElement& a, const TVQKNodeElement& b) {
-  if (a.Name() != b.Name() || Trimmed(a.Text()) != Trimmed(b.Text())) return false;
+  if (Stored(a.Name()) != b.Name() || Trimmed(Stored(a.Text())) != Trimmed(b.Text().toString())) return false;
   if (a.AttributeCount() != b.AttributeCount() || a.ChildCount() != b.ChildCount()) return false;
   for (int i = 0; i < a.AttributeCount(); ++i)
-    if (a.AttributeName(i) != b.AttributeName(i) || a.AttributeValue(i) != b.AttributeValue(i)) return false;
+    if (a.AttributeName(i) != b.AttributeName(i) || Stored(a.AttributeValue(i)) != b.AttributeValue(i)) return false;
   for (const TVQKNodeElement *x = a.FirstChild(), *y = b.FirstChild(); x && y; x = x->NextSibling(), y = y->NextSibling())
     if (!SameTree(*x, *y)) return false;
   return true;
