@@ -71,17 +71,9 @@ QString Stored(QStringView text) {
   return result;
 }
 
-QString Trimmed(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return text.mid(begin, end - begin);
-}
-
 // b is a read back as the writer stored it.
 bool SameTree(const TVQKNodeElement& a, const TVQKNodeElement& b) {
-  if (Stored(a.Name()) != b.Name() || Trimmed(Stored(a.Text())) != Trimmed(b.Text().toString())) return false;
+  if (Stored(a.Name()) != b.Name() || TrimBlanksAndControls(Stored(a.Text())) != TrimBlanksAndControls(b.Text())) return false;
   if (a.AttributeCount() != b.AttributeCount() || a.ChildCount() != b.ChildCount()) return false;
   for (int i = 0; i < a.AttributeCount(); ++i)
     if (a.AttributeName(i) != b.AttributeName(i) || Stored(a.AttributeValue(i)) != b.AttributeValue(i)) return false;

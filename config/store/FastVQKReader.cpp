@@ -906,16 +906,16 @@ bool TVQKConnector::PathHasAttributeValue(QStringView path, QStringView name, QS
 // ---------------------------------------------------------------------------------------------
 // Typed values and composites
 
-namespace {
-
-constexpr char16_t kTypeLetters[] = {u's', u'i', u'b', u'l'};
-
 QStringView TrimBlanksAndControls(QStringView text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && text[begin].unicode() <= 0x20) ++begin;
   while (end > begin && text[end - 1].unicode() <= 0x20) --end;
   return text.mid(begin, end - begin);
 }
+
+namespace {
+
+constexpr char16_t kTypeLetters[] = {u's', u'i', u'b', u'l'};
 
 // The payload when the element exists and its value has the letter.
 bool ReadPayload(const TVQKConnector& connector, QStringView path, char16_t letter, QStringView& payload) {

@@ -223,6 +223,9 @@ class TVQKConnector {
   QStringList errors_;
 };
 
+// The text without the characters up to U+0020 at both ends, as values are read.
+QStringView TrimBlanksAndControls(QStringView text);
+
 // Undoes the seven escapes the writer puts into attribute values (&lt; &gt; &amp; &apos;
 // &quot; &#x0D; &#x0A;) in one pass over the raw bytes between the quotes; every other byte and
 // reference stays as it is, and no result is looked at again ("&amp;quot;" gives "&quot;").

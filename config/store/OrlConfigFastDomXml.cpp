@@ -66,14 +66,6 @@ void WaitForFile(const QString& fileName, int mode) { OpenFileWithTimeOut(fileNa
 
 QString ChildPath(const QString& key, const QString& name) { return key.isEmpty() ? name : key + u'\\' + name; }
 
-QString TrimmedText(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return text.mid(begin, end - begin);
-}
-
 }  // namespace
 
 void ShowConfigMessage(TMsgDlgType type, const QString& text, const QString& details) {
@@ -359,7 +351,7 @@ void TOrlConfigXMLFast::AbandonBatch() {
 
 QString TOrlConfigXMLFast::ReadText(const QString& key, const QString& defaultText) {
   CheckReload();
-  return TrimmedText(connector_.GetText(key, defaultText));
+  return TrimBlanksAndControls(connector_.GetText(key, defaultText)).toString();
 }
 
 void TOrlConfigXMLFast::WriteText(const QString& key, const QString& text) {
