@@ -1,5 +1,6 @@
 // The installer program.
 
+#include "foundation/system/VQExceptions.h"
 #include "installer/main/UnitInitialization.h"
 
 #include <QCoreApplication>
@@ -8,11 +9,15 @@
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
-  QCoreApplication application(argc, argv);
-  const QStringList steps = RunUnitInitialization();
-  // KORVANE_TRACE_STARTUP lists the start-up steps that ran, for diagnosing a start that fails.
-  if (!qEnvironmentVariableIsEmpty("KORVANE_TRACE_STARTUP")) {
-    for (const QString& step : steps) std::fprintf(stderr, "start-up: %s\n", qPrintable(step));
-  }
-  return EXIT_SUCCESS;
+  TExceptionHandlingApplication<QCoreApplication> application(argc, argv);
+  // What escapes the program's own code ends in the fail log, not in a crash without a word.
+  const bool ok = DeliverHandlingExceptions([] {
+    const QStringList steps = RunUnitInitialization();
+    // KORVANE_TRACE_STARTUP lists the start-up steps that ran, for diagnosing a start that fails.
+    if (!qEnvironmentVariableIsEmpty("KORVANE_TRACE_STARTUP")) {
+      for (const QString& step : steps) std::fprintf(stderr, "start-up: %s\n", qPrintable(step));
+    }
+    return true;
+  });
+  return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/VQExceptions.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4System.h"
 
@@ -14,6 +15,7 @@ QStringList RunUnitInitialization() {
       {"VQTypes", InitializeVQTypes},
       {"_4string", Initialize_4string},
       {"_4Files", Initialize_4Files},
+      {"VQExceptions", InitializeVQExceptions},
       {"_4System", CheckSystemRequirements},
   };
   QStringList ran;
