@@ -23,6 +23,8 @@
 // and the folders a Linux desktop does not have (recent documents, favourites, send-to, cookies,
 // history, the all-users desktop ...) give an empty path, as a folder the shell cannot find.
 
+#include "platform/SystemRoot.h"  // windowsFolder()
+
 #include <QString>
 
 namespace platform {

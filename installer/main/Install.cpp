@@ -1,15 +1,17 @@
 // The installer program.
 
 #include "foundation/system/VQExceptions.h"
+#include "foundation/ui/VQForms.h"
 #include "installer/main/UnitInitialization.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
-  TExceptionHandlingApplication<QCoreApplication> application(argc, argv);
+  UseOffscreenPlatformWithoutDisplay();
+  TExceptionHandlingApplication<QApplication> application(argc, argv);
   // What escapes the program's own code ends in the fail log, not in a crash without a word.
   const bool ok = DeliverHandlingExceptions([] {
     const QStringList steps = RunUnitInitialization();

@@ -5,6 +5,13 @@
 #include "foundation/system/VQExceptions.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4System.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/translation/_LanguageDLL.h"
+#include "foundation/ui/VQForms.h"
+#include "foundation/ui/UiApplicationServices.h"
+#include "foundation/ui/WidgetTranslation.h"
+#include "foundation/ui/_4Theming.h"
+#include "foundation/ui/_4forms.h"
 
 #include <functional>
 #include <utility>
@@ -15,8 +22,15 @@ QStringList RunUnitInitialization() {
       {"VQTypes", InitializeVQTypes},
       {"_4string", Initialize_4string},
       {"_4Files", Initialize_4Files},
+      {"_4forms", InitializeForms},
+      {"_LanguageDLL", InitializeLanguageDLL},
+      {"OrlTrans", InitializeOrlTrans},
+      {"WidgetTranslation", InitializeWidgetTranslation},
       {"VQExceptions", InitializeVQExceptions},
+      {"VQForms", InitializeVQForms},
+      {"UiApplicationServices", InitializeUiApplicationServices},
       {"_4System", CheckSystemRequirements},
+      {"_4Theming", InitializeTheming},
   };
   QStringList ran;
   for (const auto& [name, step] : steps) {

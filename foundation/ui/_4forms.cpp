@@ -1,0 +1,221 @@
+#include "foundation/ui/_4forms.h"
+
+#include "foundation/system/_4Files.h"
+#include "foundation/translation/_LanguageDLL.h"
+#include "foundation/ui/VQForms.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Chosen once at start-up, read by every form afterwards.
+QString uiFontName = QStringLiteral("DejaVu Sans");
+
+std::function<int()>& pixelsPerInchProvider() {
+  static std::function<int()> provider;
+  return provider;
+}
+
+bool hasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QList<QWidget*> childWidgets(const QWidget* control) {
+  QList<QWidget*> children;
+  for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isWindow()) children << child;
+  return children;
+}
+
+// The children of the control in position order. Overlapping controls can make the position
+// order circular, so that several children count the same number of others before them; those
+// keep their previous tab order among themselves instead of taking each other's place.
+QList<QWidget*> positionOrder(const QWidget* control) {
+  const QList<QWidget*> children = childWidgets(control);
+  struct Placed {
+    QWidget* widget;
+    int place;
+    int tabIndex;
+  };
+  QList<Placed> placed;
+  for (QWidget* a : children) {
+    int place = 0;
+    for (const QWidget* b : children)
+      if (a != b && ComesAfterInTabOrder(a, b)) ++place;
+    placed.append({a, place, TabOrderIndex(a)});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) {
+    return x.place != y.place ? x.place < y.place : x.tabIndex < y.tabIndex;
+  });
+  QList<QWidget*> ordered;
+  for (const Placed& p : placed) ordered << p.widget;
+  return ordered;
+}
+
+// Controls whose children form a tab level of their own: containers that take no focus
+// themselves, and page controls.
+bool ordersItsChildren(const QWidget* widget) {
+  return widget->focusPolicy() == Qt::NoFocus || widget->inherits("QTabWidget");
+}
+
+QWidget* focusTarget(QWidget* widget) {
+  while (widget->focusProxy() != nullptr) widget = widget->focusProxy();
+  return widget;
+}
+
+void collectTabChain(const QWidget* control, QList<QWidget*>& chain) {
+  for (QWidget* child : positionOrder(control)) {
+    QWidget* target = focusTarget(child);
+    if ((target->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !chain.contains(target)) chain << target;
+    if (ordersItsChildren(child)) collectTabChain(child, chain);
+  }
+}
+
+// Puts second right after first in the tab order. Qt 6.4 leaves the order alone when only the
+// window and controls without focus stand between the end of the chain and second, as if they
+// were already in order; a focusable helper at the end of the chain makes it move second.
+void placeAfterInTabOrder(QWidget* first, QWidget* second) {
+  QWidget::setTabOrder(first, second);
+  if (first->nextInFocusChain() == second) return;
+  QWidget helper(first->window());
+  helper.setFocusPolicy(Qt::TabFocus);
+  QWidget::setTabOrder(first, second);
+}
+
+}  // namespace
+
+QString GetUIFontName() { return uiFontName; }
+
+void ChooseUIFont() { uiFontName = QStringLiteral("DejaVu Sans"); }
+
+int MulDiv(int value, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const long long product = static_cast<long long>(value) * numerator;
+  long long quotient = product / denominator;
+  const long long remainder = product % denominator;
+  if (2 * std::llabs(remainder) >= std::llabs(static_cast<long long>(denominator)))
+    quotient += ((product < 0) == (denominator < 0)) ? 1 : -1;
+  if (quotient > std::numeric_limits<int>::max() || quotient < std::numeric_limits<int>::min()) return -1;
+  return static_cast<int>(quotient);
+}
+
+int ScreenPixelsPerInch() {
+  if (pixelsPerInchProvider()) return pixelsPerInchProvider()();
+  if (!hasGuiApplication() || QGuiApplication::primaryScreen() == nullptr) return 96;
+  return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+}
+
+void SetPixelsPerInchProvider(std::function<int()> provider) { pixelsPerInchProvider() = std::move(provider); }
+
+bool ComesAfterInTabOrder(const QWidget* a, const QWidget* b) {
+  const QRect ra = a->geometry();
+  const QRect rb = b->geometry();
+  if (ra.top() >= rb.top() + rb.height()) return true;
+  if (rb.top() >= ra.top() + ra.height()) return false;
+  if (ra.left() != rb.left()) return rb.left() < ra.left();
+  if (ra.top() != rb.top()) return rb.top() < ra.top();
+  return TabOrderIndex(b) < TabOrderIndex(a);
+}
+
+int TabOrderIndex(const QWidget* widget) {
+  if (widget == nullptr) return -1;
+  const QWidget* start = widget->window();
+  int index = 0;
+  for (const QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain(), ++index)
+    if (w == widget) return index;
+  return -1;
+}
+
+void SetTabOrderByPosition(QWidget* control) {
+  if (control == nullptr) return;
+  QList<QWidget*> chain;
+  collectTabChain(control, chain);
+  for (qsizetype i = 1; i < chain.size(); ++i) placeAfterInTabOrder(chain[i - 1], chain[i]);
+}
+
+bool IsShowingChain(const QWidget* control) {
+  if (control == nullptr) return false;
+  for (const QWidget* w = control; w != nullptr; w = w->parentWidget())
+    if (w->isHidden()) return false;
+  return true;
+}
+
+void UpdateControlsRecursive(QObject* component) {
+  if (component == nullptr) return;
+  if (auto* widget = qobject_cast<QWidget*>(component)) widget->update();
+  for (QObject* child : component->children()) UpdateControlsRecursive(child);
+}
+
+void UpdateMainFormControls() { UpdateControlsRecursive(ApplicationMainForm()); }
+
+QPoint CenteredOnWorkArea(const QRect& workArea, const QSize& formSize) {
+  const int left = workArea.left() + (workArea.width() - formSize.width()) / 2;
+  const int top = workArea.top() + (workArea.height() - formSize.height()) / 2;
+  return {std::max(left, 0), std::max(top, 0)};
+}
+
+void CenterFormOnWorkArea(QWidget* form) {
+  if (form == nullptr) return;
+  QScreen* screen = form->screen();
+  if (screen == nullptr) return;
+  form->move(CenteredOnWorkArea(screen->availableGeometry(), form->frameGeometry().size()));
+}
+
+void GetFormTitle(const QWidget* control, QString& title) {
+  title.clear();
+  if (control == nullptr) return;
+  if (const auto* form = qobject_cast<const TVQForm*>(control)) {
+    title = form->GetCaption();
+    const qsizetype dash = title.indexOf(QStringLiteral(" - "));
+    if (dash >= 0 && WideFileExists(title.mid(dash + 3))) title.truncate(dash);
+    return;
+  }
+  const QMetaProperty text = FindPublishedProperty(control, QStringLiteral("Text"));
+  if (text.isValid() && text.metaType().id() == QMetaType::QString) title = text.read(control).toString();
+}
+
+bool HasFocusWithin(const QWidget* control) {
+  if (control == nullptr) return false;
+  const QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr && (focus == control || control->isAncestorOf(focus));
+}
+
+QWidget* FindStayOnTopForm() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return widget;
+  return nullptr;
+}
+
+void RestoreAllForms() {
+  QList<QWidget*> visible;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible()) visible.prepend(widget);
+  for (QWidget* widget : visible) {
+    const Qt::WindowStates state = widget->windowState();
+    if (state.testFlag(Qt::WindowMinimized)) widget->setWindowState(state & ~Qt::WindowMinimized);
+    else if (state.testFlag(Qt::WindowMaximized)) widget->setWindowState(state & ~Qt::WindowMaximized);
+  }
+}
+
+TWaitCursorHelperObject::TWaitCursorHelperObject(Qt::CursorShape cursor) {
+  if (!hasGuiApplication()) return;  // nothing to show a cursor on
+  QGuiApplication::setOverrideCursor(QCursor(cursor));
+  set_ = true;
+}
+
+TWaitCursorHelperObject::~TWaitCursorHelperObject() {
+  if (set_ && hasGuiApplication()) QGuiApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<TWaitCursorHelperObject> WaitCursor(Qt::CursorShape cursor) {
+  return std::make_unique<TWaitCursorHelperObject>(cursor);
+}
+
+int TextRowHeight(const QFont& font) { return MulDiv(QFontMetrics(font).height(), 3, 2); }
+
+void InitializeForms() { ChooseUIFont(); }
