@@ -2,6 +2,8 @@
 
 #include "config/model/OrlConfigConstDisplayAliases.h"
 #include "config/model/OrlDbsTypes.h"
+#include "foundation/system/OrlHelper.h"
+#include "foundation/translation/OrlTrans.h"
 
 #include <algorithm>
 
@@ -51,9 +53,9 @@ std::size_t LengthTypeIndex(TOrlLengthType lengthType) {
 
 // The text before and after the first "." of a name; both empty without a ".".
 std::pair<QString, QString> SplitAtFirstDot(const QString& text) {
-  const qsizetype dot = text.indexOf(QLatin1Char('.'));
-  if (dot < 0) return {};
-  return {text.left(dot), text.mid(dot + 1)};
+  std::pair<QString, QString> parts;
+  SplitAtCharW(parts.first, parts.second, text, QLatin1Char('.'));
+  return parts;
 }
 
 }  // namespace
@@ -102,8 +104,11 @@ void TOrlDataBaseField::SetDataType(TOrlDataType dataType) {
 }
 
 QString TOrlDataBaseField::GetCaption(const QString& languageCode) const {
-  // The "!!" key text stands until texts are translated into the language asked for.
-  const QString caption = CaptionText.isEmpty() ? Captions.GetText(languageCode) : CaptionText;
+  QString caption;
+  if (CaptionText.isEmpty())
+    caption = Captions.GetText(languageCode);
+  else
+    TranslateWide(CaptionText, languageCode, 0, caption);
   return caption.isEmpty() ? name_ : caption;
 }
 
@@ -178,8 +183,7 @@ void TOrlDataBaseTable::GetPrimaryKeyFields(QStringList& fieldNames) const {
 }
 
 QString TOrlDataBaseTable::GetCaption() const {
-  // The "!!" key text stands until texts are translated into the current language.
-  return Caption.isEmpty() ? Name : Caption;
+  return Caption.isEmpty() ? Name : TranslateWide(Caption);
 }
 
 void TOrlDataBaseTable::SetAlias(const QString& alias) { alias_ = TrimBlanksAndControls(alias); }

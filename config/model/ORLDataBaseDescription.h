@@ -215,7 +215,7 @@ class TOrlDataBaseTable {
   void GetPrimaryKeyFields(QStringList& fieldNames) const;
 
   bool IsUserTable() const { return (Flags & tfBuiltIn) == 0; }
-  // The "!!" Caption (its key text until texts are translated), or the Name when there is none.
+  // The Caption translated into the current language, or the Name when there is none.
   QString GetCaption() const;
   // The alias, or the Name when there is none.
   QString GetAlias() const { return alias_.isEmpty() ? Name : alias_; }

@@ -8,6 +8,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
+class QObject;
+
+// The class library's plain event: the sender is the component that raises it.
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // German resource texts of the class library's stream errors; stored logs and messages quote them.

@@ -39,6 +39,11 @@ bool TNonInteractiveDialogService::InputQuery(const QString& caption, const QStr
   return false;  // nobody can type an answer
 }
 
+bool TNonInteractiveDialogService::FileQuery(const FileDialogRequest& request, QString&) {
+  sink_(request.title.isEmpty() ? request.filter : request.title);
+  return false;  // nobody can choose a file
+}
+
 IDialogService& DialogService() {
   IDialogService* service = installedService.load();
   return service != nullptr ? *service : fallbackService();

@@ -7,7 +7,9 @@
 // question with its default button and logs the text, so nothing ever blocks without a user.
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,6 +37,29 @@ struct DialogRequest {
   QString details;        // optional text behind a "details" expander
   QList<int> buttons;     // modal results of the buttons, in the order shown; empty means OK
   int defaultButton = 0;  // modal result of the default button; 0 means the first button
+  // Own captions of the buttons, by position; a missing or empty entry keeps the standard caption.
+  QStringList buttonCaptions;
+  // Captions of the details expander while closed and while open; standard captions when empty.
+  QString collapsedControlText;
+  QString expandedControlText;
+  // A check box under the message (such as "do not ask again"); none when empty.
+  QString verificationText;
+  bool verificationChecked = false;  // its state when the dialog opens
+  // The window the dialog belongs to; nullptr for none.
+  QObject* owner = nullptr;
+};
+
+// A question for a file name to open or to save.
+struct FileDialogRequest {
+  bool save = false;
+  QString title;             // empty: the standard title
+  QString initialFolder;     // empty: the current folder
+  QString defaultExtension;  // without the dot; given to a name the user types without one
+  QString filter;            // name filters in the toolkit's form: "Logs (*.log);;All files (*)"
+  int filterIndex = 0;       // the filter chosen at the start, from 1; 0 means the first
+  bool mustExist = false;    // only an existing file may be chosen
+  bool confirmOverwrite = false;
+  QObject* owner = nullptr;
 };
 
 // The modal result a request gives when nobody answers: its default button, else its first.
@@ -45,9 +70,18 @@ class IDialogService {
   virtual ~IDialogService() = default;
   // Shows a message with buttons; returns the modal result of the button chosen.
   virtual int ShowMessage(const DialogRequest& request) = 0;
+  // As ShowMessage; verificationChecked receives the state of the request's check box when the
+  // dialog closes. Services without a check box keep its starting state.
+  virtual int ShowMessageVerify(const DialogRequest& request, bool& verificationChecked) {
+    verificationChecked = request.verificationChecked;
+    return ShowMessage(request);
+  }
   // Asks for one line of text; value holds the default and receives the answer. False when
   // the user cancelled.
   virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) = 0;
+  // Asks for a file name; fileName holds the proposal and receives the answer. False, with
+  // fileName unchanged, when the user cancelled.
+  virtual bool FileQuery(const FileDialogRequest& request, QString& fileName) = 0;
 };
 
 // Answers with the defaults and hands each text to a log sink (standard error by default).
@@ -57,6 +91,7 @@ class TNonInteractiveDialogService final : public IDialogService {
   explicit TNonInteractiveDialogService(LogSink sink = {});
   int ShowMessage(const DialogRequest& request) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override;
+  bool FileQuery(const FileDialogRequest& request, QString& fileName) override;
 
  private:
   LogSink sink_;

@@ -24,7 +24,8 @@ void TVQThread::run() {
   try {
     Execute();
   } catch (...) {
-    // No exception may leave a thread; the worker reports its own failures.
+    // No exception may leave a thread; it is kept for whoever looks after the thread's end.
+    fatalException_ = std::current_exception();
   }
 }
 

@@ -31,6 +31,8 @@ class TVQThread : public QThread {
   bool Terminated() const { return terminated_.load(); }
   // Waits until Execute has returned.
   void WaitFor() { wait(); }
+  // The exception that ended Execute; empty when it returned normally (or has not ended yet).
+  std::exception_ptr FatalException() const { return fatalException_; }
 
  protected:
   virtual void Execute() = 0;
@@ -39,6 +41,7 @@ class TVQThread : public QThread {
   void run() final;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> started_{false};
+  std::exception_ptr fatalException_;  // written by the thread before it finishes
 };
 
 // Memory stream that grows in steps of 8 KB, or 32 KB when made for large blocks.

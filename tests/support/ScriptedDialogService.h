@@ -23,22 +23,34 @@ class ScriptedDialogService final : public IDialogService {
   void answerNextMessage(int modalResult) { messageAnswers_.append(modalResult); }
   // Queues the text the next input box returns; nullopt makes it a cancel.
   void answerNextInput(std::optional<QString> value) { inputAnswers_.append(std::move(value)); }
+  // Queues the state the check box of the next message with one is left in.
+  void answerNextVerification(bool checked) { verificationAnswers_.append(checked); }
+  // Queues the file name the next file dialog returns; nullopt makes it a cancel.
+  void answerNextFile(std::optional<QString> fileName) { fileAnswers_.append(std::move(fileName)); }
 
   const QList<DialogRequest>& messages() const { return messages_; }
   QStringList messageTexts() const;
   const QStringList& inputPrompts() const { return inputPrompts_; }
+  const QList<FileDialogRequest>& fileRequests() const { return fileRequests_; }
   // Scripted answers no dialog has taken yet.
-  int unusedAnswers() const { return int(messageAnswers_.size() + inputAnswers_.size()); }
+  int unusedAnswers() const {
+    return int(messageAnswers_.size() + inputAnswers_.size() + verificationAnswers_.size() + fileAnswers_.size());
+  }
 
   int ShowMessage(const DialogRequest& request) override;
+  int ShowMessageVerify(const DialogRequest& request, bool& verificationChecked) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override;
+  bool FileQuery(const FileDialogRequest& request, QString& fileName) override;
 
  private:
   IDialogService* previous_ = nullptr;
   QList<int> messageAnswers_;
   QList<std::optional<QString>> inputAnswers_;
+  QList<bool> verificationAnswers_;
+  QList<std::optional<QString>> fileAnswers_;
   QList<DialogRequest> messages_;
   QStringList inputPrompts_;
+  QList<FileDialogRequest> fileRequests_;
 };
 
 }  // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include "tests/config/model/ModelTestSupport.h"
 
+#include "tests/foundation/translation/LanguageFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -97,7 +99,8 @@ TEST_F(ORLDataBaseDescriptionTest, AddTableAndAddFieldStoreAliasesFlagsAndOption
   EXPECT_EQ(own->GetAlias(), S("MyTable"));
   EXPECT_FALSE(own->UserOptions.UseInFilter);
   EXPECT_EQ(own->GetCaption(), S("MyTable"));
-  EXPECT_EQ(description.FindTable(S("KAPITEL"))->GetCaption(), S("!!Kapitel"));
+  // Without language libraries a key text shows as the German text.
+  EXPECT_EQ(description.FindTable(S("KAPITEL"))->GetCaption(), S("Kapitel"));
 }
 
 TEST_F(ORLDataBaseDescriptionTest, AddingToAMissingTableRaisesAndChangesNothing) {
@@ -199,7 +202,7 @@ TEST(TOrlDataBaseField, CaptionsComeFromTheCaptionTextOrTheConfiguredTexts) {
   EXPECT_EQ(field.GetCaption(S("de")), S("Materialnummer"));
   EXPECT_EQ(field.GetCaption(S("EN")), S("M_MATNR"));
   field.CaptionText = S("!!Materialnummer");
-  EXPECT_EQ(field.GetCaption(S("EN")), S("!!Materialnummer"));
+  EXPECT_EQ(field.GetCaption(S("EN")), S("Materialnummer"));
 
   field.CaptionText.clear();
   TOrlMultiSprache target;
@@ -485,6 +488,28 @@ TEST(TRefOrlDataBaseDescription, KeepsTheDescriptionWhileAReferenceIsHeld) {
   current = std::make_shared<TRefOrlDataBaseDescription>();  // a newer one for later callers
   EXPECT_TRUE(held->GetDescription()->TableExists(S("A")));
   EXPECT_FALSE(current->GetDescription()->TableExists(S("A")));
+}
+
+class CaptionTranslationTest : public testsupport::LanguageTest {};
+
+TEST_F(CaptionTranslationTest, KeyTextsAreShownInTheLanguageAskedFor) {
+  writeLibrary(S("DE"), {{1, S("Materialnummer")}, {2, S("Kapitel")}}, 2);
+  writeLibrary(S("EN"), {{1, S("Material number")}, {2, S("Chapter")}}, 2);
+  const auto manager = makeManager();
+  SetPluginManager(manager.get());
+
+  TOrlDataBaseField field;
+  field.SetName(S("M_MATNR"));
+  field.CaptionText = S("!!Materialnummer");
+  EXPECT_EQ(field.GetCaption(S("en")), S("Material number"));
+  EXPECT_EQ(field.GetCaption(QString()), S("Materialnummer"));  // the current language, German
+
+  TOrlDataBaseTable table;
+  table.Name = S("KAPITEL");
+  table.Caption = S("!!Kapitel");
+  EXPECT_EQ(table.GetCaption(), S("Kapitel"));
+  SetLanguage(S("EN"));
+  EXPECT_EQ(table.GetCaption(), S("Chapter"));
 }
 
 }  // namespace

@@ -148,6 +148,29 @@ TEST(TVQThread, StartRunsTheThreadOnlyOnce) {
   EXPECT_EQ(thread.runs.load(), 1);
 }
 
+class FailingThread : public TVQThread {
+ protected:
+  void Execute() override { throw VQException(QStringLiteral("Verbindung verloren")); }
+};
+
+TEST(TVQThread, AnExceptionEndsTheThreadAndIsKept) {
+  CountingThread normal;
+  normal.Start();
+  normal.Terminate();
+  normal.WaitFor();
+  EXPECT_FALSE(normal.FatalException());
+
+  FailingThread failing;
+  failing.Start();
+  failing.WaitFor();
+  ASSERT_TRUE(failing.FatalException());
+  try {
+    std::rethrow_exception(failing.FatalException());
+  } catch (const VQException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Verbindung verloren"));
+  }
+}
+
 TEST(EnableDEP, ReportsThatDataIsNotExecutable) { EXPECT_TRUE(EnableDEP()); }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "foundation/base/_4XML.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char16_t* text) { return QString::fromUtf16(text); }
+
+TEST(_4XMLTest, HashPipeEscapeRoundTrips) {
+  EXPECT_EQ(EscapeHashPipe(QStringLiteral("a|b#c")), QStringLiteral("a#007Cb#0023c"));
+  EXPECT_EQ(UnescapeHashPipe(QStringLiteral("a#007Cb#0023c")), QStringLiteral("a|b#c"));
+  struct Row {
+    const char* stored;
+    const char16_t* read;
+  };
+  const Row rows[] = {
+      {"#0041", u"A"},        {"#007c#007C", u"||"},  {"#12", u"#12"},  {"#zz99", u"#zz99"},
+      {"##0023", u"##"},      {"x#00e4y", u"xäy"},    {"#", u"#"},      {"#0041#", u"A#"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(UnescapeHashPipe(QString::fromLatin1(row.stored)), S(row.read)) << row.stored;
+  const QString awkward = S(u"#|##||#007C\U0001F600");
+  EXPECT_EQ(UnescapeHashPipe(EscapeHashPipe(awkward)), awkward);
+}
+
+TEST(_4XMLTest, HexToWordTakesEveryCharacter) {
+  quint16 value = 0;
+  EXPECT_TRUE(HexToWord(u"fFfF", value));
+  EXPECT_EQ(value, 0xFFFF);
+  EXPECT_FALSE(HexToWord(u"1g2", value));
+  EXPECT_EQ(value, 0x102);  // the bad digit counts 0, the rest is still taken
+  EXPECT_TRUE(HexToWord(u"12345", value));
+  EXPECT_EQ(value, 0x2345);  // 16 bits
+}
+
+TEST(_4XMLTest, EncodeXmlAttrValue) {
+  struct Row {
+    const char* name;
+    QString text;
+    QByteArray bytes;
+  };
+  const Row rows[] = {
+      {"plain ASCII", QStringLiteral("Hello, World 123"), "Hello, World 123"},
+      {"markup", QStringLiteral("a<b & 'c' > \"d\""), "a&lt;b &amp; &apos;c&apos; &gt; &quot;d&quot;"},
+      {"entity text is escaped once", QStringLiteral("&quot;"), "&amp;quot;"},
+      {"umlaut", S(u"ä&"), "\xC3\xA4&amp;"},
+      {"LF", QStringLiteral("a\nb"), "a&#x0A;b"},
+      {"CR LF", QStringLiteral("a\r\nb"), "a&#x0D;&#x0A;b"},
+      {"TAB alone stays", QStringLiteral("a\tb"), "a\tb"},
+      {"TAB with U+0001", QStringLiteral("a\tb\x01" "c"), "a b c"},
+      {"control with LF keeps the entity", QStringLiteral("\x1F\n"), " &#x0A;"},
+      {"NUL", QString(QChar(0)), " "},
+      {"euro, three bytes", S(u"€"), "\xE2\x82\xAC"},
+      {"surrogate pair, four bytes", S(u"\U0001F600"), "\xF0\x9F\x98\x80"},
+      {"lone high surrogate", QString(QChar(0xD83D)) + u'x', "\xEF\xBF\xBDx"},
+      {"lone low surrogate", QString(QChar(0xDE00)), "\xEF\xBF\xBD"},
+      {"empty", QString(), ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(EncodeXmlAttrValue(row.text), row.bytes) << row.name;
+}
+
+TEST(_4XMLTest, NormalizeLineBreaks) {
+  struct Row {
+    const char* text;
+    const char* normalized;
+  };
+  const Row rows[] = {
+      {"\nx\n\n", "x"},
+      {"x\r\ny\n", "x\r\ny"},
+      {"x\ry", "x\ry"},
+      {"a\nb", "a\r\nb"},
+      {"a\rb\nc", "ab\r\nc"},  // with an LF present every CR goes
+      {"x\r\n", "x\r\n"},
+      {"\n", ""},
+      {"\r\n\n", "\r\n"},
+      {"", ""},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(NormalizeLineBreaks(QString::fromLatin1(row.text)), QString::fromLatin1(row.normalized))
+        << QByteArray(row.text).toHex().constData();
+}
+
+}  // namespace
