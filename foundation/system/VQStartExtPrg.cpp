@@ -73,7 +73,7 @@ void TVQStartExtPrg::Stop() {
 }
 
 bool TVQStartExtPrg::Active() const {
-  return waitOptions_ != TProcessOptions() && worker_ && !worker_->Terminated() && !worker_->HasFinished();
+  return !waitOptions_.IsEmpty() && worker_ && !worker_->Terminated() && !worker_->HasFinished();
 }
 
 void TVQStartExtPrg::SetAppPathAndName(const QString& path) {
@@ -210,7 +210,7 @@ void TStartProcThread::Watch() {
   start.workingDirectory =
       fileSystemPath(!settings_.startPath.isEmpty() ? settings_.startPath : settings_.appPath.trimmed());
   DebugTrace(QStringLiteral("Thread LOOP Start"));
-  const bool watch = settings_.waitOptions != TProcessOptions();
+  const bool watch = !settings_.waitOptions.IsEmpty();
   // A program nobody waits for is nobody's child: it can never stay behind as a zombie.
   const platform::StartedProcess started = watch ? platform::startAttached(start) : platform::startDetached(start);
   if (!started.ok()) {
@@ -283,7 +283,7 @@ void TStartProcThread::NotifyProgress() {
 void TStartProcThread::Finished() {
   if (process_.isValid()) {
     if (const auto code = process_.exitCode()) exitCode_ = quint32(*code);
-    if (settings_.waitOptions.testFlag(poForceExit))
+    if (settings_.waitOptions.Contains(poForceExit))
       exitCode_ = kExitNotClosed + quint32(CloseProcessGently(process_.pid(), kCloseWaitMs));
     process_.reap();
   }
@@ -293,7 +293,7 @@ void TStartProcThread::Finished() {
 }
 
 void TStartProcThread::NotifyFinished() {
-  if (owner_->onAppFinished_ && settings_.waitOptions.testFlag(poNoteExit)) owner_->onAppFinished_(owner_, exitCode_);
+  if (owner_->onAppFinished_ && settings_.waitOptions.Contains(poNoteExit)) owner_->onAppFinished_(owner_, exitCode_);
 }
 
 int TStartProcThread::CloseProcessGently(pid_t processId, int milliseconds) {

@@ -17,11 +17,12 @@
 //
 // Exit codes besides the program's own (a program ended by a signal reports 128 + the signal):
 
+#include "foundation/base/Classes.h"
+#include "foundation/base/EnumSet.h"
 #include "foundation/base/VQTypes.h"
 
 #include "platform/ChildProcess.h"
 
-#include <QFlags>
 #include <QObject>
 #include <QString>
 
@@ -54,15 +55,13 @@ int ShowWindowCommand(TShowWindowOptions option);
 // poNoteExit: report the program's end to OnAppFinished. poForceExit: close the program when the
 // watch ends (SIGTERM, and SIGKILL when it still runs 40 ms later). Any option also means: wait
 // for the program.
-enum TProcessOption { poNoteExit = 0x1, poForceExit = 0x2 };
-Q_DECLARE_FLAGS(TProcessOptions, TProcessOption)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TProcessOptions)
+enum TProcessOption { poNoteExit, poForceExit };
+using TProcessOptions = TEnumSet<TProcessOption>;
 
 class TStartProcThread;
 
 class TVQStartExtPrg : public QObject {
  public:
-  using TNotifyEvent = std::function<void(QObject* sender)>;
   using TProgErrorEvent = std::function<void(QObject* sender, quint32 exitCode, const QString& errMsg)>;
   using TProgFinishEvent = std::function<void(QObject* sender, quint32 exitCode)>;
 

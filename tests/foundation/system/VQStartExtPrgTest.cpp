@@ -88,7 +88,7 @@ class StartExtPrgTest : public testsupport::TempEnvironmentTest {
 };
 
 TEST_F(StartExtPrgTest, AWatchedProgramReportsItsExitCodeInOrder) {
-  startScript(QStringLiteral("sleep 0.1; exit 7"), poNoteExit);
+  startScript(QStringLiteral("sleep 0.1; exit 7"), {poNoteExit});
   EXPECT_TRUE(starter->Active());
   ASSERT_TRUE(waitForEvent(QStringLiteral("finished 7")));
   EXPECT_EQ(events, QStringList({"started", "progress", "error 7 ''", "finished 7"}));
@@ -97,7 +97,7 @@ TEST_F(StartExtPrgTest, AWatchedProgramReportsItsExitCodeInOrder) {
 
   // The next program runs on a new worker.
   events.clear();
-  startScript(QStringLiteral("exit 0"), poNoteExit);
+  startScript(QStringLiteral("exit 0"), {poNoteExit});
   ASSERT_TRUE(waitForEvent(QStringLiteral("finished 0")));
   EXPECT_EQ(events.mid(events.size() - 2), QStringList({"error 0 ''", "finished 0"}));
 }
@@ -106,7 +106,7 @@ TEST_F(StartExtPrgTest, AMissingProgramReportsCodeTwoAndItsPath) {
   EnglishTexts english;
   const QString missing = root() + QStringLiteral("/no such folder/setup.exe");
   starter->SetAppPathAndName(missing);
-  starter->SetWaitOptions(poNoteExit);
+  starter->SetWaitOptions({poNoteExit});
   starter->Start();
   ASSERT_TRUE(waitForEvent(QStringLiteral("finished 2")));
   EXPECT_EQ(events, QStringList({QStringLiteral("error 2 'File not found: %1'").arg(missing), "finished 2"}));
@@ -129,7 +129,7 @@ TEST_F(StartExtPrgTest, AProgramThatCannotStartReportsWhy) {
     // A Windows program is named as on its medium.
     const QString name = row.content.startsWith("MZ") ? program + QStringLiteral(".exe") : program;
     starter->SetAppPathAndName(name);
-    starter->SetWaitOptions(poNoteExit);
+    starter->SetWaitOptions({poNoteExit});
     starter->Start();
     ASSERT_TRUE(waitForEvent(QStringLiteral("finished 50003"))) << row.name;
     EXPECT_EQ(events, QStringList({QStringLiteral("error 50003 '%1: %2'").arg(QLatin1String(row.reason), name),
@@ -149,7 +149,7 @@ TEST_F(StartExtPrgTest, WithoutWaitOptionsTheProgramStillRunsWhenReported) {
 }
 
 TEST_F(StartExtPrgTest, ForceExitReportsTheClosingNotTheProgramsCode) {
-  startScript(QStringLiteral("exit 7"), poNoteExit | poForceExit);
+  startScript(QStringLiteral("exit 7"), TProcessOptions{poNoteExit, poForceExit});
   ASSERT_TRUE(waitForEvent(QStringLiteral("finished 50001")));
   EXPECT_EQ(events.mid(events.size() - 2), QStringList({"error 7 ''", "finished 50001"}));
 }
@@ -166,7 +166,7 @@ TEST_F(StartExtPrgTest, StopEndsTheProgramWithoutEvents) {
   for (const Row& row : rows) {
     events.clear();
     const QString pidFile = root() + QStringLiteral("/pid-") + QString::number(&row - rows);
-    startScript(QString::fromLatin1(row.script).arg(pidFile), poNoteExit | poForceExit);
+    startScript(QString::fromLatin1(row.script).arg(pidFile), TProcessOptions{poNoteExit, poForceExit});
     ASSERT_TRUE(waitForEvent(QStringLiteral("started"))) << row.label;
     ASSERT_TRUE(pumpUntil([&] { return contentOf(pidFile).endsWith('\n'); })) << row.label;
     const pid_t pid = contentOf(pidFile).trimmed().toInt();
@@ -181,7 +181,7 @@ TEST_F(StartExtPrgTest, StopEndsTheProgramWithoutEvents) {
 
 TEST_F(StartExtPrgTest, DestroyingTheComponentWhileItWatchesNeitherBlocksNorLeavesTheProgram) {
   const QString pidFile = root() + QStringLiteral("/pid");
-  startScript(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile), poNoteExit | poForceExit);
+  startScript(QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile), TProcessOptions{poNoteExit, poForceExit});
   ASSERT_TRUE(pumpUntil([&] { return contentOf(pidFile).endsWith('\n'); }));
   const pid_t pid = contentOf(pidFile).trimmed().toInt();
   // The worker is now handing progress over to this thread, which does not pump while the
@@ -203,7 +203,7 @@ TEST_F(StartExtPrgTest, PathsAndArgumentsKeepBlanksAndEveryCharacter) {
   starter->SetAppFilename(QStringLiteral("probe"));
   EXPECT_EQ(starter->AppPathAndName(), program);
   starter->SetCmdLine(QStringLiteral("  \"%1\" 3 \"zwei Wörter\" 日本  ").arg(report));
-  starter->SetWaitOptions(poNoteExit);
+  starter->SetWaitOptions({poNoteExit});
   starter->Start();
   ASSERT_TRUE(waitForEvent(QStringLiteral("finished 3")));
   const QStringList lines = QString::fromUtf8(contentOf(report)).split(u'\n', Qt::SkipEmptyParts);
@@ -213,7 +213,7 @@ TEST_F(StartExtPrgTest, PathsAndArgumentsKeepBlanksAndEveryCharacter) {
 
 TEST_F(StartExtPrgTest, NeedAdminLetsAnAdministratorStart) {
   starter->SetNeedAdmin(true);
-  startScript(QStringLiteral("exit 0"), poNoteExit);
+  startScript(QStringLiteral("exit 0"), {poNoteExit});
   ASSERT_TRUE(waitForEvent(QStringLiteral("finished 0"))) << qPrintable(events.join(u'|'));
   EXPECT_FALSE(events.contains(QStringLiteral("error 500050 ''")));
 }
@@ -224,7 +224,7 @@ TEST(TVQStartExtPrg, PropertiesAndTheirDefaults) {
   EXPECT_TRUE(starter.TrimCmdLine());
   EXPECT_FALSE(starter.NeedAdmin());
   EXPECT_FALSE(starter.Active());
-  EXPECT_EQ(starter.WaitOptions(), TProcessOptions());
+  EXPECT_TRUE(starter.WaitOptions().IsEmpty());
 
   starter.SetAppPathAndName(QStringLiteral("C:\\Setup\\Tools\\\\setup.exe"));
   EXPECT_EQ(starter.AppPath(), QStringLiteral("C:\\Setup\\Tools"));
