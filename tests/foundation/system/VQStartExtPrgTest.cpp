@@ -1,7 +1,6 @@
 #include "foundation/system/VQStartExtPrg.h"
 
-#include "foundation/base/ApplicationServices.h"
-
+#include "tests/support/ScriptedApplicationServices.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -34,24 +33,6 @@ void pumpFor(int milliseconds) {
   const QDeadlineTimer deadline(milliseconds);
   pumpUntil([&] { return deadline.hasExpired(); });
 }
-
-// Translates the two texts of the component the way a language library would.
-class EnglishTexts final : public IApplicationServices {
- public:
-  EnglishTexts() : previous_(SetApplicationServices(this)) {}
-  ~EnglishTexts() override { SetApplicationServices(previous_); }
-  EnglishTexts(const EnglishTexts&) = delete;
-  EnglishTexts& operator=(const EnglishTexts&) = delete;
-  QString Title() const override { return {}; }
-  void SetTitle(const QString&) override {}
-  void SetTitleIfMinimized(const QString&) override {}
-  QString Translate(const QString& text) const override {
-    return text == QLatin1String("!!Datei nicht gefunden:") ? QStringLiteral("File not found: ") : text;
-  }
-
- private:
-  IApplicationServices* previous_;
-};
 
 class StartExtPrgTest : public testsupport::TempEnvironmentTest {
  protected:
@@ -103,7 +84,8 @@ TEST_F(StartExtPrgTest, AWatchedProgramReportsItsExitCodeInOrder) {
 }
 
 TEST_F(StartExtPrgTest, AMissingProgramReportsCodeTwoAndItsPath) {
-  EnglishTexts english;
+  testsupport::ScriptedApplicationServices english;
+  english.translations.insert(QStringLiteral("!!Datei nicht gefunden:"), QStringLiteral("File not found: "));
   const QString missing = root() + QStringLiteral("/no such folder/setup.exe");
   starter->SetAppPathAndName(missing);
   starter->SetWaitOptions({poNoteExit});
