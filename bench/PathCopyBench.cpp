@@ -4,8 +4,9 @@
 //
 // The tree: thousands of small files (1 to 64 KiB) in nested folders, the way a catalogue's
 // pictures and documents lie, and four large files (database and archive parts) for the rest.
-// Both copiers run twice, in the order cp, TVQPathCopy, TVQPathCopy, cp, each into a new folder
-// after the written data has reached the disk; the best time of each counts.
+// Both copiers run three times, taking turns (cp first, then TVQPathCopy first, then cp first),
+// each into a new folder after the written data has reached the disk; on a machine shared with
+// other work the best time of each counts.
 
 #include "foundation/system/_4FilesCopy.h"
 #include "foundation/system/_4FilesSearch.h"
@@ -133,14 +134,25 @@ int main(int argc, char** argv) {
     const QString target = work + QStringLiteral("/vq%1").arg(++round);
     return timed([&] { return CopyFolderTree(source, target); }, target, tree, "TVQPathCopy");
   };
-  const double cp1 = cp();
-  const double vq1 = pathCopy();
-  const double vq2 = pathCopy();
-  const double cp2 = cp();
-  const double cpBest = std::min(cp1, cp2);
-  const double vqBest = std::min(vq1, vq2);
-  std::printf("cp -a:       %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", cp1, cp2, cpBest, double(tree.bytes) / 1e6 / cpBest);
-  std::printf("TVQPathCopy: %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", vq1, vq2, vqBest, double(tree.bytes) / 1e6 / vqBest);
+  QList<double> cpTimes;
+  QList<double> vqTimes;
+  for (int turn = 0; turn < 3; ++turn) {
+    if (turn % 2 == 0) {
+      cpTimes << cp();
+      vqTimes << pathCopy();
+    } else {
+      vqTimes << pathCopy();
+      cpTimes << cp();
+    }
+  }
+  const double cpBest = *std::min_element(cpTimes.cbegin(), cpTimes.cend());
+  const double vqBest = *std::min_element(vqTimes.cbegin(), vqTimes.cend());
+  auto report = [&](const char* name, const QList<double>& times, double best) {
+    std::printf("%-12s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", name, times[0], times[1], times[2], best,
+                double(tree.bytes) / 1e6 / best);
+  };
+  report("cp -a:", cpTimes, cpBest);
+  report("TVQPathCopy:", vqTimes, vqBest);
   std::printf("ratio TVQPathCopy / cp -a: %.2f\n", vqBest / cpBest);
   return 0;
 }

@@ -443,8 +443,10 @@ qint64 PendingFile::copyFrom(File& source, qint64 count, bool& readFailed) {
     readFailed = !(error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS);
     return failWith(error), -1;
   }
-  if (buffer_.size() < count) buffer_.resize(count);
-  const qint64 got = source.read(buffer_.data(), count);
+  // A step through memory needs no more than a few buffers' worth at a time.
+  const qint64 step = qMin<qint64>(count, 1 << 20);
+  if (buffer_.size() < step) buffer_.resize(step);
+  const qint64 got = source.read(buffer_.data(), step);
   if (got < 0) {
     readFailed = true;
     return -1;

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr qint64 kUnwatchedCopyStep = qint64(1) << 30;
+
 // Puts a control's position back to 0 when the copy ends, unless its Tag asks to keep it.
 class ProgressReset {
  public:
@@ -49,7 +51,11 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
     if (!from.isOpen()) throw EFOpenError(WideFormat(QString::fromUtf16(SFOpenError), {source}));
   }
   const qint64 size = from.size();
-  const qint64 bufferSize = size < kLargeFileSize ? kSmallCopyBuffer : kLargeCopyBuffer;  // also when unknown (-1)
+  // The control sees the copy buffer by buffer. Without one nothing watches the steps, and the
+  // kernel copies best in as few of them as it can.
+  const qint64 bufferSize = control == nullptr         ? kUnwatchedCopyStep
+                            : size < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
+                                                    : kLargeCopyBuffer;
   if (control != nullptr) {
     control->SetMax(int(size / kProgressUnit));
     control->SetMin(0);
