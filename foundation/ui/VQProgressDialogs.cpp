@@ -68,6 +68,34 @@ class InputOnlyFor : public QObject {
   QWidget* window_;
 };
 
+// The top of both progress dialogs: button-face colour, a column without margins and a flat title
+// band of 50 pixels.
+TVQTitle* buildProgressFormTop(QWidget* form, QVBoxLayout*& outer) {
+  QPalette face = form->palette();
+  face.setColor(QPalette::Window, ColorFromBgr(ColorToRGB(clBtnFace)));
+  form->setPalette(face);
+  outer = new QVBoxLayout(form);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* title = new TVQTitle(form);
+  title->setObjectName(QStringLiteral("VQTitle"));
+  title->SetTitleStyle(tsFlat);
+  title->SetAlign(alTop);
+  title->setFixedHeight(50);
+  outer->addWidget(title);
+  return title;
+}
+
+// The foot of both progress dialogs: a button bar with Abbruch only.
+TVQButtonPanel* addCancelBar(QWidget* form, QVBoxLayout* outer, TNotifyEvent onCancel) {
+  auto* bar = new TVQButtonPanel(form);
+  bar->setObjectName(QStringLiteral("ButtonPanel"));
+  bar->SetButtonsVisible({btAbbrechen});
+  bar->SetOnClickAbbrechen(std::move(onCancel));
+  outer->addWidget(bar);
+  return bar;
+}
+
 QWidget* fixedPanel(QWidget* parent, int height) {
   auto* panel = new QWidget(parent);
   panel->setFixedHeight(height);
@@ -81,19 +109,8 @@ QWidget* fixedPanel(QWidget* parent, int height) {
 TVQFortDLG::TVQFortDLG(QWidget* owner) : TVQForm(owner) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(387, 230);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, ColorFromBgr(ColorToRGB(clBtnFace)));
-  setPalette(face);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  title_ = new TVQTitle(this);
-  title_->setObjectName(QStringLiteral("VQTitle"));
-  title_->SetTitleStyle(tsFlat);
-  title_->SetAlign(alTop);
-  title_->setFixedHeight(50);
-  outer->addWidget(title_);
+  QVBoxLayout* outer = nullptr;
+  title_ = buildProgressFormTop(this, outer);
 
   auto* mainPanel = new QWidget(this);
   auto* mainLayout = new QVBoxLayout(mainPanel);
@@ -123,11 +140,7 @@ TVQFortDLG::TVQFortDLG(QWidget* owner) : TVQForm(owner) {
   mainLayout->addWidget(groupBox_);
   outer->addWidget(mainPanel, 1);
 
-  buttonPanel_ = new TVQButtonPanel(this);
-  buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-  buttonPanel_->SetButtonsVisible({btAbbrechen});
-  buttonPanel_->SetOnClickAbbrechen([this](QObject*) { cancelled_ = true; });
-  outer->addWidget(buttonPanel_);
+  buttonPanel_ = addCancelBar(this, outer, [this](QObject*) { cancelled_ = true; });
 
   QPixmap info;
   GetPicture(QStringLiteral("ImgInfo_64"), info);
@@ -151,6 +164,8 @@ void TVQFortDLG::Start(const QString& title, bool showCancelButton, bool showPro
 
 void TVQFortDLG::showNow() {
   resetScreenCursor();
+  // A tool window is not placed by the toolkit: the middle of the screen, unless moved before.
+  if (!testAttribute(Qt::WA_Moved)) CenterFormOnWorkArea(this);
   show();
   repaint();
 }
@@ -215,19 +230,8 @@ TVQProgressDialog::TVQProgressDialog(QWidget* owner) : TVQForm(owner) {
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
   SetCaption(QStringLiteral("..."));
   resize(489, 254);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, ColorFromBgr(ColorToRGB(clBtnFace)));
-  setPalette(face);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  title_ = new TVQTitle(this);
-  title_->setObjectName(QStringLiteral("VQTitle"));
-  title_->SetTitleStyle(tsFlat);
-  title_->SetAlign(alTop);
-  title_->setFixedHeight(50);
-  outer->addWidget(title_);
+  QVBoxLayout* outer = nullptr;
+  title_ = buildProgressFormTop(this, outer);
 
   auto* listPanel = new QWidget(this);
   auto* listLayout = new QVBoxLayout(listPanel);
@@ -258,13 +262,9 @@ TVQProgressDialog::TVQProgressDialog(QWidget* owner) : TVQForm(owner) {
   progressLayout->addWidget(progressBar_);
   outer->addWidget(progressPanel_);
 
-  buttonPanel_ = new TVQButtonPanel(this);
-  buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
-  buttonPanel_->SetButtonsVisible({btAbbrechen});
-  buttonPanel_->SetOnClickAbbrechen([this](QObject*) {
+  buttonPanel_ = addCancelBar(this, outer, [this](QObject*) {
     if (cancelHandler_) cancelHandler_(this);
   });
-  outer->addWidget(buttonPanel_);
 
   timer_.setInterval(10);
   timer_.setSingleShot(true);

@@ -6,6 +6,7 @@
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQTaskDialogForm.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/foundation/ui/WhenShown.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@
 
 namespace {
 
-template <class Dialog>
-void whenShown(const std::function<void(Dialog*)>& action) {
-  QTimer::singleShot(0, [action] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    action(dialog);
-  });
-}
+using testsupport::whenShown;
 
 // Shows the system's own forms for the test's lifetime.
 class InteractiveDialogs : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -41,6 +42,8 @@ TEST_F(TVQFortDLGTest, StartShowsTheDialogWithItsTitleAndAnEmptyBar) {
   EXPECT_EQ(dialog.VQTitle()->Caption(), QStringLiteral("Kopieren"));
   EXPECT_EQ(dialog.GetMax(), 0);
   EXPECT_EQ(dialog.size(), QSize(387, 230));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 4);
   dialog.SetText(QStringLiteral("Datei 1 von 10"));
   dialog.SetMax(10);
   dialog.SetPosition(4);

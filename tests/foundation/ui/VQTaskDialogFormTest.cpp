@@ -5,6 +5,7 @@
 #include "foundation/translation/VQL_PluginMan.h"
 #include "foundation/translation/_LanguageDLL.h"
 #include "foundation/ui/HtmlLabel.h"
+#include "tests/foundation/ui/WhenShown.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ struct DialogRun {
 };
 
 DialogRun runDialog(const TTaskDialogConfig& config, const std::function<void(TVQCustomTaskDialog*)>& action) {
-  QTimer::singleShot(0, [action] {
-    auto* dialog = qobject_cast<TVQCustomTaskDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    action(dialog);
-  });
+  testsupport::whenShown<TVQCustomTaskDialog>(action);
   DialogRun run;
   run.result = VQTaskDialogIndirect(config, &run.button, &run.radio, &run.verification);
   return run;

@@ -2,6 +2,7 @@
 
 #include "foundation/base/WindowMessage.h"
 #include "foundation/ui/HtmlLabel.h"
+#include "tests/foundation/ui/WhenShown.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,8 @@ void attach(TVQTaskDialog& component, RecordingWindow& window) {
   TVQTaskDialog::DialogCallback(&window, TDN_DIALOG_CONSTRUCTED, 0, {}, &component);
 }
 
-void whenShown(const std::function<void(TVQCustomTaskDialog*)>& action) {
-  QTimer::singleShot(0, [action] {
-    auto* dialog = qobject_cast<TVQCustomTaskDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    action(dialog);
-  });
+void whenShown(std::function<void(TVQCustomTaskDialog*)> action) {
+  testsupport::whenShown<TVQCustomTaskDialog>(std::move(action));
 }
 
 TEST(TVQTaskDialog, AFreshComponentShowsOneOkAndNoIcon) {
