@@ -9,7 +9,13 @@
 
 #include <malloc.h>
 
+#include <cstring>
+
 namespace {
+
+// The parse flags the configuration loader uses.
+constexpr unsigned kLoaderFlags =
+    pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
 
 // A project file of several MB: sections of numbered sub-keys with every kind of value, some
 // escapes, non-Latin text and rectangle attributes.
@@ -75,12 +81,46 @@ void BM_SaveConfig(benchmark::State& state) {
 void BM_PugixmlParse(benchmark::State& state) {
   const QByteArray& bytes = LargeConfigFile();
   const unsigned flags =
-      state.range(0) == 0 ? pugi::parse_default : pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment;
+      state.range(0) == 0 ? pugi::parse_default : kLoaderFlags;
   for (auto _ : state) {
     pugi::xml_document document;
     const auto result = document.load_buffer(bytes.constData(), size_t(bytes.size()), flags, pugi::encoding_utf8);
     if (!result) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(document.first_child());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The least any loader over pugixml's tree has to do: the parse with the loader's flags on a
+// copy of the bytes, then one walk through the public interface that reads every name, text,
+// attribute name and attribute value, without building or decoding anything. Against
+// BM_PugixmlParse/0 it shows how much of a load goes to the parse and the walk alone.
+void BM_PugixmlParseAndWalk(benchmark::State& state) {
+  const QByteArray& bytes = LargeConfigFile();
+  QByteArray buffer(bytes.size(), Qt::Uninitialized);
+  for (auto _ : state) {
+    std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
+    pugi::xml_document document;
+    if (!document.load_buffer_inplace(buffer.data(), size_t(buffer.size()), kLoaderFlags, pugi::encoding_utf8))
+      state.SkipWithError("parse failed");
+    size_t characters = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+      characters += std::strlen(node.name()) + std::strlen(node.value());
+      for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+        characters += std::strlen(attribute.name()) + std::strlen(attribute.value());
+      if (const pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
+      pugi::xml_node next = node.next_sibling();
+      while (!next && node) {
+        node = node.parent();
+        next = node.next_sibling();
+      }
+      node = next;
+    }
+    benchmark::DoNotOptimize(characters);
   }
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -91,6 +131,7 @@ BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadConfigFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParseAndWalk)->Unit(benchmark::kMillisecond);
 
 // The C library gives freed memory back to the system at once and takes it again on the next
 // parse; on a virtual machine the page faults of that can cost more than the parse itself and

@@ -443,8 +443,10 @@ qint64 PendingFile::copyFrom(File& source, qint64 count, bool& readFailed) {
     readFailed = !(error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS);
     return failWith(error), -1;
   }
-  if (buffer_.size() < count) buffer_.resize(count);
-  const qint64 got = source.read(buffer_.data(), count);
+  // A step through memory needs no more than a few buffers' worth at a time.
+  const qint64 step = qMin<qint64>(count, 1 << 20);
+  if (buffer_.size() < step) buffer_.resize(step);
+  const qint64 got = source.read(buffer_.data(), step);
   if (got < 0) {
     readFailed = true;
     return -1;
@@ -499,23 +501,31 @@ DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int
   valid_ = true;
   const int excluded = ~attributeFilter & (kAttributeHidden | kAttributeSystem | kAttributeDirectory);
   const int dirFd = ::dirfd(dir);
+  std::optional<bool> root;
+  const auto isRoot = [&] {
+    if (!root) root = QDir::cleanPath(QDir(fileSystemFolder).absolutePath()) == QLatin1String("/");
+    return *root;
+  };
   QList<DirectoryEntry> dots;
   while (const dirent* item = ::readdir(dir)) {
     const QString name = QFile::decodeName(item->d_name);
     const bool isDot = name == QLatin1String(".") || name == QLatin1String("..");
     // Windows lists "." and ".." in every folder but a root.
-    if (isDot && QDir::cleanPath(QDir(fileSystemFolder).absolutePath()) == QLatin1String("/")) continue;
+    if (isDot && isRoot()) continue;
     if (!matchesFileMask(name, mask)) continue;
     struct stat st {};
     DirectoryEntry entry;
     entry.name = name;
+    // The folder's own record tells a link on most file systems; only others need a look.
     struct stat link {};
-    const bool isLink = ::fstatat(dirFd, item->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+    const bool isLink = item->d_type == DT_LNK ||
+                        (item->d_type == DT_UNKNOWN && ::fstatat(dirFd, item->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(link.st_mode));
     if (::fstatat(dirFd, item->d_name, &st, 0) == 0) {
       entry.attributes = attributesOf(st) | (isLink ? kAttributeReparsePoint : 0);
       entry.size = S_ISREG(st.st_mode) ? st.st_size : 0;
       entry.lastWrite = toDateTime(st.st_mtim);
-    } else if (isLink) {
+    } else if (isLink && ::fstatat(dirFd, item->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0) {
       // A dangling link: nothing a normal search wants.
       entry.attributes = kAttributeSystem | kAttributeReparsePoint;
       entry.lastWrite = toDateTime(link.st_mtim);

@@ -131,8 +131,8 @@ class PendingFile {
   // Appends up to count bytes; the bytes written, -1 on an error.
   qint64 write(const void* buffer, qint64 count);
   // Appends up to count bytes read from the source's position, in the kernel where the file
-  // systems allow it. The bytes moved (0 at the end of the source), -1 on an error; readFailed
-  // tells whether the source or this file failed.
+  // systems allow it, else through a buffer of at most 1 MiB. The bytes moved (0 at the end of the
+  // source), -1 on an error; readFailed tells whether the source or this file failed.
   qint64 copyFrom(File& source, qint64 count, bool& readFailed);
   // Gives the file the source's modification time (to the nanosecond) and mode 0644, or 0755
   // when the source is executable, and renames it over the target.

@@ -79,6 +79,20 @@ std::optional<UserAccount> userAccount(uid_t uid) {
 
 std::optional<UserAccount> processAccount() { return userAccount(geteuid()); }
 
+bool isAdministratorAccount(const UserAccount& account) {
+  if (account.uid == 0) return true;
+  for (const char* name : {"sudo", "wheel", "admin"}) {
+    // The reentrant form: worker threads ask too.
+    struct group entry = {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        account.groups.contains(found->gr_gid))
+      return true;
+  }
+  return false;
+}
+
 std::optional<uid_t> desktopUserId() {
   if (!isSuperUser()) return std::nullopt;
   for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {

@@ -45,6 +45,11 @@ std::optional<UserAccount> userAccount(uid_t uid);
 // The account the process runs as (effective user id); nullopt when it has no entry.
 std::optional<UserAccount> processAccount();
 
+// Whether the account may act as administrator: root, or a member of one of the groups that
+// grant administration ("sudo", "wheel", "admin"), whether or not it uses that right now -- as
+// a Windows account in the Administrators group that runs without elevation.
+bool isAdministratorAccount(const UserAccount& account);
+
 // When the process runs as root on behalf of a desktop user (started through pkexec or sudo),
 // that user's id, from PKEXEC_UID, else SUDO_UID; nullopt otherwise.
 std::optional<uid_t> desktopUserId();

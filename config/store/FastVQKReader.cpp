@@ -33,8 +33,10 @@ constexpr int kMaxDepth = 1000;
 // Parsing flags: no entity or character-reference expansion and no attribute normalisation
 // (we take the raw text and undo exactly the escapes of the format), line ends normalised to LF,
 // text at the top level kept so that we can report it. Runs of whitespace alone between tags
-// are left out: they never belong to a text the format's writer produces.
-constexpr unsigned kParseFlags = pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment;
+// are left out: they never belong to a text the format's writer produces. The first text of an
+// element is kept in the element itself, which halves the nodes a configuration file makes.
+constexpr unsigned kParseFlags =
+    pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
 
 // Only blanks and control characters (up to U+0020).
 template <typename Char>
@@ -339,59 +341,36 @@ QByteArray UnescapeAttrValue(QByteArrayView raw) {
 
 // Builds an element tree in its own arena from a parsed document and collects what makes the
 // document not well-formed beyond what the parser checks itself.
-class VQKTreeBuilder : public pugi::xml_tree_walker {
+class VQKTreeBuilder {
  public:
   VQKTreeBuilder(std::unique_ptr<TVQKArena> arena, QByteArrayView original, const char* buffer, const QString& fileName)
       : arena_(std::move(arena)), original_(original), buffer_(buffer), fileName_(fileName) {}
 
-  // Walks the document once, in document order (one call per node is much cheaper than
-  // navigating the parser's tree node by node).
-  TVQKNodeElement* Build(pugi::xml_document& document) {
-    document.traverse(*this);
-    while (!open_.empty()) CloseElement();
+  // Walks the document once, in document order.
+  TVQKNodeElement* Build(const pugi::xml_document& document) {
+    pugi::xml_node node = document.first_child();
+    while (node && errors_.isEmpty()) {
+      if (node.type() == pugi::node_element) {
+        if (!OpenElementNode(node)) break;
+        if (const pugi::xml_node child = node.first_child()) {
+          node = child;
+          continue;
+        }
+        CloseElement();
+      } else {
+        AddTextNode(node);
+      }
+      // On to the next sibling, closing the elements whose last child this was.
+      pugi::xml_node next = node.next_sibling();
+      while (!next && !open_.empty()) {
+        CloseElement();
+        node = node.parent();
+        next = node.next_sibling();
+      }
+      node = next;
+    }
     if (!root_ && errors_.isEmpty()) Error(buffer_ + original_.size(), QStringLiteral("No root element"));
     return errors_.isEmpty() ? root_ : nullptr;
-  }
-
-  bool for_each(pugi::xml_node& node) override {
-    // The elements deeper than this node are complete.
-    const size_t level = size_t(depth());
-    while (open_.size() > level) CloseElement();
-    const pugi::xml_node_type type = node.type();
-    if (type == pugi::node_element) {
-      if (level >= size_t(kMaxDepth)) {
-        Error(node.name(), QStringLiteral("Elements nested more than %1 levels deep").arg(kMaxDepth));
-        return false;
-      }
-      TVQKNodeElement* element = arena_->NewElement(open_.empty() ? nullptr : open_.back().element);
-      SetName(*element, node.name());
-      if (open_.empty()) {
-        if (root_) {
-          Error(node.name(), QStringLiteral("More than one root element"));
-          return false;
-        }
-        root_ = element;
-      } else {
-        open_.back().element->AppendChild(element);
-      }
-      open_.push_back({element, false});
-      AddAttributes(node, *element);
-    } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-      const char* raw = node.value();
-      if (open_.empty()) {
-        if (!AllBlankOrControl(raw, raw + std::strlen(raw))) Error(raw, QStringLiteral("Text outside the root element"));
-      } else if (type == pugi::node_pcdata) {
-        AddCharacterData(raw, *open_.back().element, open_.back().lineFeed);
-      } else {
-        const size_t length = std::strlen(raw);
-        QStringView piece;
-        if (Decode(raw, length, piece)) {
-          open_.back().lineFeed |= std::memchr(raw, '\n', length) != nullptr;
-          AddPiece(piece, *open_.back().element);
-        }
-      }
-    }
-    return errors_.isEmpty();
   }
 
   std::unique_ptr<TVQKArena> TakeArena() { return std::move(arena_); }
@@ -422,6 +401,47 @@ class VQKTreeBuilder : public pugi::xml_tree_walker {
     TVQKNodeElement* element;
     bool lineFeed;  // its text holds an LF
   };
+
+  // A new element with its attributes and its first text; false when that made an error.
+  bool OpenElementNode(const pugi::xml_node node) {
+    if (open_.size() >= size_t(kMaxDepth)) {
+      Error(node.name(), QStringLiteral("Elements nested more than %1 levels deep").arg(kMaxDepth));
+      return false;
+    }
+    TVQKNodeElement* element = arena_->NewElement(open_.empty() ? nullptr : open_.back().element);
+    SetName(*element, node.name());
+    if (open_.empty()) {
+      if (root_) {
+        Error(node.name(), QStringLiteral("More than one root element"));
+        return false;
+      }
+      root_ = element;
+    } else {
+      open_.back().element->AppendChild(element);
+    }
+    open_.push_back({element, false});
+    AddAttributes(node, *element);
+    if (const char* text = node.value(); *text) AddCharacterData(text, *element, open_.back().lineFeed);
+    return errors_.isEmpty();
+  }
+
+  void AddTextNode(const pugi::xml_node node) {
+    const pugi::xml_node_type type = node.type();
+    if (type != pugi::node_pcdata && type != pugi::node_cdata) return;
+    const char* raw = node.value();
+    if (open_.empty()) {
+      if (!AllBlankOrControl(raw, raw + std::strlen(raw))) Error(raw, QStringLiteral("Text outside the root element"));
+    } else if (type == pugi::node_pcdata) {
+      AddCharacterData(raw, *open_.back().element, open_.back().lineFeed);
+    } else {
+      const size_t length = std::strlen(raw);
+      QStringView piece;
+      if (Decode(raw, length, piece)) {
+        open_.back().lineFeed |= std::memchr(raw, '\n', length) != nullptr;
+        AddPiece(piece, *open_.back().element);
+      }
+    }
+  }
 
   void CloseElement() {
     const OpenElement& open = open_.back();

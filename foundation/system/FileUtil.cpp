@@ -7,9 +7,14 @@
 #include "foundation/system/_4Files.h"
 
 #include "platform/FileLayer.h"
+#include "platform/LastError.h"
 #include "platform/PathConvention.h"
 
+#include <cerrno>
+
 namespace {
+
+constexpr qint64 kUnwatchedCopyStep = qint64(1) << 30;
 
 // Puts a control's position back to 0 when the copy ends, unless its Tag asks to keep it.
 class ProgressReset {
@@ -37,9 +42,6 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
   QString targetName = target;
   if (WideDirectoryExists(target)) targetName = IncludeTrailingBackslashW(target) + WideExtractFileName(source);
 
-  const qint64 size = WideFileSize(source);
-  const qint64 bufferSize = size < 0 || size < kLargeFileSize ? kSmallCopyBuffer : kLargeCopyBuffer;
-
   ProgressReset reset(control);
   platform::File from = openSource(source);
   if (!from.isOpen()) {
@@ -48,17 +50,27 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
     from = openSource(source);
     if (!from.isOpen()) throw EFOpenError(WideFormat(QString::fromUtf16(SFOpenError), {source}));
   }
-
+  const qint64 size = from.size();
+  // The control sees the copy buffer by buffer. Without one nothing watches the steps, and the
+  // kernel copies best in as few of them as it can.
+  const qint64 bufferSize = control == nullptr         ? kUnwatchedCopyStep
+                            : size < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
+                                                    : kLargeCopyBuffer;
   if (control != nullptr) {
     control->SetMax(int(size / kProgressUnit));
     control->SetMin(0);
     control->SetPosition(0);
   }
 
-  WideForceDirectories(WideExtractFileDir(targetName));
+  // The folder is made when the target cannot be created without it; a target without a folder
+  // part is refused as the folder creation refuses an empty name.
+  const QString folder = WideExtractFileDir(targetName);
+  if (folder.isEmpty()) WideForceDirectories(folder);
   if (overwriteReadOnly && (WideFileGetAttr(targetName) & (faReadOnly | faDirectory)) == faReadOnly)
     platform::setReadOnly(targetName, false);
   platform::PendingFile to = platform::PendingFile::create(targetName);
+  if (!to.isOpen() && platform::lastError() == ENOENT && WideForceDirectories(folder))
+    to = platform::PendingFile::create(targetName);
   if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {targetName}));
 
   qint64 done = 0;

@@ -15,8 +15,10 @@
 inline constexpr const char16_t* SFOpenError = u"Datei %s kann nicht geöffnet werden";
 inline constexpr const char16_t* SFCreateError = u"Datei %s kann nicht erstellt werden";
 
-// Read buffer of the copy: the smaller one for files below kLargeFileSize bytes (and of unknown
-// size), the larger one else. The progress control counts in units of kProgressUnit bytes.
+// The buffer a copy with a progress control moves at a time: the smaller one for files below
+// kLargeFileSize bytes (and of unknown size), the larger one else. The control counts in units of
+// kProgressUnit bytes. Without a control nobody sees the steps, and the kernel copies the file in
+// as few of them as it can.
 inline constexpr int kSmallCopyBuffer = 64000;
 inline constexpr int kLargeCopyBuffer = 256000;
 inline constexpr qint64 kLargeFileSize = 1000000;

@@ -50,14 +50,12 @@ bool isExcluded(const QString& file, const QString& excludedPath) {
 qint64 listTree(const QString& source, const QString& target, QStringList& sourceList, QStringList& targetList,
                 QList<qint64>& sizes) {
   const qsizetype first = sourceList.size();
-  FindFilesInFolderW(sourceList, source, QString(), false, true, true);
+  FindFilesAndSizesW(sourceList, sizes, source, QString());
   const qsizetype folderLength = StripTrailingPathDelimiters(source).size();
   qint64 total = 0;
   for (qsizetype i = first; i < sourceList.size(); ++i) {
-    const QString& file = sourceList.at(i);
-    targetList.append(target + file.mid(folderLength));
-    sizes.append(qMax<qint64>(0, WideFileSize(file)));
-    total += sizes.back();
+    targetList.append(target + sourceList.at(i).mid(folderLength));
+    total += sizes.at(i - first);
   }
   return total;
 }

@@ -62,18 +62,49 @@ struct FileSearch {
   bool processMessages = false;
   bool recursive = false;
   QStringList* list = nullptr;
+  QList<qint64>* sizes = nullptr;  // the size of each file listed, when asked for
+
+  // Whether the mask matches every name: one pass over a folder then finds its files and its
+  // sub-folders.
+  bool matchesEveryName() const {
+    return maskFolder.isEmpty() && (mask == QLatin1String("*") || mask == QLatin1String("*.*"));
+  }
 
   void visit(const QString& folder) {
     const QString base = StripTrailingPathDelimiters(folder) + delimiter + maskFolder;
+    const bool everyName = matchesEveryName();
+    QStringList subFolders;
     forEachEntry(folder + mask, faAnyFile, [&](const TSearchRecW& rec) {
-      // A blank name cannot be a file of the tree; it must not end the whole search either.
-      if ((rec.Attr & faDirectory) == 0 && !rec.Name.trimmed().isEmpty()) list->append(base + rec.Name);
+      if ((rec.Attr & faDirectory) == 0) {
+        // A blank name cannot be a file of the tree; it must not end the whole search either.
+        if (!rec.Name.trimmed().isEmpty()) {
+          list->append(base + rec.Name);
+          if (sizes != nullptr) sizes->append(rec.Size);
+        }
+      } else if (everyName && isRealFolder(rec) && !isDotName(rec.Name)) {
+        subFolders << rec.Name;
+      }
       if (processMessages) ProcessMessages();
     });
     if (!recursive) return;
-    for (const QString& name : subFoldersOf(folder)) visit(folder + name + delimiter);
+    if (!everyName) subFolders = subFoldersOf(folder);
+    for (const QString& name : subFolders) visit(folder + name + delimiter);
   }
 };
+
+// Prepares a search of FindFilesInFolderW; false when the start folder does not exist.
+bool prepareFileSearch(FileSearch& search, QString& start, const QString& folder, const QString& mask) {
+  start = startFolderOf(folder);
+  if (!WideDirectoryExists(start)) return false;
+  search.mask = mask.isEmpty() ? QStringLiteral("*.*") : mask;
+  search.delimiter = platform::delimiterFor(start);
+  const QString maskFolder = StripTrailingPathDelimiters(WideExtractFilePath(search.mask, QStringLiteral("\\")));
+  if (!maskFolder.isEmpty() && (search.mask.contains(QLatin1Char('*')) || search.mask.contains(QLatin1Char('?')))) {
+    search.maskFolder = maskFolder + search.delimiter;
+    search.maskFolder.replace(QLatin1Char('\\'), search.delimiter).replace(QLatin1Char('/'), search.delimiter);
+  }
+  return true;
+}
 
 // The exclusion lists of FindFilesExA compare upper-cased (unless the case is kept) and
 // without regard to the delimiter: entries of a configuration are written with "\".
@@ -193,21 +224,24 @@ int deleteMatching(const QString& folder, const QString& mask) {
 
 void FindFilesInFolderW(QStringList& list, const QString& folder, const QString& mask, bool processMessages,
                         bool recursive, bool fullPaths) {
-  const QString start = startFolderOf(folder);
-  if (!WideDirectoryExists(start)) return;
   FileSearch search;
-  search.mask = mask.isEmpty() ? QStringLiteral("*.*") : mask;
-  search.delimiter = platform::delimiterFor(start);
-  const QString maskFolder = StripTrailingPathDelimiters(WideExtractFilePath(search.mask, QStringLiteral("\\")));
-  if (!maskFolder.isEmpty() && (search.mask.contains(QLatin1Char('*')) || search.mask.contains(QLatin1Char('?')))) {
-    search.maskFolder = maskFolder + search.delimiter;
-    search.maskFolder.replace(QLatin1Char('\\'), search.delimiter).replace(QLatin1Char('/'), search.delimiter);
-  }
+  QString start;
+  if (!prepareFileSearch(search, start, folder, mask)) return;
   search.processMessages = processMessages;
   search.recursive = recursive;
   search.list = &list;
   search.visit(start);
   if (!fullPaths) stripPrefix(list, 0, start);
+}
+
+void FindFilesAndSizesW(QStringList& list, QList<qint64>& sizes, const QString& folder, const QString& mask) {
+  FileSearch search;
+  QString start;
+  if (!prepareFileSearch(search, start, folder, mask)) return;
+  search.recursive = true;
+  search.list = &list;
+  search.sizes = &sizes;
+  search.visit(start);
 }
 
 void FindFilesByMode(QStringList& list, const QString& folder, const QString& mask, int mode) {

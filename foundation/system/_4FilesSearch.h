@@ -16,6 +16,7 @@
 // "/" otherwise). Where a flag asks for pumping, ProcessMessages runs after each entry, so the
 // window stays alive, and reentrant calls are possible.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -37,6 +38,9 @@ enum : int {
 // the list before included. A missing folder adds nothing.
 void FindFilesInFolderW(QStringList& list, const QString& folder, const QString& mask, bool processMessages,
                         bool recursive, bool fullPaths);
+// FindFilesInFolderW, recursive with full paths and without pumping, that also adds the size of
+// each file it lists to sizes.
+void FindFilesAndSizesW(QStringList& list, QList<qint64>& sizes, const QString& folder, const QString& mask);
 // FindFilesInFolderW with the switches of a search mode, without pumping; the list is not cleared.
 void FindFilesByMode(QStringList& list, const QString& folder, const QString& mask, int mode);
 // Clears the list, then the files directly in the folder, full paths.

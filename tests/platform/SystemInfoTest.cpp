@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+
 namespace {
 
 class SystemInfoTest : public testsupport::TempEnvironmentTest {};
@@ -46,6 +48,23 @@ TEST_F(SystemInfoTest, FreeSpaceNeedsAnAbsolutePath) {
 TEST_F(SystemInfoTest, ReservesAddressSpaceWithoutCommittingIt) {
   EXPECT_TRUE(platform::canReserveAddressSpace(1ULL << 30));
   EXPECT_FALSE(platform::canReserveAddressSpace(1ULL << 62));
+}
+
+TEST_F(SystemInfoTest, AdministratorsAreRootAndMembersOfTheAdministrationGroups) {
+  platform::UserAccount plain;
+  plain.uid = 4242;
+  plain.gid = 4242;
+  plain.groups = {4242};
+  EXPECT_FALSE(platform::isAdministratorAccount(plain));
+  const platform::UserAccount superUser;  // uid 0
+  EXPECT_TRUE(platform::isAdministratorAccount(superUser));
+  for (const char* name : {"sudo", "wheel", "admin"}) {
+    const struct group* entry = getgrnam(name);
+    if (entry == nullptr) continue;
+    platform::UserAccount member = plain;
+    member.groups.append(entry->gr_gid);
+    EXPECT_TRUE(platform::isAdministratorAccount(member)) << name;
+  }
 }
 
 }  // namespace

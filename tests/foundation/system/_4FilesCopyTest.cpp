@@ -1,10 +1,9 @@
 #include "foundation/system/_4FilesCopy.h"
 
-#include "foundation/base/ApplicationServices.h"
-
 #include "platform/FileLayer.h"
 
 #include "tests/foundation/system/ProgressRecorder.h"
+#include "tests/support/ScriptedApplicationServices.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +16,6 @@
 #include <functional>
 
 namespace {
-
-// The application as a minimised window would see the copy: every title it is given.
-class MinimisedApplication final : public IApplicationServices {
- public:
-  MinimisedApplication() : previous_(SetApplicationServices(this)) {}
-  ~MinimisedApplication() override { SetApplicationServices(previous_); }
-  MinimisedApplication(const MinimisedApplication&) = delete;
-  MinimisedApplication& operator=(const MinimisedApplication&) = delete;
-
-  QString Title() const override { return title; }
-  void SetTitle(const QString& text) override { title = text; }
-  void SetTitleIfMinimized(const QString& text) override {
-    shown << text;
-    if (onTitle) onTitle();
-  }
-  QString Translate(const QString& text) const override { return text; }
-
-  QString title = QStringLiteral("Installer");
-  QStringList shown;
-  std::function<void()> onTitle;
-
- private:
-  IApplicationServices* previous_;
-};
 
 class PathCopyTest : public testsupport::TempEnvironmentTest {
  protected:
@@ -65,7 +40,7 @@ class PathCopyTest : public testsupport::TempEnvironmentTest {
 TEST_F(PathCopyTest, CopiesTheTreeWithoutTheExclusions) {
   makeSource({{"a.txt", 10}, {"b.txt", 20}, {"skip/d.txt", 40}, {"skipper.txt", 5}, {"x/y.txt", 30}, {"x/z.txt", 15}});
   stamp(src("x/z.txt"), 1500000000);
-  MinimisedApplication application;
+  testsupport::ScriptedApplicationServices application;
   testsupport::ProgressRecorder bar;
   TVQPathCopy copy;
   copy.SetTitlePrefix(QStringLiteral("Kopiere"));
@@ -80,7 +55,7 @@ TEST_F(PathCopyTest, CopiesTheTreeWithoutTheExclusions) {
   EXPECT_EQ(bar.maxima, QList<int>({50}));
   EXPECT_EQ(bar.positions, QList<int>({0, 0, 10, 30, 35, 50}));
   EXPECT_EQ(bar.repaints, 4);
-  EXPECT_EQ(application.shown, QStringList({"Kopiere 20%", "Kopiere 60%", "Kopiere 70%", "Kopiere 100%"}));
+  EXPECT_EQ(application.shownTitles, QStringList({"Kopiere 20%", "Kopiere 60%", "Kopiere 70%", "Kopiere 100%"}));
   EXPECT_EQ(application.title, QStringLiteral("Installer"));
 }
 
@@ -129,7 +104,7 @@ TEST_F(PathCopyTest, OnlyNewerAndAbort) {
   EXPECT_EQ(contentOf(dst("x/z.txt")), "xxx");
 
   // An abort asked for while the first file is under way stops the copy after it.
-  MinimisedApplication application;
+  testsupport::ScriptedApplicationServices application;
   application.onTitle = [&] { copy.SetAbort(true); };
   EXPECT_FALSE(copy.Execute(source(), root() + QStringLiteral("/second")));
   EXPECT_EQ(QDir(root() + QStringLiteral("/second")).entryList(QDir::Files), QStringList({"a.txt"}));

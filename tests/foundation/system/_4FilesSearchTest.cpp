@@ -224,6 +224,11 @@ TEST_F(DeleteTest, ByMaskRemovesEmptiedFolders) {
   // Neither an empty name (the current folder) nor a link is the folder to clean.
   EXPECT_TRUE(DeleteFilesByMask(x("s/linked"), QStringLiteral("*.*"), true, true));
   EXPECT_TRUE(QFile::exists(outside()));
+  const QString current = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(root() + QStringLiteral("/outside")));
+  EXPECT_TRUE(DeleteFilesByMask(QString(), QStringLiteral("*.*"), true, true));
+  QDir::setCurrent(current);
+  EXPECT_TRUE(QFile::exists(outside()));
 }
 
 TEST_F(DeleteTest, InFolderMatchesFilesAndFoldersByMaskWithoutChangingTheCurrentFolder) {
