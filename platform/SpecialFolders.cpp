@@ -17,7 +17,7 @@ QString home() {
 
 QString baseFolder(const char* variable, const char* fallbackBelowHome) {
   const QString value = qEnvironmentVariable(variable);
-  // The base directory specification ignores relative values.
+  // The XDG base-directory rules ignore relative values.
   if (value.startsWith(QLatin1Char('/'))) return QDir::cleanPath(value);
   return home() + QLatin1Char('/') + QLatin1String(fallbackBelowHome);
 }

@@ -75,7 +75,7 @@ bool WideCharInRange(QChar c, QChar low, QChar high);
 // one of its specs does.
 bool CharMatchesSpec(QChar c, const QString& spec);
 bool CharMatchesSpecs(QChar c, const QStringList& specs);
-// Position of the last character matching the spec; 0 when none.
+// Position of the last character matching the character description; 0 when none.
 int LastCharPos(const QString& spec, const QString& text);
 bool ContainsLowerAZ(const QString& text);
 bool HasWildcards(const QString& text);
