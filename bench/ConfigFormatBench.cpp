@@ -15,7 +15,7 @@ namespace {
 
 // The parse flags the configuration loader uses.
 constexpr unsigned kLoaderFlags =
-    pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
+    pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
 
 // A project file of several MB: sections of numbered sub-keys with every kind of value, some
 // escapes, non-Latin text and rectangle attributes.

@@ -73,10 +73,13 @@ QString Stored(QStringView text) {
 
 // b is a read back as the writer stored it.
 bool SameTree(const TVQKNodeElement& a, const TVQKNodeElement& b) {
-  if (Stored(a.Name()) != b.Name() || TrimBlanksAndControls(Stored(a.Text())) != TrimBlanksAndControls(b.Text())) return false;
+  if (!SameText(b.Name(), Stored(ToQString(a.Name()))) ||
+      !SameText(TrimBlanksAndControls(b.Text()), TrimBlanksAndControls(Stored(ToQString(a.Text())))))
+    return false;
   if (a.AttributeCount() != b.AttributeCount() || a.ChildCount() != b.ChildCount()) return false;
   for (int i = 0; i < a.AttributeCount(); ++i)
-    if (a.AttributeName(i) != b.AttributeName(i) || Stored(a.AttributeValue(i)) != b.AttributeValue(i)) return false;
+    if (a.AttributeName(i) != b.AttributeName(i) || !SameText(b.AttributeValue(i), Stored(ToQString(a.AttributeValue(i)))))
+      return false;
   for (const TVQKNodeElement *x = a.FirstChild(), *y = b.FirstChild(); x && y; x = x->NextSibling(), y = y->NextSibling())
     if (!SameTree(*x, *y)) return false;
   return true;

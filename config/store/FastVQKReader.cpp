@@ -5,6 +5,7 @@
 #include "foundation/base/_4string.h"
 #include "foundation/base/_4XML.h"
 
+#include <QAnyStringView>
 #include <QStringDecoder>
 
 #include <pugixml.hpp>
@@ -14,12 +15,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <string_view>
 
 namespace {
 
@@ -31,17 +32,22 @@ constexpr qsizetype kDeclarationLength = sizeof(kDeclaration) - 1;  // 38 bytes
 constexpr int kMaxDepth = 1000;
 
 // Parsing flags: no entity or character-reference expansion and no attribute normalisation
-// (we take the raw text and undo exactly the escapes of the format), line ends normalised to LF,
-// text at the top level kept so that we can report it. Runs of whitespace alone between tags
-// are left out: they never belong to a text the format's writer produces. The first text of an
-// element is kept in the element itself, which halves the nodes a configuration file makes.
-constexpr unsigned kParseFlags =
-    pugi::parse_eol | pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
+// (we take the raw text and undo exactly the escapes of the format), text at the top level kept
+// so that we can report it. Runs of whitespace alone between tags are left out: they never
+// belong to a text the format's writer produces. The first text of an element is kept in the
+// element itself, which halves the nodes a configuration file makes. Line ends are made LF by
+// us, in the few texts that hold a CR, which spares the parser a look at every byte for them.
+// No declaration, processing instruction, comment or document type is kept, so that only
+// elements have names.
+constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
+
+// The parse buffer keeps this many zero bytes behind the file, so that the texts the parser
+// leaves in it, each ending in a zero byte, can be looked at sixteen bytes at a time.
+constexpr size_t kSlack = 16;
 
 // Only blanks and control characters (up to U+0020).
-template <typename Char>
-bool AllBlankOrControl(const Char* begin, const Char* end) {
-  return std::all_of(begin, end, [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= 0x20; });
+bool AllBlankOrControl(const char* begin, const char* end) {
+  return std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
 bool IsXmlChar(char32_t code) {
@@ -73,48 +79,166 @@ size_t ReferenceLength(const char* p) {
   return p[i] == ';' ? i + 1 : 0;
 }
 
-// What a look at the bytes of a text found.
-struct TextMarks {
+// What one look at a text ending in a zero byte found.
+struct TextScan {
+  size_t length = 0;
   bool ampersand = false;
+  bool carriageReturn = false;
   bool lineFeed = false;
   bool lessThan = false;
+  bool nonAscii = false;
+  bool nonBlank = false;  // a character above U+0020
 };
 
-// Every text the loader decodes may be read, and its decoded form written, this far beyond its
-// end: the parse buffer and the arena keep that much room, so that short texts need no byte
-// loop of their own.
-constexpr size_t kSlack = 16;
-
-// Widens the leading ASCII bytes of src into dst and notes the marks among them; returns how
-// many bytes were ASCII (all of them, or the place of the first other byte).
-size_t WidenAscii(const char* src, size_t length, char16_t* dst, TextMarks& marks) {
+// The text must lie in the parse buffer, which has room to read beyond its end.
+[[gnu::always_inline]] inline TextScan ScanText(const char* text) {
+  TextScan scan;
+  // The parser's empty text lies outside the buffer: nothing behind it may be read.
+  if (!*text) return scan;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i ampersand = _mm_set1_epi8('&'), lineFeed = _mm_set1_epi8('\n'), lessThan = _mm_set1_epi8('<');
-  unsigned amp = 0, lf = 0, lt = 0;
-  for (size_t i = 0; i < length; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const unsigned valid = length - i >= 16 ? 0xFFFFu : (1u << (length - i)) - 1;
-    if (const unsigned high = unsigned(_mm_movemask_epi8(chunk)) & valid) return i + size_t(std::countr_zero(high));
-    amp |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, ampersand))) & valid;
-    lf |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed))) & valid;
-    lt |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lessThan))) & valid;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(chunk, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(chunk, zero));
+  const __m128i ampersand = _mm_set1_epi8('&'), carriageReturn = _mm_set1_epi8('\r');
+  const __m128i lineFeed = _mm_set1_epi8('\n'), lessThan = _mm_set1_epi8('<');
+  const __m128i blank = _mm_set1_epi8(0x20);
+  unsigned amp = 0, cr = 0, lf = 0, lt = 0, high = 0, above = 0;
+  for (size_t i = 0;; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned end = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)));
+    const unsigned valid = end ? (1u << std::countr_zero(end)) - 1 : 0xFFFFu;
+    // A signed comparison: bytes from 0x80 on count through high.
+    above |= unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(chunk, blank))) & valid;
+    // Most texts hold none of the bytes looked for: one test tells, and only then each is told apart.
+    const __m128i ampOrLess = _mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand), _mm_cmpeq_epi8(chunk, lessThan));
+    const __m128i lineEnd = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, lineFeed));
+    if (unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ampOrLess, lineEnd), chunk))) & valid) {
+      amp |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, ampersand))) & valid;
+      cr |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn))) & valid;
+      lf |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed))) & valid;
+      lt |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lessThan))) & valid;
+      high |= unsigned(_mm_movemask_epi8(chunk)) & valid;
+    }
+    if (end) {
+      scan.length = i + size_t(std::countr_zero(end));
+      break;
+    }
   }
-  marks = {amp != 0, lf != 0, lt != 0};
-  return length;
+  scan.ampersand = amp != 0;
+  scan.carriageReturn = cr != 0;
+  scan.lineFeed = lf != 0;
+  scan.lessThan = lt != 0;
+  scan.nonAscii = high != 0;
+  scan.nonBlank = (above | high) != 0;
 #else
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(src[i]);
-    if (c >= 0x80) return i;
-    marks.ampersand |= c == '&';
-    marks.lineFeed |= c == '\n';
-    marks.lessThan |= c == '<';
-    dst[i] = c;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    scan.ampersand |= c == '&';
+    scan.carriageReturn |= c == '\r';
+    scan.lineFeed |= c == '\n';
+    scan.lessThan |= c == '<';
+    scan.nonAscii |= c >= 0x80;
+    scan.nonBlank |= c > 0x20;
+    ++scan.length;
   }
+#endif
+  return scan;
+}
+
+// True when one of the eight bytes of the word is the byte.
+constexpr bool HasByte(std::uint64_t word, char byte) {
+  const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(byte));
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// Well-formed UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
+bool IsStrictUtf8(const char* text, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const auto* const end = p + length;
+  const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  while (p < end) {
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+      // Plain ASCII runs go eight bytes at a time.
+      std::uint64_t word = 0;
+      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
+      while (p < end && *p < 0x80) ++p;
+      continue;
+    }
+    if (lead < 0xC2 || lead > 0xF4) return false;  // a continuation byte, an overlong lead, or too large
+    const ptrdiff_t left = end - p;
+    if (lead < 0xE0) {
+      if (left < 2 || !continuation(p[1])) return false;
+      p += 2;
+    } else if (lead < 0xF0) {
+      if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return false;
+      if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] >= 0xA0)) return false;  // overlong, surrogate
+      p += 3;
+    } else {
+      if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return false;
+      if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] >= 0x90)) return false;  // overlong, too large
+      p += 4;
+    }
+  }
+  return true;
+}
+
+// The length of a name ending in a zero byte and whether it holds a byte beyond ASCII; the name
+// lies in the parse buffer, as for ScanText.
+[[gnu::always_inline]] inline size_t ScanName(const char* name, bool& nonAscii) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  unsigned high = 0;
+  for (size_t i = 0;; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
+    if (const unsigned end = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)))) {
+      high |= unsigned(_mm_movemask_epi8(chunk)) & ((1u << std::countr_zero(end)) - 1);
+      nonAscii = high != 0;
+      return i + size_t(std::countr_zero(end));
+    }
+    high |= unsigned(_mm_movemask_epi8(chunk));
+  }
+#else
+  size_t length = 0;
+  nonAscii = false;
+  for (; name[length]; ++length) nonAscii |= static_cast<unsigned char>(name[length]) >= 0x80;
   return length;
 #endif
+}
+
+// CR LF and a lone CR become LF, in place, as an XML parser hands out line ends; returns the new
+// length, behind which a zero byte ends the text again.
+size_t NormalizeLineEndsInPlace(char* text, size_t length) {
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\r') {
+      text[n++] = '\n';
+      if (i + 1 < length && text[i + 1] == '\n') ++i;
+    } else {
+      text[n++] = text[i];
+    }
+  }
+  text[n] = 0;
+  return n;
+}
+
+// Undoes the writer's seven escapes in place; returns the new length.
+size_t UnescapeAttrValueInPlace(char* text, size_t length) {
+  static constexpr std::pair<std::string_view, char> kForms[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}, {"&#x0D;", '\r'}, {"&#x0A;", '\n'}};
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '&') {
+      const std::string_view rest(text + i, length - i);
+      const auto form =
+          std::find_if(std::begin(kForms), std::end(kForms), [&](const auto& f) { return rest.starts_with(f.first); });
+      if (form != std::end(kForms)) {
+        text[n++] = form->second;
+        i += form->first.size() - 1;
+        continue;
+      }
+    }
+    text[n++] = text[i];
+  }
+  return n;
 }
 
 bool OnlyWhitespaceFrom(QByteArrayView bytes, qsizetype offset) {
@@ -123,16 +247,24 @@ bool OnlyWhitespaceFrom(QByteArrayView bytes, qsizetype offset) {
   return true;
 }
 
+QByteArrayView Bytes(QUtf8StringView text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Memory of a tree
 
-// Bump allocation in growing chunks: a load makes tens of thousands of elements and texts, and
-// allocating and freeing each on its own would cost many times the parse. Everything goes back
-// at once with the arena.
+// Bump allocation in growing chunks: a load makes tens of thousands of elements, and allocating
+// and freeing each on its own would cost many times the parse. Everything goes back at once
+// with the arena. A loaded tree's names and texts stay in the copy of its file the parser
+// worked in, which the arena keeps too.
 class TVQKArena {
  public:
+  struct Text {
+    const char* data = nullptr;
+    qsizetype size = 0;
+  };
+
   TVQKArena() = default;
   TVQKArena(const TVQKArena&) = delete;
   TVQKArena& operator=(const TVQKArena&) = delete;
@@ -147,22 +279,33 @@ class TVQKArena {
     return reinterpret_cast<void*>(p);
   }
 
-  char16_t* AllocateChars(qsizetype count) {
-    return static_cast<char16_t*>(Allocate(size_t(count) * sizeof(char16_t), alignof(char16_t)));
-  }
+  char* AllocateBytes(qsizetype count) { return static_cast<char*>(Allocate(size_t(count), 1)); }
 
   // Gives back the unused end of the most recent allocation.
-  void Shrink(char16_t* start, qsizetype allocated, qsizetype used) {
+  void Shrink(const char* start, qsizetype allocated, qsizetype used) {
     if (reinterpret_cast<std::uintptr_t>(start + allocated) == cursor_)
       cursor_ = reinterpret_cast<std::uintptr_t>(start + used);
   }
 
-  QStringView Store(QStringView text) {
+  // The text in UTF-8.
+  Text Store(QStringView text) {
     if (text.isEmpty()) return {};
-    char16_t* chars = AllocateChars(text.size());
-    std::memcpy(chars, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    return {chars, text.size()};
+    const qsizetype room = 3 * text.size();
+    char* bytes = AllocateBytes(room);
+    const qsizetype used = PutUtf8Text(bytes, text) - bytes;
+    Shrink(bytes, room, used);
+    return {bytes, used};
   }
+
+  Text Store(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return {};
+    char* stored = AllocateBytes(bytes.size());
+    std::memcpy(stored, bytes.data(), size_t(bytes.size()));
+    return {stored, bytes.size()};
+  }
+
+  // Gives back the most recent Store, which turned out not to be needed.
+  void Release(const Text& text) { Shrink(text.data, text.size, 0); }
 
   TVQKNodeElement* NewElement(TVQKNodeElement* parent) {
     static_assert(std::is_trivially_destructible_v<TVQKNodeElement>);
@@ -173,6 +316,9 @@ class TVQKArena {
     return static_cast<TVQKNodeElement::Attribute*>(
         Allocate(sizeof(TVQKNodeElement::Attribute) * size_t(count), alignof(TVQKNodeElement::Attribute)));
   }
+
+  // The copy of a file the parser works in.
+  QByteArray& Buffer() { return buffer_; }
 
   // Empties the arena but keeps its memory for the next tree.
   void Reset() {
@@ -211,21 +357,49 @@ class TVQKArena {
   std::uintptr_t cursor_ = 0;
   std::uintptr_t end_ = 0;
   size_t nextChunkSize_ = 64 * 1024;
+  QByteArray buffer_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Elements
 
-void TVQKNodeElement::SetName(QStringView name) {
-  const QStringView stored = arena_->Store(name);
-  name_ = stored.utf16();
-  nameLength_ = stored.size();
+bool SameText(QUtf8StringView utf8, QStringView text) {
+  const qsizetype n = text.size();
+  // No character takes fewer bytes in UTF-8 than units in UTF-16.
+  if (utf8.size() < n) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  qsizetype i = 0;
+  while (i < n && bytes[i] < 0x80 && units[i] == bytes[i]) ++i;
+  if (i == n) return utf8.size() == n;
+  // The texts differ at a character that is plain ASCII in one of them.
+  if (bytes[i] < 0x80 || units[i] < 0x80) return false;
+  return QAnyStringView::equal(utf8, text);
 }
 
-void TVQKNodeElement::SetText(QStringView text) {
-  const QStringView stored = arena_->Store(text);
-  text_ = stored.utf16();
-  textLength_ = stored.size();
+QString ToQString(QUtf8StringView text) {
+  const QByteArrayView bytes = Bytes(text);
+  if (!bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  return decoder(bytes);
+}
+
+void TVQKNodeElement::SetName(QStringView name) {
+  const TVQKArena::Text stored = arena_->Store(name);
+  name_ = stored.data;
+  nameLength_ = stored.size;
+}
+
+bool TVQKNodeElement::SetText(QStringView text) {
+  const TVQKArena::Text stored = arena_->Store(text);
+  if (QByteArrayView(stored.data, stored.size) == QByteArrayView(text_, textLength_)) {
+    arena_->Release(stored);
+    return false;
+  }
+  text_ = stored.data;
+  textLength_ = stored.size;
+  return true;
 }
 
 void TVQKNodeElement::Clear() {
@@ -237,9 +411,9 @@ void TVQKNodeElement::Clear() {
   firstChild_ = lastChild_ = nullptr;
 }
 
-bool TVQKNodeElement::FindAttribute(QStringView name, QStringView* value) const {
+bool TVQKNodeElement::FindAttribute(QStringView name, QUtf8StringView* value) const {
   for (int i = 0; i < attributeCount_; ++i) {
-    if (attributes_[i].Name() == name) {
+    if (SameText(attributes_[i].Name(), name)) {
       if (value) *value = attributes_[i].Value();
       return true;
     }
@@ -247,15 +421,7 @@ bool TVQKNodeElement::FindAttribute(QStringView name, QStringView* value) const 
   return false;
 }
 
-void TVQKNodeElement::SetAttribute(QStringView name, QStringView value) {
-  const QStringView storedValue = arena_->Store(value);
-  for (int i = 0; i < attributeCount_; ++i) {
-    if (attributes_[i].Name() == name) {
-      attributes_[i].value = storedValue.utf16();
-      attributes_[i].valueLength = storedValue.size();
-      return;
-    }
-  }
+inline TVQKNodeElement::Attribute& TVQKNodeElement::AppendAttribute() {
   if (attributeCount_ == attributeCapacity_) {
     const int capacity = std::max(4, attributeCapacity_ * 2);
     Attribute* grown = arena_->NewAttributes(capacity);
@@ -263,13 +429,31 @@ void TVQKNodeElement::SetAttribute(QStringView name, QStringView value) {
     attributes_ = grown;
     attributeCapacity_ = capacity;
   }
-  const QStringView storedName = arena_->Store(name);
-  attributes_[attributeCount_++] = {storedName.utf16(), storedValue.utf16(), storedName.size(), storedValue.size()};
+  return attributes_[attributeCount_++];
+}
+
+bool TVQKNodeElement::SetAttribute(QStringView name, QStringView value) {
+  const TVQKArena::Text storedValue = arena_->Store(value);
+  for (int i = 0; i < attributeCount_; ++i) {
+    Attribute& attribute = attributes_[i];
+    if (!SameText(attribute.Name(), name)) continue;
+    if (QByteArrayView(storedValue.data, storedValue.size) == QByteArrayView(attribute.value, attribute.valueLength)) {
+      arena_->Release(storedValue);
+      return false;
+    }
+    attribute.value = storedValue.data;
+    attribute.valueLength = storedValue.size;
+    return true;
+  }
+  Attribute& attribute = AppendAttribute();
+  const TVQKArena::Text storedName = arena_->Store(name);
+  attribute = {storedName.data, storedValue.data, storedName.size, storedValue.size};
+  return true;
 }
 
 void TVQKNodeElement::RemoveAttribute(QStringView name) {
   const auto end = std::remove_if(attributes_, attributes_ + attributeCount_,
-                                  [&](const Attribute& attribute) { return attribute.Name() == name; });
+                                  [&](const Attribute& attribute) { return SameText(attribute.Name(), name); });
   attributeCount_ = int(end - attributes_);
 }
 
@@ -311,7 +495,7 @@ void TVQKNodeElement::RemoveChild(const TVQKNodeElement* child) {
 
 TVQKNodeElement* TVQKNodeElement::FindChild(QStringView name) const {
   for (TVQKNodeElement* child = firstChild_; child; child = child->nextSibling_)
-    if (child->Name() == name) return child;
+    if (SameText(child->Name(), name)) return child;
   return nullptr;
 }
 
@@ -319,40 +503,39 @@ TVQKNodeElement* TVQKNodeElement::FindChild(QStringView name) const {
 // Loading
 
 QByteArray UnescapeAttrValue(QByteArrayView raw) {
-  QByteArray result;
-  result.reserve(raw.size());
-  static constexpr std::pair<std::string_view, char> kForms[] = {
-      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}, {"&#x0D;", '\r'}, {"&#x0A;", '\n'}};
-  const std::string_view text(raw.data(), size_t(raw.size()));
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      const auto form = std::find_if(std::begin(kForms), std::end(kForms),
-                                     [&](const auto& f) { return text.substr(i, f.first.size()) == f.first; });
-      if (form != std::end(kForms)) {
-        result.append(form->second);
-        i += form->first.size() - 1;
-        continue;
-      }
-    }
-    result.append(text[i]);
-  }
+  QByteArray result = raw.toByteArray();
+  result.resize(qsizetype(UnescapeAttrValueInPlace(result.data(), size_t(result.size()))));
   return result;
 }
 
-// Builds an element tree in its own arena from a parsed document and collects what makes the
-// document not well-formed beyond what the parser checks itself.
+namespace {
+
+// A node of the parsed document whose emptiness is seen without a call into the parser's
+// library: a load walks tens of thousands of nodes.
+class ParsedNode : public pugi::xml_node {
+ public:
+  ParsedNode(pugi::xml_node node) : pugi::xml_node(node) {}  // NOLINT: converts as the library's handles do
+  bool IsNull() const { return _root == nullptr; }
+};
+
+}  // namespace
+
+// Builds an element tree in its own arena from a document parsed in the arena's buffer and
+// collects what makes the document not well-formed beyond what the parser checks itself. The
+// tree keeps its names and texts where the parser left them, in the buffer; references are
+// resolved in place, as no reference is shorter than what it stands for.
 class VQKTreeBuilder {
  public:
-  VQKTreeBuilder(std::unique_ptr<TVQKArena> arena, QByteArrayView original, const char* buffer, const QString& fileName)
-      : arena_(std::move(arena)), original_(original), buffer_(buffer), fileName_(fileName) {}
+  VQKTreeBuilder(std::unique_ptr<TVQKArena> arena, QByteArrayView original, const QString& fileName)
+      : arena_(std::move(arena)), original_(original), buffer_(arena_->Buffer().constData()), fileName_(fileName) {}
 
   // Walks the document once, in document order.
   TVQKNodeElement* Build(const pugi::xml_document& document) {
-    pugi::xml_node node = document.first_child();
-    while (node && errors_.isEmpty()) {
-      if (node.type() == pugi::node_element) {
-        if (!OpenElementNode(node)) break;
-        if (const pugi::xml_node child = node.first_child()) {
+    ParsedNode node = document.first_child();
+    while (!node.IsNull() && errors_.isEmpty()) {
+      if (const char* name = node.name(); *name) {
+        if (!OpenElementNode(node, name)) break;
+        if (const ParsedNode child = node.first_child(); !child.IsNull()) {
           node = child;
           continue;
         }
@@ -361,10 +544,10 @@ class VQKTreeBuilder {
         AddTextNode(node);
       }
       // On to the next sibling, closing the elements whose last child this was.
-      pugi::xml_node next = node.next_sibling();
-      while (!next && !open_.empty()) {
+      ParsedNode next = node.next_sibling();
+      while (next.IsNull() && !open_.empty()) {
+        node = open_.back().node;
         CloseElement();
-        node = node.parent();
         next = node.next_sibling();
       }
       node = next;
@@ -399,297 +582,218 @@ class VQKTreeBuilder {
  private:
   struct OpenElement {
     TVQKNodeElement* element;
+    ParsedNode node;
     bool lineFeed;  // its text holds an LF
   };
 
+  // The parser hands out its texts as constant, but they lie in the arena's buffer, which the
+  // builder owns and may change.
+  static char* Writable(const char* text) { return const_cast<char*>(text); }
+
   // A new element with its attributes and its first text; false when that made an error.
-  bool OpenElementNode(const pugi::xml_node node) {
+  bool OpenElementNode(const ParsedNode& node, const char* rawName) {
     if (open_.size() >= size_t(kMaxDepth)) {
-      Error(node.name(), QStringLiteral("Elements nested more than %1 levels deep").arg(kMaxDepth));
+      Error(rawName, QStringLiteral("Elements nested more than %1 levels deep").arg(kMaxDepth));
       return false;
     }
     TVQKNodeElement* element = arena_->NewElement(open_.empty() ? nullptr : open_.back().element);
-    SetName(*element, node.name());
+    bool nonAscii = false;
+    size_t nameLength = ScanName(rawName, nonAscii);
+    if (nonAscii && !MakeWellFormed(Writable(rawName), nameLength)) return false;
+    element->name_ = rawName;
+    element->nameLength_ = qsizetype(nameLength);
     if (open_.empty()) {
       if (root_) {
-        Error(node.name(), QStringLiteral("More than one root element"));
+        Error(rawName, QStringLiteral("More than one root element"));
         return false;
       }
       root_ = element;
     } else {
       open_.back().element->AppendChild(element);
     }
-    open_.push_back({element, false});
+    open_.push_back({element, node, false});
     AddAttributes(node, *element);
-    if (const char* text = node.value(); *text) AddCharacterData(text, *element, open_.back().lineFeed);
+    if (const char* text = node.value(); *text) AddCharacterData(Writable(text), *element, open_.back().lineFeed);
     return errors_.isEmpty();
   }
 
-  void AddTextNode(const pugi::xml_node node) {
+  void AddTextNode(const ParsedNode& node) {
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_pcdata && type != pugi::node_cdata) return;
-    const char* raw = node.value();
+    char* raw = Writable(node.value());
     if (open_.empty()) {
-      if (!AllBlankOrControl(raw, raw + std::strlen(raw))) Error(raw, QStringLiteral("Text outside the root element"));
+      if (ScanText(raw).nonBlank) Error(raw, QStringLiteral("Text outside the root element"));
     } else if (type == pugi::node_pcdata) {
       AddCharacterData(raw, *open_.back().element, open_.back().lineFeed);
     } else {
-      const size_t length = std::strlen(raw);
-      QStringView piece;
-      if (Decode(raw, length, piece)) {
-        open_.back().lineFeed |= std::memchr(raw, '\n', length) != nullptr;
-        AddPiece(piece, *open_.back().element);
-      }
+      const TextScan scan = ScanText(raw);
+      size_t length = scan.length;
+      if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
+      if (scan.nonAscii && !MakeWellFormed(raw, length)) return;
+      open_.back().lineFeed |= scan.lineFeed || scan.carriageReturn;
+      AddPiece(raw, length, *open_.back().element);
     }
   }
 
   void CloseElement() {
     const OpenElement& open = open_.back();
-    if (open.lineFeed) open.element->SetText(NormalizeLineBreaks(open.element->Text().toString()));
+    if (open.lineFeed) {
+      TVQKNodeElement& element = *open.element;
+      const QByteArray normalized = NormalizeLineBreaks(QByteArrayView(element.text_, element.textLength_));
+      const TVQKArena::Text stored = arena_->Store(QByteArrayView(normalized));
+      element.text_ = stored.data;
+      element.textLength_ = stored.size;
+    }
     open_.pop_back();
   }
 
-  void AddAttributes(const pugi::xml_node node, TVQKNodeElement& element) {
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-      const char* raw = attribute.value();
-      const size_t length = std::strlen(raw);
-      QStringView value;
-      TextMarks marks;
-      if (!Decode(raw, length, value, &marks)) return;
-      if (marks.lessThan)
-        return Error(static_cast<const char*>(std::memchr(raw, '<', length)), QStringLiteral("'<' in an attribute value"));
-      if (marks.ampersand) {
-        for (const char* p = raw; (p = std::strchr(p, '&')); ++p)
+  void AddAttributes(const ParsedNode& node, TVQKNodeElement& element) {
+    // A missing attribute has an empty name, which no parsed one has.
+    for (pugi::xml_attribute attribute = node.first_attribute();; attribute = attribute.next_attribute()) {
+      const char* rawName = attribute.name();
+      if (!*rawName) return;
+      char* raw = Writable(attribute.value());
+      const TextScan scan = ScanText(raw);
+      if (scan.lessThan)
+        return Error(static_cast<const char*>(std::memchr(raw, '<', scan.length)),
+                     QStringLiteral("'<' in an attribute value"));
+      size_t length = scan.length;
+      if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
+      if (scan.nonAscii && !MakeWellFormed(raw, length)) return;
+      if (scan.ampersand) {
+        for (const char* p = raw; (p = static_cast<const char*>(std::memchr(p, '&', size_t(raw + length - p)))); ++p)
           if (ReferenceLength(p) == 0) return Error(p, QStringLiteral("'&' that starts no reference"));
-        QByteArray unescaped = UnescapeAttrValue(QByteArrayView(raw, qsizetype(length)));
-        const size_t unescapedLength = size_t(unescaped.size());
-        unescaped.append(qsizetype(kSlack), '\0');
-        if (!Decode(unescaped.constData(), unescapedLength, value, nullptr, raw)) return;
+        length = UnescapeAttrValueInPlace(raw, length);
       }
-      const QStringView name = Name(attribute.name());
-      if (element.FindAttribute(name))
-        return Error(attribute.name(), QStringLiteral("Attribute \"%1\" given twice").arg(name));
-      if (element.attributeCount_ == element.attributeCapacity_) {
-        const int capacity = std::max(4, 2 * element.attributeCapacity_);
-        TVQKNodeElement::Attribute* grown = arena_->NewAttributes(capacity);
-        std::copy_n(element.attributes_, element.attributeCount_, grown);
-        element.attributes_ = grown;
-        element.attributeCapacity_ = capacity;
-      }
-      element.attributes_[element.attributeCount_++] = {name.utf16(), value.utf16(), name.size(), value.size()};
+      bool nonAscii = false;
+      size_t nameLength = ScanName(rawName, nonAscii);
+      if (nonAscii && !MakeWellFormed(Writable(rawName), nameLength)) return;
+      const QByteArrayView name(rawName, qsizetype(nameLength));
+      for (int i = 0; i < element.attributeCount_; ++i)
+        if (const TVQKNodeElement::Attribute& other = element.attributes_[i];
+            other.nameLength == name.size() && std::memcmp(other.name, name.data(), size_t(name.size())) == 0)
+          return Error(rawName, QStringLiteral("Attribute \"%1\" given twice").arg(QString::fromUtf8(name)));
+      element.AppendAttribute() = {rawName, raw, qsizetype(nameLength), qsizetype(length)};
     }
   }
 
   // Character data as the format's reader has always seen it: runs of text with character
   // references resolved, split at each named entity reference, which is delivered on its own;
   // a run of blanks and control characters only counts once the element has text.
-  void AddCharacterData(const char* raw, TVQKNodeElement& element, bool& lineFeed) {
-    const size_t length = std::strlen(raw);
-    // Blanks and line breaks between elements, the most common run, are dropped undecoded.
-    if (element.textLength_ == 0 && AllBlankOrControl(raw, raw + length)) return;
-    if (!std::memchr(raw, '&', length)) {
-      QStringView piece;
-      TextMarks marks;
-      if (!Decode(raw, length, piece, &marks)) return;
-      lineFeed |= marks.lineFeed;
-      AddPiece(piece, element);
+  void AddCharacterData(char* raw, TVQKNodeElement& element, bool& lineFeed) {
+    const TextScan scan = ScanText(raw);
+    // Blanks and line breaks between elements, the most common run, are dropped at once.
+    if (element.textLength_ == 0 && !scan.nonBlank) return;
+    size_t length = scan.length;
+    if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
+    if (scan.nonAscii && !MakeWellFormed(raw, length)) return;
+    if (!scan.ampersand) {
+      lineFeed |= scan.lineFeed || scan.carriageReturn;
+      AddPiece(raw, length, element);
       return;
     }
-    // The decoded text is never longer than its bytes: every reference is longer than what it
-    // stands for.
-    const qsizetype room = qsizetype(length + kSlack);
-    char16_t* const out = arena_->AllocateChars(room);
-    qsizetype n = 0;
+    char* const out = raw;
+    size_t n = 0;
     bool started = element.textLength_ > 0;
-    qsizetype pieceStart = 0;
+    size_t pieceStart = 0;
     // The run since pieceStart ends: kept unless it is the first and only blanks.
     const auto endPiece = [&]() {
       if (!started && AllBlankOrControl(out + pieceStart, out + n)) n = pieceStart;
       started |= n > pieceStart;
     };
-    const char* segment = raw;
-    const char* p = raw;
-    while ((p = std::strchr(p, '&'))) {
-      const qsizetype written = DecodeInto(segment, size_t(p - segment), out + n, nullptr, segment);
-      if (written < 0) return;
-      n += written;
-      const size_t referenceLength = ReferenceLength(p);
-      if (referenceLength == 0) return Error(p, QStringLiteral("'&' that starts no reference"));
-      const std::string_view reference(p + 1, referenceLength - 2);
-      if (reference[0] == '#') {
-        const bool hex = reference.size() > 1 && reference[1] == 'x';
+    const char* const end = raw + length;
+    for (const char* p = raw; p < end;) {
+      // Eight bytes at a time up to the next reference: each word is read whole before it is
+      // written, at or before where it was read.
+      std::uint64_t word = 0;
+      while (end - p >= 8 && (std::memcpy(&word, p, 8), !HasByte(word, '&'))) {
+        std::memcpy(out + n, &word, 8);
+        n += 8;
+        p += 8;
+      }
+      if (p == end) break;
+      if (*p != '&') {
+        out[n++] = *p++;
+        continue;
+      }
+      const char* const reference = p;
+      const size_t referenceLength = ReferenceLength(reference);
+      if (referenceLength == 0) return Error(reference, QStringLiteral("'&' that starts no reference"));
+      const std::string_view name(reference + 1, referenceLength - 2);
+      if (name[0] == '#') {
+        const bool hex = name.size() > 1 && name[1] == 'x';
         char32_t code = 0;
         bool valid = true;
-        for (const char digit : reference.substr(hex ? 2 : 1)) {
+        for (const char digit : name.substr(hex ? 2 : 1)) {
           const int value = digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10;
           code = code * (hex ? 16 : 10) + char32_t(value);
           if (code > 0x10FFFF) valid = false;
         }
-        if (!valid || !IsXmlChar(code)) return Error(p, QStringLiteral("Character reference to an invalid character"));
-        if (code >= 0x10000) {
-          out[n++] = char16_t(0xD800 + ((code - 0x10000) >> 10));
-          out[n++] = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-          out[n++] = char16_t(code);
-        }
+        if (!valid || !IsXmlChar(code))
+          return Error(reference, QStringLiteral("Character reference to an invalid character"));
+        n = size_t(PutUtf8Char(out + n, code) - out);
       } else {
-        char16_t entity = 0;
-        if (reference == "amp") entity = u'&';
-        else if (reference == "lt") entity = u'<';
-        else if (reference == "gt") entity = u'>';
-        else if (reference == "apos") entity = u'\'';
-        else if (reference == "quot") entity = u'"';
+        char entity = 0;
+        if (name == "amp") entity = '&';
+        else if (name == "lt") entity = '<';
+        else if (name == "gt") entity = '>';
+        else if (name == "apos") entity = '\'';
+        else if (name == "quot") entity = '"';
         else
-          return Error(p, QStringLiteral("Undefined entity \"%1\"").arg(QString::fromUtf8(reference.data(), qsizetype(reference.size()))));
+          return Error(reference, QStringLiteral("Undefined entity \"%1\"")
+                                      .arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
         endPiece();
         out[n++] = entity;
         started = true;
         pieceStart = n;
       }
-      p += referenceLength;
-      segment = p;
+      p = reference + referenceLength;
     }
-    const qsizetype written = DecodeInto(segment, std::strlen(segment), out + n, nullptr, segment);
-    if (written < 0) return;
-    n += written;
     endPiece();
-    arena_->Shrink(out, room, n);
-    lineFeed |= std::find(out, out + n, u'\n') != out + n;
+    lineFeed |= std::memchr(out, '\n', n) != nullptr;
     if (element.textLength_ == 0) {
       element.text_ = out;
-      element.textLength_ = n;
+      element.textLength_ = qsizetype(n);
     } else {
-      AppendText(element, QStringView(out, n));
+      AppendText(element, out, n);
     }
   }
 
-  // A decoded piece in the arena becomes the text as it is when the element has none yet.
-  void AddPiece(QStringView piece, TVQKNodeElement& element) {
+  // A piece becomes the text as it is when the element has none yet.
+  void AddPiece(const char* piece, size_t length, TVQKNodeElement& element) {
     if (element.textLength_ == 0) {
-      if (!AllBlankOrControl(piece.utf16(), piece.utf16() + piece.size())) {
-        element.text_ = piece.utf16();
-        element.textLength_ = piece.size();
+      if (!AllBlankOrControl(piece, piece + length)) {
+        element.text_ = piece;
+        element.textLength_ = qsizetype(length);
       }
       return;
     }
-    AppendText(element, piece);
+    AppendText(element, piece, length);
   }
 
-  void AppendText(TVQKNodeElement& element, QStringView piece) {
-    if (piece.isEmpty()) return;
-    const qsizetype length = element.textLength_ + piece.size();
-    char16_t* chars = arena_->AllocateChars(length);
-    std::copy_n(element.text_, element.textLength_, chars);
-    std::copy_n(piece.utf16(), piece.size(), chars + element.textLength_);
-    element.text_ = chars;
-    element.textLength_ = length;
+  void AppendText(TVQKNodeElement& element, const char* piece, size_t length) {
+    if (length == 0) return;
+    const qsizetype total = element.textLength_ + qsizetype(length);
+    char* bytes = arena_->AllocateBytes(total);
+    std::memcpy(bytes, element.text_, size_t(element.textLength_));
+    std::memcpy(bytes + element.textLength_, piece, length);
+    element.text_ = bytes;
+    element.textLength_ = total;
   }
 
-  void SetName(TVQKNodeElement& element, const char* raw) {
-    const QStringView name = Name(raw);
-    element.name_ = name.utf16();
-    element.nameLength_ = name.size();
-  }
-
-  struct NameSlot {
-    const char* bytes = nullptr;
-    size_t length = 0;
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::uint64_t hash = 0;
-    QStringView name;
-  };
-
-  // Names repeat throughout a file; each is decoded and stored once.
-  QStringView Name(const char* raw) {
-    // The first sixteen bytes (read at once, the parse buffer has the room) and the length tell
-    // the names of a file apart; longer names are compared in full.
-    std::uint64_t head = 0, tail = 0;
-    std::memcpy(&head, raw, 8);
-    std::memcpy(&tail, raw + 8, 8);
-    size_t length = 0;
-    if (const std::uint64_t zero = ZeroBytes(head)) {
-      length = size_t(std::countr_zero(zero)) / 8;
-      head &= (std::uint64_t(1) << (8 * length)) - 1;  // length < 8 here
-      tail = 0;
-    } else if (const std::uint64_t zeroTail = ZeroBytes(tail)) {
-      length = 8 + size_t(std::countr_zero(zeroTail)) / 8;
-      tail &= length == 8 ? 0 : (std::uint64_t(1) << (8 * (length - 8))) - 1;
-    } else {
-      length = 16 + std::strlen(raw + 16);
-    }
-    const std::uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
-    size_t mask = names_.size() - 1;
-    for (size_t i = size_t(hash >> 40) & mask;; i = (i + 1) & mask) {
-      const NameSlot& slot = names_[i];
-      if (!slot.bytes) break;
-      if (slot.head == head && slot.tail == tail && slot.length == length &&
-          (length <= 16 || std::memcmp(slot.bytes + 16, raw + 16, length - 16) == 0))
-        return slot.name;
-    }
-    QStringView name;
-    Decode(raw, length, name);
-    if (2 * (nameCount_ + 1) > names_.size()) {
-      std::vector<NameSlot> old(names_.size() * 2);
-      old.swap(names_);
-      mask = names_.size() - 1;
-      for (const NameSlot& slot : old)
-        if (slot.bytes) InsertName(slot, mask);
-    }
-    InsertName({raw, length, head, tail, hash, name}, mask);
-    ++nameCount_;
-    return name;
-  }
-
-  // One bit set in the bytes of value that are zero (the lowest set bit marks the first one).
-  static std::uint64_t ZeroBytes(std::uint64_t value) {
-    return (value - 0x0101010101010101ull) & ~value & 0x8080808080808080ull;
-  }
-
-  void InsertName(const NameSlot& entry, size_t mask) {
-    size_t i = size_t(entry.hash >> 40) & mask;
-    while (names_[i].bytes) i = (i + 1) & mask;
-    names_[i] = entry;
-  }
-
-  // UTF-8 into out, also in the older form where each surrogate of a pair is its own 3-byte
-  // sequence, noting the marks the bytes hold; out has room for length + kSlack units. Gives
-  // the number of units, or -1 for a damaged sequence, which is an error (reported at where,
-  // else at bytes).
-  qsizetype DecodeInto(const char* bytes, size_t length, char16_t* out, TextMarks* marks, const char* where = nullptr) {
-    TextMarks found;
-    if (WidenAscii(bytes, length, out, found) == length) {
-      if (marks) *marks = found;
-      return qsizetype(length);
-    }
-    if (marks) {
-      const auto has = [&](char c) { return std::memchr(bytes, c, length) != nullptr; };
-      *marks = {has('&'), has('\n'), has('<')};
-    }
-    // Qt's decoder is strict and fast; what it refuses (the older surrogate form among it) goes
-    // through the system's own decoder, which takes that form and refuses damaged sequences.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(bytes, qsizetype(length)));
-    if (!decoder.hasError()) return qsizetype(reinterpret_cast<const char16_t*>(end) - out);
-    const QString decoded = Utf8ToWide(QByteArray::fromRawData(bytes, qsizetype(length)));
+  // Leaves well-formed UTF-8 as it is. What the system's decoder takes beyond that, the older
+  // form of surrogate pairs with each surrogate in its own 3-byte sequence among it, is written
+  // again in place in its proper form, which is never longer; damaged bytes are an error.
+  bool MakeWellFormed(char* text, size_t& length) {
+    if (IsStrictUtf8(text, length)) return true;
+    const QString decoded = Utf8ToWide(QByteArray::fromRawData(text, qsizetype(length)));
     if (decoded.isEmpty()) {  // Utf8ToWide gives nothing for a damaged sequence
-      Error(where ? where : bytes, QStringLiteral("Invalid UTF-8 byte sequence"));
-      return -1;
+      Error(text, QStringLiteral("Invalid UTF-8 byte sequence"));
+      return false;
     }
-    std::copy_n(decoded.utf16(), decoded.size(), out);
-    return decoded.size();
-  }
-
-  // The same into the arena.
-  bool Decode(const char* bytes, size_t length, QStringView& text, TextMarks* marks = nullptr,
-              const char* where = nullptr) {
-    const qsizetype room = qsizetype(length + kSlack);
-    char16_t* chars = arena_->AllocateChars(room);
-    const qsizetype used = DecodeInto(bytes, length, chars, marks, where);
-    arena_->Shrink(chars, room, std::max<qsizetype>(used, 0));
-    text = QStringView(chars, std::max<qsizetype>(used, 0));
-    return used >= 0;
+    length = size_t(PutUtf8Text(text, decoded) - text);
+    text[length] = 0;
+    return true;
   }
 
   std::unique_ptr<TVQKArena> arena_;
@@ -697,10 +801,8 @@ class VQKTreeBuilder {
   const char* buffer_;
   QString fileName_;
   QStringList errors_;
-  std::vector<NameSlot> names_ = std::vector<NameSlot>(256);
   std::vector<OpenElement> open_;
   TVQKNodeElement* root_ = nullptr;
-  size_t nameCount_ = 0;
 };
 
 TVQKConnector::TVQKConnector() : arena_(std::make_unique<TVQKArena>()) { Clear(); }
@@ -715,18 +817,19 @@ void TVQKConnector::Clear() {
 
 bool TVQKConnector::Load(QByteArrayView bytes, QStringList* errors, const QString& fileName) {
   errors_.clear();
-  // The parser works in place on a copy; error positions are counted in the original. Copy and
-  // tree memory are kept for the next load: a file object loads its file again after every
-  // change.
-  parseBuffer_.resize(bytes.size() + qsizetype(kSlack));
-  if (!bytes.isEmpty()) std::memcpy(parseBuffer_.data(), bytes.data(), size_t(bytes.size()));
-  std::memset(parseBuffer_.data() + bytes.size(), 0, kSlack);
+  // The parser works in place on a copy, which becomes the new tree's memory of names and
+  // texts; error positions are counted in the original. The memory of the tree before is kept
+  // for the next load: a file object loads its file again after every change.
   if (!spareArena_) spareArena_ = std::make_unique<TVQKArena>();
   spareArena_->Reset();
+  QByteArray& buffer = spareArena_->Buffer();
+  buffer.resize(bytes.size() + qsizetype(kSlack));
+  if (!bytes.isEmpty()) std::memcpy(buffer.data(), bytes.data(), size_t(bytes.size()));
+  std::memset(buffer.data() + bytes.size(), 0, kSlack);
   pugi::xml_document document;
   const pugi::xml_parse_result result =
-      document.load_buffer_inplace(parseBuffer_.data(), size_t(bytes.size()), kParseFlags, pugi::encoding_utf8);
-  VQKTreeBuilder builder(std::move(spareArena_), bytes, parseBuffer_.constData(), fileName);
+      document.load_buffer_inplace(buffer.data(), size_t(bytes.size()), kParseFlags, pugi::encoding_utf8);
+  VQKTreeBuilder builder(std::move(spareArena_), bytes, fileName);
   TVQKNodeElement* root = nullptr;
   if (result)
     root = builder.Build(document);
@@ -763,30 +866,23 @@ bool TVQKConnector::Load(TStream& stream, QStringList* errors, const QString& fi
 
 namespace {
 
-// Attribute names go out in UTF-8 as they are.
-void AppendRawName(QByteArray& out, QStringView name) {
-  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
-    for (const QChar c : name) out.append(char(c.unicode()));
-  else
-    out.append(name.toUtf8());
-}
-
 void WriteElement(QByteArray& out, const TVQKNodeElement& element) {
   out.append("\r\n<", 3);
-  AppendXmlAttrValue(out, element.Name());
+  AppendXmlAttrValueUtf8(out, Bytes(element.Name()));
   for (int i = 0; i < element.AttributeCount(); ++i) {
+    // Attribute names go out as they are.
     out.append(' ');
-    AppendRawName(out, element.AttributeName(i));
+    out.append(Bytes(element.AttributeName(i)));
     out.append("=\"", 2);
-    AppendXmlAttrValue(out, element.AttributeValue(i));
+    AppendXmlAttrValueUtf8(out, Bytes(element.AttributeValue(i)));
     out.append('"');
   }
   out.append('>');
-  AppendXmlAttrValue(out, element.Text());
+  AppendXmlAttrValueUtf8(out, Bytes(element.Text()));
   for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) WriteElement(out, *child);
   if (element.ChildCount() > 0) out.append("\r\n", 2);
   out.append("</", 2);
-  AppendXmlAttrValue(out, element.Name());
+  AppendXmlAttrValueUtf8(out, Bytes(element.Name()));
   out.append('>');
 }
 
@@ -839,32 +935,29 @@ const TVQKNodeElement* TVQKConnector::FindNode(QStringView path) const {
 
 QString TVQKConnector::GetText(QStringView path, const QString& defaultText) const {
   const TVQKNodeElement* element = FindNode(path);
-  return element ? element->Text().toString() : defaultText;
+  return element ? ToQString(element->Text()) : defaultText;
 }
 
 bool TVQKConnector::SetText(QStringView path, QStringView text) {
   bool created = false;
   TVQKNodeElement* element = FindNode(path, true, &created);
-  if (element->Text() == text) return created;
-  element->SetText(text);
-  return true;
+  const bool changed = element->SetText(text);
+  return changed || created;
 }
 
 bool TVQKConnector::GetAttribute(QStringView path, QStringView name, QString& value) const {
   const TVQKNodeElement* element = FindNode(path);
-  QStringView found;
+  QUtf8StringView found;
   const bool exists = element && element->FindAttribute(name, &found);
-  value = found.toString();
+  value = ToQString(found);
   return exists;
 }
 
 bool TVQKConnector::SetAttribute(QStringView path, QStringView name, QStringView value) {
   bool created = false;
   TVQKNodeElement* element = FindNode(path, true, &created);
-  QStringView found;
-  if (element->FindAttribute(name, &found) && found == value) return created;
-  element->SetAttribute(name, value);
-  return true;
+  const bool changed = element->SetAttribute(name, value);
+  return changed || created;
 }
 
 void TVQKConnector::RemoveAttribute(QStringView path, QStringView name) {
@@ -883,7 +976,7 @@ void TVQKConnector::DeleteNode(QStringView path) {
     return;
   }
   // The root is emptied but keeps its name: a nameless root would make the next save unreadable.
-  const QString name = element->Name().toString();
+  const QString name = ToQString(element->Name());
   Clear();
   root_->SetName(name);
 }
@@ -892,7 +985,7 @@ QStringList TVQKConnector::GetChildNames(QStringView path) const {
   QStringList names;
   if (const TVQKNodeElement* element = FindNode(path))
     for (const TVQKNodeElement* child = element->FirstChild(); child; child = child->NextSibling())
-      names << child->Name().toString();
+      names << ToQString(child->Name());
   return names;
 }
 
@@ -901,13 +994,13 @@ void TVQKConnector::GetAttributes(QStringView path, TMapStrToStr& attributes) co
   attributes.SetSorted(false);
   if (const TVQKNodeElement* element = FindNode(path))
     for (int i = 0; i < element->AttributeCount(); ++i)
-      attributes.SetValue(element->AttributeName(i).toString(), element->AttributeValue(i).toString());
+      attributes.SetValue(ToQString(element->AttributeName(i)), ToQString(element->AttributeValue(i)));
 }
 
 bool TVQKConnector::PathHasAttributeValue(QStringView path, QStringView name, QStringView value) const {
   const auto has = [&](const TVQKNodeElement* element) {
-    QStringView found;
-    return element->FindAttribute(name, &found) && found == value;
+    QUtf8StringView found;
+    return element->FindAttribute(name, &found) && SameText(found, value);
   };
   const TVQKNodeElement* current = root_;
   if (has(current)) return true;
@@ -933,15 +1026,23 @@ QStringView TrimBlanksAndControls(QStringView text) {
   return text.mid(begin, end - begin);
 }
 
+QUtf8StringView TrimBlanksAndControls(QUtf8StringView text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && bytes[begin] <= 0x20) ++begin;
+  while (end > begin && bytes[end - 1] <= 0x20) --end;
+  return text.mid(begin, end - begin);
+}
+
 namespace {
 
-constexpr char16_t kTypeLetters[] = {u's', u'i', u'b', u'l'};
+constexpr char kTypeLetters[] = {'s', 'i', 'b', 'l'};
 
 // The payload when the element exists and its value has the letter.
-bool ReadPayload(const TVQKConnector& connector, QStringView path, char16_t letter, QStringView& payload) {
+bool ReadPayload(const TVQKConnector& connector, QStringView path, char letter, QUtf8StringView& payload) {
   const TVQKNodeElement* element = connector.FindNode(path);
   if (!element) return false;
-  const QStringView value = TrimBlanksAndControls(element->Text());
+  const QUtf8StringView value = TrimBlanksAndControls(element->Text());
   if (value.isEmpty() || value[0] != letter) return false;
   payload = value.mid(1);
   return true;
@@ -964,9 +1065,9 @@ bool TVQKConnector::ReadRawValue(QStringView path, TVQKValueType& type, QString&
   payload.clear();
   const TVQKNodeElement* element = FindNode(path);
   if (!element) return false;
-  const QStringView value = TrimBlanksAndControls(element->Text());
+  const QUtf8StringView value = TrimBlanksAndControls(element->Text());
   if (value.isEmpty()) return false;
-  payload = value.mid(1).toString();
+  payload = ToQString(value.mid(1));
   for (int i = 0; i < 4; ++i) {
     if (value[0] == kTypeLetters[i]) {
       type = TVQKValueType(i);
@@ -977,28 +1078,28 @@ bool TVQKConnector::ReadRawValue(QStringView path, TVQKValueType& type, QString&
 }
 
 bool TVQKConnector::WriteRawValue(QStringView path, TVQKValueType type, const QString& payload) {
-  return SetText(path, QChar(kTypeLetters[int(type)]) + payload);
+  return SetText(path, QLatin1Char(kTypeLetters[int(type)]) + payload);
 }
 
 QString TVQKConnector::ReadString(QStringView path, const QString& defaultValue) const {
-  QStringView payload;
-  return ReadPayload(*this, path, u's', payload) ? payload.toString() : defaultValue;
+  QUtf8StringView payload;
+  return ReadPayload(*this, path, 's', payload) ? ToQString(payload) : defaultValue;
 }
 
 bool TVQKConnector::WriteString(QStringView path, const QString& value) { return SetText(path, u's' + value); }
 
 int TVQKConnector::ReadInteger(QStringView path, int defaultValue) const {
-  QStringView payload;
-  if (!ReadPayload(*this, path, u'i', payload)) return defaultValue;
-  const QString digits = payload.toString();
+  QUtf8StringView payload;
+  if (!ReadPayload(*this, path, 'i', payload)) return defaultValue;
+  const QString digits = ToQString(payload);
   return IsIntegerText(digits) ? digits.toInt() : defaultValue;
 }
 
 bool TVQKConnector::WriteInteger(QStringView path, int value) { return SetText(path, u'i' + QString::number(value)); }
 
 bool TVQKConnector::ReadBool(QStringView path, bool defaultValue) const {
-  QStringView payload;
-  return ReadPayload(*this, path, u'b', payload) ? payload != u"False" : defaultValue;
+  QUtf8StringView payload;
+  return ReadPayload(*this, path, 'b', payload) ? Bytes(payload) != "False" : defaultValue;
 }
 
 bool TVQKConnector::WriteBool(QStringView path, bool value) {
@@ -1006,19 +1107,20 @@ bool TVQKConnector::WriteBool(QStringView path, bool value) {
 }
 
 double TVQKConnector::ReadFloat(QStringView path, double defaultValue) const {
-  QStringView payload;
-  return ReadPayload(*this, path, u's', payload) ? DotTextToFloat(payload.toString()) : defaultValue;
+  QUtf8StringView payload;
+  return ReadPayload(*this, path, 's', payload) ? DotTextToFloat(ToQString(payload)) : defaultValue;
 }
 
 bool TVQKConnector::WriteFloat(QStringView path, double value) { return SetText(path, u's' + FloatToWideStrDot(value)); }
 
 bool TVQKConnector::ReadList(QStringView path, QStringList& items) const {
   items.clear();
-  QStringView payload;
-  if (!ReadPayload(*this, path, u'l', payload)) return false;
+  QUtf8StringView payload;
+  if (!ReadPayload(*this, path, 'l', payload)) return false;
   if (payload.isEmpty()) return true;
   // Each item's first character is its type letter, dropped whatever it is.
-  for (const QStringView item : payload.split(u'|')) items << UnescapeHashPipe(item.mid(1).toString());
+  const QString list = ToQString(payload);
+  for (const QStringView item : QStringView(list).split(u'|')) items << UnescapeHashPipe(item.mid(1).toString());
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QUtf8StringView>
 
 #include <memory>
 #include <utility>
@@ -23,7 +24,9 @@ inline constexpr const char16_t* SVQKRootName = u"KORVANE";
 class TVQKArena;
 
 // One element: name, attributes in the order they were first set (names compare by code unit),
-// text, and its children in document order.
+// text, and its children in document order. Names, texts and values are held in UTF-8, as the
+// file holds them: a loaded tree points into the bytes of its file, and a set text is encoded
+// once (a surrogate pair as one 4-byte sequence, a lone surrogate as U+FFFD).
 //
 // Elements and their texts live in the memory of their connector, which gives it back as a
 // whole when the tree is cleared or replaced by a load; a removed element is only unlinked. The
@@ -33,22 +36,24 @@ class TVQKNodeElement {
   TVQKNodeElement(const TVQKNodeElement&) = delete;
   TVQKNodeElement& operator=(const TVQKNodeElement&) = delete;
 
-  QStringView Name() const { return {name_, nameLength_}; }
+  QUtf8StringView Name() const { return {name_, nameLength_}; }
   void SetName(QStringView name);
-  QStringView Text() const { return {text_, textLength_}; }
-  void SetText(QStringView text);
+  QUtf8StringView Text() const { return {text_, textLength_}; }
+  // True when the text changed.
+  bool SetText(QStringView text);
   TVQKNodeElement* Parent() const { return parent_; }
 
   // Empties name, text, attributes and children.
   void Clear();
 
   int AttributeCount() const { return attributeCount_; }
-  QStringView AttributeName(int index) const { return attributes_[index].Name(); }
-  QStringView AttributeValue(int index) const { return attributes_[index].Value(); }
+  QUtf8StringView AttributeName(int index) const { return attributes_[index].Name(); }
+  QUtf8StringView AttributeValue(int index) const { return attributes_[index].Value(); }
   // True when the element has the attribute; its value goes to value when given.
-  bool FindAttribute(QStringView name, QStringView* value = nullptr) const;
-  // Adds the attribute at the end or replaces the value of an existing one in its place.
-  void SetAttribute(QStringView name, QStringView value);
+  bool FindAttribute(QStringView name, QUtf8StringView* value = nullptr) const;
+  // Adds the attribute at the end or replaces the value of an existing one in its place; true
+  // when the attribute was added or its value changed.
+  bool SetAttribute(QStringView name, QStringView value);
   void RemoveAttribute(QStringView name);
 
   int ChildCount() const { return childCount_; }
@@ -66,21 +71,22 @@ class TVQKNodeElement {
   friend class TVQKArena;
   friend class VQKTreeBuilder;
   struct Attribute {
-    const char16_t* name;
-    const char16_t* value;
+    const char* name;
+    const char* value;
     qsizetype nameLength;
     qsizetype valueLength;
-    QStringView Name() const { return {name, nameLength}; }
-    QStringView Value() const { return {value, valueLength}; }
+    QUtf8StringView Name() const { return {name, nameLength}; }
+    QUtf8StringView Value() const { return {value, valueLength}; }
   };
 
   TVQKNodeElement(TVQKArena& arena, TVQKNodeElement* parent) : arena_(&arena), parent_(parent) {}
   void AppendChild(TVQKNodeElement* child);
+  Attribute& AppendAttribute();
 
   TVQKArena* arena_;
   TVQKNodeElement* parent_;
-  const char16_t* name_ = nullptr;
-  const char16_t* text_ = nullptr;
+  const char* name_ = nullptr;
+  const char* text_ = nullptr;
   qsizetype nameLength_ = 0;
   qsizetype textLength_ = 0;
   Attribute* attributes_ = nullptr;
@@ -218,13 +224,19 @@ class TVQKConnector {
  private:
   std::unique_ptr<TVQKArena> arena_;
   std::unique_ptr<TVQKArena> spareArena_;  // the memory of the tree before the last load
-  QByteArray parseBuffer_;
   TVQKNodeElement* root_ = nullptr;
   QStringList errors_;
 };
 
 // The text without the characters up to U+0020 at both ends, as values are read.
 QStringView TrimBlanksAndControls(QStringView text);
+QUtf8StringView TrimBlanksAndControls(QUtf8StringView text);
+
+// True when the UTF-8 text and the UTF-16 text are the same characters.
+bool SameText(QUtf8StringView utf8, QStringView text);
+// The characters of a UTF-8 text from the tree, a leading U+FEFF included (QString::fromUtf8,
+// and with it QUtf8StringView::toString, drops it as a byte-order mark).
+QString ToQString(QUtf8StringView text);
 
 // Undoes the seven escapes the writer puts into attribute values (&lt; &gt; &amp; &apos;
 // &quot; &#x0D; &#x0A;) in one pass over the raw bytes between the quotes; every other byte and

@@ -433,7 +433,7 @@ void TOrlConfigXMLFast::GetAttributes(const QString& key, QStringList& lines) co
   lines.clear();
   if (const TVQKNodeElement* element = connector_.FindNode(key))
     for (int i = 0; i < element->AttributeCount(); ++i)
-      lines << element->AttributeName(i).toString() + u'|' + element->AttributeValue(i).toString();
+      lines << ToQString(element->AttributeName(i)) + u'|' + ToQString(element->AttributeValue(i));
 }
 
 void TOrlConfigXMLFast::GetChildNames(const QString& key, QStringList& names) const {
@@ -443,7 +443,7 @@ void TOrlConfigXMLFast::GetChildNames(const QString& key, QStringList& names) co
 void TOrlConfigXMLFast::Walk(const TVQKNodeElement& element, const QString& path,
                              const std::function<void(const QString&)>& visit) const {
   for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) {
-    const QString childPath = ChildPath(path, child->Name().toString());
+    const QString childPath = ChildPath(path, ToQString(child->Name()));
     visit(childPath);
     Walk(*child, childPath, visit);
   }

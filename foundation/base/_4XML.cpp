@@ -1,12 +1,24 @@
 #include "foundation/base/_4XML.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-char* PutUtf8(char* p, char32_t code) {
+char* PutText(char* p, const char (&text)[7]) {
+  std::memcpy(p, text, 6);
+  return p + 6;
+}
+
+}  // namespace
+
+char* PutUtf8Char(char* p, char32_t code) {
+  if (code < 0x80) {
+    *p++ = char(code);
+    return p;
+  }
   if (code < 0x800) {
     *p++ = char(0xC0 | (code >> 6));
   } else if (code < 0x10000) {
@@ -20,13 +32,6 @@ char* PutUtf8(char* p, char32_t code) {
   *p++ = char(0x80 | (code & 0x3F));
   return p;
 }
-
-char* PutText(char* p, const char (&text)[7]) {
-  std::memcpy(p, text, 6);
-  return p + 6;
-}
-
-}  // namespace
 
 QString EscapeHashPipe(const QString& text) {
   QString result;
@@ -77,29 +82,37 @@ QString UnescapeHashPipe(const QString& text) {
   return result;
 }
 
-void AppendXmlAttrValue(QByteArray& out, QStringView text) {
+char* PutUtf8Text(char* out, QStringView text) {
   const qsizetype n = text.size();
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = units[i];
+    if (u < 0x80) {
+      *out++ = char(u);
+    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      out = PutUtf8Char(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      out = PutUtf8Char(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);  // a lone surrogate
+    }
+  }
+  return out;
+}
+
+void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8) {
+  const qsizetype n = utf8.size();
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   bool blankControls = false;
   for (qsizetype i = 0; i < n && !blankControls; ++i)
-    blankControls = units[i] < 0x20 && units[i] != '\t' && units[i] != '\n' && units[i] != '\r';
-  // Written straight into the buffer: no character takes more than six bytes ("&quot;").
+    blankControls = bytes[i] < 0x20 && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r';
+  // Written straight into the buffer: no byte takes more than six ("&quot;").
   const qsizetype start = out.size();
   out.resize(start + 6 * n);
   char* const begin = out.data() + start;
   char* p = begin;
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t u = units[i];
-    if (u >= 0x80) {
-      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-        p = PutUtf8(p, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-        ++i;
-      } else {
-        p = PutUtf8(p, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);  // a lone surrogate
-      }
-      continue;
-    }
-    switch (u) {
+    const unsigned char c = bytes[i];
+    switch (c) {
       case '\'': p = PutText(p, "&apos;"); break;
       case '"': p = PutText(p, "&quot;"); break;
       case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
@@ -107,10 +120,16 @@ void AppendXmlAttrValue(QByteArray& out, QStringView text) {
       case '>': std::memcpy(p, "&gt;", 4); p += 4; break;
       case '\n': p = PutText(p, "&#x0A;"); break;
       case '\r': p = PutText(p, "&#x0D;"); break;
-      default: *p++ = u < 0x20 && blankControls ? ' ' : char(u); break;
+      default: *p++ = c < 0x20 && blankControls ? ' ' : char(c); break;
     }
   }
   out.resize(start + (p - begin));
+}
+
+void AppendXmlAttrValue(QByteArray& out, QStringView text) {
+  QByteArray utf8(3 * text.size(), Qt::Uninitialized);
+  utf8.resize(PutUtf8Text(utf8.data(), text) - utf8.data());
+  AppendXmlAttrValueUtf8(out, utf8);
 }
 
 QByteArray EncodeXmlAttrValue(QStringView text) {
@@ -120,18 +139,37 @@ QByteArray EncodeXmlAttrValue(QStringView text) {
   return out;
 }
 
-QString NormalizeLineBreaks(const QString& text) {
-  qsizetype begin = 0, end = text.size();
-  while (end > begin && text[end - 1] == u'\n' && !(end - 2 >= begin && text[end - 2] == u'\r')) --end;
-  while (begin < end && text[begin] == u'\n') ++begin;
-  QStringView rest = QStringView(text).mid(begin, end - begin);
-  if (!rest.contains(u'\n')) return begin == 0 && end == text.size() ? text : rest.toString();
-  QString result;
-  result.reserve(rest.size() + rest.size() / 8);
-  for (const QChar c : rest) {
-    if (c == u'\r') continue;
-    if (c == u'\n') result += u'\r';
-    result += c;
+namespace {
+
+// The text with the line-break rules below written to out, which has room for twice the text;
+// returns the length written.
+template <typename Char>
+qsizetype NormalizeLineBreaksInto(const Char* text, qsizetype size, Char* out) {
+  qsizetype begin = 0, end = size;
+  while (end > begin && text[end - 1] == '\n' && !(end - 2 >= begin && text[end - 2] == '\r')) --end;
+  while (begin < end && text[begin] == '\n') ++begin;
+  const bool lineFeed = std::find(text + begin, text + end, Char('\n')) != text + end;
+  qsizetype n = 0;
+  for (qsizetype i = begin; i < end; ++i) {
+    if (lineFeed && text[i] == '\r') continue;
+    if (lineFeed && text[i] == '\n') out[n++] = '\r';
+    out[n++] = text[i];
   }
+  return n;
+}
+
+}  // namespace
+
+QString NormalizeLineBreaks(const QString& text) {
+  if (!text.contains(u'\n')) return text;
+  QString result(2 * text.size(), Qt::Uninitialized);
+  char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+  result.resize(NormalizeLineBreaksInto(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), out));
+  return result;
+}
+
+QByteArray NormalizeLineBreaks(QByteArrayView utf8) {
+  QByteArray result(2 * utf8.size(), Qt::Uninitialized);
+  result.resize(NormalizeLineBreaksInto(utf8.data(), utf8.size(), result.data()));
   return result;
 }

@@ -4,6 +4,7 @@
 // clean-up of line breaks in element text read back.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -24,7 +25,16 @@ bool HexToWord(QStringView text, quint16& value);
 QByteArray EncodeXmlAttrValue(QStringView text);
 // The same, appended to out.
 void AppendXmlAttrValue(QByteArray& out, QStringView text);
+// The same for a text already in UTF-8.
+void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8);
+// The UTF-8 of a text as the files hold it: a surrogate pair is one 4-byte sequence, a lone
+// surrogate U+FFFD. Writes at most three bytes per UTF-16 unit from out on; returns the end.
+char* PutUtf8Text(char* out, QStringView text);
+// The UTF-8 of one character (at most four bytes); returns the end.
+char* PutUtf8Char(char* out, char32_t code);
 
 // Drops trailing LFs not preceded by a CR and leading LFs; when an LF remains, every CR is
 // removed and every LF becomes CR LF. A text without LF keeps its CRs.
 QString NormalizeLineBreaks(const QString& text);
+// The same for a text in UTF-8.
+QByteArray NormalizeLineBreaks(QByteArrayView utf8);

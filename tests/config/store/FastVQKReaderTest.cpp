@@ -67,12 +67,15 @@ TEST(TVQKConnectorTest, AwkwardValuesRoundTrip) {
   };
   const QString crlf = QStringLiteral("sa\r\nb");
   const QString nonBmp = S(u"s\U0001F600 \u4E2D\u6587 \u0436");
+  const QString bom(QChar(0xFEFF));  // QString::fromUtf16 would take it for a byte-order mark
   const Row rows[] = {
       {"markup", QStringLiteral("sa<b & 'c'"), "sa&lt;b &amp; &apos;c&apos;", QStringLiteral("sa<b & 'c'"),
        QStringLiteral("sa<b & 'c'")},
       {"quote and entity text", QStringLiteral("s\"&quot;&#65;"), "s&quot;&amp;quot;&amp;#65;",
        QStringLiteral("s\"&quot;&#65;"), QStringLiteral("s\"&quot;&#65;")},
       {"umlaut", S(u"sä"), "s\xC3\xA4", S(u"sä"), S(u"sä")},
+      {"leading U+FEFF is a character", bom + QStringLiteral("sa"), "\xEF\xBB\xBFsa", bom + QStringLiteral("sa"),
+       bom + QStringLiteral("sa")},
       {"CR LF", crlf, "sa&#x0D;&#x0A;b", crlf, crlf},
       {"lone LF comes back as CR LF in text", QStringLiteral("sa\nb"), "sa&#x0A;b", crlf, QStringLiteral("sa\nb")},
       {"trailing and leading LF are lost in text", QStringLiteral("\nsa\n"), "&#x0A;sa&#x0A;", QStringLiteral("sa"),
@@ -183,11 +186,11 @@ TEST(TVQKConnectorTest, TheFirstOfTwoSameNamedChildrenIsUsed) {
 TEST(TVQKConnectorTest, RootNameSurvivesLoadAndDeletingTheEmptyKey) {
   TVQKConnector connector;
   ASSERT_TRUE(connector.Load(kDeclaration + "\r\n<OTHER Version=\"1.0\">\r\n<A>s1</A>sText\r\n</OTHER>"));
-  EXPECT_EQ(connector.Root().Name(), QStringLiteral("OTHER"));
+  EXPECT_EQ(ToQString(connector.Root().Name()), QStringLiteral("OTHER"));
   connector.DeleteNode(u"");
   EXPECT_EQ(connector.SaveToBytes(), kDeclaration + "\r\n<OTHER></OTHER>");
   connector.Clear();
-  EXPECT_EQ(connector.Root().Name(), QStringLiteral("KORVANE"));
+  EXPECT_EQ(ToQString(connector.Root().Name()), QStringLiteral("KORVANE"));
 }
 
 TEST(TVQKConnectorTest, ElementOperations) {
@@ -325,6 +328,80 @@ TEST(TVQKConnectorTest, ReadsTheOlderSurrogateFormAndWritesProperUtf8) {
   EXPECT_EQ(attribute, S(u"\U0001F600"));
   EXPECT_EQ(connector.SaveToBytes(),
             kDeclaration + "\r\n<KORVANE>\r\n<T a=\"\xF0\x9F\x98\x80\">s\xF0\x9F\x98\x80!</T>\r\n</KORVANE>");
+}
+
+// Line ends in the file's own bytes are read as an XML parser hands them out: CR LF and a lone
+// CR are LF, which an element text then gives back as CR LF.
+TEST(TVQKConnectorTest, RawLineEndsReadAsLineFeeds) {
+  TVQKConnector connector;
+  ASSERT_TRUE(connector.Load(kDeclaration +
+                             "<R>"
+                             "<T>sa\r\nb\rc</T>"
+                             "<E>sa\r\n&amp;\r</E>"
+                             "<C><![CDATA[sa\r\nb]]></C>"
+                             "<N a=\"x\r\ny\rz\"/>"
+                             "</R>"));
+  EXPECT_EQ(connector.GetText(u"T", QString()), QStringLiteral("sa\r\nb\r\nc"));
+  EXPECT_EQ(connector.GetText(u"E", QString()), QStringLiteral("sa\r\n&"));
+  EXPECT_EQ(connector.GetText(u"C", QString()), QStringLiteral("sa\r\nb"));
+  QString value;
+  ASSERT_TRUE(connector.GetAttribute(u"N", u"a", value));
+  EXPECT_EQ(value, QStringLiteral("x\ny\nz"));
+}
+
+// Names and texts in the older form, with references among them, are read and compared as
+// their characters.
+TEST(TVQKConnectorTest, OlderSurrogateFormInNamesAndBesideReferences) {
+  const QByteArray cesu = kDeclaration + "<R><N\xED\xA0\xBD\xED\xB8\x80 a=\"&lt;\xED\xA0\xBD\xED\xB8\x80&gt;\">"
+                                         "s&lt;\xED\xA0\xBD\xED\xB8\x80&#x4E2D;&amp;</N\xED\xA0\xBD\xED\xB8\x80></R>";
+  TVQKConnector connector;
+  ASSERT_TRUE(connector.Load(cesu)) << connector.Errors().join(u'\n').toStdString();
+  EXPECT_EQ(connector.GetText(S(u"N\U0001F600"), QString()), S(u"s<\U0001F600\u4E2D&"));
+  QString value;
+  ASSERT_TRUE(connector.GetAttribute(S(u"N\U0001F600"), u"a", value));
+  EXPECT_EQ(value, S(u"<\U0001F600>"));
+  EXPECT_EQ(connector.GetChildNames(u""), QStringList{S(u"N\U0001F600")});
+}
+
+// A text is stored as it will be written: setting it again, or setting what it already is
+// after a lone surrogate became U+FFFD, changes nothing and says so.
+TEST(TVQKConnectorTest, SettingTheSameValueChangesNothing) {
+  TVQKConnector connector;
+  const QString lone = QStringLiteral("sa") + QChar(0xD800);
+  EXPECT_TRUE(connector.SetText(u"K", lone));
+  EXPECT_EQ(connector.GetText(u"K", QString()), S(u"sa\uFFFD"));
+  EXPECT_FALSE(connector.SetText(u"K", lone));
+  EXPECT_FALSE(connector.SetText(u"K", S(u"sa\uFFFD")));
+  EXPECT_TRUE(connector.SetAttribute(u"K", S(u"Größe"), S(u"\u4E2D")));
+  EXPECT_FALSE(connector.SetAttribute(u"K", S(u"Größe"), S(u"\u4E2D")));
+  EXPECT_TRUE(connector.SetAttribute(u"K", S(u"Größe"), S(u"\u4E2E")));
+  EXPECT_TRUE(connector.SetText(u"K", QString()));
+  EXPECT_FALSE(connector.SetText(u"K", QString()));
+  EXPECT_EQ(connector.SaveToBytes(), kDeclaration + "\r\n<KORVANE>\r\n<K Gr\xC3\xB6\xC3\x9F" "e=\"\xE4\xB8\xAE\"></K>\r\n</KORVANE>");
+}
+
+TEST(TVQKConnectorTest, SameTextComparesCharacters) {
+  struct Row {
+    const char* utf8;
+    QString text;
+    bool same;
+  };
+  const Row rows[] = {
+      {"", QString(), true},
+      {"abc", QStringLiteral("abc"), true},
+      {"abc", QStringLiteral("abd"), false},
+      {"ab", QStringLiteral("abc"), false},
+      {"abc", QStringLiteral("ab"), false},
+      {"abc", QStringLiteral("ABC"), false},
+      {"\xC3\xA4" "b", S(u"äb"), true},
+      {"\xC3\xA4" "b", S(u"äc"), false},
+      {"\xC3\xA4", QStringLiteral("a"), false},
+      {"x\xC3\xA4", QStringLiteral("xab"), false},
+      {"\xF0\x9F\x98\x80", S(u"\U0001F600"), true},
+      {"\xEF\xBF\xBD", QString(QChar(0xD800)), false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(SameText(QUtf8StringView(row.utf8), row.text), row.same) << row.utf8;
 }
 
 TEST(TVQKConnectorTest, DamagedUtf8IsAnError) {

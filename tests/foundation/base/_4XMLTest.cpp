@@ -74,9 +74,12 @@ TEST(_4XMLTest, NormalizeLineBreaks) {
       {"\r\n\n", "\r\n"},
       {"", ""},
   };
-  for (const Row& row : rows)
+  for (const Row& row : rows) {
     EXPECT_EQ(NormalizeLineBreaks(QString::fromLatin1(row.text)), QString::fromLatin1(row.normalized))
         << QByteArray(row.text).toHex().constData();
+    EXPECT_EQ(NormalizeLineBreaks(QByteArrayView(row.text)), QByteArray(row.normalized))
+        << QByteArray(row.text).toHex().constData();
+  }
 }
 
 }  // namespace
