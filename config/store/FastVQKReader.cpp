@@ -55,6 +55,29 @@ bool IsXmlChar(char32_t code) {
          (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+// One of the five entities the writer puts into texts starting at p: the character and the
+// entity's length, or a zero character. The text ends in a zero byte, which ends every compare.
+std::pair<char, size_t> WriterEntity(const char* p) {
+  switch (p[1]) {
+    case 'a':
+      if (std::memcmp(p, "&amp;", 5) == 0) return {'&', 5};
+      if (std::memcmp(p, "&apos;", 6) == 0) return {'\'', 6};
+      break;
+    case 'l':
+      if (std::memcmp(p, "&lt;", 4) == 0) return {'<', 4};
+      break;
+    case 'g':
+      if (std::memcmp(p, "&gt;", 4) == 0) return {'>', 4};
+      break;
+    case 'q':
+      if (std::memcmp(p, "&quot;", 6) == 0) return {'"', 6};
+      break;
+    default:
+      break;
+  }
+  return {0, 0};
+}
+
 // A reference "&...;" starting at p: its length including "&" and ";", or 0 when p does not
 // start a well-formed one.
 size_t ReferenceLength(const char* p) {
@@ -88,6 +111,7 @@ struct TextScan {
   bool lessThan = false;
   bool nonAscii = false;
   bool nonBlank = false;  // a character above U+0020
+  size_t firstNonAscii = 0;  // where the first byte beyond ASCII is, when there is one
 };
 
 // The text must lie in the parse buffer, which has room to read beyond its end.
@@ -115,7 +139,9 @@ struct TextScan {
       cr |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn))) & valid;
       lf |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed))) & valid;
       lt |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lessThan))) & valid;
-      high |= unsigned(_mm_movemask_epi8(chunk)) & valid;
+      const unsigned highHere = unsigned(_mm_movemask_epi8(chunk)) & valid;
+      if (highHere && !high) scan.firstNonAscii = i + size_t(std::countr_zero(highHere));
+      high |= highHere;
     }
     if (end) {
       scan.length = i + size_t(std::countr_zero(end));
@@ -135,6 +161,7 @@ struct TextScan {
     scan.carriageReturn |= c == '\r';
     scan.lineFeed |= c == '\n';
     scan.lessThan |= c == '<';
+    if (c >= 0x80 && !scan.nonAscii) scan.firstNonAscii = scan.length;
     scan.nonAscii |= c >= 0x80;
     scan.nonBlank |= c > 0x20;
     ++scan.length;
@@ -518,6 +545,13 @@ class ParsedNode : public pugi::xml_node {
   bool IsNull() const { return _root == nullptr; }
 };
 
+// An attribute handle holds nothing but the attribute's address, null for none: tested here
+// without a call into the parser's library.
+bool IsNull(const pugi::xml_attribute& attribute) {
+  static_assert(sizeof(pugi::xml_attribute) == sizeof(void*) && std::is_trivially_copyable_v<pugi::xml_attribute>);
+  return std::bit_cast<const void*>(attribute) == nullptr;
+}
+
 }  // namespace
 
 // Builds an element tree in its own arena from a document parsed in the arena's buffer and
@@ -628,8 +662,8 @@ class VQKTreeBuilder {
     } else {
       const TextScan scan = ScanText(raw);
       size_t length = scan.length;
+      if (scan.nonAscii && !MakeWellFormed(raw, length, scan.firstNonAscii)) return;
       if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
-      if (scan.nonAscii && !MakeWellFormed(raw, length)) return;
       open_.back().lineFeed |= scan.lineFeed || scan.carriageReturn;
       AddPiece(raw, length, *open_.back().element);
     }
@@ -648,18 +682,16 @@ class VQKTreeBuilder {
   }
 
   void AddAttributes(const ParsedNode& node, TVQKNodeElement& element) {
-    // A missing attribute has an empty name, which no parsed one has.
-    for (pugi::xml_attribute attribute = node.first_attribute();; attribute = attribute.next_attribute()) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); !IsNull(attribute); attribute = attribute.next_attribute()) {
       const char* rawName = attribute.name();
-      if (!*rawName) return;
       char* raw = Writable(attribute.value());
       const TextScan scan = ScanText(raw);
       if (scan.lessThan)
         return Error(static_cast<const char*>(std::memchr(raw, '<', scan.length)),
                      QStringLiteral("'<' in an attribute value"));
       size_t length = scan.length;
+      if (scan.nonAscii && !MakeWellFormed(raw, length, scan.firstNonAscii)) return;
       if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
-      if (scan.nonAscii && !MakeWellFormed(raw, length)) return;
       if (scan.ampersand) {
         for (const char* p = raw; (p = static_cast<const char*>(std::memchr(p, '&', size_t(raw + length - p)))); ++p)
           if (ReferenceLength(p) == 0) return Error(p, QStringLiteral("'&' that starts no reference"));
@@ -685,8 +717,8 @@ class VQKTreeBuilder {
     // Blanks and line breaks between elements, the most common run, are dropped at once.
     if (element.textLength_ == 0 && !scan.nonBlank) return;
     size_t length = scan.length;
+    if (scan.nonAscii && !MakeWellFormed(raw, length, scan.firstNonAscii)) return;
     if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
-    if (scan.nonAscii && !MakeWellFormed(raw, length)) return;
     if (!scan.ampersand) {
       lineFeed |= scan.lineFeed || scan.carriageReturn;
       AddPiece(raw, length, element);
@@ -717,6 +749,14 @@ class VQKTreeBuilder {
         continue;
       }
       const char* const reference = p;
+      if (const auto [entity, entityLength] = WriterEntity(reference); entity) {
+        endPiece();
+        out[n++] = entity;
+        started = true;
+        pieceStart = n;
+        p = reference + entityLength;
+        continue;
+      }
       const size_t referenceLength = ReferenceLength(reference);
       if (referenceLength == 0) return Error(reference, QStringLiteral("'&' that starts no reference"));
       const std::string_view name(reference + 1, referenceLength - 2);
@@ -784,8 +824,8 @@ class VQKTreeBuilder {
   // Leaves well-formed UTF-8 as it is. What the system's decoder takes beyond that, the older
   // form of surrogate pairs with each surrogate in its own 3-byte sequence among it, is written
   // again in place in its proper form, which is never longer; damaged bytes are an error.
-  bool MakeWellFormed(char* text, size_t& length) {
-    if (IsStrictUtf8(text, length)) return true;
+  bool MakeWellFormed(char* text, size_t& length, size_t firstNonAscii = 0) {
+    if (IsStrictUtf8(text + firstNonAscii, length - firstNonAscii)) return true;
     const QString decoded = Utf8ToWide(QByteArray::fromRawData(text, qsizetype(length)));
     if (decoded.isEmpty()) {  // Utf8ToWide gives nothing for a damaged sequence
       Error(text, QStringLiteral("Invalid UTF-8 byte sequence"));
