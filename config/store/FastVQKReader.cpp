@@ -906,34 +906,63 @@ bool TVQKConnector::Load(TStream& stream, QStringList* errors, const QString& fi
 
 namespace {
 
-void WriteElement(QByteArray& out, const TVQKNodeElement& element) {
-  out.append("\r\n<", 3);
-  AppendXmlAttrValueUtf8(out, Bytes(element.Name()));
+// The bytes of a file, written through a cursor: one look at the room left per piece rather
+// than a call into the array for each.
+class FileWriter {
+ public:
+  FileWriter() { bytes_.resize(256 * 1024); }
+
+  void Put(QByteArrayView piece) {
+    std::memcpy(Room(piece.size()), piece.data(), size_t(piece.size()));
+    used_ += piece.size();
+  }
+
+  void PutEscaped(QUtf8StringView text) {
+    used_ = PutXmlAttrValueUtf8(Room(6 * text.size()), Bytes(text)) - bytes_.constData();
+  }
+
+  QByteArray Take() {
+    bytes_.resize(used_);
+    return std::move(bytes_);
+  }
+
+ private:
+  char* Room(qsizetype size) {
+    if (used_ + size > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + size));
+    return bytes_.data() + used_;
+  }
+
+  QByteArray bytes_;
+  qsizetype used_ = 0;
+};
+
+void WriteElement(FileWriter& out, const TVQKNodeElement& element) {
+  out.Put("\r\n<");
+  out.PutEscaped(element.Name());
   for (int i = 0; i < element.AttributeCount(); ++i) {
     // Attribute names go out as they are.
-    out.append(' ');
-    out.append(Bytes(element.AttributeName(i)));
-    out.append("=\"", 2);
-    AppendXmlAttrValueUtf8(out, Bytes(element.AttributeValue(i)));
-    out.append('"');
+    out.Put(" ");
+    out.Put(Bytes(element.AttributeName(i)));
+    out.Put("=\"");
+    out.PutEscaped(element.AttributeValue(i));
+    out.Put("\"");
   }
-  out.append('>');
-  AppendXmlAttrValueUtf8(out, Bytes(element.Text()));
+  out.Put(">");
+  out.PutEscaped(element.Text());
   for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) WriteElement(out, *child);
-  if (element.ChildCount() > 0) out.append("\r\n", 2);
-  out.append("</", 2);
-  AppendXmlAttrValueUtf8(out, Bytes(element.Name()));
-  out.append('>');
+  if (element.ChildCount() > 0) out.Put("\r\n");
+  out.Put("</");
+  out.PutEscaped(element.Name());
+  out.Put(">");
 }
 
 }  // namespace
 
 QByteArray TVQKConnector::SaveToBytes() const {
-  QByteArray out;
-  out.reserve(256 * 1024);
-  out.append(kDeclaration, kDeclarationLength);
+  FileWriter out;
+  out.Put(QByteArrayView(kDeclaration, kDeclarationLength));
   WriteElement(out, *root_);
-  return out;
+  return out.Take();
 }
 
 void TVQKConnector::Save(TStream& target) const {

@@ -1,11 +1,41 @@
 #include "foundation/base/_4XML.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// How many bytes from the start need no escape: none of ' " & < > and no control character.
+qsizetype PlainPrefixLength(const unsigned char* bytes, qsizetype n) {
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  const __m128i controlMax = _mm_set1_epi8(0x1F);
+  const __m128i apostrophe = _mm_set1_epi8('\''), quote = _mm_set1_epi8('"'), ampersand = _mm_set1_epi8('&');
+  const __m128i lessThan = _mm_set1_epi8('<'), greaterThan = _mm_set1_epi8('>');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, controlMax), controlMax);  // up to 0x1F
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, apostrophe), _mm_cmpeq_epi8(chunk, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand),
+                                  _mm_or_si128(_mm_cmpeq_epi8(chunk, lessThan), _mm_cmpeq_epi8(chunk, greaterThan))));
+    if (const int special = _mm_movemask_epi8(_mm_or_si128(control, markup)))
+      return i + std::countr_zero(unsigned(special));
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char c = bytes[i];
+    if (c < 0x20 || c == '\'' || c == '"' || c == '&' || c == '<' || c == '>') break;
+  }
+  return i;
+}
 
 char* PutText(char* p, const char (&text)[7]) {
   std::memcpy(p, text, 6);
@@ -99,18 +129,18 @@ char* PutUtf8Text(char* out, QStringView text) {
   return out;
 }
 
-void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8) {
+char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
   const qsizetype n = utf8.size();
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  // Most texts need no escape at all: they go out in one piece.
+  const qsizetype plain = PlainPrefixLength(bytes, n);
+  if (plain > 0) std::memcpy(out, bytes, size_t(plain));
+  char* p = out + plain;
+  if (plain == n) return p;
   bool blankControls = false;
-  for (qsizetype i = 0; i < n && !blankControls; ++i)
+  for (qsizetype i = plain; i < n && !blankControls; ++i)
     blankControls = bytes[i] < 0x20 && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r';
-  // Written straight into the buffer: no byte takes more than six ("&quot;").
-  const qsizetype start = out.size();
-  out.resize(start + 6 * n);
-  char* const begin = out.data() + start;
-  char* p = begin;
-  for (qsizetype i = 0; i < n; ++i) {
+  for (qsizetype i = plain; i < n; ++i) {
     const unsigned char c = bytes[i];
     switch (c) {
       case '\'': p = PutText(p, "&apos;"); break;
@@ -123,7 +153,13 @@ void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8) {
       default: *p++ = c < 0x20 && blankControls ? ' ' : char(c); break;
     }
   }
-  out.resize(start + (p - begin));
+  return p;
+}
+
+void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8) {
+  const qsizetype start = out.size();
+  out.resize(start + 6 * utf8.size());
+  out.resize(PutXmlAttrValueUtf8(out.data() + start, utf8) - out.constData());
 }
 
 void AppendXmlAttrValue(QByteArray& out, QStringView text) {

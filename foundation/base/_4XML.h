@@ -27,6 +27,9 @@ QByteArray EncodeXmlAttrValue(QStringView text);
 void AppendXmlAttrValue(QByteArray& out, QStringView text);
 // The same for a text already in UTF-8.
 void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8);
+// The same written from out on, which has room for six bytes per byte of the text; returns the
+// end.
+char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8);
 // The UTF-8 of a text as the files hold it: a surrogate pair is one 4-byte sequence, a lone
 // surrogate U+FFFD. Writes at most three bytes per UTF-16 unit from out on; returns the end.
 char* PutUtf8Text(char* out, QStringView text);
