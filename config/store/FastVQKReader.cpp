@@ -176,38 +176,6 @@ constexpr bool HasByte(std::uint64_t word, char byte) {
   return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
 }
 
-// Well-formed UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
-bool IsStrictUtf8(const char* text, size_t length) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const auto* const end = p + length;
-  const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-  while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      // Plain ASCII runs go eight bytes at a time.
-      std::uint64_t word = 0;
-      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
-      while (p < end && *p < 0x80) ++p;
-      continue;
-    }
-    if (lead < 0xC2 || lead > 0xF4) return false;  // a continuation byte, an overlong lead, or too large
-    const ptrdiff_t left = end - p;
-    if (lead < 0xE0) {
-      if (left < 2 || !continuation(p[1])) return false;
-      p += 2;
-    } else if (lead < 0xF0) {
-      if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return false;
-      if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] >= 0xA0)) return false;  // overlong, surrogate
-      p += 3;
-    } else {
-      if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return false;
-      if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] >= 0x90)) return false;  // overlong, too large
-      p += 4;
-    }
-  }
-  return true;
-}
-
 // The length of a name ending in a zero byte and whether it holds a byte beyond ASCII; the name
 // lies in the parse buffer, as for ScanText.
 [[gnu::always_inline]] inline size_t ScanName(const char* name, bool& nonAscii) {
@@ -825,7 +793,8 @@ class VQKTreeBuilder {
   // form of surrogate pairs with each surrogate in its own 3-byte sequence among it, is written
   // again in place in its proper form, which is never longer; damaged bytes are an error.
   bool MakeWellFormed(char* text, size_t& length, size_t firstNonAscii = 0) {
-    if (IsStrictUtf8(text + firstNonAscii, length - firstNonAscii)) return true;
+    // Well-formed: no overlong form, no surrogate, nothing beyond U+10FFFF.
+    if (QByteArrayView(text + firstNonAscii, qsizetype(length - firstNonAscii)).isValidUtf8()) return true;
     const QString decoded = Utf8ToWide(QByteArray::fromRawData(text, qsizetype(length)));
     if (decoded.isEmpty()) {  // Utf8ToWide gives nothing for a damaged sequence
       Error(text, QStringLiteral("Invalid UTF-8 byte sequence"));

@@ -156,22 +156,11 @@ char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
   return p;
 }
 
-void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8) {
-  const qsizetype start = out.size();
-  out.resize(start + 6 * utf8.size());
-  out.resize(PutXmlAttrValueUtf8(out.data() + start, utf8) - out.constData());
-}
-
-void AppendXmlAttrValue(QByteArray& out, QStringView text) {
+QByteArray EncodeXmlAttrValue(QStringView text) {
   QByteArray utf8(3 * text.size(), Qt::Uninitialized);
   utf8.resize(PutUtf8Text(utf8.data(), text) - utf8.data());
-  AppendXmlAttrValueUtf8(out, utf8);
-}
-
-QByteArray EncodeXmlAttrValue(QStringView text) {
-  QByteArray out;
-  out.reserve(text.size() + 16);
-  AppendXmlAttrValue(out, text);
+  QByteArray out(6 * utf8.size(), Qt::Uninitialized);
+  out.resize(PutXmlAttrValueUtf8(out.data(), utf8) - out.data());
   return out;
 }
 

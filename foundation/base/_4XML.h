@@ -23,12 +23,8 @@ bool HexToWord(QStringView text, quint16& value);
 //   a blank
 // - the rest is UTF-8; a surrogate pair is one 4-byte sequence, a lone surrogate U+FFFD.
 QByteArray EncodeXmlAttrValue(QStringView text);
-// The same, appended to out.
-void AppendXmlAttrValue(QByteArray& out, QStringView text);
-// The same for a text already in UTF-8.
-void AppendXmlAttrValueUtf8(QByteArray& out, QByteArrayView utf8);
-// The same written from out on, which has room for six bytes per byte of the text; returns the
-// end.
+// The same for a text already in UTF-8, written from out on, which has room for six bytes per
+// byte of the text; returns the end.
 char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8);
 // The UTF-8 of a text as the files hold it: a surrogate pair is one 4-byte sequence, a lone
 // surrogate U+FFFD. Writes at most three bytes per UTF-16 unit from out on; returns the end.
