@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
+#include "platform/PosixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,18 +22,6 @@
 namespace platform {
 
 namespace {
-
-QByteArray nativeName(const QString& path) { return QFile::encodeName(toFileSystemPath(path)); }
-
-bool isReadOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-int retryingFlock(int fd, int operation) {
-  int result;
-  do {
-    result = ::flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
 
 // Takes the share lock of an open; false with the last error set when another open holds a
 // conflicting lock.

@@ -1,6 +1,7 @@
 #include "platform/MachineLock.h"
 
 #include "platform/LastError.h"
+#include "platform/PosixFiles.h"
 #include "platform/SystemRoot.h"
 
 #include <QDir>
@@ -77,11 +78,7 @@ bool MachineLock::acquire() {
   released_.wait(guard, [this] { return depth_ == 0; });
   const QString path = filePath();
   if ((fd_ < 0 || path != openPath_) && !openFile(path)) return false;
-  int result;
-  do {
-    result = ::flock(fd_, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return failWithErrno();
+  if (retryingFlock(fd_, LOCK_EX) != 0) return failWithErrno();
   owner_ = thread;
   depth_ = 1;
   return true;

@@ -2,6 +2,8 @@
 
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
+#include "platform/PosixFiles.h"
+#include "platform/SpecialFolders.h"
 #include "platform/SystemRoot.h"
 
 #include <QDir>
@@ -265,8 +267,7 @@ void queryKey(RootKey rootKey, const QString& path, Query&& query) {
 
 bool isReadOnlyFile(const QString& file) {
   struct stat st {};
-  return ::stat(QFile::encodeName(file).constData(), &st) == 0 &&
-         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::stat(QFile::encodeName(file).constData(), &st) == 0 && isReadOnlyMode(st.st_mode);
 }
 
 // Runs change on the store of rootKey under the store's lock and writes the result when the
@@ -286,10 +287,7 @@ Status changeStore(RootKey rootKey, Change&& change) {
     setLastError(error);
     return error == EACCES || error == EROFS || error == EPERM ? Status::AccessDenied : Status::IoError;
   }
-  int locked;
-  do {
-    locked = ::flock(lockFd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
+  const int locked = retryingFlock(lockFd, LOCK_EX);
   Status status = Status::IoError;
   if (locked != 0) {
     setLastError(errno);
@@ -369,10 +367,7 @@ QString rootName(RootKey root) {
 QString storeFile(RootKey root) {
   const QString name = rootName(root) + QStringLiteral(".reg");
   if (root != RootKey::CurrentUser) return systemPath(QStringLiteral("/var/lib/korvane/registry/") + name);
-  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (config.isEmpty() || !config.startsWith(QLatin1Char('/')))
-    config = qEnvironmentVariable("HOME") + QStringLiteral("/.config");
-  return QDir::cleanPath(config) + QStringLiteral("/korvane/registry/") + name;
+  return configHome() + QStringLiteral("/korvane/registry/") + name;
 }
 
 bool keyExists(RootKey root, const QString& path) {

@@ -3,6 +3,7 @@
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
+#include "platform/PosixFiles.h"
 
 #include <QFile>
 
@@ -24,8 +25,6 @@ std::optional<FileIdentity> identityOf(const struct stat& st) {
   return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
                       qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
-
-QByteArray nativeName(const QString& path) { return QFile::encodeName(toFileSystemPath(path)); }
 
 }  // namespace
 

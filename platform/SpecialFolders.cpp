@@ -22,7 +22,6 @@ QString baseFolder(const char* variable, const char* fallbackBelowHome) {
   return home() + QLatin1Char('/') + QLatin1String(fallbackBelowHome);
 }
 
-QString configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
 QString dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 QString cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
 
@@ -49,6 +48,8 @@ QString userDirectory(const QString& name, const QString& fallback) {
 }
 
 }  // namespace
+
+QString configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
 
 QString specialFolderPath(int csidl) {
   switch (csidl) {

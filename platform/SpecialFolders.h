@@ -31,6 +31,9 @@ namespace platform {
 
 QString specialFolderPath(int csidl);
 
+// The user's configuration folder: $XDG_CONFIG_HOME when absolute, else $HOME/.config.
+QString configHome();
+
 // The programs folder: <root>/opt. (The Windows folder is windowsFolder() of SystemRoot.h.)
 QString programFilesFolder();
 // The Windows system folder: /usr/lib.
