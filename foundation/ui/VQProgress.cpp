@@ -25,19 +25,21 @@ TVQProgressBar::TVQProgressBar(QWidget* parent) : QProgressBar(parent) {
   setFont(bold);
 }
 
+// The bar resets itself when its value falls out of a new range: the position is kept, clamped.
 void TVQProgressBar::SetMin(int value) {
+  const int position = Position();
   setMinimum(value);
-  setValue(std::clamp(position_, minimum(), maximum()));
+  setValue(std::clamp(position, minimum(), maximum()));
 }
 
 void TVQProgressBar::SetMax(int value) {
+  const int position = Position();
   setMaximum(value);
-  setValue(std::clamp(position_, minimum(), maximum()));
+  setValue(std::clamp(position, minimum(), maximum()));
 }
 
 void TVQProgressBar::SetPosition(int value) {
-  position_ = std::clamp(value, minimum(), maximum());
-  setValue(position_);
+  setValue(std::clamp(value, minimum(), maximum()));
   repaint();
 }
 
@@ -55,7 +57,7 @@ int TVQProgressBar::Percent() const {
   const double range = double(maximum()) - double(minimum());
   if (range <= 0) return 0;
   // nearbyint rounds halves to even, as the percentage always has (45.5 gives 46, 44.5 gives 44).
-  const double percent = std::nearbyint((double(position_) - minimum()) / range * 100.0);
+  const double percent = std::nearbyint((double(Position()) - minimum()) / range * 100.0);
   return int(std::min(100.0, percent));
 }
 

@@ -24,13 +24,13 @@ class TVQProgressBar : public QProgressBar {
   void SetMin(int value);
   int Max() const { return maximum(); }
   void SetMax(int value);
-  int Position() const { return position_; }
+  int Position() const { return value(); }
   // Clamps the value into Min..Max and repaints at once, so that progress shows in loops that
   // rarely let the window paint.
   void SetPosition(int value);
   int Step() const { return step_; }
   void SetStep(int value) { step_ = value; }
-  void StepIt() { SetPosition(position_ + step_); }
+  void StepIt() { SetPosition(Position() + step_); }
   bool ShowCaption() const { return showCaption_; }
   void SetShowCaption(bool value);
   bool Smooth() const { return smooth_; }
@@ -51,7 +51,6 @@ class TVQProgressBar : public QProgressBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  int position_ = 0;
   int step_ = 10;
   bool showCaption_ = true;
   bool smooth_ = false;

@@ -30,6 +30,20 @@ TEST(TVQProgressBar, CaptionIsThePercentRoundedHalfToEven) {
   EXPECT_EQ(bar.text(), QString());
 }
 
+TEST(TVQProgressBar, ANewRangeKeepsThePositionClampedIntoIt) {
+  TVQProgressBar bar;
+  bar.SetPosition(80);
+  bar.SetMax(50);
+  EXPECT_EQ(bar.Position(), 50);
+  EXPECT_EQ(bar.text(), QStringLiteral("100 %"));
+  bar.SetMax(200);
+  EXPECT_EQ(bar.Position(), 50);
+  bar.SetMin(60);
+  EXPECT_EQ(bar.Position(), 60);
+  bar.StepIt();
+  EXPECT_EQ(bar.Position(), 70);
+}
+
 TEST(TVQProgressBar, AnEmptyRangeShowsNothingDone) {
   TVQProgressBar bar;
   bar.SetMin(50);
