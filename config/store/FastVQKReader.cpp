@@ -287,7 +287,7 @@ class TVQKArena {
     if (text.isEmpty()) return {};
     const qsizetype room = 3 * text.size();
     char* bytes = AllocateBytes(room);
-    const qsizetype used = PutUtf8Text(bytes, text) - bytes;
+    const qsizetype used = PutUtf8Text(bytes, text, TLoneSurrogate::Replace) - bytes;
     Shrink(bytes, room, used);
     return {bytes, used};
   }
@@ -800,7 +800,7 @@ class VQKTreeBuilder {
       Error(text, QStringLiteral("Invalid UTF-8 byte sequence"));
       return false;
     }
-    length = size_t(PutUtf8Text(text, decoded) - text);
+    length = size_t(PutUtf8Text(text, decoded, TLoneSurrogate::Replace) - text);
     text[length] = 0;
     return true;
   }

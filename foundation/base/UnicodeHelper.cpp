@@ -155,24 +155,6 @@ qsizetype find(QStringView haystack, QStringView needle, qsizetype from) {
   return haystack.indexOf(needle, from, Qt::CaseSensitive);
 }
 
-void appendUtf8(QByteArray& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 QString WideFormat(const QString& format, std::span<const TFormatArg> args, const TFormatSettings& settings) {
@@ -228,18 +210,45 @@ QString WideStringReplace(const QString& text, const QString& old, const QString
   return result;
 }
 
-QByteArray WideToUtf8(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size() * 3);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+char* PutUtf8Char(char* p, char32_t code) {
+  if (code < 0x80) {
+    *p++ = char(code);
+    return p;
+  }
+  if (code < 0x800) {
+    *p++ = char(0xC0 | (code >> 6));
+  } else if (code < 0x10000) {
+    *p++ = char(0xE0 | (code >> 12));
+    *p++ = char(0x80 | ((code >> 6) & 0x3F));
+  } else {
+    *p++ = char(0xF0 | (code >> 18));
+    *p++ = char(0x80 | ((code >> 12) & 0x3F));
+    *p++ = char(0x80 | ((code >> 6) & 0x3F));
+  }
+  *p++ = char(0x80 | (code & 0x3F));
+  return p;
+}
+
+char* PutUtf8Text(char* out, QStringView text, TLoneSurrogate lone) {
+  const qsizetype n = text.size();
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = units[i];
+    if (u < 0x80) {
+      *out++ = char(u);
+    } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+      out = PutUtf8Char(out, QChar::surrogateToUcs4(u, units[i + 1]));
       ++i;
     } else {
-      appendUtf8(out, c);
+      out = PutUtf8Char(out, QChar::isSurrogate(u) && lone == TLoneSurrogate::Replace ? 0xFFFD : u);
     }
   }
+  return out;
+}
+
+QByteArray WideToUtf8(const QString& text) {
+  QByteArray out(3 * text.size(), Qt::Uninitialized);
+  out.resize(PutUtf8Text(out.data(), text, TLoneSurrogate::Keep) - out.data());
   return out;
 }
 

@@ -95,6 +95,14 @@ QString WideStringReplace(const QString& text, const QString& old, const QString
 // UTF-8. A character outside the basic plane (a surrogate pair) becomes one 4-byte sequence; a
 // lone surrogate is kept as its own 3-byte sequence, so that no text is lost.
 QByteArray WideToUtf8(const QString& text);
+// The UTF-8 of one character (at most four bytes) written from out on; returns the end.
+char* PutUtf8Char(char* out, char32_t code);
+// What UTF-8 writing does with a surrogate that has no partner: keep its own 3-byte sequence,
+// or write U+FFFD (as the configuration files do, whose readers refuse the former).
+enum class TLoneSurrogate { Keep, Replace };
+// The UTF-8 of a text written from out on, a surrogate pair as one 4-byte sequence; at most
+// three bytes per UTF-16 unit. Returns the end.
+char* PutUtf8Text(char* out, QStringView text, TLoneSurrogate lone);
 // Decodes one- to four-byte sequences, each surrogate of the older form in its own 3-byte
 // sequence included. A sequence with a missing or wrong continuation byte, or a byte that starts
 // no sequence, makes the whole result empty.

@@ -1,5 +1,7 @@
 #include "foundation/base/_4XML.h"
 
+#include "foundation/base/UnicodeHelper.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -43,25 +45,6 @@ char* PutText(char* p, const char (&text)[7]) {
 }
 
 }  // namespace
-
-char* PutUtf8Char(char* p, char32_t code) {
-  if (code < 0x80) {
-    *p++ = char(code);
-    return p;
-  }
-  if (code < 0x800) {
-    *p++ = char(0xC0 | (code >> 6));
-  } else if (code < 0x10000) {
-    *p++ = char(0xE0 | (code >> 12));
-    *p++ = char(0x80 | ((code >> 6) & 0x3F));
-  } else {
-    *p++ = char(0xF0 | (code >> 18));
-    *p++ = char(0x80 | ((code >> 12) & 0x3F));
-    *p++ = char(0x80 | ((code >> 6) & 0x3F));
-  }
-  *p++ = char(0x80 | (code & 0x3F));
-  return p;
-}
 
 QString EscapeHashPipe(const QString& text) {
   QString result;
@@ -112,23 +95,6 @@ QString UnescapeHashPipe(const QString& text) {
   return result;
 }
 
-char* PutUtf8Text(char* out, QStringView text) {
-  const qsizetype n = text.size();
-  const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t u = units[i];
-    if (u < 0x80) {
-      *out++ = char(u);
-    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      out = PutUtf8Char(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      out = PutUtf8Char(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);  // a lone surrogate
-    }
-  }
-  return out;
-}
-
 char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
   const qsizetype n = utf8.size();
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -158,7 +124,7 @@ char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
 
 QByteArray EncodeXmlAttrValue(QStringView text) {
   QByteArray utf8(3 * text.size(), Qt::Uninitialized);
-  utf8.resize(PutUtf8Text(utf8.data(), text) - utf8.data());
+  utf8.resize(PutUtf8Text(utf8.data(), text, TLoneSurrogate::Replace) - utf8.data());
   QByteArray out(6 * utf8.size(), Qt::Uninitialized);
   out.resize(PutXmlAttrValueUtf8(out.data(), utf8) - out.data());
   return out;

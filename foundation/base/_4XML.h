@@ -26,11 +26,6 @@ QByteArray EncodeXmlAttrValue(QStringView text);
 // The same for a text already in UTF-8, written from out on, which has room for six bytes per
 // byte of the text; returns the end.
 char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8);
-// The UTF-8 of a text as the files hold it: a surrogate pair is one 4-byte sequence, a lone
-// surrogate U+FFFD. Writes at most three bytes per UTF-16 unit from out on; returns the end.
-char* PutUtf8Text(char* out, QStringView text);
-// The UTF-8 of one character (at most four bytes); returns the end.
-char* PutUtf8Char(char* out, char32_t code);
 
 // Drops trailing LFs not preceded by a CR and leading LFs; when an LF remains, every CR is
 // removed and every LF becomes CR LF. A text without LF keeps its CRs.
