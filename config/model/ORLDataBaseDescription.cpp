@@ -2,21 +2,13 @@
 
 #include "config/model/OrlConfigConstDisplayAliases.h"
 #include "config/model/OrlDbsTypes.h"
+#include "foundation/base/_4string.h"
 #include "foundation/system/OrlHelper.h"
 #include "foundation/translation/OrlTrans.h"
 
 #include <algorithm>
 
 namespace {
-
-// Trims what the run-time library's Trim trims: blanks and control characters (up to U+0020).
-QString TrimBlanksAndControls(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin).unicode() <= u' ') ++begin;
-  while (end > begin && text.at(end - 1).unicode() <= u' ') --end;
-  return text.mid(begin, end - begin);
-}
 
 // The settings object that belongs to a data type; types without settings, and numbers outside
 // the table, get the plain base class.
@@ -86,7 +78,7 @@ void TOrlDataBaseField::SetName(const QString& name) {
   alias_ = name_;
 }
 
-void TOrlDataBaseField::SetAlias(const QString& alias) { alias_ = TrimBlanksAndControls(alias); }
+void TOrlDataBaseField::SetAlias(const QString& alias) { alias_ = TrimBlanksAndControls(alias).toString(); }
 
 void TOrlDataBaseField::SetLength(std::int32_t length) {
   length_ = length;
@@ -186,7 +178,7 @@ QString TOrlDataBaseTable::GetCaption() const {
   return Caption.isEmpty() ? Name : TranslateWide(Caption);
 }
 
-void TOrlDataBaseTable::SetAlias(const QString& alias) { alias_ = TrimBlanksAndControls(alias); }
+void TOrlDataBaseTable::SetAlias(const QString& alias) { alias_ = TrimBlanksAndControls(alias).toString(); }
 
 bool TOrlDataBaseTable::HasMultiLingualField() const {
   return std::any_of(fields_.begin(), fields_.end(),

@@ -1057,13 +1057,6 @@ bool TVQKConnector::PathHasAttributeValue(QStringView path, QStringView name, QS
 // ---------------------------------------------------------------------------------------------
 // Typed values and composites
 
-QStringView TrimBlanksAndControls(QStringView text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return text.mid(begin, end - begin);
-}
-
 QUtf8StringView TrimBlanksAndControls(QUtf8StringView text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   qsizetype begin = 0, end = text.size();

@@ -6,6 +6,7 @@
 
 #include "foundation/base/Classes.h"
 #include "foundation/base/_4Arrays.h"
+#include "foundation/base/_4string.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -228,8 +229,8 @@ class TVQKConnector {
   QStringList errors_;
 };
 
-// The text without the characters up to U+0020 at both ends, as values are read.
-QStringView TrimBlanksAndControls(QStringView text);
+// The text without the characters up to U+0020 at both ends, as values are read (the UTF-16
+// form is in _4string.h).
 QUtf8StringView TrimBlanksAndControls(QUtf8StringView text);
 
 // True when the UTF-8 text and the UTF-16 text are the same characters.

@@ -174,22 +174,18 @@ QString RemoveWideChar(const QString& text, QChar c) {
   return result;
 }
 
-namespace {
-
-QString trimControls(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text[begin].unicode() < 33) ++begin;
-  while (end > begin && text[end - 1].unicode() < 33) --end;
+QStringView TrimBlanksAndControls(QStringView text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
   return text.mid(begin, end - begin);
 }
-
-}  // namespace
 
 QString ShortenMiddle(const QString& text, int maxLength) {
   if (text.size() <= maxLength) return text;
   const int half = std::max(0, maxLength / 2);
-  return trimControls(text.left(half)) + QStringLiteral(" ...... ") + trimControls(text.right(half));
+  return TrimBlanksAndControls(text.left(half)).toString() + QStringLiteral(" ...... ") +
+         TrimBlanksAndControls(text.right(half)).toString();
 }
 
 QString ShortenMiddle50(const QString& text) { return ShortenMiddle(text, 50); }

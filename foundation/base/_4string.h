@@ -32,6 +32,10 @@ QByteArray OemToAnsi(const QByteArray& text);
 
 // ---- Pieces and searches ---------------------------------------------------------------------
 
+// The text without blanks and control characters (up to U+0020) at both ends, as the run-time
+// library's Trim trims.
+QStringView TrimBlanksAndControls(QStringView text);
+
 // The part before the first `c`; empty when it does not occur.
 QString TextBefore(const QString& text, QChar c);
 // The part after the first `c`; the whole text when it does not occur.
