@@ -226,7 +226,6 @@ bool FakeServiceControl::openService(const QString& name, QString& error) {
 
 std::optional<ServiceStatus> FakeServiceControl::queryStatus(const QString& name, QString& error) {
   if (!openService(name, error)) return std::nullopt;
-  ++queryCount_;
   Entry& entry = *find(name);
   if (isPendingServiceState(entry.status.state)) {
     if (entry.remaining == 0) {

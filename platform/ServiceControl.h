@@ -116,7 +116,6 @@ class FakeServiceControl final : public ServiceControl {
   // Makes the service manager unreachable (every call fails).
   void setReachable(bool reachable) { reachable_ = reachable; }
   // Status queries answered so far.
-  int queryCount() const { return queryCount_; }
 
   std::optional<QList<ServiceEntry>> services(QString& error) override;
   bool openService(const QString& name, QString& error) override;
@@ -140,7 +139,6 @@ class FakeServiceControl final : public ServiceControl {
 
   QList<Entry> entries_;
   bool reachable_ = true;
-  int queryCount_ = 0;
 };
 
 // The texts the service manager gives for refused requests.

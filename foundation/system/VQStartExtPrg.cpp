@@ -20,7 +20,6 @@ namespace {
 constexpr int kWatchIntervalMs = 10;
 constexpr int kCloseWaitMs = 40;
 
-QString fileSystemPath(const QString& path) { return path.isEmpty() ? path : platform::resolvePathCase(path); }
 
 bool mayAdministrate() {
   const auto account = platform::processAccount();
@@ -208,7 +207,7 @@ void TStartProcThread::Watch() {
   start.program = program;
   start.arguments = QProcess::splitCommand(settings_.trimCmdLine ? settings_.cmdLine.trimmed() : settings_.cmdLine);
   start.workingDirectory =
-      fileSystemPath(!settings_.startPath.isEmpty() ? settings_.startPath : settings_.appPath.trimmed());
+      platform::resolvePathCase(!settings_.startPath.isEmpty() ? settings_.startPath : settings_.appPath.trimmed());
   DebugTrace(QStringLiteral("Thread LOOP Start"));
   const bool watch = !settings_.waitOptions.IsEmpty();
   // A program nobody waits for is nobody's child: it can never stay behind as a zombie.

@@ -307,7 +307,6 @@ int DeleteFolderTree(const QString& folder, bool removeFolder, bool keepFiles, Q
       DeleteFolderTree(path, true, keepFiles, errors);
     } else {
       if (!keepFiles && !WideDeleteFile(path)) noteError(errors);
-      ProcessMessages();
     }
     ProcessMessages();
   });

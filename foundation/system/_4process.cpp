@@ -34,7 +34,6 @@ namespace {
 
 // Names of programs and files come from media and configuration files written on Windows,
 // where letter case does not matter.
-QString fileSystemPath(const QString& path) { return path.isEmpty() ? path : platform::resolvePathCase(path); }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ int CompareVersions(const QString& a, const QString& b) {
 namespace {
 
 std::optional<platform::VersionResource> versionResourceOf(const QString& fileName) {
-  const QString file = fileSystemPath(fileName.isEmpty() ? GetExeName() : fileName);
+  const QString file = platform::resolvePathCase(fileName.isEmpty() ? GetExeName() : fileName);
   return platform::readVersionResource(file);
 }
 
@@ -102,7 +101,7 @@ QString GetProductNameLower(const QString& fileName) {
 }
 
 quint32 FileCrc32(const QString& fileName) {
-  QFile file(fileSystemPath(fileName));
+  QFile file(platform::resolvePathCase(fileName));
   if (!file.open(QIODevice::ReadOnly)) return 0;
   uLong crc = crc32(0L, Z_NULL, 0);
   // The block size of the original reader; it has no effect on the value.
@@ -116,13 +115,13 @@ quint32 FileCrc32(const QString& fileName) {
 }
 
 bool FileCrcInList(const QString& fileName, const QList<quint32>& values) {
-  if (!QFileInfo(fileSystemPath(fileName)).isFile()) return false;
+  if (!QFileInfo(platform::resolvePathCase(fileName)).isFile()) return false;
   return values.contains(FileCrc32(fileName));
 }
 
 qint64 GetDiskFreeBytes(const QString& path) {
   if (path.size() < 2) return -1;
-  return platform::diskFreeBytes(fileSystemPath(path));
+  return platform::diskFreeBytes(platform::resolvePathCase(path));
 }
 
 QString MappedPathToUNC(const QString& path) { return path; }
@@ -174,9 +173,9 @@ QString unquoted(const QString& program) {
 
 platform::ProcessStart programStart(const QString& program, const QString& parameters, const QString& folder) {
   platform::ProcessStart start;
-  start.program = fileSystemPath(unquoted(program));
+  start.program = platform::resolvePathCase(unquoted(program));
   start.arguments = QProcess::splitCommand(parameters);
-  start.workingDirectory = fileSystemPath(folder);
+  start.workingDirectory = platform::resolvePathCase(folder);
   return start;
 }
 
@@ -301,7 +300,7 @@ bool StartCommandLine(const QString& program, const QString& parameters, const Q
   QStringList words = QProcess::splitCommand(program + parameters);
   if (words.isEmpty()) return false;
   platform::ProcessStart start;
-  start.program = fileSystemPath(words.takeFirst());
+  start.program = platform::resolvePathCase(words.takeFirst());
   start.arguments = words;
   return platform::startDetached(start).ok();
 }
@@ -313,7 +312,7 @@ bool IsProcessRunning(const QString& name, bool fullPath, QStringList* strings) 
   if (strings) *strings = running;
   const QString bare = name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? name.chopped(4) : QString();
   for (const QString& entry : running) {
-    const QString candidate = fullPath ? entry : QFileInfo(fileSystemPath(entry)).fileName();
+    const QString candidate = fullPath ? entry : QFileInfo(platform::resolvePathCase(entry)).fileName();
     if (WideCompareText(candidate, name) == 0) return true;
     if (!bare.isEmpty() && WideCompareText(candidate, bare) == 0) return true;
   }

@@ -54,16 +54,18 @@ TEST_F(ThemingTest, AColorMapReplacesTheColorsItNames) {
 }
 
 TEST_F(ThemingTest, ValuesAreDecimalOrHexadecimal) {
+  const auto windowBefore = SysColor(COLOR_WINDOW);
+  ASSERT_NE(windowBefore, 0u);  // so that a reset to 0 would show
   ASSERT_TRUE(LoadColorMap(colorMap("COLOR_BTNFACE=0x00FF00\r\n"
                                     "COLOR_INFOBK=$FF0000\r\n"
                                     "color_highlight=16\r\n"
-                                    "COLOR_WINDOWTEXT=blue\r\n"
+                                    "COLOR_WINDOW=blue\r\n"
                                     "COLOR_THEMEMAIN=12abc\r\n"
                                     "-NOT USED-=7\r\n")));
   EXPECT_EQ(SysColor(COLOR_BTNFACE), 0x00FF00u);
   EXPECT_EQ(SysColor(COLOR_INFOBK), 0xFF0000u);
   EXPECT_EQ(SysColor(COLOR_HIGHLIGHT), 16u);  // keys compare without regard to case
-  EXPECT_EQ(SysColor(COLOR_WINDOWTEXT), 0u);  // invalid: the colour it had
+  EXPECT_EQ(SysColor(COLOR_WINDOW), windowBefore);  // invalid: the colour it had
   EXPECT_EQ(SysColor(COLOR_THEMEMAIN), 0x713800u);  // invalid: the row's default
   EXPECT_EQ(SysColor(25), 7u);
 }
