@@ -90,10 +90,12 @@ void CoreTranslateProperty(QObject* component, const QString& text, const QStrin
   }
   const QString language = GetLanguage();
   bool found = false;
+  QList<int> rememberedNumbers;
   if (component != nullptr) {
     for (QObject* child : component->children()) {
       const auto* memory = qobject_cast<TUebersetzungsobject*>(child);
       if (memory == nullptr || memory->PropertyKey() != propertyKey) continue;
+      rememberedNumbers << memory->TextNumber();
       QString translated;
       manager->GetText(language, memory->TextNumber(), translated);
       if (!isNoTextMark(translated, language)) {
@@ -113,7 +115,10 @@ void CoreTranslateProperty(QObject* component, const QString& text, const QStrin
     result = withoutMark(text);
     return;
   }
-  if (component != nullptr) new TUebersetzungsobject(component, propertyKey, number, text);
+  // A text the property already remembers is not remembered again: a text missing in the
+  // language would otherwise add a memory on every translation.
+  if (component != nullptr && !rememberedNumbers.contains(number))
+    new TUebersetzungsobject(component, propertyKey, number, text);
   manager->GetText(language, number, result);
   if (isNoTextMark(result, language)) result = withoutMark(text);
 }

@@ -110,6 +110,21 @@ TEST_F(LanguageDLLTest, ARememberedNumberOutlivesANewMarkedText) {
   EXPECT_EQ(label.caption, QStringLiteral("Cancel"));
 }
 
+TEST_F(LanguageDLLTest, ATextMissingInTheLanguageIsRememberedOnce) {
+  writeLibrary(QStringLiteral("DE"), testsupport::germanTexts(), 4);
+  writeLibrary(QStringLiteral("EN"), {{1, QStringLiteral("Cancel")}}, 4);
+  manager = makeManager();
+  SetPluginManager(manager.get());
+  SetLanguage(QStringLiteral("EN"));
+  CaptionedObject label;
+  for (int round = 0; round < 3; ++round) {
+    label.caption = QStringLiteral("!!Datei");
+    TranslatePropertyByName(&label, QStringLiteral("Caption"));
+    EXPECT_EQ(label.caption, QStringLiteral("Datei"));
+  }
+  EXPECT_EQ(label.findChildren<TUebersetzungsobject*>().size(), 1);
+}
+
 TEST_F(LanguageDLLTest, ThePropertyPathDropsEveryMarkWithoutManager) {
   CaptionedObject label;
   label.caption = QStringLiteral("Ab!!brechen!!");
