@@ -29,7 +29,6 @@ constexpr qint64 kTryPauseMs = 300;
 constexpr qint64 kReadLookIntervalMs = 1000;
 constexpr int kMissingReadsToEnd = 5;
 constexpr qint64 kBackupAboveBytes = 500;
-constexpr char16_t kTypeLetters[] = {u's', u'i', u'b', u'l'};
 
 const QString kWriteCopyError =
     QStringLiteral("Error: TOrlConfigXMLFast.WriteXMLFile: Exception by myFileStream.CopyFrom( myMemoryStream ) ");
@@ -379,12 +378,16 @@ void TOrlConfigXMLFast::ReadList(const QString& key, QStringList& list, QString&
   if (connector_.ReadList(key, list)) status = QStringLiteral("OK");
 }
 
-void TOrlConfigXMLFast::WriteString(const QString& key, const QString& value) { WriteText(key, u's' + value); }
+void TOrlConfigXMLFast::WriteString(const QString& key, const QString& value) {
+  ApplyChange([key, value](TVQKConnector& connector) { return connector.WriteString(key, value); });
+}
 
-void TOrlConfigXMLFast::WriteInteger(const QString& key, int value) { WriteText(key, u'i' + QString::number(value)); }
+void TOrlConfigXMLFast::WriteInteger(const QString& key, int value) {
+  ApplyChange([key, value](TVQKConnector& connector) { return connector.WriteInteger(key, value); });
+}
 
 void TOrlConfigXMLFast::WriteBool(const QString& key, bool value) {
-  WriteText(key, value ? QStringLiteral("bTrue") : QStringLiteral("bFalse"));
+  ApplyChange([key, value](TVQKConnector& connector) { return connector.WriteBool(key, value); });
 }
 
 void TOrlConfigXMLFast::WriteList(const QString& key, const QStringList& list) {
@@ -401,7 +404,9 @@ bool TOrlConfigXMLFast::ReadRawData(const QString& key, int& type, QString& text
 
 void TOrlConfigXMLFast::WriteRawData(const QString& key, int type, const QString& text) {
   if (type < rdtString || type > rdtList) throw Exception(QStringLiteral("Unbekannter Typ in TOrlConfigXMLFast.WriteRawData"));
-  WriteText(key, QChar(kTypeLetters[type]) + text);
+  ApplyChange([key, type, text](TVQKConnector& connector) {
+    return connector.WriteRawValue(key, TVQKValueType(type), text);
+  });
 }
 
 // ---- Attributes ----------------------------------------------------------------------------
