@@ -94,7 +94,7 @@ void InitializeOrlConfigFastDomXml() { ConfigFileLock(); }
 TOrlConfigXMLFast::TOrlConfigXMLFast() = default;
 
 TOrlConfigXMLFast::~TOrlConfigXMLFast() {
-  if (!caching_) return;
+  if (cacheDepth_ == 0) return;
   try {
     cacheDepth_ = 1;
     EndCache();
@@ -109,9 +109,7 @@ void TOrlConfigXMLFast::OpenFile(const QString& fileName) {
   errors_.clear();
   loaded_ = false;
   checked_ = false;
-  caching_ = false;
   cacheDepth_ = 0;
-  dirty_ = false;
   missingCount_ = 0;
   identity_.reset();
   loadFailed_ = false;
@@ -124,7 +122,7 @@ void TOrlConfigXMLFast::Reload() { ReadXMLFile(); }
 // ---- The file ------------------------------------------------------------------------------
 
 void TOrlConfigXMLFast::CheckReload() {
-  if (caching_) return;
+  if (Caching()) return;
   const qint64 now = platform::monotonicClock().nowMs();
   bool changed = false;
   if (!checked_ || now - lastCheckMs_ > kReadLookIntervalMs) {
@@ -149,6 +147,9 @@ void TOrlConfigXMLFast::ReadXMLFile() {
   }
   loaded_ = true;
   loadedMs_ = platform::monotonicClock().nowMs();
+  // Read again in the middle of a batch, the copy takes the batch's changes once more: they are
+  // still to be written at its end.
+  for (const Change& change : batchChanges_) change(connector_);
   if (missingCount_ >= kMissingReadsToEnd) {
     missingCount_ = 0;
     ShowConfigMessage(mtError, TranslateWide(QStringLiteral("!!Katalogprojekt nicht lesbar! Anwendung wird beendet")));
@@ -184,7 +185,6 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
   }
   identity_ = identity;
   loadFailed_ = false;
-  dirty_ = false;
   return LoadOutcome::Loaded;
 }
 
@@ -279,7 +279,6 @@ void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>
                                           .arg(bytes.size()));
   loaded_ = true;
   loadedMs_ = platform::monotonicClock().nowMs();
-  dirty_ = false;
 }
 
 void TOrlConfigXMLFast::MakeBackup() const {
@@ -291,11 +290,8 @@ void TOrlConfigXMLFast::MakeBackup() const {
 bool TOrlConfigXMLFast::IsReadOnly() const { return IsWriteProtected(fileName_, true); }
 
 void TOrlConfigXMLFast::ApplyChange(const Change& change) {
-  if (caching_) {
-    if (change(connector_)) {
-      dirty_ = true;
-      batchChanges_.push_back(change);
-    }
+  if (Caching()) {
+    if (change(connector_)) batchChanges_.push_back(change);
     return;
   }
   // A write-protected file is found under the lock, where the file is also read again when
@@ -317,19 +313,15 @@ void TOrlConfigXMLFast::BeginCache() {
     ReadXMLFile();
     batchChanges_.clear();
   }
-  caching_ = true;
   ++cacheDepth_;
 }
 
 void TOrlConfigXMLFast::EndCache() {
   if (cacheDepth_ == 0) return;
   if (--cacheDepth_ > 0) return;
-  caching_ = false;
   std::vector<Change> changes;
   changes.swap(batchChanges_);
-  const bool dirty = dirty_;
-  dirty_ = false;
-  if (dirty) CommitChanges(changes, true);
+  if (!changes.empty()) CommitChanges(changes, true);
 }
 
 void TOrlConfigXMLFast::AbandonBatch() {
@@ -340,8 +332,6 @@ void TOrlConfigXMLFast::AbandonBatch() {
   // The outermost batch failed half-way: its changes are not written, and the copy that holds
   // them is read again at the next access.
   cacheDepth_ = 0;
-  caching_ = false;
-  dirty_ = false;
   batchChanges_.clear();
   loaded_ = false;
 }

@@ -68,9 +68,10 @@ class TOrlConfigXMLFast {
   // Seconds after which a read takes the file again even when it looks unchanged; 599.
   int MaxAge() const { return maxAge_; }
   void SetMaxAge(int seconds) { maxAge_ = seconds; }
-  bool Caching() const { return caching_; }
+  bool Caching() const { return cacheDepth_ > 0; }
   int CacheDepth() const { return cacheDepth_; }
-  bool Dirty() const { return dirty_; }
+  // A batch holds changes still to be written.
+  bool Dirty() const { return !batchChanges_.empty(); }
   // Reads in a row that found the file missing.
   int MissingCount() const { return missingCount_; }
   // The parser's lines of the last load that failed.
@@ -214,9 +215,7 @@ class TOrlConfigXMLFast {
   QString keyPrefix_;
   QStringList errors_;
   int maxAge_ = 599;
-  bool caching_ = false;
   int cacheDepth_ = 0;
-  bool dirty_ = false;
   int missingCount_ = 0;
   // When the copy was read or written, and when the file was last looked at (monotonic ms).
   bool loaded_ = false;

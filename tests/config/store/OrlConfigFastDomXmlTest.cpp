@@ -227,6 +227,20 @@ TEST_F(OrlConfigFastDomXmlTest, ABatchWritesOnceAtItsOutermostEnd) {
   EXPECT_EQ(identityOf(path), written);
 }
 
+TEST_F(OrlConfigFastDomXmlTest, ABatchSurvivesAReloadInItsMiddle) {
+  const QString path = pathOf(QStringLiteral("Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  config.BeginCache();
+  config.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+  config.Reload();
+  EXPECT_TRUE(config.Dirty());
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
+  config.EndCache();
+  EXPECT_FALSE(config.Dirty());
+  EXPECT_EQ(contentOf(path), Document("\r\n<A>s1</A>\r\n"));
+}
+
 TEST_F(OrlConfigFastDomXmlTest, ABatchKeepsWhatAnotherWriterStoredMeanwhile) {
   const QString path = pathOf(QStringLiteral("Orl.vqk"));
   TOrlConfigXMLFast batch;
