@@ -344,6 +344,13 @@ Value Value::fromDWord(quint32 number) {
   return value;
 }
 
+std::optional<QString> Value::stringText() const {
+  if (type != ValueType::String && type != ValueType::ExpandString) return std::nullopt;
+  QString result = text();
+  if (result.endsWith(QChar(0))) result.chop(1);
+  return result;
+}
+
 QString Value::text() const {
   QString result;
   result.reserve(data.size() / 2);

@@ -19,6 +19,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -43,6 +45,9 @@ struct Value {
   static Value fromDWord(quint32 number);
   // The UTF-16 text of a string value's bytes (an odd last byte is dropped).
   QString text() const;
+  // The text of a String or ExpandString value without its terminating NUL; nothing for a value
+  // of another type.
+  std::optional<QString> stringText() const;
   bool operator==(const Value&) const = default;
 };
 

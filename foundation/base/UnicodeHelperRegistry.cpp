@@ -33,20 +33,22 @@ bool ensureKey(HKEY root, const QString& key) {
 }  // namespace
 
 QString ReadRegWideString(HKEY root, const QString& key, const QString& name, const QString& defaultValue) {
-  if (!RegValuePresent(root, key, name)) return defaultValue;
-  QString text;
-  ReadRegWideStringStrict(root, key, name, text);
-  return text;
+  // One read: a value deleted between a look and a read would otherwise raise.
+  const QString path = withoutLeadingBackslash(key);
+  reg::Value value;
+  if (reg::readValue(root, path, name, value) != reg::Status::Ok) return defaultValue;
+  const std::optional<QString> text = value.stringText();
+  if (!text) raiseReadError(path, name);
+  return *text;
 }
 
 void ReadRegWideStringStrict(HKEY root, const QString& key, const QString& name, QString& text) {
   const QString path = withoutLeadingBackslash(key);
   reg::Value value;
-  if (reg::readValue(root, path, name, value) != reg::Status::Ok ||
-      (value.type != reg::ValueType::String && value.type != reg::ValueType::ExpandString))
+  std::optional<QString> stored;
+  if (reg::readValue(root, path, name, value) != reg::Status::Ok || !(stored = value.stringText()))
     raiseReadError(path, name);
-  text = value.text();
-  if (text.endsWith(QChar(0))) text.chop(1);
+  text = *stored;
 }
 
 void WriteRegWideString(HKEY root, const QString& key, const QString& name, const QString& text) {

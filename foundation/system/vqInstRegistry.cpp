@@ -58,11 +58,9 @@ bool TVQInstRegistry::ValueExists(const QString& name) const {
 QString TVQInstRegistry::ReadString(const QString& name) const {
   reg::Value value;
   if (reg::readValue(root_, currentPath_, name, value) != reg::Status::Ok) return {};
-  if (value.type != reg::ValueType::String && value.type != reg::ValueType::ExpandString)
-    throw ERegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
-  QString text = value.text();
-  if (text.endsWith(QChar(0))) text.chop(1);
-  return text;
+  const std::optional<QString> text = value.stringText();
+  if (!text) throw ERegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
+  return *text;
 }
 
 void TVQInstRegistry::WriteString(const QString& name, const QString& value) {
