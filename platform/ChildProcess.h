@@ -31,6 +31,9 @@ class ChildProcess {
 
   bool isValid() const { return fd_ >= 0; }
   pid_t pid() const { return pid_; }
+  // The process descriptor, for an event loop to watch: it becomes readable when the process
+  // ends. It stays owned by this object.
+  int descriptor() const { return fd_; }
 
   // Waits up to the given milliseconds (0: only looks) for the process to end; true when it has
   // ended. An ended child stays unreaped.

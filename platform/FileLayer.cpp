@@ -197,8 +197,9 @@ qint64 File::write(const void* buffer, qint64 count) {
   return written;
 }
 
-qint64 File::seek(qint64 offset, int whence) {
+qint64 File::seek(qint64 offset, SeekFrom from) {
   if (fd_ < 0) return failWith(EBADF), -1;
+  const int whence = from == SeekFrom::Beginning ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
   const off_t position = ::lseek(fd_, off_t(offset), whence);
   if (position < 0) return failWithErrno(), -1;
   return position;

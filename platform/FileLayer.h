@@ -66,8 +66,10 @@ class File {
   // Read and write move up to count bytes and return how many moved, -1 on an error.
   qint64 read(void* buffer, qint64 count);
   qint64 write(const void* buffer, qint64 count);
-  // Seeks like lseek (whence SEEK_SET, SEEK_CUR, SEEK_END); the new position or -1.
-  qint64 seek(qint64 offset, int whence);
+  // Where a seek counts from.
+  enum class SeekFrom { Beginning, Current, End };
+  // Moves the file position; the new position or -1.
+  qint64 seek(qint64 offset, SeekFrom from);
   qint64 size() const;
   bool resize(qint64 newSize);
   // Forces the written bytes to the disk.

@@ -12,7 +12,6 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,8 +241,6 @@ std::optional<int> tryReap(pid_t pid) {
   if (got < 0) return -1;  // not our child (any more): nothing left to wait for
   return std::nullopt;
 }
-
-int openProcessHandle(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 QString resolveProgram(const QString& program) {
   if (program.isEmpty()) return {};

@@ -56,8 +56,6 @@ int exitCodeOfStatus(int waitStatus);
 int waitForExit(pid_t pid);
 // The exit code when the attached child has ended (it is then reaped), else nullopt.
 std::optional<int> tryReap(pid_t pid);
-// A descriptor that becomes readable when the process ends (close it after use); -1 on failure.
-int openProcessHandle(pid_t pid);
 
 // The program a name means: the name as written when it names an executable file, else, for a
 // name ending in ".exe", the same name without it (programs named as on Windows); letter case

@@ -68,7 +68,7 @@ bool rewriteSharedFile(File& held, const QString& path, const QByteArray& bytes)
     const int error = lastError();
     if (error != EACCES && error != EPERM && error != EROFS) return false;
   }
-  if (!held.resize(0) || held.seek(0, SEEK_SET) != 0) return false;
+  if (!held.resize(0) || held.seek(0, File::SeekFrom::Beginning) != 0) return false;
   qint64 done = 0;
   while (done < bytes.size()) {
     const qint64 written = held.write(bytes.constData() + done, bytes.size() - done);

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/mman.h>
+#include <sys/personality.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -101,6 +102,14 @@ std::optional<uid_t> desktopUserId() {
     if (ok && uid != 0) return static_cast<uid_t>(uid);
   }
   return std::nullopt;
+}
+
+bool keepDataNonExecutable() {
+  const int current = personality(0xffffffff);
+  if (current == -1) return false;
+  if ((current & READ_IMPLIES_EXEC) == 0) return true;
+  personality(static_cast<unsigned long>(current & ~READ_IMPLIES_EXEC));
+  return false;
 }
 
 }  // namespace platform

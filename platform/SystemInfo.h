@@ -54,4 +54,9 @@ bool isAdministratorAccount(const UserAccount& account);
 // that user's id, from PKEXEC_UID, else SUDO_UID; nullopt otherwise.
 std::optional<uid_t> desktopUserId();
 
+// Whether data of this process is non-executable: true unless the process runs with the
+// READ_IMPLIES_EXEC personality, which is then cleared for the programs it starts (a running
+// process cannot drop it for itself).
+bool keepDataNonExecutable();
+
 }  // namespace platform

@@ -177,8 +177,11 @@ qint64 TFileStream::Write(const void* buffer, qint64 count) {
 }
 
 qint64 TFileStream::Seek(qint64 offset, TSeekOrigin origin) {
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-  return file_.seek(offset, whence);
+  using platform::File;
+  const File::SeekFrom from = origin == TSeekOrigin::soBeginning ? File::SeekFrom::Beginning
+                              : origin == TSeekOrigin::soCurrent ? File::SeekFrom::Current
+                                                                 : File::SeekFrom::End;
+  return file_.seek(offset, from);
 }
 
 qint64 TFileStream::Size() { return file_.size(); }

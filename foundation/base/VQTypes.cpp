@@ -1,10 +1,9 @@
 #include "foundation/base/VQTypes.h"
 
 #include "foundation/base/_4string.h"
+#include "platform/SystemInfo.h"
 
 #include <QSaveFile>
-
-#include <sys/personality.h>
 
 #include <cmath>
 #include <limits>
@@ -59,12 +58,6 @@ void SaveWideStringsToFile(const QStringList& lines, const QString& fileName, bo
     throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
 }
 
-bool EnableDEP() {
-  const int current = personality(0xffffffff);
-  if (current == -1) return false;
-  if ((current & READ_IMPLIES_EXEC) == 0) return true;
-  personality(static_cast<unsigned long>(current & ~READ_IMPLIES_EXEC));
-  return false;
-}
+bool EnableDEP() { return platform::keepDataNonExecutable(); }
 
 void InitializeVQTypes() { EnableDEP(); }

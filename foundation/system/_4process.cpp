@@ -4,6 +4,7 @@
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/_4Files.h"
+#include "platform/ChildProcess.h"
 #include "platform/LastError.h"
 #include "platform/MonotonicClock.h"
 #include "platform/PathConvention.h"
@@ -21,8 +22,6 @@
 #include <QThread>
 
 #include <zlib.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -205,19 +204,19 @@ int startProgramResult(int error) {
 // Waits for an attached child; keeps the application's events flowing on its thread.
 int waitForChild(pid_t pid) {
   QCoreApplication* application = QCoreApplication::instance();
-  const int handle = application && QThread::currentThread() == application->thread() ? platform::openProcessHandle(pid) : -1;
-  if (handle < 0) return platform::waitForExit(pid);
+  const platform::ChildProcess watched =
+      application && QThread::currentThread() == application->thread() ? platform::ChildProcess(pid) : platform::ChildProcess();
+  if (!watched.isValid()) return platform::waitForExit(pid);
   std::optional<int> exitCode = platform::tryReap(pid);  // it may have ended already
   if (!exitCode) {
     QEventLoop loop;
-    QSocketNotifier notifier(handle, QSocketNotifier::Read);
+    QSocketNotifier notifier(watched.descriptor(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
       exitCode = platform::tryReap(pid);
       if (exitCode) loop.quit();
     });
     loop.exec();
   }
-  close(handle);
   // The loop also ends when the application is told to quit; the program has still to be
   // waited for, and the application ends once its caller returns to the main loop.
   return exitCode ? *exitCode : platform::waitForExit(pid);
