@@ -1,7 +1,5 @@
 #include "foundation/base/_4Arrays.h"
 
-#include "foundation/base/_4Sort.h"
-
 void RaiseListIndexError(qsizetype index) {
   throw EListError(QString::fromUtf16(SListIndexError).arg(index));
 }
@@ -213,4 +211,52 @@ void TCustom2DStringArray::Clear() { rows_.clear(); }
 
 void TCustom2DStringArray::DeleteRow(int row) {
   if (row >= 0 && row < RowCount()) rows_.erase(rows_.begin() + row);
+}
+
+// ---- T2DStringArraySortObject ----------------------------------------------------------------
+
+T2DStringArraySortObject::T2DStringArraySortObject(TCustom2DStringArray& table, const QList<int>& columns,
+                                                   const QList<quint8>& compareTypes, const QList<bool>& descending)
+    : table_(table), columns_(columns.mid(0, kMaxSortColumns)) {
+  for (qsizetype i = 0; i < columns_.size(); ++i) {
+    compareTypes_ << (i < compareTypes.size() ? compareTypes[i] : quint8(0));
+    descending_ << (i < descending.size() && descending[i]);
+  }
+}
+
+int T2DStringArraySortObject::Count() { return table_.RowCount(); }
+
+void T2DStringArraySortObject::Swap(int i, int j) {
+  for (int c = 0; c < table_.ColCount(); ++c) {
+    const QString cell = table_.GetCell(c, i);
+    table_.SetCell(c, i, table_.GetCell(c, j));
+    table_.SetCell(c, j, cell);
+  }
+}
+
+int T2DStringArraySortObject::Compare(int i, int j) {
+  for (qsizetype k = 0; k < columns_.size(); ++k) {
+    const int column = columns_[k];
+    if (column < 0 || column >= table_.ColCount()) continue;
+    const int result = CompareCells(table_.GetCell(column, i), table_.GetCell(column, j), compareTypes_[k]);
+    if (result != 0) return descending_[k] ? -result : result;
+  }
+  return 0;
+}
+
+int T2DStringArraySortObject::CompareCells(const QString& a, const QString& b, quint8 compareType) {
+  switch (compareType) {
+    case 1: {
+      double x = 0, y = 0;
+      const bool numbers = (a.isEmpty() || TryStrToFloat(a, x)) && (b.isEmpty() || TryStrToFloat(b, y));
+      if (!numbers) return WideCompareText(a, b);
+      return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    case 2:
+    case 3:
+    case 4:
+    case 5: return WideCompareText(CachedNaturalSortKey(a), CachedNaturalSortKey(b));
+    case 6: return WideCompareStr(a, b);
+    default: return WideCompareText(a, b);
+  }
 }

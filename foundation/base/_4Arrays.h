@@ -5,6 +5,7 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4Sort.h"
 
 #include <QList>
 #include <QString>
@@ -214,6 +215,28 @@ class TCustom2DStringArray {
 
   std::vector<std::optional<QStringList>> rows_;
   int colCount_ = 0;
+};
+
+// Sorts the rows of a table by columns, compare types and descending flags.
+class T2DStringArraySortObject : public TSortObject {
+ public:
+  static constexpr int kMaxSortColumns = 256;
+  T2DStringArraySortObject(TCustom2DStringArray& table, const QList<int>& columns, const QList<quint8>& compareTypes,
+                           const QList<bool>& descending);
+
+  // Exchanges two rows cell by cell.
+  void Swap(int i, int j) override;
+  // The first column that differs decides; columns outside the table are skipped.
+  int Compare(int i, int j) override;
+  int Count() override;
+
+ private:
+  int CompareCells(const QString& a, const QString& b, quint8 compareType);
+
+  TCustom2DStringArray& table_;
+  QList<int> columns_;
+  QList<quint8> compareTypes_;
+  QList<bool> descending_;
 };
 
 // The table the system creates.

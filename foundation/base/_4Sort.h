@@ -1,11 +1,9 @@
 #pragma once
 // The sort framework: a heap sort over anything that can compare and swap two of its elements by
-// index, the table sort built on it, and natural sort keys that order numbers inside texts by
-// their value.
+// index, and natural sort keys that order numbers inside texts by their value. The table sort
+// built on it stands beside the tables (_4Arrays).
 
-#include "foundation/base/_4Arrays.h"
-
-#include <QList>
+#include <QHash>
 #include <QString>
 
 class TSortObject {
@@ -36,29 +34,7 @@ class TSortObject {
   void SiftUp(int p);
   void SiftDown(int end);
 
-  TMapStrToStr naturalKeys_;
-};
-
-// Sorts the rows of a table by columns, compare types and descending flags.
-class T2DStringArraySortObject : public TSortObject {
- public:
-  static constexpr int kMaxSortColumns = 256;
-  T2DStringArraySortObject(TCustom2DStringArray& table, const QList<int>& columns, const QList<quint8>& compareTypes,
-                           const QList<bool>& descending);
-
-  // Exchanges two rows cell by cell.
-  void Swap(int i, int j) override;
-  // The first column that differs decides; columns outside the table are skipped.
-  int Compare(int i, int j) override;
-  int Count() override;
-
- private:
-  int CompareCells(const QString& a, const QString& b, quint8 compareType);
-
-  TCustom2DStringArray& table_;
-  QList<int> columns_;
-  QList<quint8> compareTypes_;
-  QList<bool> descending_;
+  QHash<QString, QString> naturalKeys_;
 };
 
 // The text with every run of 1 to 8 ASCII digits replaced by its NumberSortKey, so that "Item 9"

@@ -14,7 +14,6 @@ namespace {
 // Process-wide form state of the one user interface; touched on the user-interface thread only.
 struct FormState {
   QPointer<QObject> application;
-  QPointer<QWidget> mainForm;
   QString savedTitle;
   QList<TVQForm*> modalForms;
   QPointer<TAppEventsHandler> eventsHandler;
@@ -26,7 +25,6 @@ FormState& state() {
   return s;
 }
 
-const QString kDebugPrefix = QStringLiteral("DEBUG - ");
 
 }  // namespace
 
@@ -47,8 +45,7 @@ TVQForm::TVQForm(QWidget* owner) : QDialog(owner) {
 TVQForm::~TVQForm() { state().modalForms.removeAll(this); }
 
 QString TVQForm::GetCaption() const {
-  const QString caption = windowTitle();
-  return caption.startsWith(kDebugPrefix) ? caption.mid(kDebugPrefix.size()) : caption;
+  return CaptionWithoutDebugPrefix(windowTitle());
 }
 
 void TVQForm::SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -124,10 +121,10 @@ void TVQForm::changeEvent(QEvent* event) {
 TAppEventsHandler::TAppEventsHandler(QObject* parent) : QObject(parent) {}
 
 bool TAppEventsHandler::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::WindowStateChange && watched == state().mainForm.data()) {
+  if (event->type() == QEvent::WindowStateChange && watched == ApplicationMainForm()) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool was = change->oldState().testFlag(Qt::WindowMinimized);
-    const bool is = state().mainForm->isMinimized();
+    const bool is = ApplicationMainForm()->isMinimized();
     if (!was && is) DoMinimize();
     if (was && !is) DoRestore();
   }
@@ -143,11 +140,10 @@ QObject* MainApplicationHandle() {
   return state().application.data();
 }
 
-QWidget* ApplicationMainForm() { return state().mainForm.data(); }
-
-void SetApplicationMainForm(QWidget* form) { state().mainForm = form; }
-
-bool IsApplicationMinimized() { return !state().mainForm.isNull() && state().mainForm->isMinimized(); }
+bool IsApplicationMinimized() {
+  const QWidget* form = ApplicationMainForm();
+  return form != nullptr && form->isMinimized();
+}
 
 void MinimizeApplication() {
   if (QWidget* form = ApplicationMainForm()) form->setWindowState(form->windowState() | Qt::WindowMinimized);

@@ -73,9 +73,6 @@ class TAppEventsHandler : public QObject {
 // before.
 QObject* MainApplicationHandle();
 
-// The application's main form: the window the application is minimised and restored with.
-QWidget* ApplicationMainForm();
-void SetApplicationMainForm(QWidget* form);
 // Whether the main form is minimised.
 bool IsApplicationMinimized();
 // Minimises and restores the application (its main form).

@@ -2,11 +2,11 @@
 
 #include "foundation/system/_4Files.h"
 #include "foundation/translation/_LanguageDLL.h"
-#include "foundation/ui/VQForms.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -17,6 +17,14 @@ namespace {
 
 // Chosen once at start-up, read by every form afterwards.
 QString uiFontName = QStringLiteral("DejaVu Sans");
+
+// The one user interface's main window, recorded at start-up; touched on its thread only.
+QPointer<QWidget>& mainForm() {
+  static QPointer<QWidget> form;
+  return form;
+}
+
+const QString kDebugPrefix = QStringLiteral("DEBUG - ");
 
 std::function<int()>& pixelsPerInchProvider() {
   static std::function<int()> provider;
@@ -127,6 +135,14 @@ void placeAfterInTabOrder(QWidget* first, QWidget* second) {
 
 }  // namespace
 
+QWidget* ApplicationMainForm() { return mainForm().data(); }
+
+void SetApplicationMainForm(QWidget* form) { mainForm() = form; }
+
+QString CaptionWithoutDebugPrefix(const QString& windowTitle) {
+  return windowTitle.startsWith(kDebugPrefix) ? windowTitle.mid(kDebugPrefix.size()) : windowTitle;
+}
+
 QString GetUIFontName() { return uiFontName; }
 
 void ChooseUIFont() { uiFontName = QStringLiteral("DejaVu Sans"); }
@@ -207,8 +223,10 @@ void CenterFormOnWorkArea(QWidget* form) {
 void GetFormTitle(const QWidget* control, QString& title) {
   title.clear();
   if (control == nullptr) return;
-  if (const auto* form = qobject_cast<const TVQForm*>(control)) {
-    title = form->GetCaption();
+  // A form of the system's own (TVQForm, which stands on these helpers) shows its file name
+  // after " - "; other controls give their text.
+  if (const QWidget* form = control; form->inherits("TVQForm")) {
+    title = CaptionWithoutDebugPrefix(form->windowTitle());
     const qsizetype dash = title.indexOf(QStringLiteral(" - "));
     if (dash >= 0 && WideFileExists(title.mid(dash + 3))) title.truncate(dash);
     return;

@@ -12,6 +12,13 @@
 #include <functional>
 #include <memory>
 
+// The application's main form: the window the application is minimised and restored with.
+QWidget* ApplicationMainForm();
+void SetApplicationMainForm(QWidget* form);
+
+// A form's caption as the form gives it: without a leading "DEBUG - ".
+QString CaptionWithoutDebugPrefix(const QString& windowTitle);
+
 // The user-interface font family; chosen by ChooseUIFont at start-up.
 QString GetUIFontName();
 // Chooses the user-interface font family: "DejaVu Sans".

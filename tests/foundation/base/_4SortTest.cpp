@@ -1,4 +1,5 @@
 #include "foundation/base/_4Sort.h"
+#include "foundation/base/_4Arrays.h"
 
 #include <gtest/gtest.h>
 

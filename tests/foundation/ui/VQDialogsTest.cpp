@@ -5,6 +5,7 @@
 #include "foundation/ui/HtmlLabel.h"
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQTaskDialogForm.h"
+#include "foundation/ui/_4forms.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/foundation/ui/WhenShown.h"
 #include "tests/support/TempEnvironment.h"
