@@ -114,11 +114,16 @@ qint32 VQTaskDialogIndirect(const TTaskDialogConfig& config, int* button, int* r
     // The owner is the form the parent window belongs to.
     QWidget* owner = config.parent != nullptr ? config.parent->window() : nullptr;
     auto dialog = std::make_unique<TVQCustomTaskDialog>(owner);
+    const auto raiseCallbackFailure = [&dialog] {
+      if (dialog->CallbackException()) std::rethrow_exception(dialog->CallbackException());
+    };
     dialog->SetConfig(config);
     dialog->BuildDialog();
+    // A callback that failed while the dialog was built leaves a dialog half made: never shown.
+    raiseCallbackFailure();
     dialog->ResetTickBase();
     dialog->ShowModal();
-    if (dialog->CallbackException()) std::rethrow_exception(dialog->CallbackException());
+    raiseCallbackFailure();
     if (verificationChecked != nullptr) *verificationChecked = dialog->VerificationChecked();
     if (button != nullptr) *button = dialog->ButtonResult();
     if (radioButton != nullptr) *radioButton = dialog->RadioResult();

@@ -180,7 +180,7 @@ class TVQCustomTaskDialog : public TVQForm {
   // The position of the first checked radio button in configured order; 0 when none.
   int RadioResult() const;
   bool VerificationChecked() const;
-  // The exception a callback raised; the form closed because of it.
+  // The exception a callback raised; the form closed, or was never shown, because of it.
   std::exception_ptr CallbackException() const { return callbackException_; }
   // Restarts the time the timer notifications count from.
   void ResetTickBase();

@@ -316,15 +316,41 @@ TEST(TVQCustomTaskDialog, CtrlCCopiesTitleInstructionAndButtons) {
 }
 
 TEST(TVQCustomTaskDialog, AnExceptionInTheCallbackFailsTheCallWithoutResults) {
-  TTaskDialogConfig config = withButtons({{1, QStringLiteral("OK")}});
-  config.callback = [](QObject*, int notification, qintptr, const QVariant&, void*) -> qint32 {
-    if (notification == TDN_BUTTON_CLICKED) throw std::runtime_error("handler failed");
-    return 0;
+  const struct {
+    const char* name;
+    int failingNotification;
+    bool shown;
+  } cases[] = {
+      {"whileConstructed", TDN_DIALOG_CONSTRUCTED, false},
+      {"whileCreated", TDN_CREATED, false},
+      {"onAClick", TDN_BUTTON_CLICKED, true},
   };
-  const DialogRun run = runDialog(config, [](TVQCustomTaskDialog* dialog) { click(dialog, 1); });
-  EXPECT_EQ(run.result, E_OUTOFMEMORY);
-  EXPECT_EQ(run.button, -1);
-  EXPECT_EQ(run.radio, -1);
+  for (const auto& c : cases) {
+    TTaskDialogConfig config = withButtons({{1, QStringLiteral("OK")}});
+    config.callback = [&](QObject*, int notification, qintptr, const QVariant&, void*) -> qint32 {
+      if (notification == c.failingNotification) throw std::runtime_error("handler failed");
+      return 0;
+    };
+    // The test owns the timer, so that it cannot fire into a later test when no dialog shows;
+    // a dialog that shows is clicked, and closed when the click leaves it open.
+    bool shown = false;
+    QTimer driver;
+    driver.setSingleShot(true);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<TVQCustomTaskDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      shown = true;
+      if (QAbstractButton* ok = dialog->FindButton(1)) ok->click();
+      if (dialog->isVisible()) dialog->done(0);
+    });
+    driver.start(0);
+    DialogRun run;
+    run.result = VQTaskDialogIndirect(config, &run.button, &run.radio, &run.verification);
+    EXPECT_EQ(run.result, E_OUTOFMEMORY) << c.name;
+    EXPECT_EQ(run.button, -1) << c.name;
+    EXPECT_EQ(run.radio, -1) << c.name;
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
 }
 
 TEST(TVQCustomTaskDialog, MessagesChangeTheShownDialog) {
