@@ -92,9 +92,16 @@ void CoreTranslateProperty(QObject* component, const QString& text, const QStrin
   bool found = false;
   QList<int> rememberedNumbers;
   if (component != nullptr) {
-    for (QObject* child : component->children()) {
-      const auto* memory = qobject_cast<TUebersetzungsobject*>(child);
+    const QObjectList children = component->children();
+    for (QObject* child : children) {
+      auto* memory = qobject_cast<TUebersetzungsobject*>(child);
       if (memory == nullptr || memory->PropertyKey() != propertyKey) continue;
+      // A marked text other than the remembered one was set by the code after the translation:
+      // the remembered number no longer stands for the property.
+      if (text.startsWith(kMark) && text != memory->MarkedText()) {
+        delete memory;
+        continue;
+      }
       rememberedNumbers << memory->TextNumber();
       QString translated;
       manager->GetText(language, memory->TextNumber(), translated);

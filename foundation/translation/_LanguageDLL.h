@@ -30,7 +30,7 @@ void CoreTranslateText(const QString& text, int flag, QString& result);
 void CoreTranslateProperty(QObject* component, const QString& text, const QString& propertyKey, QString& result);
 
 // The memory of one translated property: a child of the translated component, so it lives and
-// dies with it.
+// dies with it. A property that later holds another marked text forgets it.
 class TUebersetzungsobject final : public QObject {
   Q_OBJECT
  public:

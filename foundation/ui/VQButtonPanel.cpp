@@ -181,6 +181,9 @@ TVQControlButton* TVQButtonPanel::ensureButton(TVQButtonType type) {
   button->OnClick = handlerOf(type);
   buttonsVisible_.Include(type);
   buttons_.Append(button);
+  // A new button's type is in ButtonsVisible, so it shows. Qt shows a child by itself only when
+  // its window is shown after it was made; a bar that changes while shown must say so.
+  button->show();
   return button;
 }
 

@@ -23,28 +23,37 @@ TVQProgressBar::TVQProgressBar(QWidget* parent) : QProgressBar(parent) {
   QFont bold = font();
   bold.setBold(true);
   setFont(bold);
+  UpdateCaption();
 }
 
-// The bar resets itself when its value falls out of a new range: the position is kept, clamped.
+void TVQProgressBar::keepPosition(int position) {
+  // The bar resets itself when its value falls out of a new range: the position is kept, clamped.
+  // Only a position that moves with the range changes the caption.
+  setValue(std::clamp(position, minimum(), maximum()));
+  if (Position() != position) UpdateCaption();
+}
+
 void TVQProgressBar::SetMin(int value) {
   const int position = Position();
   setMinimum(value);
-  setValue(std::clamp(position, minimum(), maximum()));
+  keepPosition(position);
 }
 
 void TVQProgressBar::SetMax(int value) {
   const int position = Position();
   setMaximum(value);
-  setValue(std::clamp(position, minimum(), maximum()));
+  keepPosition(position);
 }
 
 void TVQProgressBar::SetPosition(int value) {
   setValue(std::clamp(value, minimum(), maximum()));
+  UpdateCaption();
   repaint();
 }
 
 void TVQProgressBar::SetShowCaption(bool value) {
   showCaption_ = value;
+  UpdateCaption();
   update();
 }
 
@@ -61,13 +70,13 @@ int TVQProgressBar::Percent() const {
   return int(std::min(100.0, percent));
 }
 
-QString TVQProgressBar::text() const {
-  if (!showCaption_) return {};
-  return QStringLiteral("%1 %").arg(Percent());
+void TVQProgressBar::UpdateCaption() {
+  captionPercent_ = Percent();
+  caption_ = showCaption_ ? QStringLiteral("%1 %").arg(captionPercent_) : QString();
 }
 
 QColor TVQProgressBar::CaptionColor() const {
-  return ColorFromBgr(ColorToRGB(Percent() <= 45 ? clBtnText : clHighlightText));
+  return ColorFromBgr(ColorToRGB(captionPercent_ <= 45 ? clBtnText : clHighlightText));
 }
 
 void TVQProgressBar::paintEvent(QPaintEvent* event) {

@@ -41,8 +41,11 @@ class TVQProgressBar : public QProgressBar {
   // The share done in percent: 0 for an empty range, else rounded to the nearest integer with
   // halves to even, at most 100.
   int Percent() const;
-  // "<percent> %"; empty without ShowCaption.
-  QString text() const override;
+  // The caption follows the position: a new range that leaves the position where it was leaves
+  // the caption too, until the next position arrives.
+  void UpdateCaption();
+  // "<percent> %" as of the last caption update; empty without ShowCaption.
+  QString text() const override { return caption_; }
   // The caption's colour: the button text up to 45 %, the highlight text from 46 %, where the
   // filled part reaches the middle of the caption.
   QColor CaptionColor() const;
@@ -51,6 +54,11 @@ class TVQProgressBar : public QProgressBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // After a new range: the position as it was, clamped into the range.
+  void keepPosition(int position);
+
+  QString caption_;
+  int captionPercent_ = 0;
   int step_ = 10;
   bool showCaption_ = true;
   bool smooth_ = false;

@@ -35,6 +35,12 @@ namespace {
 
 constexpr int kMargin = 10;
 constexpr int kSpacing = 13;
+// Radio buttons stand this far apart and leave this much below the last of them.
+constexpr int kRadioGap = 5;
+// Command links start this far below what stands above them.
+constexpr int kLinkGap = 20;
+// The button panel starts this far below the content column (or below the command links).
+constexpr int kPanelGap = 20 + kSpacing;
 const QColor kPanelColour(240, 240, 240);
 
 struct CommonButton {
@@ -114,11 +120,16 @@ qint32 VQTaskDialogIndirect(const TTaskDialogConfig& config, int* button, int* r
     // The owner is the form the parent window belongs to.
     QWidget* owner = config.parent != nullptr ? config.parent->window() : nullptr;
     auto dialog = std::make_unique<TVQCustomTaskDialog>(owner);
+    const auto raiseCallbackFailure = [&dialog] {
+      if (dialog->CallbackException()) std::rethrow_exception(dialog->CallbackException());
+    };
     dialog->SetConfig(config);
     dialog->BuildDialog();
+    // A callback that failed while the dialog was built leaves a dialog half made: never shown.
+    raiseCallbackFailure();
     dialog->ResetTickBase();
     dialog->ShowModal();
-    if (dialog->CallbackException()) std::rethrow_exception(dialog->CallbackException());
+    raiseCallbackFailure();
     if (verificationChecked != nullptr) *verificationChecked = dialog->VerificationChecked();
     if (button != nullptr) *button = dialog->ButtonResult();
     if (radioButton != nullptr) *radioButton = dialog->RadioResult();
@@ -142,13 +153,16 @@ TVQCustomTaskDialog::TVQCustomTaskDialog(QWidget* owner) : TVQForm(owner) {
 
   contentArea_ = new QWidget(this);
   auto* contentRow = new QHBoxLayout(contentArea_);
-  contentRow->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-  contentRow->setSpacing(kMargin);
+  // The column starts a margin right of the main icon, or two margins from the edge without one;
+  // the gap below it is the column's own.
+  contentRow->setContentsMargins(kMargin, kMargin, kMargin, 0);
+  contentRow->setSpacing(0);
   mainIcon_ = new QLabel(contentArea_);
   mainIcon_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   contentRow->addWidget(mainIcon_, 0, Qt::AlignTop);
+  contentRow->addSpacing(kMargin);
   column_ = new QVBoxLayout();
-  column_->setSpacing(kSpacing);
+  column_->setSpacing(0);
   contentRow->addLayout(column_, 1);
 
   mainInstruction_ = new HtmlLabel(contentArea_);
@@ -172,22 +186,34 @@ TVQCustomTaskDialog::TVQCustomTaskDialog(QWidget* owner) : TVQForm(owner) {
   radioBox_ = new QWidget(contentArea_);
   auto* radios = new QVBoxLayout(radioBox_);
   radios->setContentsMargins(8, 0, 0, 0);
-  radios->setSpacing(5);
+  radios->setSpacing(kRadioGap);
   linkBox_ = new QWidget(contentArea_);
   auto* links = new QVBoxLayout(linkBox_);
-  links->setContentsMargins(0, 20 - kSpacing, 0, 0);
+  links->setContentsMargins(0, 0, 0, 0);
   links->setSpacing(0);
-  for (QWidget* widget : {static_cast<QWidget*>(mainInstruction_), static_cast<QWidget*>(content_),
-                          static_cast<QWidget*>(expandedEdit_), static_cast<QWidget*>(progressBar_), radioBox_, linkBox_})
-    column_->addWidget(widget);
+  const ColumnGap column[] = {
+      {mainInstruction_, nullptr, 0, 0}, {content_, nullptr, kSpacing, 0},
+      {expandedEdit_, nullptr, kSpacing, 0}, {progressBar_, nullptr, kSpacing, kSpacing},
+      {radioBox_, nullptr, 0, kRadioGap}, {linkBox_, nullptr, kLinkGap, 0},
+  };
+  for (ColumnGap entry : column) {
+    entry.gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->addItem(entry.gap);
+    column_->addWidget(entry.widget);
+    columnGaps_.append(entry);
+  }
+  columnEnd_ = new QSpacerItem(0, kPanelGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column_->addItem(columnEnd_);
   column_->addStretch(1);
   outer->addWidget(contentArea_);
 
   buttonPanel_ = new TaskDialogPanel(this, true);
   auto* panelRow = new QHBoxLayout(buttonPanel_);
   const int halfGap = MulDiv(20, ScreenPixelsPerInch(), 96) / 2;
-  panelRow->setContentsMargins(kMargin, halfGap, kMargin, halfGap);
-  panelRow->setSpacing(MulDiv(5, ScreenPixelsPerInch(), 96));
+  // Push buttons stand this far apart and the last this far from the right edge.
+  const int buttonGap = MulDiv(5, ScreenPixelsPerInch(), 96);
+  panelRow->setContentsMargins(kMargin, halfGap, buttonGap, halfGap);
+  panelRow->setSpacing(buttonGap);
   auto* leftColumn = new QVBoxLayout();
   leftColumn->setSpacing(5);
   expander_ = new QToolButton(buttonPanel_);
@@ -196,11 +222,15 @@ TVQCustomTaskDialog::TVQCustomTaskDialog(QWidget* owner) : TVQForm(owner) {
   connect(expander_, &QToolButton::clicked, this, [this] { DoExpandButtonClicked(); });
   verification_ = new QCheckBox(buttonPanel_);
   leftColumn->addWidget(expander_, 0, Qt::AlignLeft);
-  leftColumn->addWidget(verification_, 0, Qt::AlignLeft);
+  // The check box stands two pixels right of the expander.
+  auto* verificationRow = new QHBoxLayout();
+  verificationRow->setContentsMargins(2, 0, 0, 0);
+  verificationRow->addWidget(verification_, 0, Qt::AlignLeft);
+  leftColumn->addLayout(verificationRow);
   panelRow->addLayout(leftColumn);
   panelRow->addStretch(1);
   buttonRow_ = new QHBoxLayout();
-  buttonRow_->setSpacing(MulDiv(5, ScreenPixelsPerInch(), 96));
+  buttonRow_->setSpacing(buttonGap);
   panelRow->addLayout(buttonRow_);
   outer->addWidget(buttonPanel_);
 
@@ -254,6 +284,7 @@ void TVQCustomTaskDialog::BuildDialog() {
   if (!config_.buttons.empty() && !useCommandLinks()) buildCustomButtons();
   buildMainIcon();
   if (useCommandLinks()) buildCommandLinks();
+  linkBox_->setVisible(useCommandLinks() && !config_.buttons.empty());
   buildExpander();
   buildVerification();
   BuildRadioButtons();
@@ -351,7 +382,6 @@ void TVQCustomTaskDialog::buildCommandLinks() {
     links->addWidget(link);
     customButtons_.append({link, id});
   }
-  linkBox_->setVisible(!config_.buttons.empty());
 }
 
 QIcon TVQCustomTaskDialog::iconOf(int number, const QIcon& handle, bool useHandle, bool large) const {
@@ -423,8 +453,8 @@ void TVQCustomTaskDialog::BuildMainInstruction() {
   // The instruction stays on one line as far as the screen allows.
   const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   const int limit = (screen != nullptr ? screen->availableGeometry().width() : 1024) - 100;
-  int needed = mainInstruction_->NaturalWidth() + 2 * kMargin;
-  if (mainIcon_->isVisibleTo(this) || !mainIcon_->isHidden()) needed += mainIcon_->width() + kMargin;
+  int needed = mainInstruction_->NaturalWidth() + 3 * kMargin;
+  if (mainIcon_->isVisibleTo(this) || !mainIcon_->isHidden()) needed += mainIcon_->width();
   if (mainInstruction_->isHidden()) needed = 0;
   setFixedWidth(std::max(width(), std::min(needed, limit)));
 }
@@ -455,7 +485,8 @@ void TVQCustomTaskDialog::buildExpandedInformation() {
     expandedFooterPanel_->layout()->addWidget(expandedEdit_);
   } else {
     expandedEdit_->setParent(contentArea_);
-    column_->insertWidget(2, expandedEdit_);
+    for (const ColumnGap& entry : columnGaps_)
+      if (entry.widget == expandedEdit_) column_->insertWidget(column_->indexOf(entry.gap) + 1, expandedEdit_);
   }
   updateExpandedInformation();
 }
@@ -468,11 +499,31 @@ void TVQCustomTaskDialog::updateExpandedInformation() {
   expandedFooterPanel_->setVisible(inFooter && expanded);
 }
 
+void TVQCustomTaskDialog::layoutColumnGaps() {
+  // A control that shows stands its own gap below the one shown before it, plus what that one
+  // leaves below itself (the progress bar 13, the radio buttons 5); the button panel follows.
+  int trailing = -1;
+  for (const ColumnGap& entry : columnGaps_) {
+    const bool shown = !entry.widget->isHidden() && entry.widget->parentWidget() == contentArea_;
+    entry.gap->changeSize(0, shown && trailing >= 0 ? trailing + entry.leading : 0, QSizePolicy::Minimum,
+                          QSizePolicy::Fixed);
+    if (shown) trailing = entry.trailing;
+  }
+  columnEnd_->changeSize(0, std::max(trailing, 0) + kPanelGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  // Spacers of a layout take a new size only when their layout is invalidated.
+  column_->invalidate();
+}
+
 void TVQCustomTaskDialog::fitHeight() {
+  layoutColumnGaps();
   // The width is fixed; the height follows from what the controls need at that width.
   const QList<QWidget*> children = findChildren<QWidget*>();
   for (QWidget* widget : children)
-    if (widget->layout() != nullptr) widget->layout()->invalidate();
+    if (widget->layout() != nullptr) {
+      widget->layout()->invalidate();
+      // The parent's layout keeps the size the panel had until told that it changed.
+      widget->updateGeometry();
+    }
   layout()->invalidate();
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                    : layout()->totalSizeHint().height();

@@ -31,6 +31,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpacerItem;
 class QTextEdit;
 class QToolButton;
 
@@ -180,7 +181,7 @@ class TVQCustomTaskDialog : public TVQForm {
   // The position of the first checked radio button in configured order; 0 when none.
   int RadioResult() const;
   bool VerificationChecked() const;
-  // The exception a callback raised; the form closed because of it.
+  // The exception a callback raised; the form closed, or was never shown, because of it.
   std::exception_ptr CallbackException() const { return callbackException_; }
   // Restarts the time the timer notifications count from.
   void ResetTickBase();
@@ -228,6 +229,14 @@ class TVQCustomTaskDialog : public TVQForm {
     QAbstractButton* button;
     int id;
   };
+  // A control of the content column with the spacer above it: the gap it keeps below the control
+  // shown before it, and the gap it leaves below itself.
+  struct ColumnGap {
+    QWidget* widget;
+    QSpacerItem* gap;
+    int leading;
+    int trailing;
+  };
 
   qint32 notify(int notification, qintptr wParam = 0, const QVariant& lParam = {});
   qintptr handleMessage(int message, qintptr wParam, const QVariant& lParam);
@@ -246,6 +255,7 @@ class TVQCustomTaskDialog : public TVQForm {
   void buildFooter();
   void buildExpandedInformation();
   void updateExpandedInformation();
+  void layoutColumnGaps();
   void fitHeight();
   QPushButton* addPushButton(const QString& caption, int id, bool isDefault);
   QAbstractButton* findIn(const QList<IdButton>& list, int id) const;
@@ -269,6 +279,8 @@ class TVQCustomTaskDialog : public TVQForm {
   QWidget* radioBox_ = nullptr;
   QWidget* linkBox_ = nullptr;
   QBoxLayout* column_ = nullptr;
+  QList<ColumnGap> columnGaps_;
+  QSpacerItem* columnEnd_ = nullptr;
   QWidget* buttonPanel_ = nullptr;
   QBoxLayout* buttonRow_ = nullptr;
   QToolButton* expander_ = nullptr;

@@ -98,16 +98,35 @@ TEST_F(LanguageDLLTest, PropertiesRememberTheirTextNumber) {
   EXPECT_EQ(memories[0]->MarkedText(), QStringLiteral("!!Weiter"));
 }
 
-TEST_F(LanguageDLLTest, ARememberedNumberOutlivesANewMarkedText) {
+TEST_F(LanguageDLLTest, ANewMarkedTextReplacesTheRememberedNumber) {
   useThreeLanguages();
-  CaptionedObject label;
-  label.caption = QStringLiteral("!!Abbrechen");
-  SetLanguage(QStringLiteral("EN"));
-  TranslatePropertyByName(&label, QStringLiteral("Caption"));
-  EXPECT_EQ(label.caption, QStringLiteral("Cancel"));
-  label.caption = QStringLiteral("!!Datei");
-  TranslatePropertyByName(&label, QStringLiteral("Caption"));
-  EXPECT_EQ(label.caption, QStringLiteral("Cancel"));
+  struct Row {
+    const char* name;
+    QString newText;     // set by code after the first translation into English
+    QString english;     // shown after translating again
+    QString french;      // shown after a change of language
+    qsizetype memories;  // remembered for the property
+  };
+  const Row rows[] = {
+      {"another key", QStringLiteral("!!Datei"), QStringLiteral("File"), QStringLiteral("Fichier"), 1},
+      {"the same key again", QStringLiteral("!!Abbrechen"), QStringLiteral("Cancel"), QStringLiteral("Annuler"), 1},
+      {"a key the libraries lack", QStringLiteral("!!Unbekannt"), QStringLiteral("Unbekannt"),
+       QStringLiteral("Unbekannt"), 0},
+  };
+  for (const Row& row : rows) {
+    CaptionedObject label;
+    label.caption = QStringLiteral("!!Abbrechen");
+    SetLanguage(QStringLiteral("EN"));
+    TranslatePropertyByName(&label, QStringLiteral("Caption"));
+    ASSERT_EQ(label.caption, QStringLiteral("Cancel")) << row.name;
+    label.caption = row.newText;
+    TranslatePropertyByName(&label, QStringLiteral("Caption"));
+    EXPECT_EQ(label.caption, row.english) << row.name;
+    SetLanguage(QStringLiteral("FR"));
+    TranslatePropertyByName(&label, QStringLiteral("Caption"));
+    EXPECT_EQ(label.caption, row.french) << row.name;
+    EXPECT_EQ(label.findChildren<TUebersetzungsobject*>().size(), row.memories) << row.name;
+  }
 }
 
 TEST_F(LanguageDLLTest, ATextMissingInTheLanguageIsRememberedOnce) {

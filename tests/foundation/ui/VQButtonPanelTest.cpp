@@ -115,6 +115,27 @@ TEST_F(ButtonPanelTest, CustomButtonsGoRightToLeftOrFromTheLeftEdge) {
   EXPECT_TRUE(second->isHidden());
 }
 
+// The installer's wizard changes its bar while the window is shown: buttons made then must show.
+TEST_F(ButtonPanelTest, ButtonsMadeWhileTheFormIsShownShowAndTakeTheirPlaces) {
+  dialog.resize(600, 200);
+  panel->setGeometry(0, 160, 600, 40);
+  dialog.show();
+  panel->SetDialogStyle(dsWizard);
+  TVQControlButton* custom = panel->AddCustomButton(QStringLiteral("btnSave"), QStringLiteral("Save"));
+  ASSERT_NE(custom, nullptr);
+  settle();
+  for (TVQControlButton* button : panel->Buttons().Items()) EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+  // Right-aligned from 592: Starten 89 wide, Übernehmen 81, the others 75, 4 apart; the custom
+  // button left of them.
+  EXPECT_EQ(row(), (QList<std::pair<QString, int>>{{QStringLiteral("btnSave"), 23},
+                                                   {QStringLiteral("btnUebernehmen"), 102},
+                                                   {QStringLiteral("btnEnde"), 187},
+                                                   {QStringLiteral("btnSchliessen"), 266},
+                                                   {QStringLiteral("btnZurueck"), 345},
+                                                   {QStringLiteral("btnWeiter"), 424},
+                                                   {QStringLiteral("btnStarten"), 503}}));
+}
+
 TEST_F(ButtonPanelTest, AButtonThatHidesMakesTheBarLayOutAgainThroughTheQueue) {
   panel->SetButtonsVisible({btOK, btAbbrechen});
   settle();

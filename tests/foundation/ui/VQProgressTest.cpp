@@ -44,6 +44,18 @@ TEST(TVQProgressBar, ANewRangeKeepsThePositionClampedIntoIt) {
   EXPECT_EQ(bar.Position(), 70);
 }
 
+TEST(TVQProgressBar, ARangeThatKeepsThePositionLeavesTheCaptionToTheNextPosition) {
+  TVQProgressBar bar;
+  bar.SetPosition(50);
+  bar.SetMax(200);
+  bar.SetMin(10);
+  EXPECT_EQ(bar.text(), QStringLiteral("50 %"));
+  EXPECT_EQ(bar.CaptionColor(), ColorFromBgr(SysColor(COLOR_HIGHLIGHTTEXT)));
+  bar.SetPosition(50);
+  EXPECT_EQ(bar.text(), QStringLiteral("21 %"));  // 40 of 190
+  EXPECT_EQ(bar.CaptionColor(), ColorFromBgr(SysColor(COLOR_BTNTEXT)));
+}
+
 TEST(TVQProgressBar, AnEmptyRangeShowsNothingDone) {
   TVQProgressBar bar;
   bar.SetMin(50);

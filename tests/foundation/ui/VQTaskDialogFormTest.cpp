@@ -316,15 +316,41 @@ TEST(TVQCustomTaskDialog, CtrlCCopiesTitleInstructionAndButtons) {
 }
 
 TEST(TVQCustomTaskDialog, AnExceptionInTheCallbackFailsTheCallWithoutResults) {
-  TTaskDialogConfig config = withButtons({{1, QStringLiteral("OK")}});
-  config.callback = [](QObject*, int notification, qintptr, const QVariant&, void*) -> qint32 {
-    if (notification == TDN_BUTTON_CLICKED) throw std::runtime_error("handler failed");
-    return 0;
+  const struct {
+    const char* name;
+    int failingNotification;
+    bool shown;
+  } cases[] = {
+      {"whileConstructed", TDN_DIALOG_CONSTRUCTED, false},
+      {"whileCreated", TDN_CREATED, false},
+      {"onAClick", TDN_BUTTON_CLICKED, true},
   };
-  const DialogRun run = runDialog(config, [](TVQCustomTaskDialog* dialog) { click(dialog, 1); });
-  EXPECT_EQ(run.result, E_OUTOFMEMORY);
-  EXPECT_EQ(run.button, -1);
-  EXPECT_EQ(run.radio, -1);
+  for (const auto& c : cases) {
+    TTaskDialogConfig config = withButtons({{1, QStringLiteral("OK")}});
+    config.callback = [&](QObject*, int notification, qintptr, const QVariant&, void*) -> qint32 {
+      if (notification == c.failingNotification) throw std::runtime_error("handler failed");
+      return 0;
+    };
+    // The test owns the timer, so that it cannot fire into a later test when no dialog shows;
+    // a dialog that shows is clicked, and closed when the click leaves it open.
+    bool shown = false;
+    QTimer driver;
+    driver.setSingleShot(true);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<TVQCustomTaskDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      shown = true;
+      if (QAbstractButton* ok = dialog->FindButton(1)) ok->click();
+      if (dialog->isVisible()) dialog->done(0);
+    });
+    driver.start(0);
+    DialogRun run;
+    run.result = VQTaskDialogIndirect(config, &run.button, &run.radio, &run.verification);
+    EXPECT_EQ(run.result, E_OUTOFMEMORY) << c.name;
+    EXPECT_EQ(run.button, -1) << c.name;
+    EXPECT_EQ(run.radio, -1) << c.name;
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
 }
 
 TEST(TVQCustomTaskDialog, MessagesChangeTheShownDialog) {
@@ -373,6 +399,71 @@ TEST(TVQCustomTaskDialog, MessagesChangeTheShownDialog) {
     click(dialog, 1);
   });
   EXPECT_EQ(links, (QList<QVariant>{QStringLiteral("help:1")}));
+}
+
+// Where a widget of the shown dialog stands in the dialog's client area.
+QRect placeIn(const QWidget* dialog, const QWidget* widget) {
+  return QRect(widget->mapTo(dialog, QPoint()), widget->size());
+}
+
+TEST(TVQCustomTaskDialog, TheLayoutKeepsItsMarginsAndGaps) {
+  struct Row {
+    const char* name;
+    std::function<void(TTaskDialogConfig&)> configure;
+    int contentLeft;
+    int belowContent;  // from the content to what follows it: a control, or the button panel
+    int panelGap;      // from the lowest control of the content column to the button panel
+  };
+  const Row rows[] = {
+      {"contentOnly", [](TTaskDialogConfig&) {}, 20, 33, 33},
+      {"mainIcon", [](TTaskDialogConfig& config) { config.mainIcon = TD_ICON_ERROR; }, 52, 33, 33},
+      {"progressBar", [](TTaskDialogConfig& config) { config.flags = TDF_SHOW_PROGRESS_BAR; }, 20, 13, 46},
+      {"radioButtons",
+       [](TTaskDialogConfig& config) {
+         config.radioButtons = {{301, QStringLiteral("Eins")}, {302, QStringLiteral("Zwei")}};
+       },
+       20, 0, 38},
+      {"progressBarAndRadioButtons",
+       [](TTaskDialogConfig& config) {
+         config.flags = TDF_SHOW_PROGRESS_BAR;
+         config.radioButtons = {{301, QStringLiteral("Eins")}};
+       },
+       20, 13, 38},
+      {"commandLinks", [](TTaskDialogConfig& config) { config.flags = TDF_USE_COMMAND_LINKS; }, 20, 20, 33},
+  };
+  for (const Row& row : rows) {
+    TTaskDialogConfig config = withButtons({{10, QStringLiteral("Weiter")}, {11, QStringLiteral("Zurück")}});
+    config.content = QStringLiteral("Inhalt");
+    config.verificationText = QStringLiteral("Nicht mehr fragen");
+    config.commonButtons = TDCBF_CANCEL_BUTTON;
+    row.configure(config);
+    QRect instruction, content, panel, lastButton, verification;
+    QList<QRect> belowContent;  // the shown controls under the content, top to bottom
+    int clientWidth = 0;
+    runDialog(config, [&](TVQCustomTaskDialog* dialog) {
+      clientWidth = dialog->width();
+      instruction = placeIn(dialog, dialog->MainInstructionLabel());
+      content = placeIn(dialog, dialog->ContentLabel());
+      if (!dialog->ProgressBar()->isHidden()) belowContent << placeIn(dialog, dialog->ProgressBar());
+      for (int id : {301, 302})
+        if (QRadioButton* radio = dialog->FindRadioButton(id)) belowContent << placeIn(dialog, radio);
+      for (QCommandLinkButton* link : dialog->CommandLinks()) belowContent << placeIn(dialog, link);
+      const QList<QPushButton*> buttons = dialog->PushButtons();
+      panel = placeIn(dialog, buttons.last()->parentWidget());
+      lastButton = placeIn(dialog, buttons.last());
+      verification = placeIn(dialog, dialog->VerificationCheckBox());
+      click(dialog, 2);
+    });
+    const QRect lowest = belowContent.isEmpty() ? content : belowContent.last();
+    const int next = belowContent.isEmpty() ? panel.top() : belowContent.first().top();
+    EXPECT_EQ(instruction.top(), 10) << row.name;
+    EXPECT_EQ(content.left(), row.contentLeft) << row.name;
+    EXPECT_EQ(content.top() - instruction.bottom() - 1, 13) << row.name;
+    EXPECT_EQ(next - content.bottom() - 1, row.belowContent) << row.name;
+    EXPECT_EQ(panel.top() - lowest.bottom() - 1, row.panelGap) << row.name;
+    EXPECT_EQ(clientWidth - lastButton.right() - 1, 5) << row.name;
+    EXPECT_EQ(verification.left(), 12) << row.name;
+  }
 }
 
 TEST(TVQCustomTaskDialog, ADialogIsCentredOnItsOwnerOnlyWhenAsked) {
