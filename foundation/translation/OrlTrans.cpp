@@ -5,18 +5,7 @@
 #include "foundation/translation/VQL_PluginMan.h"
 #include "foundation/translation/_LanguageDLL.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <atomic>
-
 namespace {
-
-// The current language is read by texts translated on worker threads too.
-QMutex languageLock;
-QString currentLanguage = QStringLiteral("DE");
-
-std::atomic<TVQLPluginManager*> pluginManager{nullptr};
 
 // Puts the previous language back when a translation into another language ends, also by an
 // exception.
@@ -40,16 +29,9 @@ class LanguageScope {
 
 }  // namespace
 
-QString GetLanguage() {
-  QMutexLocker lock(&languageLock);
-  return currentLanguage;
-}
+QString GetLanguage() { return CoreLanguage(); }
 
-void SetLanguage(const QString& code) {
-  const QString upper = WideUpperCase(code);
-  QMutexLocker lock(&languageLock);
-  currentLanguage = upper;
-}
+void SetLanguage(const QString& code) { SetCoreLanguage(WideUpperCase(code)); }
 
 void Translate(const QByteArray& text, const QString& languageCode, int flag, QString& result) {
   TranslateWide(Cp1252ToWide(text), languageCode, flag, result);
@@ -69,7 +51,7 @@ QString TranslateWide(const QString& text) {
 void TranslateForm(QObject* component) { TranslateComponentTree(component); }
 
 void SetPluginManager(TVQLPluginManager* manager) {
-  pluginManager.store(manager);
+  SetCorePluginManager(manager);
   if (manager == nullptr) return;
   manager->LoadPlugins();
   QStringList lines;
@@ -77,7 +59,7 @@ void SetPluginManager(TVQLPluginManager* manager) {
   LoadLanguageTable(lines);
 }
 
-TVQLPluginManager* GetPluginManager() { return pluginManager.load(); }
+TVQLPluginManager* GetPluginManager() { return CorePluginManager(); }
 
 void LanguageNameFromCode(const QString& code, QString& name) {
   name.clear();

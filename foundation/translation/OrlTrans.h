@@ -41,8 +41,5 @@ void LanguageCodeFromName(const QString& name, QString& code);
 // Adds the name of the language to the list unless the list already holds it.
 void AddLanguageName(const QString& code, QStringList& list);
 
-// The font family that component translation gives every control.
-QString GetTranslateFontName();
-
 // Start-up step of this unit: the current language becomes "DE".
 void InitializeOrlTrans();

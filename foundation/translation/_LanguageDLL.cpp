@@ -3,10 +3,11 @@
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/_4StringLists.h"
 #include "foundation/base/_4string.h"
-#include "foundation/translation/OrlTrans.h"
 #include "foundation/translation/VQL_PluginMan.h"
 
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <atomic>
 
@@ -57,7 +58,27 @@ bool isNoTextMark(const QString& text, const QString& language) {
 
 QString removeEveryMark(const QString& text) { return RemoveSubText(text, kMark); }
 
+// The current language is read by texts translated on worker threads too.
+QMutex languageLock;
+QString currentLanguage = QStringLiteral("DE");
+
+std::atomic<TVQLPluginManager*> pluginManager{nullptr};
+
 }  // namespace
+
+QString CoreLanguage() {
+  QMutexLocker lock(&languageLock);
+  return currentLanguage;
+}
+
+void SetCoreLanguage(const QString& upperCaseCode) {
+  QMutexLocker lock(&languageLock);
+  currentLanguage = upperCaseCode;
+}
+
+TVQLPluginManager* CorePluginManager() { return pluginManager.load(); }
+
+void SetCorePluginManager(TVQLPluginManager* manager) { pluginManager.store(manager); }
 
 TUebersetzungsobject::TUebersetzungsobject(QObject* component, const QString& propertyKey, int textNumber,
                                            const QString& markedText)
@@ -66,7 +87,7 @@ TUebersetzungsobject::TUebersetzungsobject(QObject* component, const QString& pr
 void CoreTranslateText(const QString& text, int, QString& result) {
   result = text;
   if (!text.startsWith(kMark)) return;
-  TVQLPluginManager* manager = GetPluginManager();
+  TVQLPluginManager* manager = CorePluginManager();
   if (manager == nullptr) {
     result = withoutMark(text);
     return;
@@ -76,19 +97,19 @@ void CoreTranslateText(const QString& text, int, QString& result) {
     result = withoutMark(text);
     return;
   }
-  const QString language = GetLanguage();
+  const QString language = CoreLanguage();
   manager->GetText(language, number, result);
   if (isNoTextMark(result, language)) result = withoutMark(text);
 }
 
 void CoreTranslateProperty(QObject* component, const QString& text, const QString& propertyKey, QString& result) {
   result = text;
-  TVQLPluginManager* manager = GetPluginManager();
+  TVQLPluginManager* manager = CorePluginManager();
   if (manager == nullptr) {
     result = removeEveryMark(text);
     return;
   }
-  const QString language = GetLanguage();
+  const QString language = CoreLanguage();
   bool found = false;
   QList<int> rememberedNumbers;
   if (component != nullptr) {

@@ -13,6 +13,18 @@
 #include <QString>
 #include <QStringList>
 
+class TVQLPluginManager;
+
+// The current language and the language-library manager the core translates with (OrlTrans is
+// their public face: GetLanguage, SetLanguage, SetPluginManager). The language is kept as given.
+QString CoreLanguage();
+void SetCoreLanguage(const QString& upperCaseCode);
+TVQLPluginManager* CorePluginManager();
+void SetCorePluginManager(TVQLPluginManager* manager);
+
+// The font family that component translation gives every control.
+QString GetTranslateFontName();
+
 // The hook that translates one text: "!!" texts become the text of the current language, other
 // texts come back unchanged. The flag is accepted and has no effect.
 using TTranslateTextProc = void (*)(const QString& text, int flag, QString& result);
