@@ -77,7 +77,8 @@ struct TTableRow {
 // The data-type sets the tables keep: every special type; integer, price and picture; integer,
 // enumeration, picture and enumeration list; price alone.
 static_assert(0x1BD0 == SpecialDataTypes);
-static_assert(0x250 == (DataTypeBit(dtInteger) | DataTypeBit(dtPreis) | DataTypeBit(dtZusatzgrafik)));
+static_assert(0x250 ==
+              (DataTypeBit(dtInteger) | DataTypeBit(dtPreis) | DataTypeBit(dtZusatzgrafik)));
 static_assert(0xB10 == (DataTypeBit(dtInteger) | DataTypeBit(dtAufzaehlung) |
                         DataTypeBit(dtZusatzgrafik) | DataTypeBit(dtAufzaehlungsliste)));
 static_assert(0x40 == DataTypeBit(dtPreis));
@@ -85,6 +86,8 @@ static_assert(0x40 == DataTypeBit(dtPreis));
 // ---------------------------------------------------------------------------------------------
 // The schema: each table's fields in column order and its indexes in the order they are added
 // (the first unique one is the primary key); the tables themselves, in their order, at the end.
+// A field row reads: name, data type, length, length type, flags (with ML), caption, then the
+// versions it exists for and its numbering where it has them.
 constexpr TFieldRow MatFields[] = {
     {u"M_MATNR", dtString, 24, ltMatNr, 5, u"!!Materialnummer"},
     {u"M_VER", dtString, 5, ltVerLen, 13, u"!!Material Version"},

@@ -14,11 +14,12 @@
 #include <functional>
 #include <string_view>
 
-// The captions of the twelve address columns, in column order (the order, delivery, sender and
-// invoice addresses of an order use them in turn).
+// The captions of the twelve columns of an address, in column order (an order's recipient,
+// sender, invoice and delivery addresses each have these columns).
 inline constexpr std::array<std::u16string_view, 12> AddressFieldCaptions = {
-    u"!!Name",    u"!!Name Zeile 2", u"!!Kontakt", u"!!Straße",  u"!!Postleitzahl", u"!!Ort",
-    u"!!Land",    u"!!Telefon",      u"!!Fax",     u"!!E-Mail", u"!!Homepage",     u"!!Kundennummer"};
+    u"!!Name",     u"!!Name Zeile 2", u"!!Kontakt", u"!!Straße", u"!!Postleitzahl", u"!!Ort",
+    u"!!Land",     u"!!Telefon",      u"!!Fax",     u"!!E-Mail", u"!!Homepage",
+    u"!!Kundennummer"};
 
 // Called while the built-in tables are added, for a column whose data type the configuration
 // must hold as the schema fixes it: the configuration reads the integer at

@@ -89,7 +89,8 @@ DocSchema ReadDocumentedSchema() {
   for (const QString& line : lines) {
     if (line.startsWith(QLatin1String("| field |")) || line.startsWith(QLatin1String("|---")))
       continue;
-    if (auto m = MatchWhole(R"re(^- `AddressFieldCaptions`, in order: (.*)\.$)re", line); m.hasMatch()) {
+    if (auto m = MatchWhole(R"re(^- `AddressFieldCaptions`, in order: (.*)\.$)re", line);
+        m.hasMatch()) {
       auto captions = QRegularExpression(QStringLiteral("\"([^\"]*)\"")).globalMatch(m.captured(1));
       while (captions.hasNext()) schema.addressCaptions << captions.next().captured(1);
       continue;
@@ -132,7 +133,8 @@ DocSchema ReadDocumentedSchema() {
       // "B_EMPF1 ... B_EMPF12": one field per number, captioned as the cell says.
       const auto first = MatchWhole(R"re(^(\w*?)(\d+)$)re", m.captured(1));
       const auto last = MatchWhole(R"re(^(\w*?)(\d+)$)re", m.captured(2));
-      const auto address = MatchWhole(R"re(^`AddressFieldCaptions` 1 \.\.\. 12 in turn$)re", captionCell);
+      const auto address =
+          MatchWhole(R"re(^`AddressFieldCaptions` 1 \.\.\. 12 in turn$)re", captionCell);
       const auto numbered =
           MatchWhole(R"re(^"(.*)" followed by the number (\d+) \.\.\. (\d+)$)re", captionCell);
       const auto fixed = MatchWhole(R"re(^"(.*)"$)re", captionCell);
@@ -211,7 +213,8 @@ std::vector<std::string> Rendered(const DocTable& table, long double version) {
                                 f.multiLingual, f.caption));
   }
   for (const DocIndex& index : table.indexes) {
-    if (index.condition.Holds(version)) lines.push_back(IndexLine(index.unique, index.fields, false));
+    if (index.condition.Holds(version))
+      lines.push_back(IndexLine(index.unique, index.fields, false));
   }
   return lines;
 }
