@@ -2,10 +2,10 @@
 
 #include "foundation/base/SysUtils.h"
 
+#include "platform/FileLayer.h"
 #include "platform/LastError.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,11 +135,8 @@ void TMemoryStream::LoadFromFile(const QString& fileName) {
 
 void TMemoryStream::SaveToFile(const QString& fileName) {
   // The whole file is replaced at once, so a failure never leaves half a file behind.
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
-  if ((size_ != 0 && file.write(memory_, size_) != size_) || !file.commit())
-    throw EWriteError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
+  if (!platform::replaceFile(fileName, QByteArray::fromRawData(memory_, size_), 0644))
+    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
 }
 
 TFileStream::TFileStream(const QString& fileName, quint16 mode) : fileName_(fileName) {

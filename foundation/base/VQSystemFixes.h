@@ -1,5 +1,6 @@
 #pragma once
-// Assignment between wide strings that reuses the target's buffer.
+// Assignment between wide strings: the target takes the source's buffer, shared until either
+// changes (Qt's copy on write), and lets its old buffer go.
 
 #include <QString>
 

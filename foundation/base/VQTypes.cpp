@@ -1,9 +1,10 @@
 #include "foundation/base/VQTypes.h"
 
 #include "foundation/base/_4string.h"
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
 #include "platform/SystemInfo.h"
 
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -53,9 +54,8 @@ void SaveWideStringsToFile(const QStringList& lines, const QString& fileName, bo
   } else {
     bytes = WideToCp1252(text);
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, file.errorString()));
+  if (!platform::replaceFile(fileName, bytes, 0644))
+    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
 }
 
 bool EnableDEP() { return platform::keepDataNonExecutable(); }

@@ -2,10 +2,10 @@
 
 #include "foundation/base/Classes.h"
 #include "foundation/base/SysUtils.h"
+#include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/VersionResource.h"
 
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -165,7 +165,6 @@ void WriteLanguageLibrary(const QString& path, const TLanguageLibraryData& data)
   for (auto it = data.texts.cbegin(); it != data.texts.cend(); ++it)
     out += (QString::number(it.key()) + u'\t' + EscapeLanguageText(it.value())).toUtf8() + '\n';
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+  if (!platform::replaceFile(path, out, 0644))
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, platform::errorMessage(platform::lastError())));
 }

@@ -19,7 +19,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 
