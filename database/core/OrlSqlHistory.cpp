@@ -4,15 +4,13 @@
 #include "foundation/base/_4string.h"
 
 void TSqlHistory::Add(const QString& sql, qint32 elapsedMs, const QString& result) {
-  TSqlHistoryAddEvent handler;
-  {
-    std::lock_guard lock(mutex_);
-    if (!rows_.empty() && rows_.back().Sql == sql) return;
-    // Room is made only for a row that is appended: repeating the newest statement loses nothing.
-    if (rows_.size() >= size_t(MaxRows)) rows_.pop_front();
-    rows_.push_back({sql, elapsedMs, result});
-    handler = onAdd_;
-  }
+  std::lock_guard lock(mutex_);
+  if (!rows_.empty() && rows_.back().Sql == sql) return;
+  // Room is made only for a row that is appended: repeating the newest statement loses nothing.
+  if (rows_.size() >= size_t(MaxRows)) rows_.pop_front();
+  rows_.push_back({sql, elapsedMs, result});
+  // A copy: the handler may replace itself.
+  const TSqlHistoryAddEvent handler = onAdd_;
   if (handler) handler(sql, elapsedMs, result);
 }
 
@@ -71,7 +69,7 @@ bool MatchDatasetFieldsToSelect(const IOrlDbsQueryRow& row, const TSqlSelect& se
     else
       continue;  // a column the select did not ask for takes no part
     const bool isUsed = std::any_of(used.cbegin(), used.cend(),
-                                    [&](const QString& usedName) { return WideCompareText(usedName, name) == 0; });
+                                    [&](const QString& usedName) { return usedName.compare(name, Qt::CaseInsensitive) == 0; });
     if (!isUsed) continue;
     names << name;
     values << row.FieldValue(i);

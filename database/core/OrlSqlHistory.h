@@ -46,9 +46,10 @@ class TSqlHistory {
  private:
   // The drivers of this system run on the user-interface thread, but the history is shared by
   // every driver of the process and may be read from anywhere (error reports, a watching host):
-  // one lock guards rows and handler. The handler is called after the lock is released, so that
-  // it may read the history itself; it receives copies of the row's texts.
-  mutable std::mutex mutex_;
+  // one lock guards the rows and the handler. The handler is called under the lock, so that it
+  // hears the statements one at a time and in the order of the rows; the lock is recursive, so
+  // the handler may read the history itself (it must not wait for another thread that uses it).
+  mutable std::recursive_mutex mutex_;
   std::deque<TSqlHistoryRow> rows_;
   TSqlHistoryAddEvent onAdd_;
 };

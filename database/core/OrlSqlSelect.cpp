@@ -10,9 +10,11 @@ const QString kInvalidCondition = QStringLiteral("( Invalid Condition )");
 const QString kNot = QStringLiteral("not");
 const QString kUpper = QStringLiteral("upper");
 
+// Names of columns are compared without regard to case; the re-check looks one up per comparison
+// and row, so without a copy of either text.
 int IndexOfName(const QStringList& names, const QString& name) {
   for (int i = 0; i < names.size(); ++i)
-    if (WideCompareText(names.at(i), name) == 0) return i;
+    if (names.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
   return -1;
 }
 
