@@ -133,6 +133,7 @@ class TSqlSimpleCondition {
                     const QString& op, const QString& valueFunction, const QString& value);
   // Both operands, Operator and NotText cleared; Params stay.
   void Clear();
+  // A full copy, the sub-select's values included (or their absence).
   void Assign(const TSqlSimpleCondition& other) { *this = other; }
   // "( Invalid Condition )" when one of the three parts is empty.
   QString AsString() const;
