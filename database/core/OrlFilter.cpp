@@ -1,0 +1,6 @@
+#include "database/core/OrlFilter.h"
+
+void TOrlFilter::Clear() {
+  BoolSetting = false;
+  Types.Clear();
+}
