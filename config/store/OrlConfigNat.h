@@ -85,10 +85,13 @@ class TOrlConfigNat final : public IOrlConfigNat {
   QString GetPersonalDataDir() override;
   bool MergeUserFile(const QString& projectFileName) override;
   bool KeyExists(const QString& key) override;
+  QString GetSectionChecksum(const QString& sectionKey, int form) override;
+  bool CheckSectionChecksum(const QString& sectionKey, const QString& checksumKey) override;
   QString MakeAbsolutePath(const QString& key, const QString& path) override;
   QString MakeRelativePath(const QString& key, const QString& path) override;
   bool OpenFile(const QString& fileName, bool raiseErrors) override;
   QString GetFileName() override;
+  bool WriteSectionChecksum(const QString& sectionKey, const QString& checksumKey) override;
   void SetVeldraMode(bool on) override;
   bool GetVeldraMode() override;
   int GetPluginSecurityCount() override;
