@@ -114,6 +114,31 @@ void TOrlConfigNat::EndCache() {
   for (OpenConfigFile& entry : files_) entry.file->EndCache();
 }
 
+void TOrlConfigNat::InBatch(const std::function<void()>& body) {
+  try {
+    InFileBatches(0, body);
+  } catch (...) {
+    // A file object forgets the changes of a failed batch only when it next reads a value; its
+    // structure queries (the variant redirect among them) would see them until then.
+    for (OpenConfigFile& entry : files_) {
+      try {
+        entry.file->ReadXMLFile();
+      } catch (...) {
+        // The next access reads the file again and reports what is wrong with it.
+      }
+    }
+    throw;
+  }
+}
+
+void TOrlConfigNat::InFileBatches(std::size_t index, const std::function<void()>& body) {
+  if (index >= files_.size()) {
+    body();
+    return;
+  }
+  files_[index].file->InBatch([&] { InFileBatches(index + 1, body); });
+}
+
 bool TOrlConfigNat::IsReadOnly(bool tell) {
   if (files_.empty()) return false;
   const bool readOnly = FindFileForKey(QString()).IsReadOnly();

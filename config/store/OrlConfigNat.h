@@ -103,6 +103,10 @@ class TOrlConfigNat final : public IOrlConfigNat {
   // The file that serves the key. Raises when no file is open ("Programmfehler: ...") and when
   // every file that could serve it is disabled.
   TOrlConfigXMLFast& FindFileForKey(const QString& key);
+  // Runs body inside one batch of every open file, so that its changes reach the files in one
+  // write each. When body fails, the batch is closed without writing: values that belong
+  // together never reach a file half changed.
+  void InBatch(const std::function<void()>& body);
   // The SNR filter settings of the source's filters copied into the target.
   static void CopySnrFilters(TOrlConfigXMLFast& source, TOrlConfigXMLFast& target);
 
@@ -112,6 +116,8 @@ class TOrlConfigNat final : public IOrlConfigNat {
     bool disabled = false;  // a disabled file serves no key
   };
 
+  // The batches of the files from the index on, body innermost.
+  void InFileBatches(std::size_t index, const std::function<void()>& body);
   // The open file that serves the key is read again.
   void ReloadKeyFile(const QString& key);
   // The folder of the per-user file, created when missing, and the file's name in it.

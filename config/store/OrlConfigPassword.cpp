@@ -16,11 +16,11 @@ TCrypt Form1Crypt() {
   return crypt;
 }
 
-}  // namespace
-
 void CheckPasswordForm(int form) {
   if (form != 0 && form != 1) throw Exception(QStringLiteral("Unknown Version-ID for Encryption"));
 }
+
+}  // namespace
 
 QString EncodeStoredPassword(const QString& password, int form) {
   CheckPasswordForm(form);

@@ -15,9 +15,8 @@ inline constexpr TCryptKey16 PasswordCryptKey = {0x6E, 0x2B, 0x90, 0xC4, 0xF7, 0
                                                  0xB2, 0xE6, 0x04, 0x9C, 0x7F, 0x1A, 0x3D, 0x85};
 inline constexpr TCryptIV PasswordCryptIV = {0x91, 0xC5, 0xE7, 0xA0, 0x3B, 0x6D, 0x2F, 0x48};
 
-// Raises Exception "Unknown Version-ID for Encryption" for a form other than 0 and 1.
-void CheckPasswordForm(int form);
-// The stored text of the password in the form.
+// The stored text of the password in the form. Both operations raise Exception
+// "Unknown Version-ID for Encryption" for a form other than 0 and 1.
 QString EncodeStoredPassword(const QString& password, int form);
 // The password of a stored text. A form-0 text equal to the default (in Windows-1252) is taken
 // as it is; one that deciphers to no more than the prefix gives the empty password; one whose

@@ -5,6 +5,7 @@
 #include "foundation/base/UnicodeHelper.h"
 
 #include "tests/config/model/ModelTestSupport.h"
+#include "tests/support/FileWriteCounter.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -13,9 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -25,36 +24,7 @@ QByteArray Document(const QByteArray& rootContent) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">" + rootContent + "</KORVANE>";
 }
 
-// Counts the writes of one file in a folder that its owner rewrites: each write renames a
-// finished file onto the name.
-class FileWriteCounter {
- public:
-  FileWriteCounter(const QString& folder, const QString& name)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(QFile::encodeName(name)) {
-    inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO);
-  }
-  ~FileWriteCounter() { close(fd_); }
-  FileWriteCounter(const FileWriteCounter&) = delete;
-  FileWriteCounter& operator=(const FileWriteCounter&) = delete;
-
-  int writes() {
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got <= 0) return count_;
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name_ == event->name) ++count_;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  int fd_;
-  QByteArray name_;
-  int count_ = 0;
-};
+using testsupport::FileWriteCounter;
 
 class OrlConfigNatTest : public testsupport::TempEnvironmentTest {
  protected:
