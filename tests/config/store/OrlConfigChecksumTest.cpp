@@ -4,6 +4,7 @@
 #include "foundation/base/_4string.h"
 
 #include "tests/config/model/ModelTestSupport.h"
+#include "tests/config/store/ConfigDocument.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -11,9 +12,7 @@
 
 namespace {
 
-QByteArray Document(const QByteArray& rootContent) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">" + rootContent + "</KORVANE>";
-}
+using testsupport::ConfigDocument;
 
 const QByteArray kSeed = ConstantBytes(ConfigCipherPrefix);
 
@@ -29,7 +28,7 @@ QByteArray DecipherForm1(const QString& checksum) {
 class OrlConfigChecksumTest : public testsupport::TempEnvironmentTest {
  protected:
   void open(const QByteArray& rootContent) {
-    ASSERT_TRUE(store_.OpenFile(writeFile(QStringLiteral("Orl.vqk"), Document(rootContent)), true));
+    ASSERT_TRUE(store_.OpenFile(writeFile(QStringLiteral("Orl.vqk"), ConfigDocument(rootContent)), true));
   }
   QByteArray input(int form) { return SectionChecksumAnsi(store_, QStringLiteral("S"), form); }
   QString checksum(int form) { return ComputeSectionChecksum(store_, QStringLiteral("S"), form); }

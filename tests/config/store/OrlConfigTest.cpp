@@ -5,6 +5,7 @@
 #include "foundation/translation/OrlTrans.h"
 
 #include "tests/config/model/ModelTestSupport.h"
+#include "tests/config/store/ConfigDocument.h"
 #include "tests/foundation/translation/LanguageFixture.h"
 #include "tests/support/FileWriteCounter.h"
 #include "tests/support/ManualClockScope.h"
@@ -21,9 +22,7 @@ namespace {
 
 using testsupport::FileWriteCounter;
 
-QByteArray Document(const QByteArray& rootContent) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">" + rootContent + "</KORVANE>";
-}
+using testsupport::ConfigDocument;
 
 // A configuration object whose chosen operations fail on demand, to show what a failure in the
 // middle of a task leaves behind.
@@ -46,7 +45,7 @@ class OrlConfigTest : public testsupport::LanguageTest {
  protected:
   // Opens a configuration file "Data/Orl.vqk" with the content.
   QString open(const QByteArray& rootContent) {
-    path_ = writeFile(QStringLiteral("Data/Orl.vqk"), Document(rootContent));
+    path_ = writeFile(QStringLiteral("Data/Orl.vqk"), ConfigDocument(rootContent));
     EXPECT_TRUE(config_.OpenFile(path_, true));
     return path_;
   }
@@ -216,7 +215,7 @@ TEST_F(OrlConfigTest, CopyKeyFromIsOneWriteOfWhatTheOtherObjectReads) {
   open("<S><Old>s</Old></S>");
   TOrlConfigExe other;
   ASSERT_TRUE(other.OpenFile(writeFile(QStringLiteral("Other.vqk"),
-                                       Document("<S><A>s1</A><B>s2</B></S>"
+                                       ConfigDocument("<S><A>s1</A><B>s2</B></S>"
                                                 "<Variants><V><S><A Valid=\"true\">svariant</A></S></V></Variants>")),
                              true));
   other.SetReadVariant(QStringLiteral("V"));
