@@ -7,8 +7,34 @@
 #include "config/store/FastVQKReader.h"
 #include "foundation/base/Graphics.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+// The pass phrase and the prefix of the older stored form of passwords (83 and 24 Windows-1252
+// bytes; the pass phrase holds two pairs of adjacent blanks). They also key and seed the section
+// checksums. Kept as bytes: they must not pass through any text conversion.
+inline constexpr std::array<std::uint8_t, 83> ConfigCipherPassphrase = {
+    0x71, 0x61, 0x37, 0x31, 0x36, 0x35, 0x30, 0x6D, 0x76, 0x62, 0x50, 0x4C, 0x45, 0x28, 0x5D, 0x7B, 0xB9,
+    0xB9, 0x38, 0x72, 0x74, 0x5A, 0x57, 0x48, 0x70, 0x64, 0x61, 0x62, 0x39, 0x30, 0x37, 0x36, 0x66, 0x72,
+    0x7A, 0x75, 0x69, 0x21, 0x23, 0x33, 0x32, 0x35, 0x6B, 0x63, 0x79, 0x78, 0x64, 0x6C, 0x6D, 0x20, 0x20,
+    0x72, 0x35, 0x38, 0x20, 0x66, 0x77, 0x31, 0x32, 0x39, 0x78, 0x79, 0x7A, 0x20, 0x20, 0x70, 0xA4, 0x5C,
+    0x2B, 0x2F, 0x3D, 0xA4, 0x51, 0x57, 0x45, 0x5A, 0x54, 0x52, 0x4B, 0x4A, 0xDC, 0x50, 0x4F};
+inline constexpr std::array<std::uint8_t, 24> ConfigCipherPrefix = {
+    0x6B, 0x6D, 0x38, 0x31, 0x37, 0x71, 0x7A, 0x34, 0x72, 0x74, 0x23, 0x2B,
+    0x35, 0x36, 0x31, 0x70, 0x78, 0xDC, 0xC4, 0x6C, 0x75, 0x62, 0x37, 0x38};
+
+// The bytes of such a constant.
+template <std::size_t N>
+QByteArray ConstantBytes(const std::array<std::uint8_t, N>& bytes) {
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(N));
+}
+
+// The key of a child: the name below the key, the name alone below the root (the empty key).
+inline QString ChildKey(const QString& key, const QString& name) { return key.isEmpty() ? name : key + u'\\' + name; }
 
 // A rectangle as the configuration stores it.
 using TRect = TVQKRect;
@@ -111,12 +137,19 @@ class IOrlConfigNat {
   // Copies the project file's "USER" sub-keys the per-user file lacks; true when any was copied.
   virtual bool MergeUserFile(const QString& projectFileName) = 0;
   virtual bool KeyExists(const QString& key) = 0;
+  // The keyed checksum of everything below the section, in form 0 or 1 (OrlConfigChecksum.h).
+  virtual QString GetSectionChecksum(const QString& sectionKey, int form) = 0;
+  // The section's stored form-1 checksum matches what it holds now.
+  virtual bool CheckSectionChecksum(const QString& sectionKey, const QString& checksumKey) = 0;
   virtual QString MakeAbsolutePath(const QString& key, const QString& path) = 0;
   virtual QString MakeRelativePath(const QString& key, const QString& path) = 0;
   // Closes every file and opens the main file; false (or the error, with raiseErrors) when it
   // cannot be read.
   virtual bool OpenFile(const QString& fileName, bool raiseErrors) = 0;
   virtual QString GetFileName() = 0;
+  // Seals the section: form 0 at checksumKey (its child "Pruefsumme"), form 1 in its attribute
+  // "PruefsummeINET"; the result of the check that follows.
+  virtual bool WriteSectionChecksum(const QString& sectionKey, const QString& checksumKey) = 0;
   virtual void SetVeldraMode(bool on) = 0;
   virtual bool GetVeldraMode() = 0;
   virtual int GetPluginSecurityCount() = 0;

@@ -1,5 +1,7 @@
 #include "config/store/OrlConfigNat.h"
 
+#include "config/store/OrlConfigChecksum.h"
+
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/_4UniFiles.h"
@@ -20,8 +22,6 @@ const QStringList kUserFileSections = {
     QStringLiteral("USER\\DeleteLocal"),  QStringLiteral("USER\\Bestellung"),     QStringLiteral("USER\\BestellAdressen"),
     QStringLiteral("USER\\Update\\Download"), QStringLiteral("USER\\ShowItemsOnImage"), QStringLiteral("USER\\Preis"),
 };
-
-QString ChildKey(const QString& key, const QString& name) { return key.isEmpty() ? name : key + u'\\' + name; }
 
 [[noreturn]] void RaiseNotInExe(const QString& operation) {
   throw Exception(QStringLiteral("Funktion: ") + operation + QStringLiteral(" kann in Exe nicht verwendet werden"));
@@ -112,6 +112,31 @@ void TOrlConfigNat::BeginCache() {
 
 void TOrlConfigNat::EndCache() {
   for (OpenConfigFile& entry : files_) entry.file->EndCache();
+}
+
+void TOrlConfigNat::InBatch(const std::function<void()>& body) {
+  try {
+    InFileBatches(0, body);
+  } catch (...) {
+    // A file object forgets the changes of a failed batch only when it next reads a value; its
+    // structure queries (the variant redirect among them) would see them until then.
+    for (OpenConfigFile& entry : files_) {
+      try {
+        entry.file->ReadXMLFile();
+      } catch (...) {
+        // The next access reads the file again and reports what is wrong with it.
+      }
+    }
+    throw;
+  }
+}
+
+void TOrlConfigNat::InFileBatches(std::size_t index, const std::function<void()>& body) {
+  if (index >= files_.size()) {
+    body();
+    return;
+  }
+  files_[index].file->InBatch([&] { InFileBatches(index + 1, body); });
 }
 
 bool TOrlConfigNat::IsReadOnly(bool tell) {
@@ -486,6 +511,20 @@ void TOrlConfigNat::CopySnrFilters(TOrlConfigXMLFast& source, TOrlConfigXMLFast&
       target.WriteList(filter + name, values);
     }
   }
+}
+
+// ---- Section checksums, computed over this store's own operations ---------------------------
+
+QString TOrlConfigNat::GetSectionChecksum(const QString& sectionKey, int form) {
+  return ComputeSectionChecksum(*this, sectionKey, form);
+}
+
+bool TOrlConfigNat::CheckSectionChecksum(const QString& sectionKey, const QString& checksumKey) {
+  return ::CheckSectionChecksum(*this, sectionKey, checksumKey);
+}
+
+bool TOrlConfigNat::WriteSectionChecksum(const QString& sectionKey, const QString& checksumKey) {
+  return ::WriteSectionChecksum(*this, sectionKey, checksumKey);
 }
 
 // ---- Plug-in security ----------------------------------------------------------------------

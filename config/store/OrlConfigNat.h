@@ -85,10 +85,13 @@ class TOrlConfigNat final : public IOrlConfigNat {
   QString GetPersonalDataDir() override;
   bool MergeUserFile(const QString& projectFileName) override;
   bool KeyExists(const QString& key) override;
+  QString GetSectionChecksum(const QString& sectionKey, int form) override;
+  bool CheckSectionChecksum(const QString& sectionKey, const QString& checksumKey) override;
   QString MakeAbsolutePath(const QString& key, const QString& path) override;
   QString MakeRelativePath(const QString& key, const QString& path) override;
   bool OpenFile(const QString& fileName, bool raiseErrors) override;
   QString GetFileName() override;
+  bool WriteSectionChecksum(const QString& sectionKey, const QString& checksumKey) override;
   void SetVeldraMode(bool on) override;
   bool GetVeldraMode() override;
   int GetPluginSecurityCount() override;
@@ -100,6 +103,10 @@ class TOrlConfigNat final : public IOrlConfigNat {
   // The file that serves the key. Raises when no file is open ("Programmfehler: ...") and when
   // every file that could serve it is disabled.
   TOrlConfigXMLFast& FindFileForKey(const QString& key);
+  // Runs body inside one batch of every open file, so that its changes reach the files in one
+  // write each. When body fails, the batch is closed without writing: values that belong
+  // together never reach a file half changed.
+  void InBatch(const std::function<void()>& body);
   // The SNR filter settings of the source's filters copied into the target.
   static void CopySnrFilters(TOrlConfigXMLFast& source, TOrlConfigXMLFast& target);
 
@@ -109,6 +116,8 @@ class TOrlConfigNat final : public IOrlConfigNat {
     bool disabled = false;  // a disabled file serves no key
   };
 
+  // The batches of the files from the index on, body innermost.
+  void InFileBatches(std::size_t index, const std::function<void()>& body);
   // The open file that serves the key is read again.
   void ReloadKeyFile(const QString& key);
   // The folder of the per-user file, created when missing, and the file's name in it.

@@ -5,6 +5,8 @@
 #include "foundation/base/UnicodeHelper.h"
 
 #include "tests/config/model/ModelTestSupport.h"
+#include "tests/config/store/ConfigDocument.h"
+#include "tests/support/FileWriteCounter.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -13,48 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 
 namespace {
 
-QByteArray Document(const QByteArray& rootContent) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">" + rootContent + "</KORVANE>";
-}
+using testsupport::ConfigDocument;
 
-// Counts the writes of one file in a folder that its owner rewrites: each write renames a
-// finished file onto the name.
-class FileWriteCounter {
- public:
-  FileWriteCounter(const QString& folder, const QString& name)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(QFile::encodeName(name)) {
-    inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO);
-  }
-  ~FileWriteCounter() { close(fd_); }
-  FileWriteCounter(const FileWriteCounter&) = delete;
-  FileWriteCounter& operator=(const FileWriteCounter&) = delete;
-
-  int writes() {
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got <= 0) return count_;
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name_ == event->name) ++count_;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  int fd_;
-  QByteArray name_;
-  int count_ = 0;
-};
+using testsupport::FileWriteCounter;
 
 class OrlConfigNatTest : public testsupport::TempEnvironmentTest {
  protected:
@@ -88,7 +57,7 @@ TEST_F(OrlConfigNatTest, WithoutAFileOnlyTheStoresOwnStateAnswers) {
 }
 
 TEST_F(OrlConfigNatTest, OpenFileChecksTheNameFirstAndClosesWhatWasOpen) {
-  const QString path = openMain(Document("<A>s1</A>"));
+  const QString path = openMain(ConfigDocument("<A>s1</A>"));
   ExpectExceptionMessage([&] { store_.OpenFile(root() + QStringLiteral("/a?.vqk"), true); },
                 QStringLiteral("Ungültiger Dateiname übergeben"));
   EXPECT_EQ(store_.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));  // still open
@@ -104,7 +73,7 @@ TEST_F(OrlConfigNatTest, OpenFileChecksTheNameFirstAndClosesWhatWasOpen) {
 }
 
 TEST_F(OrlConfigNatTest, AFileThatDoesNotLoadFailsTheOpen) {
-  const QString broken = writeFile(QStringLiteral("Broken.vqk"), Document("<A>"));
+  const QString broken = writeFile(QStringLiteral("Broken.vqk"), ConfigDocument("<A>"));
   EXPECT_FALSE(store_.OpenFile(broken, false));
   EXPECT_EQ(store_.GetFileName(), QString());
   EXPECT_FALSE(store_.HasFile());
@@ -113,10 +82,10 @@ TEST_F(OrlConfigNatTest, AFileThatDoesNotLoadFailsTheOpen) {
 }
 
 TEST_F(OrlConfigNatTest, TheLongestEnabledPrefixServesAKey) {
-  const QString main = openMain(Document("<Version>smain</Version>"));
-  const QString user = writeFile(QStringLiteral("User.vqk"), Document(""));
-  const QString userB = writeFile(QStringLiteral("UserB.vqk"), Document(""));
-  const QString second = writeFile(QStringLiteral("Second.vqk"), Document(""));
+  const QString main = openMain(ConfigDocument("<Version>smain</Version>"));
+  const QString user = writeFile(QStringLiteral("User.vqk"), ConfigDocument(""));
+  const QString userB = writeFile(QStringLiteral("UserB.vqk"), ConfigDocument(""));
+  const QString second = writeFile(QStringLiteral("Second.vqk"), ConfigDocument(""));
   ASSERT_TRUE(store_.AddFile(QStringLiteral("USER"), user, true));
   ASSERT_TRUE(store_.AddFile(QStringLiteral("USER\\B"), userB, true));
   ASSERT_TRUE(store_.AddFile(QStringLiteral("USER"), second, true));  // as long as the first: never wins
@@ -145,7 +114,7 @@ TEST_F(OrlConfigNatTest, TheLongestEnabledPrefixServesAKey) {
 }
 
 TEST_F(OrlConfigNatTest, PathsAreStoredRelativeToTheirFile) {
-  const QString main = openMain(Document("<Images>sBilder</Images><Abs>s/srv/pictures</Abs><Empty>s</Empty>"));
+  const QString main = openMain(ConfigDocument("<Images>sBilder</Images><Abs>s/srv/pictures</Abs><Empty>s</Empty>"));
   const QString folder = QFileInfo(main).path();  // .../Data
   EXPECT_EQ(store_.ReadPath(QStringLiteral("Images"), QString()), folder + QStringLiteral("/Bilder"));
   EXPECT_EQ(store_.ReadPath(QStringLiteral("Abs"), QString()), QStringLiteral("/srv/pictures"));
@@ -183,7 +152,7 @@ TEST_F(OrlConfigNatTest, PathsAreStoredRelativeToTheirFile) {
 }
 
 TEST_F(OrlConfigNatTest, ThePerUserFileLiesBelowThePersonalFolderByTheInstallationPath) {
-  openMain(Document(""));
+  openMain(ConfigDocument(""));
   const struct {
     const char* name;
     const char* installDir;  // nullptr: not stored
@@ -206,27 +175,27 @@ TEST_F(OrlConfigNatTest, ThePerUserFileLiesBelowThePersonalFolderByTheInstallati
 }
 
 TEST_F(OrlConfigNatTest, CreateUserFileTakesTheUserSectionOnceWithoutTheUserSettings) {
-  const QString project = openMain(Document(
+  const QString project = openMain(ConfigDocument(
       "<INSTALL><INSTDIR>sKatalog</INSTDIR></INSTALL>"
       "<USER Count=\"1\"><Bestellung>sb</Bestellung><UserSettings><X>sx</X></UserSettings></USER><OTHER>so</OTHER>"));
   const QString userFile = store_.CreateUserFile(project);
   EXPECT_EQ(userFile, documents() + QStringLiteral("/Katalog/UlxUser.cfg"));
   EXPECT_TRUE(store_.UserFileCreated());
-  EXPECT_EQ(contentOf(userFile), Document("\r\n<USER Count=\"1\">\r\n<Bestellung>sb</Bestellung>\r\n</USER>\r\n"));
+  EXPECT_EQ(contentOf(userFile), ConfigDocument("\r\n<USER Count=\"1\">\r\n<Bestellung>sb</Bestellung>\r\n</USER>\r\n"));
 
-  writeFile(QStringLiteral("home/Documents/Katalog/UlxUser.cfg"), Document("<Mine>s</Mine>"));
+  writeFile(QStringLiteral("home/Documents/Katalog/UlxUser.cfg"), ConfigDocument("<Mine>s</Mine>"));
   EXPECT_EQ(store_.CreateUserFile(project), userFile);
   EXPECT_FALSE(store_.UserFileCreated());
-  EXPECT_EQ(contentOf(userFile), Document("<Mine>s</Mine>"));
+  EXPECT_EQ(contentOf(userFile), ConfigDocument("<Mine>s</Mine>"));
 }
 
 TEST_F(OrlConfigNatTest, MergeUserFileCopiesOnlyTheSubKeysTheUserFileLacks) {
-  const QString project = openMain(Document(
+  const QString project = openMain(ConfigDocument(
       "<INSTALL><INSTDIR>sKatalog</INSTDIR></INSTALL>"
       "<USER><A>sproject</A><B Mode=\"1\"><C>snew</C></B></USER>"));
   EXPECT_FALSE(store_.MergeUserFile(project));  // no user file: nothing to merge
   const QString userFile =
-      writeFile(QStringLiteral("home/Documents/Katalog/UlxUser.cfg"), Document("<USER><A>smine</A></USER>"));
+      writeFile(QStringLiteral("home/Documents/Katalog/UlxUser.cfg"), ConfigDocument("<USER><A>smine</A></USER>"));
   EXPECT_TRUE(store_.MergeUserFile(project));
   TOrlConfigXMLFast user;
   user.OpenFile(userFile);
@@ -237,7 +206,7 @@ TEST_F(OrlConfigNatTest, MergeUserFileCopiesOnlyTheSubKeysTheUserFileLacks) {
 }
 
 TEST_F(OrlConfigNatTest, UpdateUserFileRefreshesTheSharedSectionsAndFiltersInOneWrite) {
-  openMain(Document(
+  openMain(ConfigDocument(
       "<INSTALL><INSTDIR>sKatalog</INSTDIR></INSTALL><DATABASE><SNRFilter Count=\"2\"/></DATABASE>"
       "<USER><Bestellung><Nr>s42</Nr></Bestellung><Preis>sP</Preis><Private>smain</Private>"
       "<SNRFilter><Filter0><FilterHidden>bTrue</FilterHidden><FilterAktiv>bTrue</FilterAktiv>"
@@ -245,7 +214,7 @@ TEST_F(OrlConfigNatTest, UpdateUserFileRefreshesTheSharedSectionsAndFiltersInOne
       "<Filter1><FilterHidden>bFalse</FilterHidden><FilterAktiv>bTrue</FilterAktiv><FilterValue>lsv</FilterValue>"
       "</Filter1></SNRFilter></USER>"));
   const QString userFile = writeFile(QStringLiteral("home/Documents/Katalog/UlxUser.cfg"),
-                                     Document("<USER><Bestellung><Old>s</Old></Bestellung><Private>smine</Private></USER>"));
+                                     ConfigDocument("<USER><Bestellung><Old>s</Old></Bestellung><Private>smine</Private></USER>"));
   FileWriteCounter counter(QFileInfo(userFile).path(), QStringLiteral("UlxUser.cfg"));
   EXPECT_EQ(store_.UpdateUserFile(), userFile);
   EXPECT_EQ(counter.writes(), 1);
@@ -274,7 +243,7 @@ TEST_F(OrlConfigNatTest, UpdateUserFileRefreshesTheSharedSectionsAndFiltersInOne
 }
 
 TEST_F(OrlConfigNatTest, FontsKeepTheirStyleWithoutStoredValuesAndTakeOnlyTheFourStyleBits) {
-  openMain(Document("<Bold><TFont><Style>i5</Style></TFont></Bold><High><TFont><Style>i16</Style></TFont></High>"
+  openMain(ConfigDocument("<Bold><TFont><Style>i5</Style></TFont></Bold><High><TFont><Style>i16</Style></TFont></High>"
                     "<BadColor><TFont><Color>sgreenish</Color><Size>i12</Size></TFont></BadColor>"));
   TFont font;
   font.Style = fsItalic;
@@ -317,7 +286,7 @@ TEST_F(OrlConfigNatTest, FontsKeepTheirStyleWithoutStoredValuesAndTakeOnlyTheFou
 }
 
 TEST_F(OrlConfigNatTest, RectanglesAndNumbersInTheirTextForms) {
-  openMain(Document(""));
+  openMain(ConfigDocument(""));
   TRect rect{1, 2, 3, 4};
   store_.ReadRect(QStringLiteral("Window"), rect);
   EXPECT_EQ(rect, TRect({1, 2, 3, 4}));  // nothing stored: unchanged
@@ -342,10 +311,10 @@ TEST_F(OrlConfigNatTest, RectanglesAndNumbersInTheirTextForms) {
 }
 
 TEST_F(OrlConfigNatTest, KeyTreesAreCopiedAndComparedThroughTheOtherConfiguration) {
-  openMain(Document("<S Own=\"o\">skept<Old>s</Old></S>"));
+  openMain(ConfigDocument("<S Own=\"o\">skept<Old>s</Old></S>"));
   TOrlConfigNat other;
   ASSERT_TRUE(other.OpenFile(writeFile(QStringLiteral("Other.vqk"),
-                                       Document("<S Mode=\"m\"><A>i1<B x=\"y\">bTrue</B></A><C>lsa|sb</C></S>")),
+                                       ConfigDocument("<S Mode=\"m\"><A>i1<B x=\"y\">bTrue</B></A><C>lsa|sb</C></S>")),
                              true));
   EXPECT_TRUE(store_.KeyEquals(other, QStringLiteral("Nowhere")));  // neither side has it
   EXPECT_FALSE(store_.KeyEquals(other, QStringLiteral("S")));
@@ -360,7 +329,7 @@ TEST_F(OrlConfigNatTest, KeyTreesAreCopiedAndComparedThroughTheOtherConfiguratio
 }
 
 TEST_F(OrlConfigNatTest, AWriteProtectedProjectIsReportedWhenAsked) {
-  const QString main = openMain(Document(""));
+  const QString main = openMain(ConfigDocument(""));
   EXPECT_FALSE(store_.IsReadOnly(true));
   ASSERT_EQ(::chmod(QFile::encodeName(main).constData(), 0444), 0);
   EXPECT_TRUE(store_.IsReadOnly(false));
@@ -373,7 +342,7 @@ TEST_F(OrlConfigNatTest, AWriteProtectedProjectIsReportedWhenAsked) {
 }
 
 TEST_F(OrlConfigNatTest, PluginSecurityListCountsFromOne) {
-  openMain(Document("<Security><Plugin Count=\"2\"><Plug1><PluginName>sFirst</PluginName></Plug1>"
+  openMain(ConfigDocument("<Security><Plugin Count=\"2\"><Plug1><PluginName>sFirst</PluginName></Plug1>"
                     "<Plug2><PluginName>sSecond</PluginName></Plug2><Plug3><PluginName>sThird</PluginName></Plug3>"
                     "</Plugin></Security>"));
   EXPECT_EQ(store_.GetPluginSecurityCount(), 2);
