@@ -3,6 +3,7 @@
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
 #include "platform/PosixFiles.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include <dirent.h>
@@ -43,12 +46,60 @@ int attributesOf(const struct stat& st) {
   return attributes;
 }
 
+FileStatus statusOf(const struct stat& st) {
+  FileStatus status;
+  status.isDirectory = S_ISDIR(st.st_mode);
+  status.isRegular = S_ISREG(st.st_mode);
+  status.size = st.st_size;
+  status.lastWrite = toDateTime(st.st_mtim);
+  status.mode = st.st_mode & 07777;
+  status.attributes = attributesOf(st);
+  return status;
+}
+
+// One name of an entry of a folder: a name that leads elsewhere ("..") or deeper ("a/b") is none.
+bool isEntryName(const QByteArray& name) {
+  return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// The path the kernel gives an open descriptor now; empty when it cannot tell.
+QByteArray pathOfDescriptor(int fd) {
+  char buffer[PATH_MAX];
+  const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+  const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+  return n > 0 && size_t(n) < sizeof buffer ? QByteArray(buffer, n) : QByteArray();
+}
+
+// A copy is writable for its owner, executable where its source is, and readable by no one its
+// source is not readable by.
+mode_t copyMode(mode_t sourceMode) {
+  const mode_t plain = (sourceMode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 ? 0755 : 0644;
+  return plain & (S_IRWXU | (sourceMode & (S_IRWXG | S_IRWXO)));
+}
+
+// The temporary files of PendingFile: ".<name>.copy." and six letters or digits.
+constexpr qsizetype kTemporarySuffixLength = 6;
+const QByteArray kCopyMarker = QByteArrayLiteral(".copy.");
+
+bool isCopyTemporaryName(const QByteArray& name) {
+  const qsizetype marker = name.size() - kTemporarySuffixLength - kCopyMarker.size();
+  if (marker < 2 || !name.startsWith('.') || name.mid(marker, kCopyMarker.size()) != kCopyMarker) return false;
+  for (qsizetype i = marker + kCopyMarker.size(); i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name.at(i)))) return false;
+  return true;
+}
+
+// The temporary name must fit the file system's limit of 255 bytes also for a long target name.
+QByteArray copyTemporaryPrefix(const QByteArray& target) {
+  return '.' + target.left(255 - 1 - kCopyMarker.size() - kTemporarySuffixLength) + kCopyMarker;
+}
+
 // A file that another open holds locked may not be deleted or renamed, as on Windows. Holds an
 // exclusive lock on a regular file for as long as it lives, so nobody takes the file in between.
 class RemovalGuard {
  public:
-  explicit RemovalGuard(const QByteArray& native) {
-    fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  RemovalGuard(int dirFd, const QByteArray& native) {
+    fd_ = ::openat(dirFd, native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     // Without read permission nothing of ours can hold the file either; go ahead unguarded.
     if (fd_ < 0) return;
     if (retryingFlock(fd_, LOCK_EX | LOCK_NB) != 0) blocked_ = errno == EWOULDBLOCK;
@@ -91,6 +142,16 @@ bool discardTemporary(const QByteArray& temporary) {
   return failWith(error);
 }
 
+bool deleteAt(int dirFd, const QByteArray& native) {
+  struct stat st {};
+  if (::fstatat(dirFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failWithErrno();
+  if (S_ISDIR(st.st_mode)) return failWith(EISDIR);
+  if (S_ISREG(st.st_mode) && isReadOnlyMode(st.st_mode)) return failWith(EACCES);
+  const RemovalGuard guard(dirFd, native);
+  if (guard.blocked()) return failWith(kErrorSharingViolation);
+  return ::unlinkat(dirFd, native.constData(), 0) == 0 || failWithErrno();
+}
+
 // Copies the whole content of the open source into place at target, as a PendingFile.
 bool copyIntoPlace(File& source, const QString& target, bool noReplace) {
   PendingFile pending = PendingFile::create(target, !noReplace);
@@ -121,7 +182,12 @@ File File::open(const QString& path, FileAccess access, FileShare share, FileCre
     failWith(ENOENT);
     return {};
   }
-  int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking only so that a FIFO cannot hang the open
+  return openAt(AT_FDCWD, native, access, share, creation, 0);
+}
+
+File File::openAt(int dirFd, const QByteArray& native, FileAccess access, FileShare share, FileCreation creation,
+                  int extraFlags) {
+  int flags = O_CLOEXEC | O_NONBLOCK | extraFlags;  // non-blocking only so that a FIFO cannot hang the open
   switch (access) {
     case FileAccess::Read: flags |= O_RDONLY; break;
     case FileAccess::Write: flags |= O_WRONLY; break;
@@ -137,7 +203,7 @@ File File::open(const QString& path, FileAccess access, FileShare share, FileCre
   // for the lock cannot empty a file another process is working on.
   int fd;
   do {
-    fd = ::open(native.constData(), flags, 0666);
+    fd = ::openat(dirFd, native.constData(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     failWithErrno();
@@ -226,14 +292,7 @@ std::optional<FileStatus> fileStatus(const QString& path) {
   const QByteArray native = nativeName(path);
   if (native.isEmpty()) return failWith(ENOENT), std::nullopt;
   if (::stat(native.constData(), &st) != 0) return failWithErrno(), std::nullopt;
-  FileStatus status;
-  status.isDirectory = S_ISDIR(st.st_mode);
-  status.isRegular = S_ISREG(st.st_mode);
-  status.size = st.st_size;
-  status.lastWrite = toDateTime(st.st_mtim);
-  status.mode = st.st_mode & 07777;
-  status.attributes = attributesOf(st);
-  return status;
+  return statusOf(st);
 }
 
 bool isSymbolicLink(const QString& path) {
@@ -264,14 +323,8 @@ bool setLastWriteTime(const QString& path, const QDateTime& time) {
 
 bool deleteFile(const QString& path) {
   const QByteArray native = nativeName(path);
-  struct stat st {};
   if (native.isEmpty()) return failWith(ENOENT);
-  if (::lstat(native.constData(), &st) != 0) return failWithErrno();
-  if (S_ISDIR(st.st_mode)) return failWith(EISDIR);
-  if (S_ISREG(st.st_mode) && isReadOnlyMode(st.st_mode)) return failWith(EACCES);
-  const RemovalGuard guard(native);
-  if (guard.blocked()) return failWith(kErrorSharingViolation);
-  return ::unlink(native.constData()) == 0 || failWithErrno();
+  return deleteAt(AT_FDCWD, native);
 }
 
 bool renameFile(const QString& oldPath, const QString& newPath) {
@@ -280,7 +333,7 @@ bool renameFile(const QString& oldPath, const QString& newPath) {
   if (from.isEmpty() || to.isEmpty()) return failWith(ENOENT);
   struct stat st {};
   if (::lstat(from.constData(), &st) != 0) return failWithErrno();
-  const RemovalGuard guard(from);
+  const RemovalGuard guard(AT_FDCWD, from);
   if (guard.blocked()) return failWith(kErrorSharingViolation);
   if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL || errno == ENOSYS) {
@@ -361,12 +414,84 @@ QString absolutePath(const QString& path) {
   return result;
 }
 
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)), copiesSwept_(other.copiesSwept_) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    copiesSwept_ = other.copiesSwept_;
+  }
+  return *this;
+}
+
+void OpenFolder::close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+OpenFolder OpenFolder::open(const QString& path) {
+  const QByteArray native = nativeName(path);
+  if (native.isEmpty()) return failWith(ENOENT), OpenFolder();
+  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failWithErrno(), OpenFolder();
+  return OpenFolder(fd);
+}
+
+OpenFolder OpenFolder::subFolder(const QByteArray& name) const {
+  if (!isOpen()) return failWith(EBADF), OpenFolder();
+  if (!isEntryName(name)) return failWith(EINVAL), OpenFolder();
+  const int fd = ::openat(fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return failWithErrno(), OpenFolder();
+  return OpenFolder(fd);
+}
+
+OpenFolder OpenFolder::makeSubFolder(const QByteArray& name) const {
+  if (isOpen() && isEntryName(name) && ::mkdirat(fd_, name.constData(), 0777) != 0 && errno != EEXIST)
+    return failWithErrno(), OpenFolder();
+  return subFolder(name);
+}
+
+std::optional<FileStatus> OpenFolder::entryStatus(const QByteArray& name, bool followLink) const {
+  if (!isOpen()) return failWith(EBADF), std::nullopt;
+  if (!isEntryName(name)) return failWith(EINVAL), std::nullopt;
+  struct stat st {};
+  if (::fstatat(fd_, name.constData(), &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    return failWithErrno(), std::nullopt;
+  return statusOf(st);
+}
+
+File OpenFolder::openFile(const QByteArray& name, FileAccess access, FileShare share, bool followLink) const {
+  if (!isOpen()) return failWith(EBADF), File();
+  if (!isEntryName(name)) return failWith(EINVAL), File();
+  return File::openAt(fd_, name, access, share, FileCreation::OpenExisting, followLink ? 0 : O_NOFOLLOW);
+}
+
+bool OpenFolder::deleteFile(const QByteArray& name) const {
+  if (!isOpen()) return failWith(EBADF);
+  if (!isEntryName(name)) return failWith(EINVAL);
+  return deleteAt(fd_, name);
+}
+
+bool OpenFolder::removeFolder(const QByteArray& name) const {
+  if (!isOpen()) return failWith(EBADF);
+  if (!isEntryName(name)) return failWith(EINVAL);
+  return ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0 || failWithErrno();
+}
+
+bool OpenFolder::holds(const File& file) const {
+  const QByteArray folder = pathOfDescriptor(fd_);
+  const QByteArray path = pathOfDescriptor(file.handle());
+  if (!folder.startsWith('/') || !path.startsWith('/')) return false;
+  return folder == "/" || path.startsWith(folder + '/');
+}
+
 PendingFile::PendingFile(PendingFile&& other) noexcept { *this = std::move(other); }
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   if (this != &other) {
     discard();
     fd_ = std::exchange(other.fd_, -1);
+    folderFd_ = std::exchange(other.folderFd_, -1);
     temporary_ = std::move(other.temporary_);
     target_ = std::move(other.target_);
     heldTarget_ = std::move(other.heldTarget_);
@@ -378,34 +503,53 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 }
 
 PendingFile PendingFile::create(const QString& target, bool replaceExisting) {
-  PendingFile pending;
   const QByteArray native = nativeName(target);
-  if (native.isEmpty() || native.endsWith('/')) {
-    failWith(native.isEmpty() ? ENOENT : EISDIR);
+  if (native.isEmpty() || native.endsWith('/')) return failWith(native.isEmpty() ? ENOENT : EISDIR), PendingFile();
+  const qsizetype slash = native.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failWithErrno(), PendingFile();
+  return create(OpenFolder(fd), native.mid(slash + 1), replaceExisting);
+}
+
+PendingFile PendingFile::create(const OpenFolder& folder, const QByteArray& name, bool replaceExisting) {
+  PendingFile pending;
+  if (!folder.isOpen() || !isEntryName(name)) {
+    failWith(folder.isOpen() ? EINVAL : EBADF);
     return pending;
   }
+  if (!folder.copiesSwept_) {
+    removeAbandonedTemporaries(folder.fd_, isCopyTemporaryName);
+    folder.copiesSwept_ = true;
+  }
   struct stat st {};
-  if (::stat(native.constData(), &st) == 0) {
+  if (::fstatat(folder.fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!replaceExisting) {
       failWith(EEXIST);
       return pending;
     }
     // Refuses a read-only target, a folder, or one held by someone else, and keeps others off
-    // it until it is replaced.
-    pending.heldTarget_ = File::open(target, FileAccess::Write, FileShare::Exclusive, FileCreation::OpenExisting);
-    if (!pending.heldTarget_.isOpen()) return pending;
+    // it until it is replaced. A link is not opened: the rename replaces the link itself.
+    if (!S_ISLNK(st.st_mode)) {
+      pending.heldTarget_ =
+          File::openAt(folder.fd_, name, FileAccess::Write, FileShare::Exclusive, FileCreation::OpenExisting, O_NOFOLLOW);
+      if (!pending.heldTarget_.isOpen()) return pending;
+    }
   }
-  const QByteArray base = native.mid(native.lastIndexOf('/') + 1);
-  QByteArray temporary = folderOf(native) + "/." + base + ".copy.XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
+  pending.folderFd_ = ::fcntl(folder.fd_, F_DUPFD_CLOEXEC, 0);
+  if (pending.folderFd_ < 0) {
     failWithErrno();
-    pending.heldTarget_.close();
+    pending.discard();
     return pending;
   }
-  pending.fd_ = fd;
-  pending.temporary_ = temporary;
-  pending.target_ = native;
+  pending.fd_ = createTemporaryFile(pending.folderFd_, copyTemporaryPrefix(name), pending.temporary_);
+  if (pending.fd_ < 0) {
+    const int error = lastError();
+    pending.discard();
+    failWith(error);
+    return pending;
+  }
+  pending.target_ = name;
   pending.replaceExisting_ = replaceExisting;
   return pending;
 }
@@ -449,43 +593,54 @@ bool PendingFile::commit(const File& source) {
   struct stat sourceStat {};
   bool ok = ::fstat(source.handle(), &sourceStat) == 0;
   if (ok) {
-    const mode_t mode = (sourceStat.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ? 0755 : 0644;
     const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
-    ok = ::fchmod(fd_, mode) == 0 && ::futimens(fd_, times) == 0;
+    ok = ::fchmod(fd_, copyMode(sourceStat.st_mode)) == 0 && ::futimens(fd_, times) == 0;
   }
   if (!ok) setLastError(errno);
+  // The temporary file keeps its lock until it has its final name, so that nobody takes it for
+  // a dead writer's: a second descriptor holds the lock while the first is closed (the close
+  // reports a failed write-back).
+  const int lock = ok ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (ok && lock < 0) ok = failWithErrno();
   if (::close(std::exchange(fd_, -1)) != 0 && ok) ok = failWithErrno();
   if (ok) {
-    const int renamed = replaceExisting_ ? ::rename(temporary_.constData(), target_.constData())
-                                         : ::renameat2(AT_FDCWD, temporary_.constData(), AT_FDCWD,
-                                                       target_.constData(), RENAME_NOREPLACE);
-    if (renamed != 0) ok = failWithErrno();
+    const int renamed =
+        replaceExisting_
+            ? ::renameat(folderFd_, temporary_.constData(), folderFd_, target_.constData())
+            : ::renameat2(folderFd_, temporary_.constData(), folderFd_, target_.constData(), RENAME_NOREPLACE);
+    if (renamed == 0)
+      temporary_.clear();
+    else
+      ok = failWithErrno();
   }
-  if (!ok) {
-    discardTemporary(temporary_);
-  }
-  temporary_.clear();
-  heldTarget_.close();
+  discard();  // after a failure the temporary file goes while the second descriptor still locks it
+  if (lock >= 0) ::close(lock);
   return ok;
 }
 
 void PendingFile::discard() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!temporary_.isEmpty()) {
     const int error = lastError();
-    ::unlink(temporary_.constData());
+    ::unlinkat(folderFd_, temporary_.constData(), 0);
     setLastError(error);
     temporary_.clear();
   }
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (folderFd_ >= 0) ::close(std::exchange(folderFd_, -1));
   heldTarget_.close();
 }
 
-DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int attributeFilter) {
-  const QString fileSystemFolder = toFileSystemPath(folder.isEmpty() ? QStringLiteral(".") : folder);
-  const QByteArray native = QFile::encodeName(fileSystemFolder);
-  DIR* dir = ::opendir(native.constData());
+DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int attributeFilter)
+    : DirectorySearch(OpenFolder::open(folder.isEmpty() ? QStringLiteral(".") : folder), mask, attributeFilter) {}
+
+DirectorySearch::DirectorySearch(const OpenFolder& folder, const QString& mask, int attributeFilter) {
+  if (!folder.isOpen()) return;  // the last error is the open's
+  // A listing of its own, so that every search of the folder starts at its first entry.
+  const int listing = ::openat(folder.handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
   if (!dir) {
     failWithErrno();
+    if (listing >= 0) ::close(listing);
     return;
   }
   valid_ = true;
@@ -493,7 +648,11 @@ DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int
   const int dirFd = ::dirfd(dir);
   std::optional<bool> root;
   const auto isRoot = [&] {
-    if (!root) root = QDir::cleanPath(QDir(fileSystemFolder).absolutePath()) == QLatin1String("/");
+    struct stat self {};
+    struct stat top {};
+    if (!root)
+      root = ::fstat(dirFd, &self) == 0 && ::stat("/", &top) == 0 && self.st_dev == top.st_dev &&
+             self.st_ino == top.st_ino;
     return *root;
   };
   QList<DirectoryEntry> dots;
@@ -506,6 +665,7 @@ DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int
     struct stat st {};
     DirectoryEntry entry;
     entry.name = name;
+    entry.nativeName = item->d_name;
     // The folder's own record tells a link on most file systems; only others need a look.
     struct stat link {};
     const bool isLink = item->d_type == DT_LNK ||

@@ -76,7 +76,13 @@ class File {
   bool sync();
 
  private:
+  friend class OpenFolder;
+  friend class PendingFile;
   explicit File(int fd) : fd_(fd) {}
+  // open, for a name relative to the folder open as dirFd (AT_FDCWD: the current folder), with
+  // further open flags.
+  static File openAt(int dirFd, const QByteArray& native, FileAccess access, FileShare share, FileCreation creation,
+                     int extraFlags);
   int fd_ = -1;
 };
 
@@ -99,22 +105,70 @@ int fileAttributes(const QString& path);
 bool setReadOnly(const QString& path, bool readOnly);
 bool setLastWriteTime(const QString& path, const QDateTime& time);
 
-// Deletes a file (not a folder). Fails for a read-only file and for a file held locked.
+// Deletes a file (not a folder); a link goes itself, never what it points to. Fails for a
+// read-only file and for a file held locked.
 bool deleteFile(const QString& path);
 // Renames a file or folder. Never replaces an existing target (EEXIST); moves a file across file
 // systems by copying it. Fails for a file held locked.
 bool renameFile(const QString& oldPath, const QString& newPath);
-// Copies a file's content and modification time. The target gets mode 0644, or 0755 when the
-// source is executable. Unless failIfExists, an existing target is replaced; it must not be
-// read-only or held locked. The target is written under a temporary name and renamed into place
-// (a PendingFile), so it is never seen half-written.
+// Copies a file's content and modification time, with the mode a PendingFile commit gives.
+// Unless failIfExists, an existing target is replaced; it must not be read-only or held locked.
+// The target is written under a temporary name and renamed into place (a PendingFile), so it is
+// never seen half-written.
 bool copyFile(const QString& source, const QString& target, bool failIfExists);
 
+// A folder held open, whose entries are worked on by their names. Every routine takes one name
+// of an entry of this very folder (never "", ".", ".." nor a name holding "/": EINVAL), as the
+// bytes the folder lists, with no conversion of "\": so nothing done through the folder can
+// reach outside it, whatever its entries are called, and a folder renamed or replaced by a
+// link meanwhile cannot lead it elsewhere. A tree walked folder by folder this way stays the
+// tree it was given.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  ~OpenFolder() { close(); }
+  OpenFolder(OpenFolder&& other) noexcept;
+  OpenFolder& operator=(OpenFolder&& other) noexcept;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  // Opens the folder a path names; links on the way are followed, as the path is the caller's
+  // own. Not open on failure (ENOENT, ENOTDIR, EACCES).
+  static OpenFolder open(const QString& path);
+  bool isOpen() const { return fd_ >= 0; }
+  int handle() const { return fd_; }
+
+  // A sub-folder; a link is refused (ELOOP or ENOTDIR), even one that points to a folder.
+  OpenFolder subFolder(const QByteArray& name) const;
+  // subFolder, created first when missing.
+  OpenFolder makeSubFolder(const QByteArray& name) const;
+  // What the entry is; with followLink what a link points to, else the link itself.
+  std::optional<FileStatus> entryStatus(const QByteArray& name, bool followLink) const;
+  // Opens an existing file as File::open does; a link is followed only with followLink.
+  File openFile(const QByteArray& name, FileAccess access, FileShare share, bool followLink) const;
+  // deleteFile and removeDirectory of an entry.
+  bool deleteFile(const QByteArray& name) const;
+  bool removeFolder(const QByteArray& name) const;
+  // Whether the open file lies in this folder or below it, as the file system names both now.
+  bool holds(const File& file) const;
+
+ private:
+  friend class PendingFile;
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  void close();
+  int fd_ = -1;
+  // Whether the temporary files of dead copies have been cleared away through this handle.
+  mutable bool copiesSwept_ = false;
+};
+
 // A file that replaces its target only once it is complete: it is written under a temporary name
-// in the target's folder and renamed over the target by commit, so an interrupted writer (a
-// failure, a killed process) leaves the earlier file whole and at most a stray temporary file.
-// An existing target is held with an exclusive share lock from create to commit: a read-only
-// target, a folder and a file held by someone else refuse the create.
+// ".<name>.copy.XXXXXX" in the target's folder and renamed over the target by commit, so an
+// interrupted writer (a failure, a killed process) leaves the earlier file whole. The temporary
+// file stays locked while its writer lives (TemporaryFiles.h); the first PendingFile made in a
+// folder (through one OpenFolder, or by path) removes those whose writers died. An existing
+// target is held with an exclusive share lock from create to commit: a read-only target, a
+// folder and a file held by someone else refuse the create. A target that is a link is replaced
+// by the new file; what it points to is never written.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -128,6 +182,8 @@ class PendingFile {
   // target's folder must exist. Without replaceExisting an existing target refuses the create
   // (EEXIST), and so does a target that appears before the commit.
   static PendingFile create(const QString& target, bool replaceExisting = true);
+  // The same for the entry name of an open folder.
+  static PendingFile create(const OpenFolder& folder, const QByteArray& name, bool replaceExisting = true);
   bool isOpen() const { return fd_ >= 0; }
 
   // Appends up to count bytes; the bytes written, -1 on an error.
@@ -136,15 +192,18 @@ class PendingFile {
   // systems allow it, else through a buffer of at most 1 MiB. The bytes moved (0 at the end of the
   // source), -1 on an error; readFailed tells whether the source or this file failed.
   qint64 copyFrom(File& source, qint64 count, bool& readFailed);
-  // Gives the file the source's modification time (to the nanosecond) and mode 0644, or 0755
-  // when the source is executable, and renames it over the target.
+  // Gives the file the source's modification time (to the nanosecond) and its mode, and renames
+  // it over the target. The mode: 0644, or 0755 when the source is executable, without the read
+  // and execute bits for group and others that the source lacks, so a copy is never open to more
+  // users than its source (a medium's read-only modes are not kept).
   bool commit(const File& source);
   // Removes the temporary file; the target stays as it was.
   void discard();
 
  private:
   int fd_ = -1;
-  QByteArray temporary_;
+  int folderFd_ = -1;
+  QByteArray temporary_;  // names in the folder
   QByteArray target_;
   File heldTarget_;
   QByteArray buffer_;  // for copies the kernel cannot do
@@ -170,6 +229,7 @@ QString absolutePath(const QString& path);
 // One entry of a folder search.
 struct DirectoryEntry {
   QString name;
+  QByteArray nativeName;  // the name's bytes as the folder lists them
   qint64 size = 0;
   QDateTime lastWrite;
   int attributes = 0;
@@ -187,6 +247,8 @@ class DirectorySearch {
  public:
   // Lists folder; the last error is ENOENT/ENOTDIR when the folder is missing.
   DirectorySearch(const QString& folder, const QString& mask, int attributeFilter);
+  // Lists an open folder; not valid when it is not open.
+  DirectorySearch(const OpenFolder& folder, const QString& mask, int attributeFilter);
   // The next entry, or nullopt (last error ENOENT) when no entry is left.
   std::optional<DirectoryEntry> next();
   // Whether the folder could be listed.

@@ -37,27 +37,53 @@ platform::File openSource(const QString& source) {
 
 }  // namespace
 
+platform::File openCopySource(const std::function<platform::File()>& open, const QString& source) {
+  platform::File from = open();
+  if (!from.isOpen()) {
+    // Another program may just be closing the file (a virus scanner, an indexer): one more try.
+    ProcessMessagesAndWait(1);
+    from = open();
+    if (!from.isOpen()) throw EFOpenError(WideFormat(QString::fromUtf16(SFOpenError), {source}));
+  }
+  return from;
+}
+
+void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control) {
+  // The control sees the copy buffer by buffer. Without one nothing watches the steps, and the
+  // kernel copies best in as few of them as it can.
+  const qint64 size = from.size();
+  const qint64 bufferSize = control == nullptr         ? kUnwatchedCopyStep
+                            : size < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
+                                                    : kLargeCopyBuffer;
+  qint64 done = 0;
+  qint64 previous = bufferSize;
+  for (;;) {
+    bool readFailed = false;
+    const qint64 moved = to.copyFrom(from, bufferSize, readFailed);
+    if (moved < 0) {
+      if (readFailed) throw EReadError(QString::fromUtf16(SReadError));
+      throw EWriteError(QString::fromUtf16(SWriteError));
+    }
+    done += moved;
+    // A step per buffer. The design's loop ends after the first read shorter than its buffer, so
+    // the empty read that follows a file of whole buffers (or an empty file) is one step more.
+    if (control != nullptr && (moved > 0 || previous == bufferSize)) control->SetPosition(int(done / kProgressUnit));
+    // Only the end of the source ends the copy: a short read before it would cut the file.
+    if (moved == 0) break;
+    previous = moved;
+  }
+  if (!to.commit(from)) throw EWriteError(QString::fromUtf16(SWriteError));
+}
+
 void CopyFileWithProgressEx(const QString& source, const QString& target, bool overwriteReadOnly,
                             IProgressControl* control) {
   QString targetName = target;
   if (WideDirectoryExists(target)) targetName = IncludeTrailingBackslashW(target) + WideExtractFileName(source);
 
   ProgressReset reset(control);
-  platform::File from = openSource(source);
-  if (!from.isOpen()) {
-    // Another program may just be closing the file (a virus scanner, an indexer): one more try.
-    ProcessMessagesAndWait(1);
-    from = openSource(source);
-    if (!from.isOpen()) throw EFOpenError(WideFormat(QString::fromUtf16(SFOpenError), {source}));
-  }
-  const qint64 size = from.size();
-  // The control sees the copy buffer by buffer. Without one nothing watches the steps, and the
-  // kernel copies best in as few of them as it can.
-  const qint64 bufferSize = control == nullptr         ? kUnwatchedCopyStep
-                            : size < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
-                                                    : kLargeCopyBuffer;
+  platform::File from = openCopySource([&] { return openSource(source); }, source);
   if (control != nullptr) {
-    control->SetMax(int(size / kProgressUnit));
+    control->SetMax(int(from.size() / kProgressUnit));
     control->SetMin(0);
     control->SetPosition(0);
   }
@@ -66,27 +92,15 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
   // part is refused as the folder creation refuses an empty name.
   const QString folder = WideExtractFileDir(targetName);
   if (folder.isEmpty()) WideForceDirectories(folder);
-  if (overwriteReadOnly && (WideFileGetAttr(targetName) & (faReadOnly | faDirectory)) == faReadOnly)
+  // A link in the target's place is replaced by the copy; what it points to keeps its mode.
+  if (overwriteReadOnly && !platform::isSymbolicLink(targetName) &&
+      (WideFileGetAttr(targetName) & (faReadOnly | faDirectory)) == faReadOnly)
     platform::setReadOnly(targetName, false);
   platform::PendingFile to = platform::PendingFile::create(targetName);
   if (!to.isOpen() && platform::lastError() == ENOENT && WideForceDirectories(folder))
     to = platform::PendingFile::create(targetName);
   if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {targetName}));
-
-  qint64 done = 0;
-  for (;;) {
-    bool readFailed = false;
-    const qint64 moved = to.copyFrom(from, bufferSize, readFailed);
-    if (moved < 0) {
-      if (readFailed) throw EReadError(QString::fromUtf16(SReadError));
-      throw EWriteError(QString::fromUtf16(SWriteError));
-    }
-    // Only the end of the source ends the copy: a short read before it would cut the file.
-    if (moved == 0) break;
-    done += moved;
-    if (control != nullptr) control->SetPosition(int(done / kProgressUnit));
-  }
-  if (!to.commit(from)) throw EWriteError(QString::fromUtf16(SWriteError));
+  copyIntoPendingFile(from, to, control);
 }
 
 void CopyFileWithProgress(const QString& source, const QString& target, IProgressControl* control) {

@@ -3,13 +3,19 @@
 //
 // The copy is written under a temporary name beside the target and renamed over it once it is
 // complete, with the source's modification time (to the nanosecond) and mode 0644, or 0755 for
-// an executable source. A copy that fails or is interrupted -- also by killing the process --
-// leaves an earlier target whole, so an update that fails halfway leaves the installation that
-// was there runnable.
+// an executable source, less what group and others may not do with the source (a copy is never
+// open to more users than its source). A copy that fails or is interrupted -- also by killing the
+// process -- leaves an earlier target whole, so an update that fails halfway leaves the
+// installation that was there runnable; the temporary file a killed copy leaves goes with the
+// next copy into that folder. A link in the target's place is replaced, never written through.
 
 #include "foundation/base/ProgressControl.h"
 
+#include "platform/FileLayer.h"
+
 #include <QString>
+
+#include <functional>
 
 // German resource texts of the run-time library's file-stream errors, as the copy raises them.
 inline constexpr const char16_t* SFOpenError = u"Datei %s kann nicht geöffnet werden";
@@ -38,3 +44,12 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
 // CopyFileWithProgressEx without making a read-only target writable: such a target makes the
 // copy raise EFCreateError.
 void CopyFileWithProgress(const QString& source, const QString& target, IProgressControl* control = nullptr);
+
+// ---- Steps of a copy, shared with the tree copy ----
+
+// The source opened by open, or by a second try 1 ms later (another program may just be closing
+// the file: a virus scanner, an indexer). Raises EFOpenError naming the source when both fail.
+platform::File openCopySource(const std::function<platform::File()>& open, const QString& source);
+// Copies the source from its position into the pending file and commits it. The control, when
+// given, gets a position after each buffer. Raises EReadError and EWriteError.
+void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control);

@@ -7,12 +7,20 @@
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/FileUtil.h"
+#include "foundation/system/FolderWalk.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
 
+#include "platform/FileLayer.h"
 #include "platform/PathConvention.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -39,32 +47,113 @@ class CopyDisplay {
   QString title_;
 };
 
-// Whether the file is the excluded path or lies below it.
-bool isExcluded(const QString& file, const QString& excludedPath) {
-  return file == excludedPath ||
-         (file.startsWith(excludedPath) && file.size() > excludedPath.size() &&
-          file.at(excludedPath.size()) == QLatin1Char('/'));
+// One file of a tree: found in a folder of the walk of the source, and its paths as the system
+// writes them (for messages and the lists handed out).
+struct TreeFile {
+  WalkFolderPtr folder;
+  platform::DirectoryEntry entry;
+  QString source;
+  QString target;
+};
+
+// The files below source (the current folder when empty) with the same paths below target; the
+// start folder of the walk (null when the source cannot be opened). With listing only the files
+// a path can name, else every one.
+WalkFolderPtr listTree(const QString& source, const QString& target, bool listing, QList<TreeFile>& files) {
+  const WalkFolderPtr start = walkFiles(source, QString(), {true, false, listing},
+                                        [&](const WalkFolderPtr& in, const platform::DirectoryEntry& file) {
+                                          files.append({in, file, pathOf(*in, file), QString()});
+                                        });
+  const qsizetype folderLength = StripTrailingPathDelimiters(source).size();
+  for (TreeFile& file : files) file.target = target + file.source.mid(folderLength);
+  return start;
 }
 
-// ListFolderTree, with the size of each file.
-qint64 listTree(const QString& source, const QString& target, QStringList& sourceList, QStringList& targetList,
-                QList<qint64>& sizes) {
-  const qsizetype first = sourceList.size();
-  FindFilesAndSizesW(sourceList, sizes, source, QString());
-  const qsizetype folderLength = StripTrailingPathDelimiters(source).size();
-  qint64 total = 0;
-  for (qsizetype i = first; i < sourceList.size(); ++i) {
-    targetList.append(target + sourceList.at(i).mid(folderLength));
-    total += sizes.at(i - first);
+// The names from the source folder down to the file.
+QList<QByteArray> relativeNames(const TreeFile& file) {
+  QList<QByteArray> names{file.entry.nativeName};
+  for (const WalkFolder* folder = file.folder.get(); folder->parent; folder = folder->parent.get())
+    names.prepend(folder->name);
+  return names;
+}
+
+// An exclusion (a relative path of a configuration, "\" or "/" between its names) as names.
+QList<QByteArray> exclusionNames(const QString& exclusion) {
+  QList<QByteArray> names;
+  for (const QString& part : platform::toFileSystemPath(exclusion).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    names << QFile::encodeName(part);
+  return names;
+}
+
+// Whether the file is the excluded path or lies below it.
+bool isExcluded(const QList<QByteArray>& file, const QList<QByteArray>& excluded) {
+  return !excluded.isEmpty() && excluded.size() <= file.size() && std::equal(excluded.begin(), excluded.end(), file.begin());
+}
+
+// The folders of the target, each made when first asked for and then held open.
+class TargetFolders {
+ public:
+  explicit TargetFolders(QString target) : target_(std::move(target)) {}
+
+  // The folder below the target that stands where the walk's folder stands below the source,
+  // made with its parents when missing. Not open when it cannot be made, or when something
+  // other than a folder stands in its place: a link there is never followed.
+  const platform::OpenFolder& folderFor(const WalkFolderPtr& source) {
+    const auto known = made_.find(source.get());
+    if (known != made_.end()) return *known->second;
+    platform::OpenFolder folder;
+    if (!source->parent) {
+      // The target folder itself is the caller's: links on its way count.
+      if (WideForceDirectories(target_)) folder = platform::OpenFolder::open(target_);
+    } else {
+      folder = folderFor(source->parent).makeSubFolder(source->name);
+    }
+    return *made_.emplace(source.get(), std::make_unique<platform::OpenFolder>(std::move(folder))).first->second;
   }
-  return total;
+
+ private:
+  QString target_;
+  std::unordered_map<const WalkFolder*, std::unique_ptr<platform::OpenFolder>> made_;
+};
+
+// Whether the target is there and not older than the source file.
+bool isUpToDate(const TreeFile& file, const platform::OpenFolder& targetFolder) {
+  const auto target = targetFolder.entryStatus(file.entry.nativeName, false);
+  return target && !target->isDirectory && !(file.entry.lastWrite > target->lastWrite);
+}
+
+// Copies one file of the tree into its target folder, as CopyFileWithProgress would.
+void copyTreeFile(const TreeFile& file, const platform::OpenFolder& sourceRoot, const platform::OpenFolder& targetFolder) {
+  const bool isLink = (file.entry.attributes & faSymLink) != 0;
+  platform::File from = openCopySource(
+      [&] {
+        return file.folder->handle.openFile(file.entry.nativeName, platform::FileAccess::Read,
+                                            platform::FileShare::DenyWrite, isLink);
+      },
+      file.source);
+  // A link is followed only as far as the source tree reaches: a copy must not carry a file from
+  // elsewhere -- another user's private file -- to where others may read it.
+  if (isLink && !sourceRoot.holds(from)) {
+    qCWarning(lcFileWalk).noquote() << file.source << "is not copied: it links to a file outside the source folder";
+    return;
+  }
+  platform::PendingFile to = platform::PendingFile::create(targetFolder, file.entry.nativeName);
+  if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {file.target}));
+  copyIntoPendingFile(from, to, nullptr);
 }
 
 }  // namespace
 
 qint64 ListFolderTree(const QString& source, const QString& target, QStringList& sourceList, QStringList& targetList) {
-  QList<qint64> sizes;
-  return listTree(source, target, sourceList, targetList, sizes);
+  QList<TreeFile> files;
+  listTree(source, target, true, files);
+  qint64 total = 0;
+  for (const TreeFile& file : files) {
+    sourceList.append(file.source);
+    targetList.append(file.target);
+    total += file.entry.size;
+  }
+  return total;
 }
 
 bool TVQPathCopy::Execute(const QString& source, const QString& target) {
@@ -74,26 +163,22 @@ bool TVQPathCopy::Execute(const QString& source, const QString& target) {
   abort_ = false;
   CopyDisplay display(progressBar_);
 
-  const QString from = StripTrailingPathDelimiters(source);
-  const QString to = StripTrailingPathDelimiters(target);
-  QStringList sourceFiles;
-  QStringList targetFiles;
-  QList<qint64> sizes;
-  qint64 total = listTree(from, to, sourceFiles, targetFiles, sizes);
+  // Every file, also one whose name no path could hold: each is copied by its name, into the
+  // folder that stands where its own folder stands below the source.
+  QList<TreeFile> files;
+  const WalkFolderPtr start = listTree(source, StripTrailingPathDelimiters(target), false, files);
+  qint64 total = 0;
+  for (const TreeFile& file : files) total += file.entry.size;
 
   if (!exclusions_.isEmpty()) {
-    // Exclusions are written the Windows way in configurations; compare in one form.
-    QStringList excludedPaths;
-    for (const QString& exclusion : exclusions_)
-      excludedPaths << platform::toFileSystemPath(from + QLatin1Char('\\') + exclusion);
-    for (qsizetype i = sourceFiles.size() - 1; i >= 0; --i) {
-      const QString file = platform::toFileSystemPath(sourceFiles.at(i));
-      for (const QString& excluded : excludedPaths) {
-        if (!isExcluded(file, excluded)) continue;
-        total -= sizes.at(i);
-        sourceFiles.removeAt(i);
-        targetFiles.removeAt(i);
-        sizes.removeAt(i);
+    QList<QList<QByteArray>> excludedPaths;
+    for (const QString& exclusion : exclusions_) excludedPaths << exclusionNames(exclusion);
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+      const QList<QByteArray> names = relativeNames(files.at(i));
+      for (const QList<QByteArray>& excluded : excludedPaths) {
+        if (!isExcluded(names, excluded)) continue;
+        total -= files.at(i).entry.size;
+        files.removeAt(i);
         break;
       }
     }
@@ -109,18 +194,19 @@ bool TVQPathCopy::Execute(const QString& source, const QString& target) {
     onProgress_(*this, 0, maximum);
   }
 
+  TargetFolders targetFolders(target);
   qint64 done = 0;
-  for (qsizetype i = 0; i < sourceFiles.size(); ++i) {
+  for (const TreeFile& file : files) {
     try {
-      done += sizes.at(i);
+      done += file.entry.size;
       const int position = int(done / divisor);
       if (progressBar_ != nullptr) {
         progressBar_->SetPosition(position);
         progressBar_->Repaint();
       }
       ApplicationServices().SetTitleIfMinimized(titlePrefix_ + QLatin1Char(' ') + PercentText(position, maximum));
-      if (!onlyNewer_ || IsSourceNewer(targetFiles.at(i), sourceFiles.at(i)))
-        CopyFileWithProgress(sourceFiles.at(i), targetFiles.at(i), nullptr);
+      const platform::OpenFolder& targetFolder = targetFolders.folderFor(file.folder);
+      if (!onlyNewer_ || !isUpToDate(file, targetFolder)) copyTreeFile(file, start->handle, targetFolder);
       ProcessMessages();
     } catch (const Exception& e) {
       // One file that fails does not stop the others, but the tree is then not copied.

@@ -9,8 +9,16 @@
 
 #include <functional>
 
-// Copies every file below one folder to the same place below another, file by file with
-// CopyFileWithProgress, in the order FindFilesInFolderW lists them.
+// Copies every file below one folder to the same place below another, file by file as
+// CopyFileWithProgress does, in the order FindFilesInFolderW lists them.
+//
+// Both trees are worked on folder by folder, each file by its name in its folder (FolderWalk.h):
+// a name is copied as it is, "\" included, to the same name below the target, and never lands
+// anywhere else. A link in the target (a folder or a file) is never written through: a folder
+// linked there fails its files, a linked file is replaced by the copy. A link in the source is
+// copied as its file only where that file lies in the source tree; a link leading out of it is
+// left alone and logged, so that no file from elsewhere -- another user's private file -- ends up
+// where others can read it.
 class TVQPathCopy {
  public:
   // Called once before the copy with the position 0 and the maximum, when no bar is set.
@@ -66,9 +74,9 @@ class TVQPathCopy {
 // TVQPathCopy::CopyFolderTreeWithBar without a bar.
 bool CopyFolderTree(const QString& source, const QString& target);
 
-// Every file below the source folder (full paths, recursive) into sourceList, and for each the
-// same path below the target folder into targetList (both lists are added to); the total of
-// their sizes.
+// Every file below the source folder (full paths, recursive, as FindFilesInFolderW lists them)
+// into sourceList, and for each the same path below the target folder into targetList (both
+// lists are added to); the total of their sizes.
 qint64 ListFolderTree(const QString& source, const QString& target, QStringList& sourceList, QStringList& targetList);
 
 // Joins the parts of a split file: the first part ("x.001") and then "x.002", "x.003", ... as

@@ -3,44 +3,17 @@
 #include "foundation/base/ApplicationServices.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/_4UniFiles.h"
+#include "foundation/system/FolderWalk.h"
 #include "foundation/system/_4Files.h"
 
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
-#include "platform/PathConvention.h"
 
 #include <QSet>
 
-#include <cerrno>
+#include <utility>
 
 namespace {
-
-bool isDotName(const QString& name) { return name == QLatin1String(".") || name == QLatin1String(".."); }
-
-// A folder of the tree to descend into: a folder that is no link to one.
-bool isRealFolder(const TSearchRecW& rec) { return (rec.Attr & faDirectory) != 0 && (rec.Attr & faSymLink) == 0; }
-
-// The folder a search starts in, with its delimiter: the current folder when none is given.
-QString startFolderOf(const QString& folder) {
-  return IncludeTrailingBackslashW(folder.isEmpty() ? WideGetCurrentDir() : folder);
-}
-
-// Calls visit for each entry of the search pattern, in the search's order.
-template <class Visit>
-void forEachEntry(const QString& pattern, int attributes, Visit visit) {
-  TSearchRecW rec;
-  for (int found = WideFindFirst(pattern, attributes, rec); found == 0; found = WideFindNext(rec)) visit(rec);
-  WideFindClose(rec);
-}
-
-// The names of the real sub-folders of a folder (given with its delimiter), in search order.
-QStringList subFoldersOf(const QString& folder) {
-  QStringList names;
-  forEachEntry(folder + QStringLiteral("*.*"), faDirectory, [&](const TSearchRecW& rec) {
-    if (isRealFolder(rec) && !isDotName(rec.Name)) names << rec.Name;
-  });
-  return names;
-}
 
 // Takes prefix off the front of the entries from index `from` on that start with it.
 void stripPrefix(QStringList& list, qsizetype from, const QString& prefix) {
@@ -55,75 +28,20 @@ bool modeSwitches(int mode, bool& recursive, bool& fullPaths) {
   return true;
 }
 
-struct FileSearch {
-  QString mask;
-  QString maskFolder;  // the mask's folder part with the search's delimiter, or empty
-  QChar delimiter;
-  bool processMessages = false;
-  bool recursive = false;
-  QStringList* list = nullptr;
-  QList<qint64>* sizes = nullptr;  // the size of each file listed, when asked for
+// The exclusion lists of FindFilesExA hold upper-cased paths written with "\" and are compared
+// as given; the paths found are upper-cased (unless the case is kept) and written with "\" too.
+QString exclusionKey(QString path) { return path.replace(QLatin1Char('/'), QLatin1Char('\\')); }
 
-  // Whether the mask matches every name: one pass over a folder then finds its files and its
-  // sub-folders.
-  bool matchesEveryName() const {
-    return maskFolder.isEmpty() && (mask == QLatin1String("*") || mask == QLatin1String("*.*"));
-  }
-
-  void visit(const QString& folder) {
-    const QString base = StripTrailingPathDelimiters(folder) + delimiter + maskFolder;
-    const bool everyName = matchesEveryName();
-    QStringList subFolders;
-    forEachEntry(folder + mask, faAnyFile, [&](const TSearchRecW& rec) {
-      if ((rec.Attr & faDirectory) == 0) {
-        // A blank name cannot be a file of the tree; it must not end the whole search either.
-        if (!rec.Name.trimmed().isEmpty()) {
-          list->append(base + rec.Name);
-          if (sizes != nullptr) sizes->append(rec.Size);
-        }
-      } else if (everyName && isRealFolder(rec) && !isDotName(rec.Name)) {
-        subFolders << rec.Name;
-      }
-      if (processMessages) ProcessMessages();
-    });
-    if (!recursive) return;
-    if (!everyName) subFolders = subFoldersOf(folder);
-    for (const QString& name : subFolders) visit(folder + name + delimiter);
-  }
-};
-
-// Prepares a search of FindFilesInFolderW; false when the start folder does not exist.
-bool prepareFileSearch(FileSearch& search, QString& start, const QString& folder, const QString& mask) {
-  start = startFolderOf(folder);
-  if (!WideDirectoryExists(start)) return false;
-  search.mask = mask.isEmpty() ? QStringLiteral("*.*") : mask;
-  search.delimiter = platform::delimiterFor(start);
-  const QString maskFolder = StripTrailingPathDelimiters(WideExtractFilePath(search.mask, QStringLiteral("\\")));
-  if (!maskFolder.isEmpty() && (search.mask.contains(QLatin1Char('*')) || search.mask.contains(QLatin1Char('?')))) {
-    search.maskFolder = maskFolder + search.delimiter;
-    search.maskFolder.replace(QLatin1Char('\\'), search.delimiter).replace(QLatin1Char('/'), search.delimiter);
-  }
-  return true;
-}
-
-// The exclusion lists of FindFilesExA compare upper-cased (unless the case is kept) and
-// without regard to the delimiter: entries of a configuration are written with "\".
-QString exclusionKey(const QString& path, bool upperCase) {
-  QString key = upperCase ? WideUpperCase(path) : path;
-  key.replace(QLatin1Char('/'), QLatin1Char('\\'));
-  return key;
-}
-
-QSet<QString> exclusionSet(const QStringList* list, bool upperCase) {
+QSet<QString> exclusionSet(const QStringList* list) {
   QSet<QString> keys;
   if (list != nullptr)
-    for (const QString& entry : *list) keys.insert(exclusionKey(entry, upperCase));
+    for (const QString& entry : *list) keys.insert(exclusionKey(entry));
   return keys;
 }
 
 struct ExclusionSearch {
-  QString mask;
-  QChar delimiter;
+  QString maskFolder;
+  QString nameMask;
   bool recursive = false;
   bool upperCase = true;
   qsizetype programFolderLength = 0;
@@ -133,22 +51,28 @@ struct ExclusionSearch {
   QStringList* foundList = nullptr;
   qint64 total = 0;
 
-  void visit(const QString& folder) {
-    if (!excludedFolders.contains(exclusionKey(StripTrailingPathDelimiters(folder), upperCase))) {
-      const QString relativeFolder = folder.mid(programFolderLength + 1);
-      forEachEntry(folder + mask, faAnyFile, [&](const TSearchRecW& rec) {
-        if ((rec.Attr & faDirectory) != 0 || rec.Name.trimmed().isEmpty()) return;
-        if (excludedFiles.contains(exclusionKey(relativeFolder + rec.Name, upperCase))) return;
-        const QString path = folder + rec.Name;
+  QString keyOf(const QString& path) const { return exclusionKey(upperCase ? WideUpperCase(path) : path); }
+  bool isExcludedFolder(const QString& path) const {
+    return excludedFolders.contains(keyOf(StripTrailingPathDelimiters(path)));
+  }
+
+  void visit(const WalkFolderPtr& folder) {
+    const WalkFolderPtr searched = openRelative(folder, maskFolder);
+    if (searched && !isExcludedFolder(folder->path)) {
+      for (const platform::DirectoryEntry& entry : entriesOf(searched->handle, nameMask, faAnyFile)) {
+        if ((entry.attributes & faDirectory) != 0 || entry.name.trimmed().isEmpty() || !isListable(*searched, entry))
+          continue;
+        const QString path = pathOf(*searched, entry);
+        if (excludedFiles.contains(keyOf(path.mid(programFolderLength + 1)))) continue;
         if (upperList != nullptr) upperList->append(upperCase ? WideUpperCase(path) : path);
         if (foundList != nullptr) foundList->append(path);
-        total += rec.Size;
-      });
+        total += entry.size;
+      }
     }
     if (!recursive) return;
-    for (const QString& name : subFoldersOf(folder)) {
-      const QString sub = folder + name;
-      if (!excludedFolders.contains(exclusionKey(sub, upperCase))) visit(sub + delimiter);
+    for (const platform::DirectoryEntry& entry : entriesOf(folder->handle, QStringLiteral("*.*"), faDirectory)) {
+      if (!isRealFolder(entry) || !isListable(*folder, entry) || isExcludedFolder(pathOf(*folder, entry))) continue;
+      if (const WalkFolderPtr sub = openSubFolder(folder, entry.nativeName)) visit(sub);
     }
   }
 };
@@ -157,40 +81,41 @@ qint64 findFilesWithExclusions(const QString& folder, const QString& mask, int m
                                const QStringList* excludedFiles, const QStringList* excludedFolders,
                                QStringList* foundList, bool upperCase) {
   if (excludedFiles == nullptr) return -1;
-  const QString start = startFolderOf(folder);
   bool fullPaths = true;
   ExclusionSearch search;
-  if (!WideDirectoryExists(start) || !modeSwitches(mode, search.recursive, fullPaths)) return 0;
-  search.mask = mask.isEmpty() ? QStringLiteral("*.*") : mask;
-  search.delimiter = platform::delimiterFor(start);
+  if (!modeSwitches(mode, search.recursive, fullPaths)) return 0;
+  const WalkFolderPtr start = openWalk(folder.isEmpty() ? WideGetCurrentDir() : folder);
+  if (!start) return 0;
+  splitMask(mask, search.maskFolder, search.nameMask);
   search.upperCase = upperCase;
   search.programFolderLength = GetExeDir().size();
-  search.excludedFiles = exclusionSet(excludedFiles, upperCase);
-  search.excludedFolders = exclusionSet(excludedFolders, upperCase);
+  search.excludedFiles = exclusionSet(excludedFiles);
+  search.excludedFolders = exclusionSet(excludedFolders);
   search.upperList = upperList;
   search.foundList = foundList;
   const qsizetype upperFrom = upperList ? upperList->size() : 0;
   const qsizetype foundFrom = foundList ? foundList->size() : 0;
   search.visit(start);
   if (!fullPaths) {
-    if (upperList) stripPrefix(*upperList, upperFrom, upperCase ? WideUpperCase(start) : start);
-    if (foundList) stripPrefix(*foundList, foundFrom, start);
+    if (upperList) stripPrefix(*upperList, upperFrom, upperCase ? WideUpperCase(start->path) : start->path);
+    if (foundList) stripPrefix(*foundList, foundFrom, start->path);
   }
   return search.total;
 }
 
-void collectFolders(const QString& folder, QChar delimiter, bool recursive, bool processMessages, QStringList& list) {
-  QStringList found;
-  forEachEntry(folder + QStringLiteral("*.*"), faDirectory, [&](const TSearchRecW& rec) {
-    if ((rec.Attr & faDirectory) != 0 && !isDotName(rec.Name)) {
-      list.append(folder + rec.Name);
+void collectFolders(const WalkFolderPtr& folder, bool recursive, bool processMessages, QStringList& list) {
+  QList<QByteArray> found;
+  for (const platform::DirectoryEntry& entry : entriesOf(folder->handle, QStringLiteral("*.*"), faDirectory)) {
+    if ((entry.attributes & faDirectory) != 0 && isListable(*folder, entry)) {
+      list.append(pathOf(*folder, entry));
       // A linked folder is listed, but what it points to is no part of the tree.
-      if (isRealFolder(rec)) found.append(rec.Name);
+      if (isRealFolder(entry)) found.append(entry.nativeName);
     }
     if (processMessages) ProcessMessages();
-  });
+  }
   if (!recursive) return;
-  for (const QString& name : found) collectFolders(folder + name + delimiter, delimiter, recursive, processMessages, list);
+  for (const QByteArray& name : found)
+    if (const WalkFolderPtr sub = openSubFolder(folder, name)) collectFolders(sub, recursive, processMessages, list);
 }
 
 // The error text of the last failure, added to the list when there is one.
@@ -199,24 +124,46 @@ void noteError(QStringList* errors) {
   if (errors != nullptr && !text.isEmpty()) errors->append(text);
 }
 
-int deleteMatching(const QString& folder, const QString& mask) {
-  if (platform::isSymbolicLink(folder) || !WideDirectoryExists(folder)) return 1;
-  const QString dir = IncludeTrailingBackslashW(folder);
-  TSearchRecW rec;
-  int found = WideFindFirst(dir + mask, faAnyFile, rec);
-  if (found != 0 && found != ENOENT) return 1;  // the folder cannot be listed
-  bool matched = false;
-  for (; found == 0; found = WideFindNext(rec)) {
-    if (isDotName(rec.Name)) continue;
-    matched = true;
-    const QString path = dir + rec.Name;
-    if (isRealFolder(rec))
-      deleteMatching(path, mask);
-    else if ((rec.Attr & faDirectory) == 0)
-      WideDeleteFile(path);
+// Whether the folder's entry is still there after a failed removal, which stays the last error.
+bool isStillThere(const platform::OpenFolder& folder, const QByteArray& name) {
+  const int error = platform::lastError();
+  const bool there = folder.entryStatus(name, false).has_value();
+  platform::setLastError(error);
+  return there;
+}
+
+// Deletes what an open folder holds, as DeleteFolderTree describes.
+void clearFolder(const platform::OpenFolder& folder, bool keepFiles, QStringList* errors) {
+  for (const platform::DirectoryEntry& entry : entriesOf(folder, QStringLiteral("*.*"), faAnyFile)) {
+    if (isRealFolder(entry)) {
+      {
+        const platform::OpenFolder sub = folder.subFolder(entry.nativeName);
+        if (sub.isOpen()) clearFolder(sub, keepFiles, errors);
+      }
+      if (!folder.removeFolder(entry.nativeName) && isStillThere(folder, entry.nativeName)) noteError(errors);
+    } else if (!keepFiles && !folder.deleteFile(entry.nativeName)) {
+      noteError(errors);
+    }
     ProcessMessages();
   }
-  WideFindClose(rec);
+}
+
+int deleteMatching(const WalkFolderPtr& folder, const QString& maskFolder, const QString& nameMask) {
+  const WalkFolderPtr searched = openRelative(folder, maskFolder);
+  if (!searched) return 2;
+  platform::DirectorySearch search(searched->handle, nameMask, faAnyFile);
+  if (!search.isValid()) return 1;
+  bool matched = false;
+  while (const auto entry = search.next()) {
+    if (entry->name == QLatin1String(".") || entry->name == QLatin1String("..")) continue;
+    matched = true;
+    if (isRealFolder(*entry)) {
+      if (const WalkFolderPtr sub = openSubFolder(searched, entry->nativeName)) deleteMatching(sub, maskFolder, nameMask);
+    } else if ((entry->attributes & faDirectory) == 0) {
+      searched->handle.deleteFile(entry->nativeName);
+    }
+    ProcessMessages();
+  }
   return matched ? 0 : 2;
 }
 
@@ -224,24 +171,17 @@ int deleteMatching(const QString& folder, const QString& mask) {
 
 void FindFilesInFolderW(QStringList& list, const QString& folder, const QString& mask, bool processMessages,
                         bool recursive, bool fullPaths) {
-  FileSearch search;
-  QString start;
-  if (!prepareFileSearch(search, start, folder, mask)) return;
-  search.processMessages = processMessages;
-  search.recursive = recursive;
-  search.list = &list;
-  search.visit(start);
-  if (!fullPaths) stripPrefix(list, 0, start);
+  const WalkFolderPtr start =
+      walkFiles(folder, mask, {recursive, processMessages, true},
+                [&](const WalkFolderPtr& in, const platform::DirectoryEntry& file) { list.append(pathOf(*in, file)); });
+  if (start && !fullPaths) stripPrefix(list, 0, start->path);
 }
 
 void FindFilesAndSizesW(QStringList& list, QList<qint64>& sizes, const QString& folder, const QString& mask) {
-  FileSearch search;
-  QString start;
-  if (!prepareFileSearch(search, start, folder, mask)) return;
-  search.recursive = true;
-  search.list = &list;
-  search.sizes = &sizes;
-  search.visit(start);
+  walkFiles(folder, mask, {true, false, true}, [&](const WalkFolderPtr& in, const platform::DirectoryEntry& file) {
+    list.append(pathOf(*in, file));
+    sizes.append(file.size);
+  });
 }
 
 void FindFilesByMode(QStringList& list, const QString& folder, const QString& mask, int mode) {
@@ -263,10 +203,11 @@ void FindFolders(const QString& folder, int mode, QStringList& list, bool proces
   list.clear();
   bool recursive = false;
   bool fullPaths = false;
-  if (folder.isEmpty() || !WideDirectoryExists(folder) || !modeSwitches(mode, recursive, fullPaths)) return;
-  const QString start = IncludeTrailingBackslashW(folder);
-  collectFolders(start, platform::delimiterFor(start), recursive, processMessages, list);
-  if (!fullPaths) stripPrefix(list, 0, start);
+  if (folder.isEmpty() || !modeSwitches(mode, recursive, fullPaths)) return;
+  const WalkFolderPtr start = openWalk(folder);
+  if (!start) return;
+  collectFolders(start, recursive, processMessages, list);
+  if (!fullPaths) stripPrefix(list, 0, start->path);
 }
 
 qint64 FindFilesExA(const QString& folder, const QString& mask, int mode, QStringList* upperList,
@@ -299,17 +240,10 @@ int DeleteFolderTree(const QString& folder, bool removeFolder, bool keepFiles, Q
     }
     return 0;
   }
-  const QString prefix = IncludeTrailingBackslashW(folder);
-  forEachEntry(prefix + QStringLiteral("*.*"), faAnyFile, [&](const TSearchRecW& rec) {
-    if (isDotName(rec.Name)) return;
-    const QString path = prefix + rec.Name;
-    if (isRealFolder(rec)) {
-      DeleteFolderTree(path, true, keepFiles, errors);
-    } else {
-      if (!keepFiles && !WideDeleteFile(path)) noteError(errors);
-    }
-    ProcessMessages();
-  });
+  {
+    const platform::OpenFolder top = platform::OpenFolder::open(IncludeTrailingBackslashW(folder));
+    if (top.isOpen()) clearFolder(top, keepFiles, errors);
+  }
   if (!removeFolder || WideRemoveDir(dir)) return 0;
   const int error = platform::lastError();
   if (!WideDirectoryExists(dir)) return 0;
@@ -322,14 +256,29 @@ bool DeleteFilesByMask(const QString& folder, const QString& mask, bool removeFo
   // An empty name would mean the current folder, and a link a tree elsewhere: neither is the
   // folder the caller meant to clean.
   if (folder.isEmpty() || platform::isSymbolicLink(folder)) return true;
-  QStringList files;
-  FindFilesInFolderW(files, folder, mask, true, recursive, true);
-  for (const QString& file : files) {
-    WideDeleteFile(file);
-    if (removeFolders) WideRemoveDir(WideExtractFileDir(file));
+  // Every file, also one no path could name: each is deleted by its name in its own folder.
+  QList<std::pair<WalkFolderPtr, QByteArray>> files;
+  walkFiles(folder, mask, {recursive, true, false}, [&](const WalkFolderPtr& in, const platform::DirectoryEntry& file) {
+    files.append({in, file.nativeName});
+  });
+  for (const auto& [in, name] : files) {
+    in->handle.deleteFile(name);
+    if (!removeFolders) continue;
+    if (in->parent)
+      in->parent->handle.removeFolder(in->name);
+    else
+      WideRemoveDir(folder);
   }
   if (removeFolders) WideRemoveDir(folder);
   return true;
 }
 
-int DeleteFilesInFolderA(const QString& folder, const QString& mask) { return deleteMatching(folder, mask); }
+int DeleteFilesInFolderA(const QString& folder, const QString& mask) {
+  if (platform::isSymbolicLink(folder)) return 1;
+  const WalkFolderPtr start = openWalk(folder);
+  if (!start) return 1;
+  QString maskFolder;
+  QString nameMask;
+  splitMask(mask, maskFolder, nameMask);
+  return deleteMatching(start, maskFolder, nameMask);
+}

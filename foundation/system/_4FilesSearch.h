@@ -9,12 +9,18 @@
 //
 // Symbolic links to folders are never followed by a recursive search or a delete: a listing
 // does not descend into them (FindFolders lists them as folders), and a delete removes the link,
-// never what it points to. So neither can reach outside the tree it was given, nor loop. A link
-// to a file counts as a file. No routine here changes the process's current folder.
+// never what it points to. A link to a file counts as a file. The trees are walked folder by
+// folder, each entry reached by its name in its folder (FolderWalk.h): a "\" in a name is a
+// character of it, no delimiter, so neither a name nor a link can lead a search or a delete out
+// of the tree it was given, nor into a loop. A name holding "\" (or bytes that are no UTF-8
+// text) cannot stand in a path of the system: the lists leave such entries out (logged), the
+// deletes delete them by name. No routine here changes the process's current folder.
 //
 // Paths are joined in the form of the folder given ("\" for a folder written the Windows way,
-// "/" otherwise). Where a flag asks for pumping, ProcessMessages runs after each entry, so the
-// window stays alive, and reentrant calls are possible.
+// "/" otherwise). A mask may have a folder part ("sub\*.txt"), searched below each folder
+// visited; a part that leads up ("..") or is absolute finds nothing. Where a flag asks for
+// pumping, ProcessMessages runs after each entry, so the window stays alive, and reentrant calls
+// are possible.
 
 #include <QList>
 #include <QString>
@@ -31,11 +37,11 @@ enum : int {
 
 // Adds to the list (not cleared) every file of the folder (the current folder when empty) that
 // matches the mask ("*.*" when empty), and with recursive those of every sub-folder. An entry is
-// the folder, a delimiter and the name; a mask with wildcards and a folder part ("sub\*.txt")
-// puts that folder part in between, a mask without wildcards keeps none ("sub\a.txt" lists
-// folder\a.txt). A name that is blank after trimming is skipped. Without fullPaths the folder and
-// its delimiter are taken off the front of every entry that starts with it, entries that were in
-// the list before included. A missing folder adds nothing.
+// the folder, a delimiter and the name, with the mask's folder part in between ("sub\*.txt" and
+// "sub\a.txt" list folder\sub\a.txt, where the file lies). A name that is blank after trimming is
+// skipped. Without fullPaths the folder and its delimiter are taken off the front of every entry
+// that starts with it, entries that were in the list before included. A missing folder adds
+// nothing.
 void FindFilesInFolderW(QStringList& list, const QString& folder, const QString& mask, bool processMessages,
                         bool recursive, bool fullPaths);
 // FindFilesInFolderW, recursive with full paths and without pumping, that also adds the size of
@@ -58,7 +64,8 @@ void FindFolders(const QString& folder, int mode, QStringList& list, bool proces
 //     delimiters, upper-cased), and in recursive modes every folder below such a folder;
 //   - every file that excludedFiles holds as the upper-cased path of its folder relative to the
 //     program's folder followed by its name ("DATA\A.DBF").
-// The lists compare without regard to the delimiter ("\" and "/" are the same). Each file found
+// The lists are upper case by contract and compared as given, without regard to the delimiter
+// only ("\" and "/" are the same): an entry in lower case excludes nothing. Each file found
 // goes to upperList upper-cased and to foundList as found, relative to the folder in relative
 // modes (either list may be absent). -1 and no search without an excluded-files list; 0 for a
 // missing folder.
@@ -76,9 +83,9 @@ QString FindFirstMatchUpperA(const QString& folder, const QString& mask, int mod
 // name gives 0 and does nothing. Pumps after each entry.
 int DeleteFolderTree(const QString& folder, bool removeFolder, bool keepFiles, QStringList* errors);
 // Deletes the files below the folder that match the mask (with recursive also in its
-// sub-folders), in the order FindFilesInFolderW lists them; with removeFolders also each deleted
-// file's folder and at the end the folder itself, where they are empty. Failures are ignored;
-// the result is always true.
+// sub-folders), in the order FindFilesInFolderW lists them, those it leaves out included; with
+// removeFolders also each deleted file's folder and at the end the folder itself, where they are
+// empty. Failures are ignored; the result is always true.
 bool DeleteFilesByMask(const QString& folder, const QString& mask, bool removeFolders, bool recursive);
 // Deletes the files of the folder that match the mask, and those of its sub-folders whose names
 // match it, at any depth; folders are not removed. 1 when the folder cannot be listed, 2 when the

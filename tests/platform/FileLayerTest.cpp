@@ -198,7 +198,8 @@ TEST_F(FileLayerTest, CopyKeepsTimeAndGivesPlainModes) {
   ASSERT_TRUE(platform::copyFile(source, target, true));
   EXPECT_EQ(contentOf(target), QByteArray("#!/bin/sh\n"));
   EXPECT_EQ(platform::fileStatus(target)->lastWrite, stamp);
-  EXPECT_EQ(platform::fileStatus(target)->mode, 0755u);
+  // Writable and executable for the owner; the group may read it, as it may read the source.
+  EXPECT_EQ(platform::fileStatus(target)->mode, 0740u);
   EXPECT_FALSE(platform::copyFile(source, target, true));
   EXPECT_EQ(platform::lastError(), EEXIST);
 
@@ -237,6 +238,36 @@ TEST_F(FileLayerTest, FolderSearchMatchesMasksAndFiltersAttributes) {
   EXPECT_EQ(platform::lastError(), ENOENT);
 
   EXPECT_FALSE(platform::DirectorySearch(root() + QStringLiteral("/missing"), QStringLiteral("*"), 0).isValid());
+}
+
+TEST_F(FileLayerTest, AnOpenFolderWorksOnItsOwnEntriesOnly) {
+  writeFile(QStringLiteral("outside.txt"), "outside");
+  writeFile(QStringLiteral("o/sub/inner.txt"), "inner");
+  writeFile(QStringLiteral("o/..\\outside.txt"), "a name with a backslash");
+  ASSERT_TRUE(QFile::link(root() + QStringLiteral("/o/sub"), root() + QStringLiteral("/o/linked")));
+  const platform::OpenFolder folder = platform::OpenFolder::open(root() + QStringLiteral("\\o"));
+  ASSERT_TRUE(folder.isOpen());
+
+  for (const QByteArray& name : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("sub/inner.txt")}) {
+    EXPECT_FALSE(folder.deleteFile(name)) << name.constData();
+    EXPECT_EQ(platform::lastError(), EINVAL) << name.constData();
+    EXPECT_FALSE(folder.subFolder(name).isOpen()) << name.constData();
+  }
+  EXPECT_FALSE(folder.subFolder("linked").isOpen());
+  EXPECT_FALSE(folder.makeSubFolder("linked").isOpen());
+
+  ASSERT_TRUE(folder.deleteFile("..\\outside.txt"));
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/outside.txt")), "outside");
+  ASSERT_TRUE(folder.deleteFile("linked"));  // the link, not the folder it points to
+  EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/o/sub/inner.txt")));
+
+  const platform::OpenFolder sub = folder.subFolder("sub");
+  ASSERT_TRUE(sub.isOpen());
+  const File inner = sub.openFile("inner.txt", FileAccess::Read, FileShare::DenyNone, false);
+  ASSERT_TRUE(inner.isOpen());
+  EXPECT_TRUE(folder.holds(inner));
+  EXPECT_FALSE(sub.holds(File::open(root() + QStringLiteral("/outside.txt"), FileAccess::Read, FileShare::DenyNone,
+                                    FileCreation::OpenExisting)));
 }
 
 TEST_F(FileLayerTest, FoldersAndAbsolutePaths) {

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <ostream>
@@ -60,9 +61,15 @@ TEST_P(CopyFileProgressTest, PositionsCountThousandsCopiedPerBuffer) {
   EXPECT_EQ(contentOf(target), content);
   EXPECT_EQ(bar.maxima, QList<int>({row.maximum}));
   EXPECT_EQ(bar.Min(), 0);
+  // One position per buffer read, up to and with the first read that comes back short: a file
+  // of whole buffers ends with an empty read, which counts as well.
   QList<int> expected{0};
-  for (qsizetype done = row.step * 1000; done < row.size; done += row.step * 1000) expected << int(done / 1000);
-  expected << row.maximum;
+  for (qsizetype done = 0;;) {
+    const qsizetype read = qMin<qsizetype>(row.step * 1000, row.size - done);
+    done += read;
+    expected << int(done / 1000);
+    if (read < row.step * 1000) break;
+  }
   if (row.tag == 0) expected << 0;
   EXPECT_EQ(bar.positions, expected);
 }
@@ -70,15 +77,16 @@ TEST_P(CopyFileProgressTest, PositionsCountThousandsCopiedPerBuffer) {
 INSTANTIATE_TEST_SUITE_P(
     Buffers, CopyFileProgressTest,
     ::testing::Values(ProgressCase{"SmallFileResetsItsBar", 999999, 0, 999, 64},
+                      ProgressCase{"ExactlyOneBuffer", 64000, 0, 64, 64},
+                      ProgressCase{"WholeLargeBuffers", 1024000, 0, 1024, 256},
+                      ProgressCase{"EmptyFile", 0, 0, 0, 64},
                       ProgressCase{"LargeFileResetsItsBar", 1000000, 0, 1000, 256},
                       ProgressCase{"TaggedBarKeepsItsPosition", 1300000, 5, 1300, 256}),
     [](const ::testing::TestParamInfo<ProgressCase>& row) { return row.param.label; });
 
-TEST_F(CopyFileTest, TheCopyKeepsTheExactTimeAndAnOrdinaryMode) {
+TEST_F(CopyFileTest, TheCopyKeepsTheExactTime) {
   const QString source = writeFile(QStringLiteral("tool"), "#!/bin/sh\n");
   const QString data = writeFile(QStringLiteral("data.txt"), "data");
-  ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0500), 0);
-  ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0400), 0);
   const struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123456789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
 
@@ -88,11 +96,36 @@ TEST_F(CopyFileTest, TheCopyKeepsTheExactTimeAndAnOrdinaryMode) {
   const struct stat copied = statOf(folder + QStringLiteral("/tool"));
   EXPECT_EQ(copied.st_mtim.tv_sec, 1600000000);
   EXPECT_EQ(copied.st_mtim.tv_nsec, 123456789);
-  EXPECT_EQ(copied.st_mode & 07777, 0755u);
-  EXPECT_EQ(statOf(folder + QStringLiteral("/data.txt")).st_mode & 07777, 0644u);
   EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"data.txt", "tool"}));
 }
+
+struct ModeCase {
+  const char* label;
+  mode_t source;
+  mode_t copy;
+};
+
+void PrintTo(const ModeCase& row, std::ostream* out) { *out << row.label; }
+
+class CopyFileModeTest : public CopyFileTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// A copy is writable for its owner (a medium's read-only modes are not kept), executable where
+// the source is, and never readable by more users than the source.
+TEST_P(CopyFileModeTest, TheCopyIsNoMoreOpenThanItsSource) {
+  const QString source = writeFile(QStringLiteral("source"), "content");
+  ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), GetParam().source), 0);
+  const QString target = root() + QStringLiteral("/out/copy");
+  CopyFileWithProgress(source, target, nullptr);
+  EXPECT_EQ(statOf(target).st_mode & 07777, GetParam().copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CopyFileModeTest,
+                         ::testing::Values(ModeCase{"MediumFile", 0444, 0644}, ModeCase{"MediumProgram", 0555, 0755},
+                                           ModeCase{"PrivateFile", 0600, 0600}, ModeCase{"PrivateReadOnly", 0400, 0600},
+                                           ModeCase{"PrivateProgram", 0500, 0700}, ModeCase{"GroupFile", 0640, 0640},
+                                           ModeCase{"GroupProgram", 0750, 0750}, ModeCase{"SetUserId", 04755, 0755}),
+                         [](const ::testing::TestParamInfo<ModeCase>& row) { return row.param.label; });
 
 TEST_F(CopyFileTest, ARefusedTargetRaisesAndStaysAsItWas) {
   const QString source = writeFile(QStringLiteral("new.txt"), "new content");
@@ -117,6 +150,27 @@ TEST_F(CopyFileTest, ARefusedTargetRaisesAndStaysAsItWas) {
   EXPECT_EQ(holder.finish(), 0);
   EXPECT_EQ(contentOf(target), "new content");
   EXPECT_EQ(QDir(root() + QStringLiteral("/t")).entryList(QDir::Files | QDir::Hidden), QStringList({"target.txt"}));
+}
+
+TEST_F(CopyFileTest, ALinkInTheTargetsPlaceIsReplacedNotWrittenThrough) {
+  const QString source = writeFile(QStringLiteral("new.txt"), "new content");
+  const QString victim = writeFile(QStringLiteral("outside/victim.txt"), "victim");
+  ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0444), 0);
+  const QString target = makeDir(QStringLiteral("t")) + QStringLiteral("/target.txt");
+  ASSERT_TRUE(QFile::link(victim, target));
+
+  CopyFileWithProgressEx(source, target, true, nullptr);
+  EXPECT_EQ(statOf(victim).st_mode & 07777, 0444u);
+  EXPECT_EQ(contentOf(victim), "victim");
+  EXPECT_FALSE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(contentOf(target), "new content");
+}
+
+TEST_F(CopyFileTest, ANameAsLongAsTheFileSystemAllowsIsCopied) {
+  const QString name = QString(255, QLatin1Char('n'));
+  const QString source = writeFile(name, "long");
+  CopyFileWithProgress(source, root() + QStringLiteral("/out/") + name);
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/out/") + name), "long");
 }
 
 TEST_F(CopyFileTest, AMissingSourceOrATargetWithoutFolderRaises) {
@@ -174,9 +228,27 @@ TEST_F(CopyFileTest, ACopyKilledHalfwayLeavesTheOldTargetWhole) {
   ASSERT_TRUE(WIFSIGNALED(status));
 
   EXPECT_EQ(contentOf(target), "the installed version");
-  // Whatever the killed copy left is a hidden temporary file, and the next copy goes through.
+  const QDir folder(root() + QStringLiteral("/installed"));
+  ASSERT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);  // the killed copy's temporary file
+  // The next copy into the folder goes through and takes the dead copy's temporary file away.
   CopyFileWithProgress(source, target);
   EXPECT_EQ(contentOf(target), content);
+  EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList({"large.bin"}));
+}
+
+TEST_F(CopyFileTest, TemporaryFilesOfLiveCopiesStay) {
+  const QString source = writeFile(QStringLiteral("new.bin"), "new");
+  writeFile(QStringLiteral("out/.old.bin.copy.Ab12Cd"), "left by a dead copy");
+  const QString live = writeFile(QStringLiteral("out/.busy.bin.copy.Xy34Zw"), "being written");
+  writeFile(QStringLiteral("out/.notes.copy.txt"), "no temporary file");
+  testsupport::HelperProcess writer({QStringLiteral("hold"), live, QStringLiteral("write"), QStringLiteral("exclusive")});
+  ASSERT_EQ(writer.readLine(), QStringLiteral("held"));
+
+  CopyFileWithProgress(source, root() + QStringLiteral("/out/new.bin"));
+  EXPECT_EQ(QDir(root() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({".busy.bin.copy.Xy34Zw", ".notes.copy.txt", "new.bin"}));
+  writer.send(QStringLiteral("release"));
+  EXPECT_EQ(writer.finish(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/FileLayer.h"
 
 #include "tests/foundation/system/ProgressRecorder.h"
+#include "tests/support/CapturedWarnings.h"
 #include "tests/support/ScriptedApplicationServices.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -136,6 +137,55 @@ TEST_F(PathCopyTest, TotalsBeyondThirtyTwoBitsAreCountedInSteps) {
   EXPECT_TRUE(withoutBar.Execute(source(), target()));
   EXPECT_EQ(progress, (QList<std::pair<int, int>>{{0, 1500000000}}));
   EXPECT_EQ(contentOf(dst("big1.bin")), "small");
+}
+
+TEST_F(PathCopyTest, NamesAreCopiedAsTheyAreListed) {
+  // A "\\" is a character of a Linux file name: read as a delimiter, these names would lead two
+  // folders up from both trees, where a bait file waits to be copied out there.
+  const QString from = makeDir(QStringLiteral("medium/disc/source"));
+  writeFile(QStringLiteral("medium/escaped.txt"), "bait");
+  writeFile(QStringLiteral("medium/disc/source/..\\..\\escaped.txt"), "named with backslashes");
+  writeFile(QStringLiteral("medium/disc/source/a\\b/c.txt"), "in a folder named a\\b");
+  const QString to = root() + QStringLiteral("/install/programs/target");
+
+  EXPECT_TRUE(CopyFolderTree(from, to));
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/install/escaped.txt")));
+  EXPECT_FALSE(QFileInfo::exists(to + QStringLiteral("/a")));
+  EXPECT_EQ(contentOf(to + QStringLiteral("/..\\..\\escaped.txt")), "named with backslashes");
+  EXPECT_EQ(contentOf(to + QStringLiteral("/a\\b/c.txt")), "in a folder named a\\b");
+}
+
+TEST_F(PathCopyTest, NeverWritesThroughALinkInTheTarget) {
+  makeSource({{"a.txt", 1}, {"sub/f.txt", 2}});
+  const QString victim = writeFile(QStringLiteral("outside/victim.txt"), "victim");
+  makeDir(QStringLiteral("target"));
+  ASSERT_TRUE(QFile::link(root() + QStringLiteral("/outside"), dst("sub")));
+  ASSERT_TRUE(QFile::link(victim, dst("a.txt")));
+  QStringList errors;
+  TVQPathCopy copy;
+  copy.SetOnError([&](TVQPathCopy&, const QString& message, int, int) { errors << message; });
+
+  EXPECT_FALSE(copy.Execute(source(), target()));
+  EXPECT_EQ(QDir(root() + QStringLiteral("/outside")).entryList(QDir::Files), QStringList({"victim.txt"}));
+  EXPECT_EQ(contentOf(victim), "victim");
+  EXPECT_FALSE(QFileInfo(dst("a.txt")).isSymLink());  // the link itself is replaced by the copy
+  EXPECT_EQ(contentOf(dst("a.txt")), "x");
+  EXPECT_EQ(errors, QStringList({QStringLiteral("Datei %1 kann nicht erstellt werden").arg(dst("sub/f.txt"))}));
+}
+
+TEST_F(PathCopyTest, LinksOutOfTheSourceAreNotFollowed) {
+  makeSource({{"a.txt", 1}});
+  const QString secret = writeFile(QStringLiteral("private/secret.txt"), "secret");
+  ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+  ASSERT_TRUE(QFile::link(secret, src("secret.txt")));
+  ASSERT_TRUE(QFile::link(src("a.txt"), src("alias.txt")));
+  testsupport::CapturedWarnings warnings;
+
+  EXPECT_TRUE(CopyFolderTree(source(), target()));
+  EXPECT_FALSE(QFileInfo::exists(dst("secret.txt")));
+  EXPECT_EQ(contentOf(dst("alias.txt")), "x");  // a link within the source is copied as its file
+  ASSERT_EQ(warnings.messages.size(), 1);
+  EXPECT_TRUE(warnings.messages.first().contains(src("secret.txt"))) << qPrintable(warnings.messages.first());
 }
 
 TEST_F(PathCopyTest, JoinSplitFilesStopsAtTheFirstMissingPart) {

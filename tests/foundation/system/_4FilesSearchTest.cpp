@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -29,6 +31,16 @@ class FileSearchTest : public testsupport::TempEnvironmentTest {
     return root() + QStringLiteral("/x");
   }
   QString x(const char* relative) const { return root() + QStringLiteral("/x/") + QString::fromUtf8(relative); }
+  // The tree with names that read as a way out of it when "\\" is taken for a delimiter; on
+  // Linux it is a character of the name. Beside the tree lies what those names would reach.
+  QString makeHostileTree() {
+    const QString folder = makeTree();
+    writeFile(QStringLiteral("x/..\\outside/keep.txt"), "inside");
+    writeFile(QStringLiteral("x/s/..\\..\\outside\\keep.txt"), "inside");
+    writeFile(QStringLiteral("outside/keep.txt"), "keep");
+    return folder;
+  }
+  QString outside() const { return root() + QStringLiteral("/outside/keep.txt"); }
   static void link(const QString& target, const QString& name) { ASSERT_TRUE(QFile::link(target, name)) << qPrintable(name); }
 };
 
@@ -71,17 +83,22 @@ TEST_F(FileSearchTest, ModesChooseRecursionAndPathForm) {
   EXPECT_TRUE(none.isEmpty());
 }
 
-TEST_F(FileSearchTest, AMaskWithWildcardsKeepsItsFolderPart) {
+TEST_F(FileSearchTest, AMaskKeepsItsFolderPart) {
   const QString folder = makeTree();
   QStringList withWildcard;
   FindFilesInFolderW(withWildcard, folder, QStringLiteral("s\\*.txt"), false, false, true);
   EXPECT_EQ(withWildcard, QStringList({x("s/c.txt")}));
 
-  // Without wildcards the folder part is dropped: the entry names the file as if it lay in the
-  // folder searched, as the installer's callers have always received it.
+  // Without wildcards as well: the entry names the file where it lies, not one that is missing.
   QStringList exact;
   FindFilesInFolderW(exact, root() + QStringLiteral("\\x"), QStringLiteral("s\\c.txt"), false, false, true);
-  EXPECT_EQ(exact, QStringList({root() + QStringLiteral("\\x/c.txt")}));
+  EXPECT_EQ(exact, QStringList({root() + QStringLiteral("\\x/s/c.txt")}));
+
+  // A folder part that leads out of the folder searched finds nothing there.
+  writeFile(QStringLiteral("outside/secret.txt"), "s");
+  QStringList up;
+  FindFilesInFolderW(up, x("s"), QStringLiteral("..\\..\\outside\\*.txt"), false, true, true);
+  EXPECT_TRUE(up.isEmpty()) << qPrintable(up.join(u' '));
 }
 
 TEST_F(FileSearchTest, ABlankNameIsSkippedWithoutEndingTheSearch) {
@@ -120,6 +137,19 @@ TEST_F(FileSearchTest, RecursiveSearchesStayInsideTheTree) {
   EXPECT_EQ(upper.size(), 6);
 }
 
+TEST_F(FileSearchTest, NamesWithABackslashAreLeftOutOfTheLists) {
+  // A path naming them would name another file, the one outside.
+  const QString folder = makeHostileTree();
+  QStringList files;
+  FindFilesByMode(files, folder, QString(), kSearchRelativeRecursive);
+  EXPECT_EQ(files, QStringList({"A.txt", "b.txt", "_c.txt", "s/c.txt", "s/t/d.dat"}));
+  QStringList folders;
+  FindFolders(folder, kSearchRelativeRecursive, folders, false);
+  EXPECT_EQ(folders, QStringList({"s", "s/t"}));
+  const QStringList none;
+  EXPECT_EQ(FindFilesExA(folder, QString(), kSearchFullRecursive, nullptr, &none, nullptr, nullptr), 11);
+}
+
 TEST_F(FileSearchTest, ExclusionSearchCountsWhatIsNotExcluded) {
   const QString folder = makeTree();
   const QStringList none;
@@ -138,6 +168,10 @@ TEST_F(FileSearchTest, ExclusionSearchCountsWhatIsNotExcluded) {
   upper.clear();
   EXPECT_EQ(FindFilesExA(folder, QStringLiteral("*.*"), kSearchFullRecursive, &upper, &none, &folders, nullptr), 7);
   EXPECT_EQ(upper.last(), x("s/c.txt").toUpper());
+  // The lists are upper case by contract and compared as given: a folder written otherwise is
+  // no folder of the list.
+  const QStringList asWritten{x("s/t")};
+  EXPECT_EQ(FindFilesExA(folder, QString(), kSearchFullRecursive, nullptr, &none, &asWritten, nullptr), 11);
 
   EXPECT_EQ(FindFirstMatchA(folder, QStringLiteral("*.TXT")), x("A.txt"));
   EXPECT_EQ(FindFirstMatchA(folder, QStringLiteral("*.none")), QString());
@@ -162,6 +196,13 @@ TEST_F(FileSearchTest, ExcludedFilesAreNamedRelativeToTheProgramFolder) {
                          &excluded, nullptr, &found),
             5);
   EXPECT_EQ(found, QStringList({"a.dbf"}));
+
+  const QStringList lowerCase{mediumName + QStringLiteral("\\DATA\\b.dbf")};
+  found.clear();
+  EXPECT_EQ(FindFilesExA(medium.path() + QStringLiteral("/DATA"), QString(), kSearchRelativeFlat, nullptr, &lowerCase,
+                         nullptr, &found),
+            10);
+  EXPECT_EQ(found, QStringList({"a.dbf", "b.dbf"}));
 }
 
 class DeleteTest : public FileSearchTest {
@@ -170,8 +211,34 @@ class DeleteTest : public FileSearchTest {
     FileSearchTest::SetUp();
     writeFile(QStringLiteral("outside/keep.txt"), "keep");
   }
-  QString outside() const { return root() + QStringLiteral("/outside/keep.txt"); }
 };
+
+struct HostileDeleteCase {
+  const char* label;
+  std::function<void(const QString& folder)> remove;
+};
+
+void PrintTo(const HostileDeleteCase& row, std::ostream* out) { *out << row.label; }
+
+class HostileDeleteTest : public DeleteTest, public ::testing::WithParamInterface<HostileDeleteCase> {};
+
+TEST_P(HostileDeleteTest, DeletesTheNamesInsideAndNothingOutside) {
+  const QString folder = makeHostileTree();
+  GetParam().remove(folder);
+  EXPECT_EQ(contentOf(outside()), "keep");
+  EXPECT_FALSE(QFileInfo::exists(x("..\\outside/keep.txt")));
+  EXPECT_FALSE(QFileInfo::exists(x("s/..\\..\\outside\\keep.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deletes, HostileDeleteTest,
+    ::testing::Values(
+        HostileDeleteCase{"FolderTree", [](const QString& folder) { DeleteFolderTree(folder, true, false, nullptr); }},
+        HostileDeleteCase{"FilesByMask",
+                          [](const QString& folder) { DeleteFilesByMask(folder, QStringLiteral("*.*"), true, true); }},
+        HostileDeleteCase{"FilesInFolder",
+                          [](const QString& folder) { DeleteFilesInFolderA(folder, QStringLiteral("*.*")); }}),
+    [](const ::testing::TestParamInfo<HostileDeleteCase>& row) { return row.param.label; });
 
 TEST_F(DeleteTest, FolderTreeDeletesTheTreeButNotWhatLinksPointTo) {
   const QString folder = makeTree();
@@ -219,6 +286,10 @@ TEST_F(DeleteTest, ByMaskRemovesEmptiedFolders) {
   EXPECT_TRUE(DeleteFilesByMask(folder, QStringLiteral("*.*"), true, true));
   EXPECT_FALSE(QFileInfo::exists(x("s/t")));
   EXPECT_TRUE(QFileInfo(x("s/linked")).isSymLink());  // s keeps the link, so s and x stay
+  EXPECT_TRUE(QFile::exists(outside()));
+
+  // A mask whose folder part leads out of the folder deletes nothing out there.
+  EXPECT_TRUE(DeleteFilesByMask(folder, QStringLiteral("..\\outside\\*.*"), false, false));
   EXPECT_TRUE(QFile::exists(outside()));
 
   // Neither an empty name (the current folder) nor a link is the folder to clean.

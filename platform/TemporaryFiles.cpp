@@ -1,0 +1,87 @@
+#include "platform/TemporaryFiles.h"
+
+#include "platform/LastError.h"
+#include "platform/PosixFiles.h"
+
+#include <QList>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Whether the folder's entry name is still the file open as fd.
+bool stillNamed(int fd, int folderFd, const QByteArray& name) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+int createTemporaryFile(int folderFd, const QByteArray& prefix, QByteArray& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  auto* random = QRandomGenerator::global();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    QByteArray candidate = prefix;
+    for (int i = 0; i < 6; ++i) candidate += kLetters[random->bounded(int(sizeof kLetters - 1))];
+    const int fd = ::openat(folderFd, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      failWithErrno();
+      return -1;
+    }
+    // Between the create and the lock the file looks abandoned: a cleaner that took it then
+    // removes it, and this writer takes another name.
+    const bool locked = retryingFlock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((locked || errno != EWOULDBLOCK) && stillNamed(fd, folderFd, candidate)) {
+      name = candidate;
+      return fd;
+    }
+    ::close(fd);
+  }
+  failWith(EEXIST);
+  return -1;
+}
+
+bool removeAbandonedTemporary(int folderFd, const QByteArray& name) {
+  const int error = lastError();
+  const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && retryingFlock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         stillNamed(fd, folderFd, name);
+  // Unlinked while the lock is held: no writer can have taken the file up in between.
+  const bool removed = abandoned && ::unlinkat(folderFd, name.constData(), 0) == 0;
+  ::close(fd);
+  setLastError(error);
+  return removed;
+}
+
+void removeAbandonedTemporaries(int folderFd, const std::function<bool(const QByteArray& name)>& isTemporaryName) {
+  const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  QList<QByteArray> candidates;
+  while (const dirent* item = ::readdir(dir)) {
+    const QByteArray name(item->d_name);
+    if ((item->d_type == DT_REG || item->d_type == DT_UNKNOWN) && isTemporaryName(name)) candidates << name;
+  }
+  ::closedir(dir);
+  for (const QByteArray& name : candidates) removeAbandonedTemporary(folderFd, name);
+}
+
+}  // namespace platform
