@@ -941,7 +941,8 @@ bool TVQKConnector::Load(QByteArrayView bytes, QStringList* errors, const QStrin
   // The parser ends its input at a zero byte and would pass over whatever follows it; and it
   // gives up the input's last byte for its own end mark, so it is given one of the zero bytes
   // behind the file for that.
-  const auto* zero = static_cast<const char*>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
+  const auto* zero =
+      bytes.isEmpty() ? nullptr : static_cast<const char*>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
   pugi::xml_document document;
   const pugi::xml_parse_result result =
       zero ? pugi::xml_parse_result()
