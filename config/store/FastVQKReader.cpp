@@ -587,11 +587,11 @@ class VQKTreeBuilder {
 
   std::unique_ptr<TVQKArena> TakeArena() { return std::move(arena_); }
 
-  void Error(const char* at, const QString& description) {
-    AddError(std::clamp<qsizetype>(at - buffer_, 0, original_.size()), description);
-  }
+  void Error(const char* at, const QString& description) { AddError(at - buffer_, description); }
 
+  // The parser may name the end mark behind the file as where it failed.
   void AddError(qsizetype offset, const QString& description) {
+    offset = std::clamp<qsizetype>(offset, 0, original_.size());
     int line = 1;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < offset; ++i) {

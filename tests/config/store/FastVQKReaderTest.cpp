@@ -262,6 +262,7 @@ TEST(TVQKConnectorTest, MalformedFilesGiveErrorsAndLeaveTheTree) {
       {"mismatched end tag", kDeclaration + "\r\n<KORVANE>\r\n<A>sx</B>\r\n</KORVANE>", "line 3, column"},
       {"truncated in a tag", kInstallFile.left(90), "line"},
       {"truncated in a text", kInstallFile.left(120), "line"},
+      {"truncated in an attribute name", kDeclaration + "<A a", "line 1, column 43"},  // the parser names the end mark
       {"truncated before the last end tag", kInstallFile.left(kInstallFile.size() - 3), "line 6"},
       {"truncated after a whole line", kInstallFile.left(kInstallFile.size() - 10), "ends before all elements are closed"},
       {"two roots", kDeclaration + "<A></A>\r\n<B></B>", "line 2, column 2"},
