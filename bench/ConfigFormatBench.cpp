@@ -125,6 +125,20 @@ void BM_PugixmlParseAndWalk(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// One element with 100,000 attributes, which only a damaged or hostile file has: the check for
+// an attribute given twice must not make its load quadratic.
+void BM_LoadManyAttributes(benchmark::State& state) {
+  QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE";
+  for (int i = 0; i < 100000; ++i) bytes += " a" + QByteArray::number(i) + "=\"1\"";
+  bytes += "></KORVANE>";
+  TVQKConnector connector;
+  for (auto _ : state) {
+    if (!connector.Load(bytes)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(connector.Root().AttributeCount());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond);
@@ -132,6 +146,7 @@ BENCHMARK(BM_LoadConfigFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlParseAndWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyAttributes)->Unit(benchmark::kMillisecond);
 
 // The C library gives freed memory back to the system at once and takes it again on the next
 // parse; on a virtual machine the page faults of that can cost more than the parse itself and

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numeric>
+#include <set>
 #include <string_view>
 #include <type_traits>
 
@@ -28,8 +30,14 @@ constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr qsizetype kDeclarationLength = sizeof(kDeclaration) - 1;  // 38 bytes
 
 // Deeper nesting than any configuration has is refused rather than walked, so a damaged or
-// hostile file cannot exhaust the stack.
+// hostile file cannot exhaust the stack. The root counts, so a key path has one level less.
 constexpr int kMaxDepth = 1000;
+
+// The number of elements below the root a key path names; a trailing "\" names none.
+qsizetype KeyDepth(QStringView path) {
+  if (path.isEmpty()) return 0;
+  return path.count(u'\\') + (path.endsWith(u'\\') ? 0 : 1);
+}
 
 // Parsing flags: no entity or character-reference expansion and no attribute normalisation
 // (we take the raw text and undo exactly the escapes of the format), text at the top level kept
@@ -37,9 +45,10 @@ constexpr int kMaxDepth = 1000;
 // belong to a text the format's writer produces. The first text of an element is kept in the
 // element itself, which halves the nodes a configuration file makes. Line ends are made LF by
 // us, in the few texts that hold a CR, which spares the parser a look at every byte for them.
-// No declaration, processing instruction, comment or document type is kept, so that only
-// elements have names.
-constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
+// No declaration, processing instruction or comment is kept, so that only elements have names;
+// the document type is, for the entities it declares.
+constexpr unsigned kParseFlags =
+    pugi::parse_cdata | pugi::parse_fragment | pugi::parse_embed_pcdata | pugi::parse_doctype;
 
 // The parse buffer keeps this many zero bytes behind the file, so that the texts the parser
 // leaves in it, each ending in a zero byte, can be looked at sixteen bytes at a time.
@@ -48,6 +57,17 @@ constexpr size_t kSlack = 16;
 // Only blanks and control characters (up to U+0020).
 bool AllBlankOrControl(const char* begin, const char* end) {
   return std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+// A character below U+0020 that XML 1.0 does not allow: all but TAB, LF and CR.
+bool IsForbiddenControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
+
+QString ControlCharacterError(int code) {
+  return QStringLiteral("Control character U+%1, which XML does not allow")
+      .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0'));
 }
 
 bool IsXmlChar(char32_t code) {
@@ -111,6 +131,7 @@ struct TextScan {
   bool lessThan = false;
   bool nonAscii = false;
   bool nonBlank = false;  // a character above U+0020
+  bool control = false;   // a character below U+0020 that XML does not allow
   size_t firstNonAscii = 0;  // where the first byte beyond ASCII is, when there is one
 };
 
@@ -123,23 +144,27 @@ struct TextScan {
   const __m128i zero = _mm_setzero_si128();
   const __m128i ampersand = _mm_set1_epi8('&'), carriageReturn = _mm_set1_epi8('\r');
   const __m128i lineFeed = _mm_set1_epi8('\n'), lessThan = _mm_set1_epi8('<');
-  const __m128i blank = _mm_set1_epi8(0x20);
-  unsigned amp = 0, cr = 0, lf = 0, lt = 0, high = 0, above = 0;
+  const __m128i blank = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t');
+  unsigned amp = 0, cr = 0, lf = 0, lt = 0, high = 0, above = 0, control = 0;
   for (size_t i = 0;; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const unsigned end = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)));
     const unsigned valid = end ? (1u << std::countr_zero(end)) - 1 : 0xFFFFu;
-    // A signed comparison: bytes from 0x80 on count through high.
+    // Signed comparisons: bytes from 0x80 on lie below the blank, and count through high.
     above |= unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(chunk, blank))) & valid;
+    const __m128i belowBlank = _mm_cmplt_epi8(chunk, blank);
     // Most texts hold none of the bytes looked for: one test tells, and only then each is told apart.
     const __m128i ampOrLess = _mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand), _mm_cmpeq_epi8(chunk, lessThan));
-    const __m128i lineEnd = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, lineFeed));
-    if (unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ampOrLess, lineEnd), chunk))) & valid) {
-      amp |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, ampersand))) & valid;
-      cr |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn))) & valid;
-      lf |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed))) & valid;
-      lt |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lessThan))) & valid;
+    if (unsigned(_mm_movemask_epi8(_mm_or_si128(ampOrLess, belowBlank))) & valid) {
+      const unsigned crHere = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriageReturn)));
+      const unsigned lfHere = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+      const unsigned tabHere = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
       const unsigned highHere = unsigned(_mm_movemask_epi8(chunk)) & valid;
+      amp |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, ampersand))) & valid;
+      cr |= crHere & valid;
+      lf |= lfHere & valid;
+      lt |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lessThan))) & valid;
+      control |= unsigned(_mm_movemask_epi8(belowBlank)) & ~(highHere | crHere | lfHere | tabHere) & valid;
       if (highHere && !high) scan.firstNonAscii = i + size_t(std::countr_zero(highHere));
       high |= highHere;
     }
@@ -154,6 +179,7 @@ struct TextScan {
   scan.lessThan = lt != 0;
   scan.nonAscii = high != 0;
   scan.nonBlank = (above | high) != 0;
+  scan.control = control != 0;
 #else
   for (const char* p = text; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
@@ -164,6 +190,7 @@ struct TextScan {
     if (c >= 0x80 && !scan.nonAscii) scan.firstNonAscii = scan.length;
     scan.nonAscii |= c >= 0x80;
     scan.nonBlank |= c > 0x20;
+    scan.control |= IsForbiddenControl(*p);
     ++scan.length;
   }
 #endif
@@ -560,11 +587,11 @@ class VQKTreeBuilder {
 
   std::unique_ptr<TVQKArena> TakeArena() { return std::move(arena_); }
 
-  void Error(const char* at, const QString& description) {
-    AddError(std::clamp<qsizetype>(at - buffer_, 0, original_.size()), description);
-  }
+  void Error(const char* at, const QString& description) { AddError(at - buffer_, description); }
 
+  // The parser may name the end mark behind the file as where it failed.
   void AddError(qsizetype offset, const QString& description) {
+    offset = std::clamp<qsizetype>(offset, 0, original_.size());
     int line = 1;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < offset; ++i) {
@@ -621,14 +648,18 @@ class VQKTreeBuilder {
 
   void AddTextNode(const ParsedNode& node) {
     const pugi::xml_node_type type = node.type();
+    if (type == pugi::node_doctype) return DeclareEntities(node.value());
     if (type != pugi::node_pcdata && type != pugi::node_cdata) return;
     char* raw = Writable(node.value());
     if (open_.empty()) {
-      if (ScanText(raw).nonBlank) Error(raw, QStringLiteral("Text outside the root element"));
+      const TextScan scan = ScanText(raw);
+      if (RefuseControl(raw, scan)) return;
+      if (scan.nonBlank) Error(raw, QStringLiteral("Text outside the root element"));
     } else if (type == pugi::node_pcdata) {
       AddCharacterData(raw, *open_.back().element, open_.back().lineFeed);
     } else {
       const TextScan scan = ScanText(raw);
+      if (RefuseControl(raw, scan)) return;
       size_t length = scan.length;
       if (scan.nonAscii && !MakeWellFormed(raw, length, scan.firstNonAscii)) return;
       if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
@@ -657,6 +688,7 @@ class VQKTreeBuilder {
       if (scan.lessThan)
         return Error(static_cast<const char*>(std::memchr(raw, '<', scan.length)),
                      QStringLiteral("'<' in an attribute value"));
+      if (RefuseControl(raw, scan)) return;
       size_t length = scan.length;
       if (scan.nonAscii && !MakeWellFormed(raw, length, scan.firstNonAscii)) return;
       if (scan.carriageReturn) length = NormalizeLineEndsInPlace(raw, length);
@@ -668,12 +700,78 @@ class VQKTreeBuilder {
       bool nonAscii = false;
       size_t nameLength = ScanName(rawName, nonAscii);
       if (nonAscii && !MakeWellFormed(Writable(rawName), nameLength)) return;
-      const QByteArrayView name(rawName, qsizetype(nameLength));
-      for (int i = 0; i < element.attributeCount_; ++i)
-        if (const TVQKNodeElement::Attribute& other = element.attributes_[i];
-            other.nameLength == name.size() && std::memcmp(other.name, name.data(), size_t(name.size())) == 0)
-          return Error(rawName, QStringLiteral("Attribute \"%1\" given twice").arg(QString::fromUtf8(name)));
       element.AppendAttribute() = {rawName, raw, qsizetype(nameLength), qsizetype(length)};
+    }
+    if (element.attributeCount_ < 2) return;
+    if (const int repeated = FirstRepeatedAttribute(element); repeated >= 0) {
+      const TVQKNodeElement::Attribute& attribute = element.attributes_[repeated];
+      Error(attribute.name, QStringLiteral("Attribute \"%1\" given twice").arg(ToQString(attribute.Name())));
+    }
+  }
+
+  // The first attribute whose name an earlier one of the element has, or -1. A handful are
+  // compared pairwise; many, which only a damaged or hostile file has, are sorted by name, so
+  // that an element with 100,000 attributes costs no more than its parse.
+  static int FirstRepeatedAttribute(const TVQKNodeElement& element) {
+    const int count = element.attributeCount_;
+    const auto name = [&element](int i) {
+      return std::string_view(element.attributes_[i].name, size_t(element.attributes_[i].nameLength));
+    };
+    constexpr int kPairwiseUpTo = 16;
+    if (count <= kPairwiseUpTo) {
+      for (int i = 1; i < count; ++i)
+        for (int j = 0; j < i; ++j)
+          if (name(i) == name(j)) return i;
+      return -1;
+    }
+    std::vector<int> order(size_t(count), 0);
+    std::iota(order.begin(), order.end(), 0);
+    // Stable: equal names stay in document order, so the second of each run is its first repeat.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return name(a) < name(b); });
+    int first = -1;
+    for (size_t k = 1; k < order.size(); ++k)
+      if (name(order[k]) == name(order[k - 1]) && (first < 0 || order[k] < first)) first = order[k];
+    return first;
+  }
+
+  // A control character XML does not allow makes the file not well-formed: written again, it
+  // would silently become a blank.
+  bool RefuseControl(const char* text, const TextScan& scan) {
+    if (!scan.control) return false;
+    const char* at = std::find_if(text, text + scan.length, IsForbiddenControl);
+    Error(at, ControlCharacterError(static_cast<unsigned char>(*at)));
+    return true;
+  }
+
+  // The general entities the document type's internal subset declares, by name; what they stand
+  // for is never used. Literals, comments and processing instructions are passed over, so that a
+  // declaration only written inside one of them counts for nothing.
+  void DeclareEntities(std::string_view doctype) {
+    constexpr std::string_view kDeclaration = "<!ENTITY";
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto endsName = [&](char c) { return isBlank(c) || c == '"' || c == '\'' || c == '>'; };
+    const auto skipTo = [&](size_t from, std::string_view end) {
+      const size_t at = doctype.find(end, from);
+      return at == std::string_view::npos ? doctype.size() : at + end.size();
+    };
+    for (size_t i = 0; i < doctype.size();) {
+      const std::string_view rest = doctype.substr(i);
+      if (rest[0] == '"' || rest[0] == '\'') {
+        i = skipTo(i + 1, rest.substr(0, 1));
+      } else if (rest.starts_with("<!--")) {
+        i = skipTo(i + 4, "-->");
+      } else if (rest.starts_with("<?")) {
+        i = skipTo(i + 2, "?>");
+      } else if (rest.starts_with(kDeclaration)) {
+        i += kDeclaration.size();
+        while (i < doctype.size() && isBlank(doctype[i])) ++i;
+        const size_t start = i;
+        while (i < doctype.size() && !endsName(doctype[i])) ++i;
+        // A parameter entity ("%") serves the declarations only; the document cannot name it.
+        if (i > start && doctype[start] != '%') declaredEntities_.insert(doctype.substr(start, i - start));
+      } else {
+        ++i;
+      }
     }
   }
 
@@ -682,6 +780,7 @@ class VQKTreeBuilder {
   // a run of blanks and control characters only counts once the element has text.
   void AddCharacterData(char* raw, TVQKNodeElement& element, bool& lineFeed) {
     const TextScan scan = ScanText(raw);
+    if (RefuseControl(raw, scan)) return;
     // Blanks and line breaks between elements, the most common run, are dropped at once.
     if (element.textLength_ == 0 && !scan.nonBlank) return;
     size_t length = scan.length;
@@ -747,12 +846,15 @@ class VQKTreeBuilder {
         else if (name == "gt") entity = '>';
         else if (name == "apos") entity = '\'';
         else if (name == "quot") entity = '"';
-        else
+        else if (!declaredEntities_.contains(name))
           return Error(reference, QStringLiteral("Undefined entity \"%1\"")
                                       .arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+        // An entity of the document type adds nothing, but parts the text around it as any does.
         endPiece();
-        out[n++] = entity;
-        started = true;
+        if (entity) {
+          out[n++] = entity;
+          started = true;
+        }
         pieceStart = n;
       }
       p = reference + referenceLength;
@@ -812,6 +914,7 @@ class VQKTreeBuilder {
   QStringList errors_;
   std::vector<OpenElement> open_;
   TVQKNodeElement* root_ = nullptr;
+  std::set<std::string_view> declaredEntities_;  // names in the parse buffer
 };
 
 TVQKConnector::TVQKConnector() : arena_(std::make_unique<TVQKArena>()) { Clear(); }
@@ -835,12 +938,20 @@ bool TVQKConnector::Load(QByteArrayView bytes, QStringList* errors, const QStrin
   buffer.resize(bytes.size() + qsizetype(kSlack));
   if (!bytes.isEmpty()) std::memcpy(buffer.data(), bytes.data(), size_t(bytes.size()));
   std::memset(buffer.data() + bytes.size(), 0, kSlack);
+  // The parser ends its input at a zero byte and would pass over whatever follows it; and it
+  // gives up the input's last byte for its own end mark, so it is given one of the zero bytes
+  // behind the file for that.
+  const auto* zero =
+      bytes.isEmpty() ? nullptr : static_cast<const char*>(std::memchr(bytes.data(), 0, size_t(bytes.size())));
   pugi::xml_document document;
   const pugi::xml_parse_result result =
-      document.load_buffer_inplace(buffer.data(), size_t(bytes.size()), kParseFlags, pugi::encoding_utf8);
+      zero ? pugi::xml_parse_result()
+           : document.load_buffer_inplace(buffer.data(), size_t(bytes.size()) + 1, kParseFlags, pugi::encoding_utf8);
   VQKTreeBuilder builder(std::move(spareArena_), bytes, fileName);
   TVQKNodeElement* root = nullptr;
-  if (result)
+  if (zero)
+    builder.AddError(zero - bytes.data(), ControlCharacterError(0));
+  else if (result)
     root = builder.Build(document);
   else if (result.status == pugi::status_end_element_mismatch && OnlyWhitespaceFrom(bytes, qsizetype(result.offset)))
     builder.AddError(qsizetype(result.offset), QStringLiteral("The file ends before all elements are closed"));
@@ -948,6 +1059,12 @@ TVQKNodeElement* TVQKConnector::FindChild(QStringView name, const TVQKNodeElemen
 
 TVQKNodeElement* TVQKConnector::FindNode(QStringView path, bool create, bool* created) {
   if (created) *created = false;
+  // An element deeper than a load takes would make the file unreadable once written: refused
+  // before anything is created.
+  if (create && KeyDepth(path) >= kMaxDepth)
+    throw Exception(QStringLiteral("A key may name at most %1 levels of elements: %2")
+                        .arg(kMaxDepth - 1)
+                        .arg(ShortenMiddle50(path.toString())));
   TVQKNodeElement* parent = nullptr;
   TVQKNodeElement* current = root_;
   QStringView name;

@@ -126,6 +126,10 @@ struct TVQKFontValues {
 // Key paths: element names separated by "\" below the root; the empty key names the root, a
 // trailing "\" is ignored, an empty part ("\A", "A\\B") names no element and a write through it
 // raises "Leere Tagnamen sind nicht zulässig".
+//
+// A load refuses what is not well-formed XML 1.0, control characters that XML does not allow
+// included. Of entity references, the writer's five are read as their characters; one to an
+// entity that the document type declares adds nothing; any other is an error.
 class TVQKConnector {
  public:
   TVQKConnector();
@@ -150,7 +154,8 @@ class TVQKConnector {
   TVQKNodeElement& Root() { return *root_; }
   const TVQKNodeElement& Root() const { return *root_; }
 
-  // Walks the key path; with create, missing elements are appended as last children.
+  // Walks the key path; with create, missing elements are appended as last children. A path of
+  // more levels than a load takes (999 below the root) raises before anything is created.
   TVQKNodeElement* FindNode(QStringView path, bool create, bool* created = nullptr);
   const TVQKNodeElement* FindNode(QStringView path) const;
   static TVQKNodeElement* FindChild(QStringView name, const TVQKNodeElement* element);

@@ -29,6 +29,9 @@ constexpr qint64 kTryPauseMs = 300;
 constexpr qint64 kReadLookIntervalMs = 1000;
 constexpr int kMissingReadsToEnd = 5;
 constexpr qint64 kBackupAboveBytes = 500;
+// Far beyond any configuration file; a larger one is damage or a wrong name, and reading it
+// whole, with the lock held, would stall every process of the machine that uses the files.
+constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
 
 const QString kWriteCopyError =
     QStringLiteral("Error: TOrlConfigXMLFast.WriteXMLFile: Exception by myFileStream.CopyFrom( myMemoryStream ) ");
@@ -167,13 +170,25 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
     throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(error));
   }
   const std::optional<platform::FileIdentity> identity = platform::fileIdentity(file);
+  // A device or a pipe may never end; neither is read, nor a file too large to be one of ours.
+  // Both are refused as a damaged file is, so that nothing is written over them either.
+  const auto refuse = [&](const QString& reason) {
+    errors_ << QStringLiteral("\"%1\": %2").arg(fileName_, reason);
+    loadFailed_ = true;
+    return LoadOutcome::Malformed;
+  };
+  if (!identity) return refuse(QStringLiteral("not a regular file"));
+  const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+  if (identity->size > kMaxFileBytes) return refuse(tooLarge);
   QByteArray bytes;
-  bytes.reserve(identity ? identity->size : 0);
+  bytes.reserve(identity->size);
   char buffer[65536];
   for (;;) {
     const qint64 got = file.read(buffer, sizeof buffer);
     if (got < 0) throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
     if (got == 0) break;
+    // The file may grow while it is read.
+    if (bytes.size() + got > kMaxFileBytes) return refuse(tooLarge);
     bytes.append(buffer, got);
   }
   file.close();
@@ -223,15 +238,18 @@ void TOrlConfigXMLFast::CommitChanges(const std::vector<Change>& changes, bool a
   WithTries([&] {
     std::optional<platform::FileIdentity> before = platform::fileIdentity(fileName_);
     bool fresh = !applied;  // the changes still have to reach the copy
-    if (before && (loadFailed_ || before != identity_)) {
-      // Another process wrote the file since this copy was read or written.
+    if (!before || loadFailed_ || before != identity_) {
+      // Another process wrote the file since this copy was read or written, or the name no
+      // longer names a regular file: gone, or something the load refuses to take.
       const LoadOutcome outcome = LoadXMLFile();
       if (outcome == LoadOutcome::Malformed) {
         malformed = true;
         return;
       }
-      if (outcome == LoadOutcome::Missing) before.reset();
-      fresh = true;
+      if (outcome == LoadOutcome::Missing)
+        before.reset();
+      else
+        fresh = true;
     }
     const bool newFile = !before && !loaded_;
     if (!newFile && IsReadOnly()) return;
@@ -263,6 +281,8 @@ void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>
   if (!held.isOpen()) {
     const int error = platform::lastError();
     if (error == platform::kErrorSharingViolation) throw FileBusy{fomReadWrite};
+    // The file's folder does not exist: told by the file's name, as a waiting open tells it.
+    if (error == ENOENT) throw VQException(fileName_);
     throw Exception(kWriteCopyError + fileName_ + QStringLiteral(": ") + platform::errorMessage(error));
   }
   const bool written = platform::rewriteSharedFile(held, fileName_, bytes);

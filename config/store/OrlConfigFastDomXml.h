@@ -173,8 +173,10 @@ class TOrlConfigXMLFast {
 
   // Reads the file again under the lock. A missing file counts (the fifth time in a row ends
   // the application); a missing file this object never read or wrote is created with the root
-  // "KORVANE" and "Version" = "1.1". A file that is not well-formed shows the parser's lines and
-  // raises VQException "!!Fehler in Datei:" and the file's name.
+  // "KORVANE" and "Version" = "1.1". A file that is not well-formed, is no regular file or is
+  // larger than 256 MB shows the parser's lines (or the reason) and raises VQException
+  // "!!Fehler in Datei:" and the file's name. A file in a folder that does not exist raises
+  // VQException with the file's name once it is to be written.
   void ReadXMLFile();
 
  private:

@@ -337,12 +337,8 @@ void TOrlConfigNat::ReadFont(const QString& key, TFont& font, const TFont* defau
   }
   const QString fontKey = ChildKey(key, QStringLiteral("TFont"));
   font.Charset = ReadInteger(ChildKey(fontKey, QStringLiteral("CharSet")), font.Charset);
-  const QString color = ReadString(ChildKey(fontKey, QStringLiteral("Color")), ColorToString(font.Color));
-  try {
-    font.Color = StringToColor(color);
-  } catch (const EConvertError&) {
-    // A colour text that is neither a name nor a number keeps the colour; the font stays usable.
-  }
+  // A colour text that is neither a name nor a number raises the conversion error.
+  font.Color = StringToColor(ReadString(ChildKey(fontKey, QStringLiteral("Color")), ColorToString(font.Color)));
   font.Name = ReadString(ChildKey(fontKey, QStringLiteral("Name")), font.Name);
   font.Pitch = ReadInteger(ChildKey(fontKey, QStringLiteral("Pitch")), font.Pitch);
   font.Size = ReadInteger(ChildKey(fontKey, QStringLiteral("Size")), font.Size);

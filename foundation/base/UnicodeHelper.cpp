@@ -165,15 +165,31 @@ QString WideFormat(const QString& format, std::initializer_list<TFormatArg> args
   return WideFormat(format, std::span<const TFormatArg>(args.begin(), args.size()), settings);
 }
 
+namespace {
+
+// Qt leaves a unit unchanged when its full case mapping takes more than one unit. The one-unit
+// table has the simple mapping for these too: U+0130 lowers to "i", and the Greek letters with
+// iota subscript rise to their forms with prosgegrammeni.
+char16_t UpperUnit(QChar c) {
+  const char16_t u = c.unicode();
+  if ((u >= 0x1F80 && u <= 0x1F87) || (u >= 0x1F90 && u <= 0x1F97) || (u >= 0x1FA0 && u <= 0x1FA7)) return u + 8;
+  if (u == 0x1FB3 || u == 0x1FC3 || u == 0x1FF3) return u + 9;
+  return c.toUpper().unicode();
+}
+
+char16_t LowerUnit(QChar c) { return c.unicode() == 0x0130 ? u'i' : c.toLower().unicode(); }
+
+}  // namespace
+
 QString WideUpperCase(const QString& text) {
   QString result = text;
-  for (QChar& c : result) c = c.toUpper();
+  for (QChar& c : result) c = UpperUnit(c);
   return result;
 }
 
 QString WideLowerCase(const QString& text) {
   QString result = text;
-  for (QChar& c : result) c = c.toLower();
+  for (QChar& c : result) c = LowerUnit(c);
   return result;
 }
 
@@ -282,7 +298,10 @@ QString Utf8ToWide(const QByteArray& bytes) {
       if ((b & 0xC0) != 0x80) return QString();
       c = (c << 6) | (b & 0x3F);
     }
-    if (c > 0x10FFFF) return QString();
+    // A character in more bytes than it needs (C0 AF for "/") would slip past every check made
+    // on the bytes; it is damage like any other.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[trail] || c > 0x10FFFF) return QString();
     if (c >= 0x10000) {
       out += QChar(QChar::highSurrogate(c));
       out += QChar(QChar::lowSurrogate(c));

@@ -104,8 +104,9 @@ enum class TLoneSurrogate { Keep, Replace };
 // three bytes per UTF-16 unit. Returns the end.
 char* PutUtf8Text(char* out, QStringView text, TLoneSurrogate lone);
 // Decodes one- to four-byte sequences, each surrogate of the older form in its own 3-byte
-// sequence included. A sequence with a missing or wrong continuation byte, or a byte that starts
-// no sequence, makes the whole result empty.
+// sequence included. A sequence with a missing or wrong continuation byte, a character in more
+// bytes than it needs (C0 AF, E0 80 AF), or a byte that starts no sequence makes the whole result
+// empty.
 QString Utf8ToWide(const QByteArray& bytes);
 
 // One byte per character: its low byte, without any code page.

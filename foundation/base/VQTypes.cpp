@@ -31,7 +31,10 @@ void TVQThread::run() {
 
 QString ExceptionMessageW(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return QString::fromUtf8(e.what());
+  // Libraries word their texts in UTF-8 here; one from a library that keeps to the system code
+  // page is read in that.
+  const QByteArrayView text(e.what());
+  return text.isValidUtf8() ? QString::fromUtf8(text) : Cp1252ToWide(text.toByteArray());
 }
 
 int RoundHalfAway(long double x) {

@@ -57,7 +57,8 @@ class TFastMemoryStream : public TMemoryStream {
   const qint64 step_;
 };
 
-// The message of any exception as UTF-16 text.
+// The message of any exception as UTF-16 text: the system's own exceptions keep theirs; the text
+// of another is read as UTF-8 when it is valid UTF-8, else as Windows-1252.
 QString ExceptionMessageW(const std::exception& e);
 
 // Developer trace point; deliberately does nothing in a release of the system.

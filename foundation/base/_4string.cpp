@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -422,20 +423,43 @@ int HexTextToInt(const QString& text) {
   return StrToIntDef(text.contains(u'$') ? text : u'$' + text, 0);
 }
 
+namespace {
+
+// count * scale / unit rounded half up, in integers: above 2^53 bytes a double no longer holds
+// the count exactly and misses the thresholds. unit is a power of two from 1024 on and scale 1,
+// 10 or 100; both are divided by their common factor first, so nothing overflows.
+quint64 ScaledRounded(quint64 count, quint64 scale, quint64 unit) {
+  const quint64 common = std::gcd(scale, unit);
+  scale /= common;
+  unit /= common;
+  return count / unit * scale + (count % unit * scale + unit / 2) / unit;
+}
+
+}  // namespace
+
 QString FormatByteSize(qint64 count, const TFormatSettings& settings) {
   const quint64 v = count < 0 ? 0ull - quint64(count) : quint64(count);
   if (v < 1000) return WideFormat(QStringLiteral("%.0n B"), {double(v)}, settings);
+  struct Precision {
+    quint64 scale;
+    int decimals;
+  };
+  static constexpr Precision kPrecisions[] = {{100, 2}, {10, 1}, {1, 0}};
+  const auto shown = [&](quint64 unit, const Precision& precision, const char16_t* unitName) {
+    const double number = double(ScaledRounded(v, precision.scale, unit)) / double(precision.scale);
+    return WideFormat(QStringLiteral("%.*n "), {precision.decimals, number}, settings) + QString::fromUtf16(unitName);
+  };
+  // The first unit, and in it the most decimals of three significant digits, that keep the
+  // rounded number below 1000.
   static const char16_t* const kUnits[] = {u"KB", u"MB", u"GB", u"TB", u"PB"};
-  double unit = 1024.0;
+  quint64 unit = 1024;
   for (const char16_t* name : kUnits) {
-    const double x = double(v) / unit;
-    const QString suffix = u' ' + QString::fromUtf16(name);
-    if (x < 9.995) return WideFormat(QStringLiteral("%.2n"), {x}, settings) + suffix;
-    if (x < 99.95) return WideFormat(QStringLiteral("%.1n"), {x}, settings) + suffix;
-    if (x < 999.5) return WideFormat(QStringLiteral("%.0n"), {x}, settings) + suffix;
-    unit *= 1024.0;
+    for (const Precision& precision : kPrecisions)
+      if (ScaledRounded(v, precision.scale, unit) < 1000) return shown(unit, precision, name);
+    unit *= 1024;
   }
-  return WideFormat(QStringLiteral("%.2n EB"), {double(v) / unit}, settings);
+  // From 999.5 PB on: at most 8.00 EB.
+  return shown(unit, kPrecisions[0], u"EB");
 }
 
 // ---- Bytes and hex ---------------------------------------------------------------------------

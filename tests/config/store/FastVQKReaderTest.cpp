@@ -251,12 +251,18 @@ TEST(TVQKConnectorTest, MalformedFilesGiveErrorsAndLeaveTheTree) {
   QByteArray deep = kDeclaration + "\r\n";
   for (int i = 0; i < 1200; ++i) deep += "<a>";
   for (int i = 0; i < 1200; ++i) deep += "</a>";
+  // Enough attributes to be sorted for the check; the first repeat in document order is "a3",
+  // the 21st attribute, though "a0" sorts before it.
+  QByteArray manyAttributes;
+  for (int i = 0; i < 20; ++i) manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+  manyAttributes += " a3=\"2\" a0=\"3\"";
   const Row rows[] = {
       {"empty", QByteArray(), "line 1, column 1"},
       {"declaration only", kDeclaration, "line 1, column 39"},
       {"mismatched end tag", kDeclaration + "\r\n<KORVANE>\r\n<A>sx</B>\r\n</KORVANE>", "line 3, column"},
       {"truncated in a tag", kInstallFile.left(90), "line"},
       {"truncated in a text", kInstallFile.left(120), "line"},
+      {"truncated in an attribute name", kDeclaration + "<A a", "line 1, column 43"},  // the parser names the end mark
       {"truncated before the last end tag", kInstallFile.left(kInstallFile.size() - 3), "line 6"},
       {"truncated after a whole line", kInstallFile.left(kInstallFile.size() - 10), "ends before all elements are closed"},
       {"two roots", kDeclaration + "<A></A>\r\n<B></B>", "line 2, column 2"},
@@ -265,7 +271,17 @@ TEST(TVQKConnectorTest, MalformedFilesGiveErrorsAndLeaveTheTree) {
       {"undefined entity", kDeclaration + "<A>s&nbsp;t</A>", "line 1, column 43"},
       {"invalid character reference", kDeclaration + "<A>s&#0;</A>", "line 1, column 43"},
       {"less-than in an attribute", kDeclaration + "<A v=\"a<b\"/>", "line 1, column"},
-      {"attribute given twice", kDeclaration + "<A v=\"1\" v=\"2\"/>", "line 1, column"},
+      {"attribute given twice", kDeclaration + "<A v=\"1\" v=\"2\"/>", "line 1, column 48"},
+      {"attribute given twice among many", kDeclaration + "<A" + manyAttributes + "/>", "line 1, column 192"},
+      // Control characters XML does not allow; written again they would become blanks.
+      {"control character in a text", kDeclaration + "<A>s\x01t</A>", "line 1, column 43"},
+      {"control character alone in a text", kDeclaration + "<A>\x1F</A>", "line 1, column 42"},
+      {"control character beside a reference", kDeclaration + "<A>s&amp;\x0B</A>", "line 1, column 48"},
+      {"control character in an attribute", kDeclaration + "<A v=\"a\x02\"/>", "line 1, column 46"},
+      {"control character in CDATA", kDeclaration + "<A><![CDATA[s\x0C]]></A>", "line 1, column 52"},
+      {"control character outside the root", kDeclaration + "<A/>\x7F\x08", "line 1, column 44"},
+      {"zero byte, which would end the parse", kDeclaration + QByteArray("<A/>\0<B/>", 9), "line 1, column 43"},
+      {"one character after the root", kDeclaration + "<A/>x", "line 1, column 43"},
       {"nesting too deep", deep, "line 2"},
   };
   for (const Row& row : rows) {
@@ -275,9 +291,9 @@ TEST(TVQKConnectorTest, MalformedFilesGiveErrorsAndLeaveTheTree) {
     const QByteArray before = connector.SaveToBytes();
     QStringList callerErrors{QStringLiteral("earlier line")};
     EXPECT_FALSE(connector.Load(row.bytes, &callerErrors, QStringLiteral("Orl.vqk")));
-    ASSERT_FALSE(connector.Errors().isEmpty());
-    EXPECT_TRUE(connector.Errors().first().contains(QLatin1String(row.where))) << connector.Errors().first().toStdString();
-    EXPECT_TRUE(connector.Errors().first().contains(QStringLiteral("\"Orl.vqk\"")));
+    const QString first = connector.Errors().value(0);
+    EXPECT_TRUE(first.contains(QLatin1String(row.where))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("\"Orl.vqk\"")));
     EXPECT_EQ(callerErrors, QStringList{QStringLiteral("earlier line")} + connector.Errors());
     EXPECT_EQ(connector.SaveToBytes(), before);
   }
@@ -406,12 +422,76 @@ TEST(TVQKConnectorTest, SameTextComparesCharacters) {
 
 TEST(TVQKConnectorTest, DamagedUtf8IsAnError) {
   for (const QByteArray& bytes : {kDeclaration + "<A>s\xE4t</A>", kDeclaration + "<A v=\"\xFC\"/>",
-                                  kDeclaration + "<\xC3>s</\xC3>", kDeclaration + "<A>s\xE2\x82</A>"}) {
+                                  kDeclaration + "<\xC3>s</\xC3>", kDeclaration + "<A>s\xE2\x82</A>",
+                                  // Overlong forms: "/", U+0000 and "<" in more bytes than they need.
+                                  kDeclaration + "<A>s..\xC0\xAF..</A>", kDeclaration + "<A>s\xC0\x80</A>",
+                                  kDeclaration + "<A v=\"\xE0\x80\xBC\"/>"}) {
     TVQKConnector connector;
     EXPECT_FALSE(connector.Load(bytes));
     ASSERT_EQ(connector.Errors().size(), 1);
     EXPECT_TRUE(connector.Errors().first().contains(QStringLiteral("UTF-8"))) << connector.Errors().first().toStdString();
   }
+}
+
+// Entities a document type declares add nothing, as the format's reader has always taken them;
+// a name nothing declares is still an error.
+TEST(TVQKConnectorTest, EntitiesOfTheDocumentTypeAddNothing) {
+  struct Row {
+    const char* name;
+    QByteArray doctype;
+    QByteArray text;
+    const char* expected;  // nullptr: the load fails
+  };
+  const QByteArray entity = "<!DOCTYPE x [<!ENTITY co \"!\">]>";
+  const Row rows[] = {
+      {"declared", entity, "sa&co;b", "sab"},
+      {"declared, beside the writer's entities", entity, "s&lt;&co;&amp;", "s<&"},
+      {"declared, alone", entity, "&co;", ""},
+      {"blank run before it is no text", entity, "  &co;sx", "sx"},
+      {"declared with a system literal", "<!DOCTYPE x SYSTEM \"a[b\" [<!ENTITY co SYSTEM \"c.txt\">]>", "s&co;",
+       "s"},
+      {"undeclared", entity, "s&nbsp;", nullptr},
+      {"declared only inside a comment", "<!DOCTYPE x [<!-- <!ENTITY co \"!\"> -->]>", "s&co;", nullptr},
+      {"declared only inside a literal", "<!DOCTYPE x [<!ENTITY a \"<!ENTITY co 'x'>\">]>", "s&co;", nullptr},
+      {"a parameter entity", "<!DOCTYPE x [<!ENTITY % co \"!\">]>", "s&co;", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TVQKConnector connector;
+    const bool loaded = connector.Load(kDeclaration + row.doctype + "<x a=\"&co;\"><T>" + row.text + "</T></x>");
+    ASSERT_EQ(loaded, row.expected != nullptr) << connector.Errors().join(u'\n').toStdString();
+    if (!loaded) continue;
+    EXPECT_EQ(connector.GetText(u"T", QStringLiteral("?")), QString::fromUtf8(row.expected));
+    QString value;
+    EXPECT_TRUE(connector.GetAttribute(u"", u"a", value));
+    EXPECT_EQ(value, QStringLiteral("&co;"));  // attribute values are taken as written
+    EXPECT_FALSE(connector.SaveToBytes().contains("DOCTYPE"));
+  }
+}
+
+// A key the loader could not read back is never created.
+TEST(TVQKConnectorTest, KeysDeeperThanALoadTakesAreRefused) {
+  QStringList parts;
+  for (int i = 0; i < 999; ++i) parts << QStringLiteral("K");
+  const QString deepest = parts.join(u'\\');
+  TVQKConnector connector;
+  ASSERT_TRUE(connector.SetText(deepest + u'\\', QStringLiteral("s1")));
+  TVQKConnector loaded;
+  ASSERT_TRUE(loaded.Load(connector.SaveToBytes())) << loaded.Errors().join(u'\n').toStdString();
+  EXPECT_EQ(loaded.ReadString(deepest, QString()), QStringLiteral("1"));
+
+  const QByteArray before = connector.SaveToBytes();
+  for (const QString& tooDeep : {deepest + QStringLiteral("\\K"), QStringLiteral("New\\") + deepest}) {
+    try {
+      connector.SetAttribute(tooDeep, QStringLiteral("a"), QStringLiteral("1"));
+      ADD_FAILURE() << "a key of 1000 levels was written";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("999 levels"))) << e.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(connector.SaveToBytes(), before);
+  EXPECT_FALSE(connector.KeyExists(u"New"));
+  EXPECT_EQ(connector.FindNode(deepest + QStringLiteral("\\K")), nullptr);  // reads are not refused
 }
 
 TEST(TVQKConnectorTest, TypedValues) {

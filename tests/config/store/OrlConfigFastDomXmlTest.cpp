@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -312,6 +313,109 @@ TEST_F(OrlConfigFastDomXmlTest, AMalformedFileShowsItsErrorsAndIsNeverWrittenOve
   check.OpenFile(path);
   EXPECT_EQ(check.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
   EXPECT_EQ(check.ReadString(QStringLiteral("B"), QString()), QStringLiteral("2"));
+}
+
+// What the reader refuses to take is refused as a damaged file is, and never written over.
+TEST_F(OrlConfigFastDomXmlTest, FilesTheReaderRefusesAreNeverWrittenOver) {
+  struct Row {
+    const char* name;
+    std::function<QString()> make;  // makes the file, returns its path
+    const char* reason;             // in the error details
+  };
+  const Row rows[] = {
+      {"a control character XML does not allow",
+       [&] { return writeFile(QStringLiteral("Control.vqk"), Document("<A>sa\x01" "b</A>")); }, "U+0001"},
+      {"a pipe",
+       [&] {
+         const QString path = pathOf(QStringLiteral("Pipe.vqk"));
+         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+         return path;
+       },
+       "not a regular file"},
+      {"a link to a device that never ends",
+       [&] {
+         const QString path = pathOf(QStringLiteral("Zero.vqk"));
+         EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+         return path;
+       },
+       "not a regular file"},
+      {"larger than any configuration",
+       [&] {
+         const QString path = writeFile(QStringLiteral("Huge.vqk"), QByteArray());
+         EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), 256 * 1024 * 1024 + 1), 0);  // sparse
+         return path;
+       },
+       "larger than 268435456 bytes"},
+  };
+  useManualClock();  // a write is tried again after pauses
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = row.make();
+    const auto state = [&] {
+      struct stat st {};
+      EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+      return std::tuple(st.st_ino, st.st_mode, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto before = state();
+    const QString message = QStringLiteral("Fehler in Datei: ") + QFileInfo(path).fileName();
+    const qsizetype shown = dialogs_.messages().size();
+    TOrlConfigXMLFast config;
+    try {
+      config.OpenFile(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const VQException& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+    const QString details = dialogs_.messages().size() > shown ? dialogs_.messages()[shown].details : QString();
+    EXPECT_TRUE(details.contains(QLatin1String(row.reason))) << details.toStdString();
+    EXPECT_THROW(config.WriteString(QStringLiteral("A"), QStringLiteral("new")), VQException);
+    EXPECT_THROW(config.DeleteKey(QStringLiteral("A")), VQException);
+    EXPECT_EQ(state(), before);
+  }
+}
+
+// The file's name tells which folder is missing, as the open that waits for a file tells it.
+TEST_F(OrlConfigFastDomXmlTest, AFileInAFolderThatDoesNotExistRaisesItsName) {
+  platform::ManualClock& clock = useManualClock();
+  const QString path = pathOf(QStringLiteral("missing/Orl.vqk"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  for (const std::function<void()>& access :
+       {std::function<void()>([&] { config.ReadString(QStringLiteral("A"), QString()); }),
+        std::function<void()>([&] { config.WriteString(QStringLiteral("A"), QStringLiteral("x")); })}) {
+    try {
+      access();
+      ADD_FAILURE() << "no exception";
+    } catch (const VQException& e) {
+      EXPECT_EQ(e.Message(), path);
+    }
+  }
+  EXPECT_GT(clock.slept(), 0);  // tried again, as every failed write is
+  EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("missing"))));
+}
+
+// A key deeper than a load takes would make every later load of the file fail.
+TEST_F(OrlConfigFastDomXmlTest, AKeyTooDeepToLoadIsRefusedAndTheFileStaysReadable) {
+  useManualClock();
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
+  QStringList parts;
+  for (int i = 0; i < 999; ++i) parts << QStringLiteral("K");
+  const QString deepest = parts.join(u'\\');
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  config.WriteString(deepest, QStringLiteral("deep"));
+  const QByteArray written = contentOf(path);
+  try {
+    config.WriteString(deepest + QStringLiteral("\\K"), QStringLiteral("deeper"));
+    ADD_FAILURE() << "a key of 1000 levels was written";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("999 levels"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(contentOf(path), written);
+  TOrlConfigXMLFast check;
+  check.OpenFile(path);
+  EXPECT_EQ(check.ReadString(deepest, QString()), QStringLiteral("deep"));
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
 }
 
 TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {

@@ -242,7 +242,7 @@ TEST_F(OrlConfigNatTest, UpdateUserFileRefreshesTheSharedSectionsAndFiltersInOne
     EXPECT_EQ(user.ReadText(QString::fromLatin1(e.key), QString()), QString::fromLatin1(e.value)) << e.key;
 }
 
-TEST_F(OrlConfigNatTest, FontsKeepTheirStyleWithoutStoredValuesAndTakeOnlyTheFourStyleBits) {
+TEST_F(OrlConfigNatTest, FontsKeepTheirStyleWithoutStoredValuesTakeOnlyTheFourStyleBitsAndRefuseABadColour) {
   openMain(ConfigDocument("<Bold><TFont><Style>i5</Style></TFont></Bold><High><TFont><Style>i16</Style></TFont></High>"
                     "<BadColor><TFont><Color>sgreenish</Color><Size>i12</Size></TFont></BadColor>"));
   TFont font;
@@ -266,10 +266,12 @@ TEST_F(OrlConfigNatTest, FontsKeepTheirStyleWithoutStoredValuesAndTakeOnlyTheFou
   TFont fallback;
   fallback.Name = QStringLiteral("DejaVu Sans");
   fallback.Color = clBtnFace;
-  store_.ReadFont(QStringLiteral("BadColor"), font, &fallback);
-  EXPECT_EQ(font.Color, clBtnFace);  // the unreadable colour keeps the current one
-  EXPECT_EQ(font.Size, 12);
-  EXPECT_EQ(font.Name, QStringLiteral("DejaVu Sans"));
+  try {
+    store_.ReadFont(QStringLiteral("BadColor"), font, &fallback);
+    ADD_FAILURE() << "no exception for a colour that is neither a name nor a number";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("'greenish' ist kein gültiger Integerwert"));
+  }
 
   TFont written;
   written.Name = QStringLiteral("Courier");

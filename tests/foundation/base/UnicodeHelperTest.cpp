@@ -91,6 +91,10 @@ TEST(WideFormat, RaisesOnAWrongOrMissingArgument) {
 TEST(WideCase, MapsEveryUnitToOneUnit) {
   EXPECT_EQ(WideUpperCase(QStringLiteral("straße äöü ı")), QStringLiteral("STRAßE ÄÖÜ I"));
   EXPECT_EQ(WideLowerCase(QStringLiteral("ÄÖÜ ABC")), QStringLiteral("äöü abc"));
+  // Characters whose full mapping is longer take their one-unit simple mapping.
+  EXPECT_EQ(WideLowerCase(QStringLiteral("\u0130STANBUL")), QStringLiteral("istanbul"));
+  EXPECT_EQ(WideUpperCase(QStringLiteral("\u1F80\u1F97\u1FA7\u1FB3\u1FC3\u1FF3")),
+            QStringLiteral("\u1F88\u1F9F\u1FAF\u1FBC\u1FCC\u1FFC"));
   // A character outside the basic plane is two units that have no case of their own.
   const QString deseret = QString::fromUcs4(U"\U00010428");
   EXPECT_EQ(WideUpperCase(deseret), deseret);
@@ -167,6 +171,16 @@ TEST(Utf8, DecodesOrGivesNothingForDamagedSequences) {
       {"wrong continuation byte", "\xE2\x41\xAC", ""},
       {"continuation byte without lead", "a\x80", ""},
       {"no sequence starts with FF", "\xFF", ""},
+      // Overlong forms would carry "/" or U+0000 past a filter that looks at the bytes.
+      {"overlong slash in two bytes", "a\xC0\xAF", ""},
+      {"overlong slash in three bytes", "a\xE0\x80\xAF", ""},
+      {"overlong U+0000", "a\xC0\x80", ""},
+      {"overlong with lead C1", "\xC1\xBF", ""},
+      {"overlong in four bytes", "\xF0\x8F\xBF\xBF", ""},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", ""},
+      {"least two-byte form", "\xC2\x80", QString(QChar(0x80))},
+      {"least three-byte form", "\xE0\xA0\x80", QString(QChar(0x800))},
+      {"least four-byte form", "\xF0\x90\x80\x80", QString::fromUcs4(U"\U00010000")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

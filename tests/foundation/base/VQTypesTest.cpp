@@ -76,6 +76,8 @@ TEST(ExceptionMessageW, KeepsNonLatinTextOfTheSystemsExceptions) {
 
 TEST(ExceptionMessageW, TakesTheTextOfOtherExceptions) {
   EXPECT_EQ(ExceptionMessageW(std::runtime_error("Grüße")), QStringLiteral("Grüße"));
+  // A text in the system code page is no UTF-8: it is read in that code page.
+  EXPECT_EQ(ExceptionMessageW(std::runtime_error("Gr\xFC\xDF" "e \x80 5")), QStringLiteral("Grüße € 5"));
   EXPECT_EQ(ExceptionMessageW(EConvertError(QStringLiteral("'x' ist kein gültiger Integerwert"))),
             QStringLiteral("'x' ist kein gültiger Integerwert"));
 }
