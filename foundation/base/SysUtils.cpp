@@ -1,6 +1,6 @@
 #include "foundation/base/SysUtils.h"
 
-#include "foundation/base/_4string.h"
+#include "foundation/base/CodePages.h"
 #include "platform/StackTrace.h"
 
 #include <QCoreApplication>

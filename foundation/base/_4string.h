@@ -5,6 +5,7 @@
 // comparisons ordinal and case-sensitive unless a routine says otherwise.
 
 #include "foundation/base/Classes.h"
+#include "foundation/base/CodePages.h"
 #include "foundation/base/SysUtils.h"
 
 #include <QByteArray>
@@ -13,22 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-// ---- Code pages ------------------------------------------------------------------------------
-
-// Windows-1252, the code page of every 8-bit text the system stores or exchanges.
-// Units without a place in the code page become '?'.
-char WideCharToCp1252(QChar c);
-QChar Cp1252CharToWide(unsigned char c);
-QByteArray WideToCp1252(const QString& text);
-QString Cp1252ToWide(const QByteArray& text);
-// Builds both conversion tables; every conversion builds them on first use as well.
-void BuildCp1252Tables();
-
-// Windows-1252 text to the OEM code page (850) and back; characters the other code page lacks
-// become '?'.
-QByteArray AnsiToOem(const QByteArray& text);
-QByteArray OemToAnsi(const QByteArray& text);
 
 // ---- Pieces and searches ---------------------------------------------------------------------
 
