@@ -50,6 +50,7 @@ TEST_F(TOrlFormTest, APageFindsTheMainWindowsObjectsThroughItsOwnerChain) {
     EXPECT_EQ(form->GetDbs(), testsupport::DbsStandIn(&dbsObject));
     EXPECT_EQ(form->GetLanguagePlugins(), manager.get());
     EXPECT_EQ(form->GetViewerLanguage(), QStringLiteral("DE"));
+    EXPECT_EQ(form->GetDatabaseLanguage(), QStringLiteral("DE"));
     EXPECT_FALSE(form->HasSecondDbs());
     EXPECT_FALSE(form->GetOwnerFlag());
   }
