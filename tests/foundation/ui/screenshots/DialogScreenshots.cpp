@@ -1,9 +1,4 @@
-// Renders the dialogs headless into PNG files, in English, so that their look can be checked
-// without a display:
-//
-//   orl_dialog_screenshots <output folder>
-//
-// writes TaskDialog.png, MessageDialogWithDetails.png, ProgressDialog.png and FortDialog.png.
+#include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/translation/VQL_PluginMan.h"
@@ -14,41 +9,26 @@
 #include "foundation/ui/VQTimeoutDlg.h"
 #include "foundation/ui/VQTaskDialog.h"
 #include "foundation/ui/VQTitle.h"
+#include "foundation/ui/VQToolBar.h"
 #include "foundation/ui/WidgetTranslation.h"
 #include "foundation/ui/_4forms.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QListWidget>
-#include <QTimer>
-#include <QToolButton>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
 
+namespace screenshots {
+
 namespace {
 
 QDir output;
 int failures = 0;
-
-void save(QWidget* widget, const QString& name) {
-  const QString path = output.filePath(name);
-  if (!widget->grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    ++failures;
-    return;
-  }
-  std::printf("%s\n", qPrintable(path));
-}
-
-// Runs the action on the modal dialog once it is shown and laid out.
-template <class Dialog>
-void whenShown(std::function<void(Dialog*)> action, int delay = 50) {
-  QTimer::singleShot(delay, [action] {
-    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) action(dialog);
-  });
-}
 
 void taskDialog() {
   TVQTaskDialog dialog;
@@ -67,18 +47,18 @@ void taskDialog() {
   dialog.SetVerificationText(QStringLiteral("Start the catalogue when the installation has ended"));
   dialog.SetFooterIcon(tdiInformation);
   dialog.SetFooterText(QStringLiteral("Administrator rights are needed for a network installation."));
-  whenShown<TVQCustomTaskDialog>([](TVQCustomTaskDialog* shown) {
-    save(shown, QStringLiteral("TaskDialog.png"));
+  WhenShown<TVQCustomTaskDialog>([](TVQCustomTaskDialog* shown) {
+    Save(shown, QStringLiteral("TaskDialog"));
     shown->done(2);
   });
   dialog.Execute();
 }
 
 void messageDialogWithDetails() {
-  whenShown<TVQCustomTaskDialog>([](TVQCustomTaskDialog* shown) {
+  WhenShown<TVQCustomTaskDialog>([](TVQCustomTaskDialog* shown) {
     shown->Expander()->click();
     QTimer::singleShot(50, shown, [shown] {
-      save(shown, QStringLiteral("MessageDialogWithDetails.png"));
+      Save(shown, QStringLiteral("MessageDialogWithDetails"));
       shown->done(1);
     });
   });
@@ -103,9 +83,9 @@ class ExampleWorker : public TProgressWorkThread {
 
 void progressDialog() {
   ExampleWorker worker;
-  whenShown<TVQProgressDialog>(
+  WhenShown<TVQProgressDialog>(
       [&worker](TVQProgressDialog* shown) {
-        save(shown, QStringLiteral("ProgressDialog.png"));
+        Save(shown, QStringLiteral("ProgressDialog"));
         worker.Terminate();
       },
       400);
@@ -120,7 +100,7 @@ void fortDialog() {
   dialog.SetMax(1250);
   dialog.SetPosition(412);
   QApplication::processEvents();
-  save(&dialog, QStringLiteral("FortDialog.png"));
+  Save(&dialog, QStringLiteral("FortDialog"));
 }
 
 void timeoutDialog() {
@@ -129,39 +109,109 @@ void timeoutDialog() {
   dialog.SetMessage(QStringLiteral("The file /home/user/Documents/Kata ...... r/Orl.vqk cannot be opened for writing!\r\n"
                                    "Waiting until the lock is released."));
   QApplication::processEvents();
-  save(&dialog, QStringLiteral("TimeoutDialog.png"));
+  Save(&dialog, QStringLiteral("TimeoutDialog"));
+}
+
+// Two bars in the marker look, the pictures above and beside the captions: one button held down,
+// one disabled.
+void toolBar() {
+  QWidget window;
+  window.resize(520, 150);
+  window.move(200, 200);  // away from the pointer, which would make a button hot
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (const TButtonLayout glyphLayout : {blGlyphTop, blGlyphLeft}) {
+    auto* bar = new TVQToolBar(&window);
+    bar->SetGlyphLayout(glyphLayout);
+    const struct {
+      const char* caption;
+      const char* picture;
+    } buttons[] = {{"!!Sprache", "imgCDROM_32"},
+                   {"!!Einstellungen", "imgLocalDrive_32"},
+                   {"!!Speichern unter", "imgNetworkDrive_32"},
+                   {"!!Schließen", "imgAcrobat_32"}};
+    for (const auto& button : buttons) {
+      QImage picture;
+      GetPicturePng(QString::fromLatin1(button.picture), picture);
+      bar->AddButton(TranslateWide(QString::fromUtf8(button.caption)), picture);
+    }
+    bar->Buttons().at(1)->setCheckable(true);
+    bar->Buttons().at(1)->setChecked(true);
+    bar->Buttons().at(3)->setEnabled(false);
+    layout->addWidget(bar);
+  }
+  layout->addStretch(1);
+  window.show();
+  QApplication::processEvents();
+  Save(&window, QStringLiteral("ToolBar"));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orl_dialog_screenshots <output folder>\n");
+void Save(QWidget* widget, const QString& name) {
+  const QString path = output.filePath(QStringLiteral("%1-%2.png").arg(name, GetLanguage()));
+  if (!widget->grab().save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    ++failures;
+    return;
+  }
+  std::printf("%s\n", qPrintable(path));
+}
+
+QList<Scene> FoundationScenes() {
+  return {{QStringLiteral("TaskDialog"), taskDialog},
+          {QStringLiteral("MessageDialogWithDetails"), messageDialogWithDetails},
+          {QStringLiteral("ProgressDialog"), progressDialog},
+          {QStringLiteral("FortDialog"), fortDialog},
+          {QStringLiteral("TimeoutDialog"), timeoutDialog},
+          {QStringLiteral("ToolBar"), toolBar}};
+}
+
+int RunScreenshots(int argc, char** argv, const QList<Scene>& scenes) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: orl_dialog_screenshots <output folder> [language code ...]\n");
     return 2;
   }
+  // Scenes open configuration files, which take the machine-wide lock and read the user's
+  // registry: both go to a folder of the program's own.
+  QTemporaryDir root;
+  if (!root.isValid()) return 2;
+  const auto place = [&root](const char* variable, const QString& folder) {
+    QDir().mkpath(root.filePath(folder));
+    qputenv(variable, QFile::encodeName(root.filePath(folder)));
+  };
+  place("HOME", QStringLiteral("home"));
+  place("XDG_CONFIG_HOME", QStringLiteral("home/.config"));
+  place("XDG_DATA_HOME", QStringLiteral("home/.local/share"));
+  place("KORVANE_SYSTEM_ROOT", QStringLiteral("system"));
+  place("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+  QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
   output = QDir(QString::fromLocal8Bit(argv[1]));
   output.mkpath(QStringLiteral("."));
+  QStringList languages;
+  for (int i = 2; i < argc; ++i) languages << QString::fromLocal8Bit(argv[i]);
+  if (languages.isEmpty()) languages = {QStringLiteral("EN"), QStringLiteral("DE")};
 
   ChooseUIFont();
   InitializeLanguageDLL();
   InitializeWidgetTranslation();
-  TVQLPluginManager languages;
-  languages.SetFileName(QStringLiteral("install_"));
-  languages.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
-  SetPluginManager(&languages);
-  SetLanguage(QStringLiteral("EN"));
+  TVQLPluginManager libraries;
+  libraries.SetFileName(QStringLiteral("install_"));
+  libraries.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
+  SetPluginManager(&libraries);
   TVQDialogService dialogs;
   SetDialogService(&dialogs);
 
-  taskDialog();
-  messageDialogWithDetails();
-  progressDialog();
-  fortDialog();
-  timeoutDialog();
+  for (const QString& language : languages) {
+    SetLanguage(language);
+    for (const Scene& scene : scenes) scene.draw();
+  }
 
   SetDialogService(nullptr);
   SetPluginManager(nullptr);
   return failures == 0 ? 0 : 1;
 }
+
+}  // namespace screenshots
