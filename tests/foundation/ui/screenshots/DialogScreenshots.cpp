@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   SetPluginManager(&languages);
   SetLanguage(QStringLiteral("EN"));
   TVQDialogService dialogs;
-  SetDialogService(&dialogs);
+  ContextOverride interactive({.dialogs = &dialogs});
 
   taskDialog();
   messageDialogWithDetails();
@@ -161,7 +161,6 @@ int main(int argc, char** argv) {
   fortDialog();
   timeoutDialog();
 
-  SetDialogService(nullptr);
   SetPluginManager(nullptr);
   return failures == 0 ? 0 : 1;
 }
