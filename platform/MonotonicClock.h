@@ -2,7 +2,8 @@
 // The monotonic clock behind waits and time-outs.
 //
 // Code that waits for something it can only poll (a service reaching its state) asks this clock
-// for the time and lets it pass the pause. Tests install a ManualClock, whose pauses only move
+// for the time and lets it pass the pause. The program runs on the SteadyClock; tests give the
+// application context (foundation/base/ApplicationContext.h) a ManualClock, whose pauses only move
 // its time on, so a wait of minutes runs in no time.
 
 #include <QtGlobal>
@@ -16,6 +17,13 @@ class MonotonicClock {
   virtual qint64 nowMs() const = 0;
   // Lets `ms` milliseconds pass (nothing for 0 or less).
   virtual void sleepMs(qint64 ms) = 0;
+};
+
+// The system's monotonic clock; its pauses put the calling thread to sleep.
+class SteadyClock final : public MonotonicClock {
+ public:
+  qint64 nowMs() const override;
+  void sleepMs(qint64 ms) override;
 };
 
 // A clock whose time moves only when it is told to or asked to sleep.
@@ -32,11 +40,5 @@ class ManualClock final : public MonotonicClock {
  private:
   qint64 now_ = 0;
 };
-
-// The clock in force: the real monotonic clock unless a test installed another. One clock
-// serves the process, so that code deep down needs no clock passed through every layer.
-MonotonicClock& monotonicClock();
-// Installs a clock (nullptr restores the real one); returns the one it replaces.
-MonotonicClock* setMonotonicClock(MonotonicClock* clock);
 
 }  // namespace platform

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <atomic>
-#include <memory>
 
 namespace platform {
 
@@ -268,28 +266,5 @@ bool FakeServiceControl::remove(const QString& name, QString& error) {
   error.clear();
   return true;
 }
-
-// ---- the one in force ----
-
-namespace {
-
-std::atomic<ServiceControl*> installedControl{nullptr};
-
-ServiceControl& defaultControl() {
-  // Chosen once: the system root does not move while the program runs.
-  static const std::unique_ptr<ServiceControl> control =
-      systemRoot() == QLatin1String("/") ? std::unique_ptr<ServiceControl>(std::make_unique<SystemdServiceControl>())
-                                         : std::unique_ptr<ServiceControl>(std::make_unique<FakeServiceControl>());
-  return *control;
-}
-
-}  // namespace
-
-ServiceControl& serviceControl() {
-  ServiceControl* control = installedControl.load();
-  return control ? *control : defaultControl();
-}
-
-ServiceControl* setServiceControl(ServiceControl* control) { return installedControl.exchange(control); }
 
 }  // namespace platform

@@ -7,9 +7,9 @@
 // system's waiting rules keep working: systemd's "activating" is start pending, "deactivating"
 // stop pending, "active" running, and "inactive" and "failed" are stopped.
 //
-// SystemdServiceControl runs systemctl with an argument vector. FakeServiceControl keeps services
-// in memory with scripted behaviour, for tests and for runs below a re-rooted system
-// (SystemRoot.h), which must never start or stop the machine's real services.
+// SystemdServiceControl runs systemctl with an argument vector; the program always uses it.
+// FakeServiceControl keeps services in memory with scripted behaviour, for tests, which choose it
+// themselves so that no test starts or stops the machine's real services.
 
 #include <QList>
 #include <QString>
@@ -146,12 +146,5 @@ inline constexpr const char* kServiceDoesNotExistText = "The specified service d
 inline constexpr const char* kServiceAlreadyRunningText = "An instance of the service is already running.";
 inline constexpr const char* kServiceNotActiveText = "The service has not been started.";
 inline constexpr const char* kServiceManagerUnreachableText = "The service manager cannot be reached.";
-
-// The service control in force: systemd for the real system, a fake (empty at first) below a
-// re-rooted system root, unless one was installed. One serves the process, like the service
-// manager it stands for.
-ServiceControl& serviceControl();
-// Installs a service control (nullptr restores the default); returns the one it replaces.
-ServiceControl* setServiceControl(ServiceControl* control);
 
 }  // namespace platform

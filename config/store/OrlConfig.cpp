@@ -3,6 +3,7 @@
 #include "config/model/OrlConfigConst.h"
 #include "config/model/OrlSearchTypes.h"
 #include "config/store/OrlConfigPassword.h"
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelperRegistry.h"
 #include "foundation/base/_4string.h"
@@ -77,10 +78,10 @@ QString LanguageLocale(const QString& code) { return CatalogueLanguageText(Catal
 
 // ---- Cache ages ----------------------------------------------------------------------------
 
-void TConfigCacheAge::Start() { builtMs_ = platform::monotonicClock().nowMs(); }
+void TConfigCacheAge::Start() { builtMs_ = Context().Clock().nowMs(); }
 
 bool TConfigCacheAge::Outlived() const {
-  return builtMs_ && platform::monotonicClock().nowMs() - *builtMs_ > MaxAgeMs;
+  return builtMs_ && Context().Clock().nowMs() - *builtMs_ > MaxAgeMs;
 }
 
 // ---- Construction --------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "config/store/OrlConfigFastDomXml.h"
 
 #include "config/model/OrlConfigConst.h"
-#include "foundation/base/ApplicationServices.h"
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -15,10 +15,6 @@
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/MachineLock.h"
-#include "platform/MonotonicClock.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <cerrno>
 
@@ -79,19 +75,6 @@ void ShowConfigMessage(TMsgDlgType type, const QString& text, const QString& det
   DialogService().ShowMessage(request);
 }
 
-TOrlConfigFileHooks& OrlConfigFileHooks() {
-  // The application is one per process, so the way to end it is too.
-  static TOrlConfigFileHooks hooks = [] {
-    TOrlConfigFileHooks defaults;
-    defaults.TerminateApplication = [] {
-      if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
-    };
-    return defaults;
-  }();
-  return hooks;
-}
-
 void InitializeOrlConfigFastDomXml() { ConfigFileLock(); }
 
 TOrlConfigXMLFast::TOrlConfigXMLFast() = default;
@@ -126,7 +109,7 @@ void TOrlConfigXMLFast::Reload() { ReadXMLFile(); }
 
 void TOrlConfigXMLFast::CheckReload() {
   if (Caching()) return;
-  const qint64 now = platform::monotonicClock().nowMs();
+  const qint64 now = Context().Clock().nowMs();
   bool changed = false;
   if (!checked_ || now - lastCheckMs_ > kReadLookIntervalMs) {
     const std::optional<platform::FileIdentity> current = platform::fileIdentity(fileName_);
@@ -149,14 +132,14 @@ void TOrlConfigXMLFast::ReadXMLFile() {
       break;
   }
   loaded_ = true;
-  loadedMs_ = platform::monotonicClock().nowMs();
+  loadedMs_ = Context().Clock().nowMs();
   // Read again in the middle of a batch, the copy takes the batch's changes once more: they are
   // still to be written at its end.
   for (const Change& change : batchChanges_) change(connector_);
   if (missingCount_ >= kMissingReadsToEnd) {
     missingCount_ = 0;
     ShowConfigMessage(mtError, TranslateWide(QStringLiteral("!!Katalogprojekt nicht lesbar! Anwendung wird beendet")));
-    OrlConfigFileHooks().TerminateApplication();
+    ApplicationServices().Terminate();
   }
 }
 
@@ -222,7 +205,7 @@ void TOrlConfigXMLFast::WithTries(const std::function<void()>& attempt) {
       busyMode = busy.mode;
     } catch (const Exception&) {
       if (n >= kTries) throw;
-      platform::monotonicClock().sleepMs(kTryPauseMs);
+      Context().Clock().sleepMs(kTryPauseMs);
       continue;
     }
     // Without the lock, so that the wait dialog stalls no other process.
@@ -298,7 +281,7 @@ void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>
                                           .arg(identity_ ? identity_->size : 0)
                                           .arg(bytes.size()));
   loaded_ = true;
-  loadedMs_ = platform::monotonicClock().nowMs();
+  loadedMs_ = Context().Clock().nowMs();
 }
 
 void TOrlConfigXMLFast::MakeBackup() const {

@@ -38,15 +38,6 @@ inline constexpr int rdtInteger = 1;
 inline constexpr int rdtBoolean = 2;
 inline constexpr int rdtList = 3;
 
-// What the configuration files need of the application around them. One set serves the
-// process, as there is one application to end.
-struct TOrlConfigFileHooks {
-  // Asks the application to end (its event loop stops when it next runs); posts a quit to the
-  // application object unless replaced.
-  std::function<void()> TerminateApplication;
-};
-TOrlConfigFileHooks& OrlConfigFileHooks();
-
 class TOrlConfigXMLFast {
  public:
   TOrlConfigXMLFast();

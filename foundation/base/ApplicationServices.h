@@ -3,9 +3,10 @@
 // windows alive during long loops, the application title that shows the progress of a copy while
 // the application is minimised, and the translation of "!!" texts.
 //
-// The user interface and the translation layer install their implementation at start-up. Until
-// then -- and in programs and tests without a user interface -- the application has no title of
-// its own to show, and a "!!" text stands for itself without the marker (its German text).
+// The user interface puts its implementation into the application context at start-up
+// (ApplicationContext.h). Until then -- and in programs and tests without a user interface -- the
+// application has no title of its own to show, and a "!!" text stands for itself without the
+// marker (its German text).
 
 #include <QString>
 
@@ -19,12 +20,13 @@ class IApplicationServices {
   virtual void SetTitleIfMinimized(const QString& title) = 0;
   // A "!!" text in the current language; other texts come back unchanged.
   virtual QString Translate(const QString& text) const = 0;
+  // Asks the application to end: its event loop stops when it next runs. Posts a quit to the
+  // application object, where there is one.
+  virtual void Terminate();
 };
 
-// The services in force.
+// The application services of the current context (ApplicationContext.h).
 IApplicationServices& ApplicationServices();
-// Installs services (nullptr restores the defaults); returns the ones it replaces.
-IApplicationServices* SetApplicationServices(IApplicationServices* services);
 
 // Handles the events waiting on the application's thread, so that its windows stay alive during
 // a long loop. Does nothing on another thread, without an application object, and inside another

@@ -1,6 +1,5 @@
 #include "foundation/base/DialogService.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -9,13 +8,6 @@ void writeToStandardError(const QString& text) {
   const QByteArray bytes = text.toUtf8();
   std::fprintf(stderr, "%s\n", bytes.constData());
 }
-
-TNonInteractiveDialogService& fallbackService() {
-  static TNonInteractiveDialogService service;
-  return service;
-}
-
-std::atomic<IDialogService*> installedService{nullptr};
 
 }  // namespace
 
@@ -42,14 +34,4 @@ bool TNonInteractiveDialogService::InputQuery(const QString& caption, const QStr
 bool TNonInteractiveDialogService::FileQuery(const FileDialogRequest& request, QString&) {
   sink_(request.title.isEmpty() ? request.filter : request.title);
   return false;  // nobody can choose a file
-}
-
-IDialogService& DialogService() {
-  IDialogService* service = installedService.load();
-  return service != nullptr ? *service : fallbackService();
-}
-
-IDialogService* SetDialogService(IDialogService* service) {
-  IDialogService* previous = installedService.exchange(service);
-  return previous;
 }

@@ -2,9 +2,10 @@
 // The one road every message box, question and input box of the system takes.
 //
 // Low layers (a file routine that must ask the user) call the service declared here; the user
-// interface installs the implementation that draws the system's own dialog forms. Without a user
-// interface -- the unattended installation, the tests -- a non-interactive service answers every
-// question with its default button and logs the text, so nothing ever blocks without a user.
+// interface puts the implementation that draws the system's own dialog forms into the
+// application context (ApplicationContext.h). Without a user interface -- the unattended
+// installation, the tests -- a non-interactive service answers every question with its default
+// button and logs the text, so nothing ever blocks without a user.
 
 #include <QList>
 #include <QObject>
@@ -97,8 +98,5 @@ class TNonInteractiveDialogService final : public IDialogService {
   LogSink sink_;
 };
 
-// The service in force. The process has one user interface, so the service is process-wide;
-// it is installed once at start-up (or by a test) and is the non-interactive one until then.
+// The dialog service of the current application context (ApplicationContext.h).
 IDialogService& DialogService();
-// Installs a service (nullptr restores the non-interactive one); returns the one it replaces.
-IDialogService* SetDialogService(IDialogService* service);

@@ -1,9 +1,8 @@
 #include "foundation/base/SysUtils.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/CodePages.h"
 #include "platform/StackTrace.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 Exception::Exception(const QString& message, int helpContext)
@@ -838,21 +836,4 @@ QDateTime StrToDateTime(const QString& text, const TFormatSettings& settings) {
 // Program arguments
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// Set once by a program that hands its command line on, or by a test; empty means "the
-// application's own arguments".
-std::optional<QStringList>& programArgumentsOverride() {
-  static std::optional<QStringList> arguments;
-  return arguments;
-}
-
-}  // namespace
-
-QStringList ProgramArguments() {
-  if (programArgumentsOverride()) return *programArgumentsOverride();
-  if (QCoreApplication::instance() == nullptr) return {};
-  return QCoreApplication::arguments().mid(1);
-}
-
-void SetProgramArguments(const QStringList& arguments) { programArgumentsOverride() = arguments; }
+QStringList ProgramArguments() { return Context().ProgramArguments(); }

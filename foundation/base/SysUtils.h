@@ -190,7 +190,6 @@ QTime StrToTime(const QString& text, const TFormatSettings& settings = FormatSet
 QDateTime StrToDateTime(const QString& text, const TFormatSettings& settings = FormatSettings());
 
 // The program's arguments (the run-time library's ParamStr 1 to ParamCount, the program itself
-// not included): the running application's arguments unless a list was set with
-// SetProgramArguments (tests, and a program that hands its command line on).
+// not included): the running application's arguments unless the application context holds
+// others (ApplicationContext.h).
 QStringList ProgramArguments();
-void SetProgramArguments(const QStringList& arguments);

@@ -11,19 +11,9 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 
 namespace {
-
-// The handler in force; exceptions reach it on the application's thread only.
-std::atomic<TExceptionHandler*> currentHandler{nullptr};
-
-// The program's handler, from its start-up to its end.
-std::unique_ptr<TExceptionHandler>& programHandler() {
-  static std::unique_ptr<TExceptionHandler> handler;
-  return handler;
-}
 
 QString failLogEntry(const std::exception& e, const QString& message) {
   QStringList lines{FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), QDateTime::currentDateTime()), QString(),
@@ -52,17 +42,10 @@ void WriteFailLog(const std::exception& e) {
   ApplicationShowException(e);
 }
 
-TExceptionHandler::TExceptionHandler() : previous_(currentHandler.exchange(this)) {}
-
-TExceptionHandler::~TExceptionHandler() {
-  TExceptionHandler* self = this;
-  currentHandler.compare_exchange_strong(self, previous_);
-}
-
 void ApplicationHandleException(const std::exception& e) {
   try {
-    if (TExceptionHandler* handler = currentHandler.load())
-      handler->HandleException(e);
+    if (IFailLog* log = Context().FailLog())
+      log->HandleException(e);
     else
       ApplicationShowException(e);
   } catch (...) {
@@ -86,8 +69,6 @@ void ApplicationHandleForeignException() {
   ApplicationHandleException(Exception(QStringLiteral("Unknown exception")));
 }
 
-void InitializeVQExceptions() {
-  if (!programHandler()) programHandler() = std::make_unique<TExceptionHandler>();
+void InitializeVQExceptions(ApplicationContext& context) {
+  context.Provide({.failLog = &context.Own(std::make_unique<TExceptionHandler>())});
 }
-
-void FinalizeVQExceptions() { programHandler().reset(); }

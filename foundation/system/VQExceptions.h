@@ -20,6 +20,8 @@
 // A log above 1,048,576 bytes moves to "ZMBFail_2.log" (replacing an older one) before the next
 // entry, so at most two files exist.
 
+#include "foundation/base/ApplicationContext.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -36,23 +38,15 @@ QString FailLogFileName();
 // swallowed: the exception is still shown.
 void WriteFailLog(const std::exception& e);
 
-// The handler of the application's unhandled exceptions: while one exists, every exception that
-// reaches the application's exception handling goes to WriteFailLog. The program keeps one for
-// its whole run (InitializeVQExceptions).
-class TExceptionHandler {
+// The handler of the application's unhandled exceptions: while it is the fail log of the
+// application context, every exception that reaches the application's exception handling goes
+// to WriteFailLog. The program's context holds one for its whole run (InitializeVQExceptions).
+class TExceptionHandler final : public IFailLog {
  public:
-  TExceptionHandler();
-  ~TExceptionHandler();
-  TExceptionHandler(const TExceptionHandler&) = delete;
-  TExceptionHandler& operator=(const TExceptionHandler&) = delete;
-
-  void HandleException(const std::exception& e) { WriteFailLog(e); }
-
- private:
-  TExceptionHandler* previous_;
+  void HandleException(const std::exception& e) override { WriteFailLog(e); }
 };
 
-// The application's handling of an exception nothing else handled: the handler in force, or,
+// The application's handling of an exception nothing else handled: the context's fail log, or,
 // without one, the standard display (ApplicationShowException). Never raises.
 void ApplicationHandleException(const std::exception& e);
 // The standard display of an exception: its message in an error box of the dialog service.
@@ -88,6 +82,6 @@ class TExceptionHandlingApplication : public Base {
   }
 };
 
-// Start-up step of this unit: creates the program's exception handler. The end step frees it.
-void InitializeVQExceptions();
-void FinalizeVQExceptions();
+// Start-up step of this unit: gives the context the program's exception handler, which the
+// context frees when it ends.
+void InitializeVQExceptions(ApplicationContext& context);

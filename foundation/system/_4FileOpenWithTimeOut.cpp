@@ -1,23 +1,19 @@
 #include "foundation/system/_4FileOpenWithTimeOut.h"
 
-#include "foundation/base/ApplicationServices.h"
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
-#include "platform/MonotonicClock.h"
 
-#include <cstdlib>
+namespace {
 
-TFileOpenWaitHooks& FileOpenWaitHooks() {
-  static TFileOpenWaitHooks hooks = [] {
-    TFileOpenWaitHooks defaults;
-    defaults.EndProcess = [](int exitCode) { std::_Exit(exitCode); };
-    return defaults;
-  }();
-  return hooks;
-}
+constexpr qint64 kRetryIntervalMs = 100;
+constexpr qint64 kDialogDelayMs = 20000;
+constexpr int kDialogTimeoutMs = 120000;
+
+}  // namespace
 
 platform::File TryOpenFileInMode(const QString& fileName, int mode) {
   using platform::FileAccess;
@@ -35,23 +31,23 @@ platform::File TryOpenFileInMode(const QString& fileName, int mode) {
 
 platform::File OpenFileWithTimeOut(const QString& fileName, int mode, bool showDialog) {
   if (!WideDirectoryExists(WideExtractFileDir(fileName))) throw VQException(fileName);
-  const TFileOpenWaitHooks& hooks = FileOpenWaitHooks();
-  platform::MonotonicClock& clock = platform::monotonicClock();
+  ILockedFileWait& wait = Context().LockedFileWait();
+  platform::MonotonicClock& clock = Context().Clock();
   const auto translate = [](const char16_t* text) { return ApplicationServices().Translate(QString::fromUtf16(text)); };
   qint64 start = clock.nowMs();
   std::unique_ptr<IVQTimeoutDialog> dialog;
   for (;;) {
     platform::File file = TryOpenFileInMode(fileName, mode);
     if (file.isOpen()) return file;
-    if (!dialog && clock.nowMs() - start > hooks.DialogDelayMs) {
-      if (!showDialog || !hooks.CreateDialog) {
+    if (!dialog && clock.nowMs() - start > kDialogDelayMs) {
+      if (showDialog) dialog = wait.CreateDialog();
+      if (!dialog) {
         const QString text = mode == fomRead
                                  ? translate(u"!!Datei %s wird von anderer Anwendung gesperrt und kann nicht gelesen werden")
                                  : translate(u"!!Datei %s wird von anderer Anwendung gesperrt und kann nicht geschrieben werden");
         throw Exception(WideFormat(text, {fileName}));
       }
-      dialog = hooks.CreateDialog();
-      dialog->Start(translate(u"!!Die Datei ist von einem anderen Benutzer gesperrt"), hooks.DialogTimeoutMs);
+      dialog->Start(translate(u"!!Die Datei ist von einem anderen Benutzer gesperrt"), kDialogTimeoutMs);
       const QString text = mode == fomRead ? translate(u"!!Die Datei %s kann nicht zum lesen geöffnet weden!")
                                            : translate(u"!!Die Datei %s kann nicht zum schreiben geöffnet weden!");
       dialog->SetMessage(WideFormat(text, {ShortenMiddle(fileName, 50)}) + QStringLiteral("\r\n") +
@@ -64,11 +60,11 @@ platform::File OpenFileWithTimeOut(const QString& fileName, int mode, bool showD
       } else if (dialog->Poll()) {
         // An unattended caller must not take the end for success: the code is not 0.
         dialog.reset();
-        hooks.EndProcess(kFileWaitAbandonedExitCode);
+        wait.EndProgram(kFileWaitAbandonedExitCode);
         Abort();
       }
     }
-    clock.sleepMs(hooks.RetryIntervalMs);
-    if (hooks.KeepAlive) hooks.KeepAlive();
+    clock.sleepMs(kRetryIntervalMs);
+    wait.KeepAlive();
   }
 }

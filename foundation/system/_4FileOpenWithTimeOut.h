@@ -5,18 +5,15 @@
 // the user may go on waiting or end the program; after 120 seconds with the dialog the program
 // ends.
 //
-// The wait dialog belongs to the user interface, which installs it (TVQTimeoutDLG). Without a
-// user interface nobody could answer it, so a caller that asks for the dialog gets the exception
-// like one that does not. The pauses run on the process's monotonic clock
-// (platform/MonotonicClock.h), so a test passes the 20 seconds in no time.
+// The wait dialog belongs to the user interface, which puts it into the application context
+// (ILockedFileWait in foundation/base/ApplicationContext.h, TVQTimeoutDLG). Without a user
+// interface nobody could answer it, so a caller that asks for the dialog gets the exception like
+// one that does not. The pauses run on the context's clock, so a test passes the 20 seconds in no
+// time.
 
 #include "platform/FileLayer.h"
 
 #include <QString>
-#include <QtGlobal>
-
-#include <functional>
-#include <memory>
 
 // The open modes.
 inline constexpr int fomRead = 0;       // read, others may read too
@@ -25,35 +22,6 @@ inline constexpr int fomCreate = 2;     // create anew (emptied once it is ours 
 
 // The exit code of a program that ended because the user gave up waiting for a file.
 inline constexpr int kFileWaitAbandonedExitCode = 3;
-
-// The wait dialog as the open routine drives it.
-class IVQTimeoutDialog {
- public:
-  virtual ~IVQTimeoutDialog() = default;
-  // Shows the dialog with the title; after timeoutMs milliseconds (0: never) Poll asks to end.
-  virtual void Start(const QString& title, int timeoutMs) = 0;
-  virtual void SetMessage(const QString& message) = 0;
-  // Keeps the dialog alive; true when the user chose to end the program or the time is up.
-  virtual bool Poll() = 0;
-  // Whether the user chose to go on waiting.
-  virtual bool ContinueRequested() const = 0;
-};
-
-// What the open routine needs of the program around it. One set serves the process, as there is
-// one user interface to install the dialog.
-struct TFileOpenWaitHooks {
-  qint64 RetryIntervalMs = 100;
-  qint64 DialogDelayMs = 20000;
-  int DialogTimeoutMs = 120000;
-  // Makes the wait dialog; empty while no user interface has installed one.
-  std::function<std::unique_ptr<IVQTimeoutDialog>()> CreateDialog;
-  // Runs after every pause, so that the main window repaints meanwhile.
-  std::function<void()> KeepAlive;
-  // Ends the program at once with the exit code; std::_Exit unless replaced. When it returns
-  // (a test's replacement), the open raises EAbort.
-  std::function<void(int exitCode)> EndProcess;
-};
-TFileOpenWaitHooks& FileOpenWaitHooks();
 
 // Opens the file in the mode (fomRead, fomReadWrite, fomCreate), waiting while another process
 // holds it. A file whose folder does not exist raises VQException with the file name at once.

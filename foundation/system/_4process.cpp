@@ -1,15 +1,14 @@
 #include "foundation/system/_4process.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/_4Files.h"
 #include "platform/ChildProcess.h"
 #include "platform/LastError.h"
-#include "platform/MonotonicClock.h"
 #include "platform/PathConvention.h"
 #include "platform/ProcessLauncher.h"
-#include "platform/ServiceControl.h"
 #include "platform/SystemInfo.h"
 #include "platform/VersionResource.h"
 
@@ -26,7 +25,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -129,27 +127,6 @@ QString MappedPathToUNC(const QString& path) { return path; }
 
 namespace {
 
-std::mutex openerMutex;
-DocumentOpener installedOpener;
-
-bool openWithXdgOpen(const QString& target) {
-  platform::ProcessStart start;
-  start.program = QStringLiteral("xdg-open");
-  start.arguments = {target};
-  return platform::startDetached(start).ok();
-}
-
-bool openDocument(const QString& target) {
-  DocumentOpener opener;
-  {
-    std::lock_guard lock(openerMutex);
-    opener = installedOpener;
-  }
-  if (opener) return opener(target);
-  if (platform::resolveProgram(QStringLiteral("xdg-open")).isEmpty()) return false;
-  return openWithXdgOpen(target);
-}
-
 bool isLink(const QString& target) {
   const qsizetype colon = target.indexOf(QLatin1Char(':'));
   // "C:\..." is a Windows path, not a scheme.
@@ -224,19 +201,12 @@ int waitForChild(pid_t pid) {
 
 }  // namespace
 
-DocumentOpener SetDocumentOpener(DocumentOpener opener) {
-  std::lock_guard lock(openerMutex);
-  DocumentOpener previous = std::move(installedOpener);
-  installedOpener = std::move(opener);
-  return previous;
-}
-
 int StartProgram(const QString& file, const QString& parameters, const QString& folder, int /*showMode*/) {
   if (file.isEmpty()) return SE_ERR_FNF;
-  if (isLink(file)) return openDocument(file) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  if (isLink(file)) return Context().DocumentOpener().Open(file) ? kStartProgramSuccess : SE_ERR_NOASSOC;
   const platform::ProcessStart start = programStart(file, parameters, folder);
   const QFileInfo target(start.program);
-  if (target.isDir()) return openDocument(target.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  if (target.isDir()) return Context().DocumentOpener().Open(target.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
   const QString program = platform::resolveProgram(start.program);
   if (program.isEmpty()) {
     if (!start.program.contains(QLatin1Char('/'))) return SE_ERR_FNF;  // not in PATH
@@ -247,7 +217,7 @@ int StartProgram(const QString& file, const QString& parameters, const QString& 
   if (platform::isWindowsProgram(program) || (looksLikeWindowsProgram(program) && !found.isExecutable()))
     return ERROR_BAD_FORMAT;
   if (found.isExecutable()) return startProgramResult(platform::startDetached(start).error);
-  return openDocument(found.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
+  return Context().DocumentOpener().Open(found.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
 }
 
 bool StartProgramUnelevated(const QString& file, const QString& parameters, const QString& folder) {
@@ -338,7 +308,7 @@ quint32 waitForServiceState(platform::ServiceControl& control, const QString& na
                             quint32 wanted) {
   constexpr qint64 kShortestPauseMs = 100;
   constexpr qint64 kLongestPauseMs = 10000;
-  platform::MonotonicClock& clock = platform::monotonicClock();
+  platform::MonotonicClock& clock = Context().Clock();
   const qint64 begin = clock.nowMs();
   qint64 lastProgress = begin;
   while (status.state != wanted && platform::isPendingServiceState(status.state)) {
@@ -361,7 +331,7 @@ quint32 waitForServiceState(platform::ServiceControl& control, const QString& na
 // The steps StartWinServiceEx and StopWinServiceEx share.
 bool changeServiceState(const QString& machine, const QString& name, QString& error, bool starting) {
   if (!isLocalMachine(machine)) return false;
-  platform::ServiceControl& control = platform::serviceControl();
+  platform::ServiceControl& control = Context().ServiceManager();
   QString text;
   if (!control.openService(name, text)) {
     if (starting && text.isEmpty()) text = QStringLiteral("OpenService: invalid handle");
@@ -385,7 +355,7 @@ bool changeServiceState(const QString& machine, const QString& name, QString& er
 bool IsWinServiceInstalled(const QString& name, QStringList* list) {
   if (list) list->clear();
   QString error;
-  const auto services = platform::serviceControl().services(error);
+  const auto services = Context().ServiceManager().services(error);
   if (!services) return false;
   bool found = false;
   const QString wanted = WideUpperCase(name);
@@ -397,7 +367,7 @@ bool IsWinServiceInstalled(const QString& name, QStringList* list) {
 }
 
 bool DeleteWinServiceEx(const QString& name, QString& error) {
-  platform::ServiceControl& control = platform::serviceControl();
+  platform::ServiceControl& control = Context().ServiceManager();
   QString text;
   if (!control.openService(name, text)) return false;
   const bool removed = control.remove(name, text);
@@ -431,7 +401,7 @@ bool StopWinService(const QString& machine, const QString& name) {
 quint32 GetWinServiceState(const QString& machine, const QString& name) {
   if (!isLocalMachine(machine)) return 0;
   QString error;
-  const auto status = platform::serviceControl().queryStatus(name, error);
+  const auto status = Context().ServiceManager().queryStatus(name, error);
   return status ? status->state : 0;
 }
 

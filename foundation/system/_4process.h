@@ -4,15 +4,16 @@
 // Programs are started with an argument vector, never through a shell: a parameter text is cut
 // into arguments the way a command line is (blanks separate, double quotes group), and a
 // program named as on Windows ("Orl.exe") is tried as written and then without ".exe". A Windows
-// program itself is never run. Services are the systemd units behind the service control of
-// platform/ServiceControl.h.
+// program itself is never run. Documents, folders and links go to the desktop's opener of the
+// application context (foundation/base/ApplicationContext.h), xdg-open unless the context has
+// another. Services are the systemd units behind the context's service manager
+// (platform/ServiceControl.h).
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-#include <functional>
 
 // ---- Versions, checksums and drives ------------------------------------------------------------
 
@@ -63,13 +64,6 @@ inline constexpr int SE_ERR_NOASSOC = 31;    // no program opens documents or li
 
 // The exit code of a program that still runs.
 inline constexpr int STILL_ACTIVE = 259;
-
-// Opens a document, folder or link with the program the desktop associates with it; true when
-// it was handed on. The user interface installs one over its desktop services; without one,
-// xdg-open is started when the system has it.
-using DocumentOpener = std::function<bool(const QString& target)>;
-// Installs an opener (an empty one restores the default); returns the one it replaces.
-DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
 // Starts a program (with the parameters cut into arguments, in the folder when given) or opens
 // a document or link. Above 32 on success, else SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED,

@@ -39,16 +39,6 @@ class KeyPressFilter : public QObject {
 
 }  // namespace
 
-QString& InputDialogOkCaption() {
-  static QString caption = QStringLiteral("OK");
-  return caption;
-}
-
-QString& InputDialogCancelCaption() {
-  static QString caption = QStringLiteral("Cancel");
-  return caption;
-}
-
 TElInputDialog::TElInputDialog(QObject* owner) : QObject(owner) {}
 
 void TElInputDialog::ValidateInput(QLineEdit* edit, QPushButton* ok) {
@@ -103,11 +93,11 @@ bool TElInputDialog::Execute() {
   const int buttonHeight = std::max(MulDiv(16, cy, 8), QPushButton().sizeHint().height());
   const int gap = MulDiv(4, cx, 4);
   const int buttonTop = MulDiv(12, cy, 8) + promptSize.height() + edit->height();
-  auto* ok = new QPushButton(InputDialogOkCaption(), &form);
+  auto* ok = new QPushButton(OkCaption, &form);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(true);
   ok->setGeometry((clientWidth - gap - 2 * buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
-  auto* cancel = new QPushButton(InputDialogCancelCaption(), &form);
+  auto* cancel = new QPushButton(CancelCaption, &form);
   cancel->setObjectName(QStringLiteral("btnCancel"));
   cancel->setAutoDefault(false);
   cancel->setGeometry((clientWidth + gap + 2 * buttonWidth) / 2 - buttonWidth, buttonTop, buttonWidth, buttonHeight);

@@ -20,11 +20,6 @@ using TElValidateInputEvent = std::function<void(QObject* sender, QString& text,
 using TKeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
 using TElLinkClickEvent = std::function<void(QObject* sender, const QString& link)>;
 
-// The captions of the input box's two buttons; "OK" and "Cancel" until ShowInputDialog sets
-// translated ones.
-QString& InputDialogOkCaption();
-QString& InputDialogCancelCaption();
-
 class TElInputDialog : public QObject {
   Q_OBJECT
  public:
@@ -41,6 +36,9 @@ class TElInputDialog : public QObject {
   TElValidateInputEvent OnValidateInput;
   TKeyPressEvent OnEditorKeyPress;
   TElLinkClickEvent OnLinkClick;
+  // The captions of the two buttons; the dialog service gives translated ones.
+  QString OkCaption = QStringLiteral("OK");
+  QString CancelCaption = QStringLiteral("Cancel");
 
   // The font of the box; the font of the application while ParentFont is true.
   QFont Font() const { return font_.value_or(QFont()); }

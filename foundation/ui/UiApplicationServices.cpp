@@ -1,8 +1,9 @@
 #include "foundation/ui/UiApplicationServices.h"
 
-#include "foundation/base/ApplicationServices.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQForms.h"
+
+#include <memory>
 
 namespace {
 
@@ -16,8 +17,6 @@ class TUiApplicationServices final : public IApplicationServices {
 
 }  // namespace
 
-void InitializeUiApplicationServices() {
-  // One for the whole run; it holds no state of its own.
-  static TUiApplicationServices services;
-  SetApplicationServices(&services);
+void InitializeUiApplicationServices(ApplicationContext& context) {
+  context.Provide({.application = &context.Own(std::make_unique<TUiApplicationServices>())});
 }

@@ -3,5 +3,8 @@
 // application title of the forms, and "!!" texts in the current language of the language
 // libraries.
 
-// Start-up step of this unit: installs the services (after the translation and the form units).
-void InitializeUiApplicationServices();
+#include "foundation/base/ApplicationContext.h"
+
+// Start-up step of this unit: the context's application services become the user interface's
+// (after the translation and the form units).
+void InitializeUiApplicationServices(ApplicationContext& context);

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTextDocumentFragment>
 
+#include <memory>
+
 namespace {
 
 struct ButtonKind {
@@ -295,9 +297,9 @@ int TVQDialogService::ShowMessageVerify(const DialogRequest& request, bool& veri
 }
 
 bool TVQDialogService::InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) {
-  InputDialogOkCaption() = TranslateWide(QStringLiteral("!!OK"));
-  InputDialogCancelCaption() = TranslateWide(QStringLiteral("!!Abbrechen"));
   TElInputDialog dialog;
+  dialog.OkCaption = TranslateWide(QStringLiteral("!!OK"));
+  dialog.CancelCaption = TranslateWide(QStringLiteral("!!Abbrechen"));
   dialog.Caption = caption;
   dialog.Prompt = prompt;
   dialog.Value = value;
@@ -327,4 +329,8 @@ bool TVQDialogService::FileQuery(const FileDialogRequest& request, QString& file
   if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   fileName = dialog.selectedFiles().first();
   return true;
+}
+
+void InitializeVQDialogs(ApplicationContext& context) {
+  context.Provide({.dialogs = &context.Own(std::make_unique<TVQDialogService>())});
 }

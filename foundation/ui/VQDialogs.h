@@ -2,11 +2,13 @@
 // The routines every part of the system uses to tell the user something, ask a question, ask for
 // a line of text or for a file name.
 //
-// They all go through the dialog service (foundation/base/DialogService.h): tests script the
-// answers, the unattended installation answers with the defaults, and TVQDialogService, installed
-// by the program, shows the system's own forms -- a task dialog whose buttons carry the modal
-// results, the input box, the file dialogs.
+// They all go through the dialog service of the application context
+// (foundation/base/ApplicationContext.h): tests script the answers, the unattended installation
+// answers with the defaults, and TVQDialogService, which the interactive program puts into its
+// context, shows the system's own forms -- a task dialog whose buttons carry the modal results,
+// the input box, the file dialogs.
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/base/EnumSet.h"
 
@@ -119,3 +121,7 @@ class TVQDialogService final : public IDialogService {
   bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password) override;
   bool FileQuery(const FileDialogRequest& request, QString& fileName) override;
 };
+
+// Start-up step of this unit in the interactive program: the context's dialog service becomes
+// TVQDialogService.
+void InitializeVQDialogs(ApplicationContext& context);

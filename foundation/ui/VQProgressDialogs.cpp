@@ -1,5 +1,6 @@
 #include "foundation/ui/VQProgressDialogs.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/Graphics.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/NamedPictures.h"
@@ -9,7 +10,6 @@
 #include "foundation/ui/VQTitle.h"
 #include "foundation/ui/_4Theming.h"
 #include "foundation/ui/_4forms.h"
-#include "platform/MonotonicClock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,7 +106,7 @@ TVQFortDLG::TVQFortDLG(QWidget* owner) : TVQForm(owner) {
 }
 
 void TVQFortDLG::Start(const QString& title, bool showCancelButton, bool showProgressBar, bool delayed) {
-  startTime_ = platform::monotonicClock().nowMs();
+  startTime_ = Context().Clock().nowMs();
   delayed_ = delayed;
   cancelled_ = false;
   title_->SetCaption(title);
@@ -152,7 +152,7 @@ bool TVQFortDLG::Cancelled() {
 void TVQFortDLG::PumpMessages() {
   if (isVisible()) {
     ProcessMessagesOfWindow(this);
-  } else if (delayed_ && platform::monotonicClock().nowMs() - startTime_ > 1000) {
+  } else if (delayed_ && Context().Clock().nowMs() - startTime_ > 1000) {
     showNow();
   }
 }

@@ -1,5 +1,6 @@
 #include "foundation/ui/VQTaskDialogForm.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/Graphics.h"
 #include "foundation/base/WindowMessage.h"
 #include "foundation/translation/OrlTrans.h"
@@ -7,7 +8,6 @@
 #include "foundation/ui/NamedPictures.h"
 #include "foundation/ui/_4Theming.h"
 #include "foundation/ui/_4forms.h"
-#include "platform/MonotonicClock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,7 +270,7 @@ qint32 TVQCustomTaskDialog::notify(int notification, qintptr wParam, const QVari
   }
 }
 
-void TVQCustomTaskDialog::ResetTickBase() { tickBase_ = platform::monotonicClock().nowMs(); }
+void TVQCustomTaskDialog::ResetTickBase() { tickBase_ = Context().Clock().nowMs(); }
 
 bool TVQCustomTaskDialog::useCommandLinks() const {
   return (config_.flags & (TDF_USE_COMMAND_LINKS | TDF_USE_COMMAND_LINKS_NO_ICON)) != 0;
@@ -626,7 +626,7 @@ void TVQCustomTaskDialog::DoButtonClicked(int id) {
 }
 
 void TVQCustomTaskDialog::DoTimer() {
-  const qint64 elapsed = platform::monotonicClock().nowMs() - tickBase_;
+  const qint64 elapsed = Context().Clock().nowMs() - tickBase_;
   if ((notify(TDN_TIMER, qintptr(quint32(elapsed))) & 0xFF) != 0) ResetTickBase();
 }
 

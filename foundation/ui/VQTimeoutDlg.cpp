@@ -4,7 +4,6 @@
 #include "foundation/ui/NamedPictures.h"
 #include "foundation/ui/VQTitle.h"
 #include "foundation/ui/_4forms.h"
-#include "platform/MonotonicClock.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -66,7 +65,7 @@ TVQTimeoutDLG::TVQTimeoutDLG(QWidget* owner) : TVQForm(owner) {
 
 void TVQTimeoutDLG::Start(const QString& title, int timeoutMs) {
   timeout_ = timeoutMs;
-  startTick_ = platform::monotonicClock().nowMs();
+  startTick_ = Context().Clock().nowMs();
   endRequested_ = false;
   title_->SetCaption(title);
   if (FindStayOnTopForm() != nullptr) setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -89,7 +88,7 @@ void TVQTimeoutDLG::SetMessage(const QString& message) {
 
 bool TVQTimeoutDLG::Poll() {
   if (isVisible()) ProcessMessagesOfWindow(this);
-  if (timeout_ > 0 && platform::monotonicClock().nowMs() - startTick_ > timeout_) endRequested_ = true;
+  if (timeout_ > 0 && Context().Clock().nowMs() - startTick_ > timeout_) endRequested_ = true;
   return endRequested_;
 }
 
@@ -108,8 +107,10 @@ void TVQTimeoutDLG::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
-void InitializeVQTimeoutDlg() {
-  TFileOpenWaitHooks& hooks = FileOpenWaitHooks();
-  hooks.CreateDialog = [] { return std::make_unique<TVQTimeoutDLG>(); };
-  hooks.KeepAlive = UpdateMainFormControls;
+std::unique_ptr<IVQTimeoutDialog> TVQLockedFileWait::CreateDialog() { return std::make_unique<TVQTimeoutDLG>(); }
+
+void TVQLockedFileWait::KeepAlive() { UpdateMainFormControls(); }
+
+void InitializeVQTimeoutDlg(ApplicationContext& context) {
+  context.Provide({.lockedFileWait = &context.Own(std::make_unique<TVQLockedFileWait>())});
 }

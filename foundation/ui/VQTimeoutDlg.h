@@ -1,13 +1,15 @@
 #pragma once
 // The dialog shown while the program waits for a file another process holds: the user may go on
 // waiting or end the program, and after its time-out the program ends by itself. The locked-file
-// open (foundation/system/_4FileOpenWithTimeOut.h) drives it; the user interface installs it there
-// at start-up.
+// open (foundation/system/_4FileOpenWithTimeOut.h) drives it; the interactive program puts
+// TVQLockedFileWait into its application context at start-up.
 
-#include "foundation/system/_4FileOpenWithTimeOut.h"
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/ui/VQForms.h"
 
 #include <QString>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -55,6 +57,14 @@ class TVQTimeoutDLG : public TVQForm, public IVQTimeoutDialog {
   int timeout_ = 0;
 };
 
-// Start-up step of this unit: the locked-file open shows this dialog, and repaints the main form
-// while it waits.
-void InitializeVQTimeoutDlg();
+// How the interactive program waits for a locked file: with this dialog, the main form repainted
+// meanwhile; a user who gives up ends the program at once.
+class TVQLockedFileWait : public ILockedFileWait {
+ public:
+  std::unique_ptr<IVQTimeoutDialog> CreateDialog() override;
+  void KeepAlive() override;
+};
+
+// Start-up step of this unit in the interactive program: the context's locked-file wait becomes
+// TVQLockedFileWait.
+void InitializeVQTimeoutDlg(ApplicationContext& context);

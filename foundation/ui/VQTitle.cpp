@@ -1,5 +1,6 @@
 #include "foundation/ui/VQTitle.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/Graphics.h"
 #include "foundation/ui/_4Theming.h"
 #include "foundation/ui/_4forms.h"
@@ -13,12 +14,6 @@
 #include <cmath>
 
 namespace {
-
-
-std::function<int()>& colorDepthProvider() {
-  static std::function<int()> provider;
-  return provider;
-}
 
 int roundHalfEven(double value) { return int(std::nearbyint(value)); }
 
@@ -118,12 +113,10 @@ void TVQTitle::placeCoolLabel() {
 int TVQTitle::Scale(int value) { return MulDiv(value, ScreenPixelsPerInch(), 96); }
 
 int TVQTitle::ColorDepth() {
-  if (colorDepthProvider()) return colorDepthProvider()();
+  if (const IScreenMetrics* screen = Context().Screen()) return screen->ColorDepth();
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->depth() : 32;
 }
-
-void TVQTitle::SetColorDepthProvider(std::function<int()> provider) { colorDepthProvider() = std::move(provider); }
 
 void TVQTitle::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -9,10 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-
-
 enum TTitleStyle { tsShade, tsCool, tsFlat };
 // Where the band stands in its form; the shade and the etched line follow it.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -51,10 +47,9 @@ class TVQTitle : public QWidget {
 
   // The value scaled from 96 pixels per inch to the screen's.
   static int Scale(int value);
-  // The screen's colour depth in bits per pixel.
+  // The screen's colour depth in bits per pixel: the application context's screen when it has
+  // one (a test's), else the primary screen's.
   static int ColorDepth();
-  // Replaces where ColorDepth comes from (tests); an empty function restores the screen.
-  static void SetColorDepthProvider(std::function<int()> provider);
 
   // The plain bar and label of the cool style; nullptr in the other styles.
   QWidget* CoolBar() const { return coolBar_; }

@@ -1,5 +1,6 @@
 #include "foundation/ui/_4forms.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/translation/_LanguageDLL.h"
 
@@ -25,11 +26,6 @@ QPointer<QWidget>& mainForm() {
 }
 
 const QString kDebugPrefix = QStringLiteral("DEBUG - ");
-
-std::function<int()>& pixelsPerInchProvider() {
-  static std::function<int()> provider;
-  return provider;
-}
 
 bool hasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -159,12 +155,11 @@ int MulDiv(int value, int numerator, int denominator) {
 }
 
 int ScreenPixelsPerInch() {
-  if (pixelsPerInchProvider()) return pixelsPerInchProvider()();
+  if (const IScreenMetrics* screen = Context().Screen()) return screen->PixelsPerInch();
   if (!hasGuiApplication() || QGuiApplication::primaryScreen() == nullptr) return 96;
   return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
 }
 
-void SetPixelsPerInchProvider(std::function<int()> provider) { pixelsPerInchProvider() = std::move(provider); }
 
 bool ComesAfterInTabOrder(const QWidget* a, const QWidget* b) {
   const QRect ra = a->geometry();

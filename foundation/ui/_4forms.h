@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 // The application's main form: the window the application is minimised and restored with.
@@ -28,11 +27,10 @@ void ChooseUIFont();
 // denominator is 0.
 int MulDiv(int value, int numerator, int denominator);
 
-// The screen's logical pixels per inch, as forms scale by it. Device pixel ratios are applied by
-// Qt itself, so a high-density screen with its standard scale factor still gives 96.
+// The screen's logical pixels per inch, as forms scale by it: the application context's screen
+// when it has one (a test's), else the primary screen's. Device pixel ratios are applied by Qt
+// itself, so a high-density screen with its standard scale factor still gives 96.
 int ScreenPixelsPerInch();
-// Replaces where ScreenPixelsPerInch comes from (tests); an empty function restores the screen.
-void SetPixelsPerInchProvider(std::function<int()> provider);
 
 // Orders the tab stops of the control's children by their position, deepest levels first: top to
 // bottom, and left to right within a row.

@@ -8,6 +8,7 @@
 #include "foundation/system/_4System.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/translation/_LanguageDLL.h"
+#include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQTimeoutDlg.h"
 #include "foundation/ui/UiApplicationServices.h"
@@ -19,27 +20,37 @@
 #include <utility>
 #include <vector>
 
-QStringList RunUnitInitialization() {
-  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-      {"VQTypes", InitializeVQTypes},
-      {"_4string", Initialize_4string},
-      {"_4Files", Initialize_4Files},
-      {"_4forms", InitializeForms},
-      {"_LanguageDLL", InitializeLanguageDLL},
-      {"OrlTrans", InitializeOrlTrans},
-      {"WidgetTranslation", InitializeWidgetTranslation},
-      {"VQExceptions", InitializeVQExceptions},
-      {"VQForms", InitializeVQForms},
-      {"VQTimeoutDlg", InitializeVQTimeoutDlg},
-      {"UiApplicationServices", InitializeUiApplicationServices},
-      {"_4System", CheckSystemRequirements},
-      {"OrlConfigFastDomXml", InitializeOrlConfigFastDomXml},
-      {"_4Theming", InitializeTheming},
+QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
+  struct Step {
+    const char* name;
+    std::function<void()> startUp;
+    std::function<void()> shutDown;  // empty for a unit that has none
+    bool interactiveOnly = false;
+  };
+  const std::vector<Step> steps = {
+      {"VQTypes", InitializeVQTypes, {}},
+      {"_4string", Initialize_4string, {}},
+      {"_4Files", Initialize_4Files, {}},
+      {"_4forms", InitializeForms, {}},
+      {"_LanguageDLL", InitializeLanguageDLL, {}},
+      {"OrlTrans", InitializeOrlTrans, {}},
+      {"WidgetTranslation", InitializeWidgetTranslation, {}},
+      {"VQExceptions", [&] { InitializeVQExceptions(context); }, {}},
+      {"VQForms", InitializeVQForms, FinalizeVQForms},
+      {"VQDialogs", [&] { InitializeVQDialogs(context); }, {}, true},
+      {"VQTimeoutDlg", [&] { InitializeVQTimeoutDlg(context); }, {}, true},
+      {"UiApplicationServices", [&] { InitializeUiApplicationServices(context); }, {}},
+      {"_4System", CheckSystemRequirements, {}},
+      {"OrlConfigFastDomXml", InitializeOrlConfigFastDomXml, {}},
+      {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;
-  for (const auto& [name, step] : steps) {
-    step();
-    ran << QString::fromLatin1(name);
+  for (const Step& step : steps) {
+    if (step.interactiveOnly && mode != TRunMode::Interactive) continue;
+    const QString name = QString::fromLatin1(step.name);
+    step.startUp();
+    ran << name;
+    if (step.shutDown) context.AtShutdown(name, step.shutDown);
   }
   return ran;
 }

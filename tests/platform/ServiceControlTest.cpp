@@ -112,10 +112,4 @@ TEST_F(SystemdServiceControlTest, RemovesOnlyAnInstalledUnitFile) {
   EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password daemon-reload")));
 }
 
-TEST(ServiceControl, BelowAReRootedSystemTheMachinesServicesAreNeverTouched) {
-  // ctest runs every test with a re-rooted system root.
-  ASSERT_NE(qEnvironmentVariable("KORVANE_SYSTEM_ROOT"), QString());
-  EXPECT_NE(dynamic_cast<platform::FakeServiceControl*>(&platform::serviceControl()), nullptr);
-}
-
 }  // namespace

@@ -1,15 +1,15 @@
 #pragma once
-// Installs a manual clock as the process's monotonic clock while the object lives, so that waits,
-// ages and time-outs pass in no time and a test moves the time on itself.
+// A manual clock as the application context's clock while the object lives, so that waits, ages
+// and time-outs pass in no time and a test moves the time on itself.
 
+#include "foundation/base/ApplicationContext.h"
 #include "platform/MonotonicClock.h"
 
 namespace testsupport {
 
 class ManualClockScope {
  public:
-  ManualClockScope() : previous_(platform::setMonotonicClock(&clock_)) {}
-  ~ManualClockScope() { platform::setMonotonicClock(previous_); }
+  ManualClockScope() = default;
   ManualClockScope(const ManualClockScope&) = delete;
   ManualClockScope& operator=(const ManualClockScope&) = delete;
 
@@ -17,7 +17,7 @@ class ManualClockScope {
 
  private:
   platform::ManualClock clock_;
-  platform::MonotonicClock* previous_;
+  ContextOverride scope_{{.clock = &clock_}};
 };
 
 }  // namespace testsupport

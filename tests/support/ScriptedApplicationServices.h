@@ -1,7 +1,9 @@
 #pragma once
 // Application services for tests: a title the test can read, every title shown while
-// "minimised", and translations the test gives. Installed for the lifetime of the object.
+// "minimised", translations the test gives, and the requests to end the application counted
+// instead of carried out. The application context's services for the lifetime of the object.
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/ApplicationServices.h"
 
 #include <QHash>
@@ -14,8 +16,7 @@ namespace testsupport {
 
 class ScriptedApplicationServices final : public IApplicationServices {
  public:
-  ScriptedApplicationServices() : previous_(SetApplicationServices(this)) {}
-  ~ScriptedApplicationServices() override { SetApplicationServices(previous_); }
+  ScriptedApplicationServices() = default;
   ScriptedApplicationServices(const ScriptedApplicationServices&) = delete;
   ScriptedApplicationServices& operator=(const ScriptedApplicationServices&) = delete;
 
@@ -27,14 +28,16 @@ class ScriptedApplicationServices final : public IApplicationServices {
     if (onTitle) onTitle();
   }
   QString Translate(const QString& text) const override { return translations.value(text, text); }
+  void Terminate() override { ++terminations; }
 
   QString title = QStringLiteral("Installer");
   QStringList shownTitles;
   std::function<void()> onTitle;
   QHash<QString, QString> translations;
+  int terminations = 0;
 
  private:
-  IApplicationServices* previous_;
+  ContextOverride scope_{{.application = this}};
 };
 
 }  // namespace testsupport

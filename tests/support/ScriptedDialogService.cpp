@@ -2,10 +2,6 @@
 
 namespace testsupport {
 
-ScriptedDialogService::ScriptedDialogService() : previous_(SetDialogService(this)) {}
-
-ScriptedDialogService::~ScriptedDialogService() { SetDialogService(previous_); }
-
 QStringList ScriptedDialogService::messageTexts() const {
   QStringList texts;
   for (const DialogRequest& request : messages_) texts << request.text;

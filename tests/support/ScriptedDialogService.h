@@ -1,8 +1,9 @@
 #pragma once
 // A dialog service for tests: records every request, answers what the test scripted, and never
-// blocks. Unscripted questions get the request's default answer. Installed for the lifetime of
-// the object.
+// blocks. Unscripted questions get the request's default answer. The application context's
+// dialog service for the lifetime of the object.
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/DialogService.h"
 
 #include <QList>
@@ -14,8 +15,7 @@ namespace testsupport {
 
 class ScriptedDialogService final : public IDialogService {
  public:
-  ScriptedDialogService();
-  ~ScriptedDialogService() override;
+  ScriptedDialogService() = default;
   ScriptedDialogService(const ScriptedDialogService&) = delete;
   ScriptedDialogService& operator=(const ScriptedDialogService&) = delete;
 
@@ -43,7 +43,6 @@ class ScriptedDialogService final : public IDialogService {
   bool FileQuery(const FileDialogRequest& request, QString& fileName) override;
 
  private:
-  IDialogService* previous_ = nullptr;
   QList<int> messageAnswers_;
   QList<std::optional<QString>> inputAnswers_;
   QList<bool> verificationAnswers_;
@@ -51,6 +50,7 @@ class ScriptedDialogService final : public IDialogService {
   QList<DialogRequest> messages_;
   QStringList inputPrompts_;
   QList<FileDialogRequest> fileRequests_;
+  ContextOverride scope_{{.dialogs = this}};
 };
 
 }  // namespace testsupport

@@ -1,5 +1,9 @@
 // Test main shared by every suite: a Qt application object on the offscreen platform with a
-// private runtime folder, but none while ctest only lists the tests.
+// private runtime folder and an application context whose service manager is a fake, but none of
+// them while ctest only lists the tests.
+
+#include "foundation/base/ApplicationContext.h"
+#include "platform/ServiceControl.h"
 
 #include <gtest/gtest.h>
 
@@ -50,5 +54,11 @@ int main(int argc, char** argv) {
   }
   qInstallMessageHandler(dropKnownNoise);
   TestApplication application(argc, argv);
+  // The tests' context, made as a program's main makes one. No test may start or stop the
+  // machine's services: the service manager is an empty fake, and a test that works with
+  // services gives its own.
+  platform::FakeServiceControl services;
+  ApplicationContext context;
+  context.Provide({.serviceManager = &services});
   return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 
 #include "tests/support/ForkedChild.h"
 #include "tests/support/ManualClockScope.h"
+#include "tests/support/ScriptedApplicationServices.h"
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -32,14 +33,8 @@ QByteArray Document(const QByteArray& rootContent) {
 
 class OrlConfigFastDomXmlTest : public testsupport::TempEnvironmentTest {
  protected:
-  void SetUp() override {
-    TempEnvironmentTest::SetUp();
-    savedHooks_ = OrlConfigFileHooks();
-    OrlConfigFileHooks().TerminateApplication = [this] { ++terminations_; };
-  }
   void TearDown() override {
     manualClock_.reset();
-    OrlConfigFileHooks() = savedHooks_;
     TempEnvironmentTest::TearDown();
   }
   platform::ManualClock& useManualClock() { return manualClock_.emplace().clock(); }
@@ -64,10 +59,9 @@ class OrlConfigFastDomXmlTest : public testsupport::TempEnvironmentTest {
   }
 
   testsupport::ScriptedDialogService dialogs_;
-  int terminations_ = 0;
+  testsupport::ScriptedApplicationServices application_;
 
  private:
-  TOrlConfigFileHooks savedHooks_;
   std::optional<testsupport::ManualClockScope> manualClock_;
 };
 
@@ -429,10 +423,10 @@ TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {
     EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));  // the copy serves
     EXPECT_EQ(config.MissingCount(), i);
   }
-  EXPECT_EQ(terminations_, 0);
+  EXPECT_EQ(application_.terminations, 0);
   clock.advance(600 * 1000);
   config.ReadString(QStringLiteral("A"), QString());
-  EXPECT_EQ(terminations_, 1);
+  EXPECT_EQ(application_.terminations, 1);
   EXPECT_EQ(config.MissingCount(), 0);
   EXPECT_EQ(dialogs_.messageTexts(), QStringList({QStringLiteral("Katalogprojekt nicht lesbar! Anwendung wird beendet")}));
   EXPECT_FALSE(QFileInfo::exists(path));  // a file read before is not created anew by a read

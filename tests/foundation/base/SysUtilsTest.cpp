@@ -1,6 +1,10 @@
 #include "foundation/base/SysUtils.h"
 
+#include "foundation/base/ApplicationContext.h"
+
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <limits>
 #include <vector>
@@ -169,9 +173,15 @@ TEST(FormatSettings, FollowsAQtLocale) {
   EXPECT_EQ(c.ShortDateFormat, EnglishFormatSettings().ShortDateFormat);
 }
 
-TEST(ProgramArguments, CanBeSetForTheProcess) {
-  SetProgramArguments({QStringLiteral("-a"), QStringLiteral("b")});
-  EXPECT_EQ(ProgramArguments(), QStringList({QStringLiteral("-a"), QStringLiteral("b")}));
+TEST(ProgramArguments, AreTheApplicationsUnlessTheContextHoldsOthers) {
+  const QStringList own = QCoreApplication::arguments().mid(1);
+  EXPECT_EQ(ProgramArguments(), own);
+  {
+    const QStringList handedOn{QStringLiteral("-a"), QStringLiteral("b")};
+    ContextOverride commandLine({.programArguments = &handedOn});
+    EXPECT_EQ(ProgramArguments(), handedOn);
+  }
+  EXPECT_EQ(ProgramArguments(), own);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/base/_4string.h"
 
+#include "foundation/base/ApplicationContext.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -408,7 +410,8 @@ TEST(CmdLineSwitch, TestsPrefixesWithoutRegardToCase) {
     EXPECT_EQ(CmdLineSwitchPresent(row.switchName, row.arguments), row.present);
     EXPECT_EQ(CmdLineSwitchValue(row.switchName, row.arguments), QString::fromUtf8(row.value));
   }
-  SetProgramArguments({"-INSTALLPATH:/opt/x"});
+  const QStringList arguments{"-INSTALLPATH:/opt/x"};
+  ContextOverride commandLine({.programArguments = &arguments});
   EXPECT_TRUE(CmdLineSwitchPresent("installpath:"));
   EXPECT_EQ(CmdLineSwitchValue("INSTALLPATH:"), "/opt/x");
 }

@@ -3,6 +3,7 @@
 #include "foundation/system/_4System.h"
 #include "foundation/system/_4process.h"
 #include "tests/support/ForkedChild.h"
+#include "tests/support/RecordingDocumentOpener.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -83,15 +84,10 @@ TEST_F(GetCurrentUserNameTest, AnUnknownAccountFallsBackToTheEnvironment) {
 class OpenDocumentTest : public testsupport::TempEnvironmentTest {};
 
 TEST_F(OpenDocumentTest, HandsTheTargetToTheDesktopsOpener) {
-  QStringList opened;
-  SetDocumentOpener([&](const QString& target) {
-    opened << target;
-    return true;
-  });
+  testsupport::RecordingDocumentOpener opener;
   OpenDocument(QString());
   OpenDocument(QStringLiteral("https://example.org/catalogue"));
-  EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/catalogue")});
-  SetDocumentOpener({});
+  EXPECT_EQ(opener.opened, QStringList{QStringLiteral("https://example.org/catalogue")});
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_F(FailLogTest, TheApplicationHandlesWhatEscapesAnEventHandler) {
   EXPECT_TRUE(DeliverHandlingExceptions([] { return true; }));
   {
     TExceptionHandler handler;
+    ContextOverride failLog({.failLog = &handler});
     EXPECT_FALSE(DeliverHandlingExceptions([]() -> bool { throw std::logic_error("logged"); }));
     EXPECT_FALSE(DeliverHandlingExceptions([]() -> bool { throw 42; }));
   }

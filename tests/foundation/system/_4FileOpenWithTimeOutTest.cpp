@@ -1,5 +1,6 @@
 #include "foundation/system/_4FileOpenWithTimeOut.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
 
@@ -11,6 +12,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,25 +43,29 @@ class ScriptedTimeoutDialog final : public IVQTimeoutDialog {
   bool continue_;
 };
 
+// The wait as the test scripts it: the dialogs of a log (none without one), a step after every
+// pause, and the exit codes of the ends of the program, which it records instead.
+class ScriptedWait final : public ILockedFileWait {
+ public:
+  std::unique_ptr<IVQTimeoutDialog> CreateDialog() override {
+    if (log == nullptr) return nullptr;
+    const bool continueWaiting = log->created < log->continueAnswers.size() && log->continueAnswers[log->created];
+    ++log->created;
+    return std::make_unique<ScriptedTimeoutDialog>(*log, continueWaiting);
+  }
+  void KeepAlive() override {
+    if (onPause) onPause();
+  }
+  void EndProgram(int exitCode) override { exitCodes << exitCode; }
+
+  DialogLog* log = nullptr;
+  std::function<void()> onPause;
+  QList<int> exitCodes;
+};
+
 class FileOpenWithTimeOutTest : public testsupport::TempEnvironmentTest {
  protected:
-  void SetUp() override {
-    TempEnvironmentTest::SetUp();
-    saved_ = FileOpenWaitHooks();
-    FileOpenWaitHooks().EndProcess = [this](int code) { exitCodes_ << code; };
-    FileOpenWaitHooks().CreateDialog = nullptr;
-  }
-  void TearDown() override {
-    FileOpenWaitHooks() = saved_;
-    TempEnvironmentTest::TearDown();
-  }
-  void installDialogs(DialogLog& log) {
-    FileOpenWaitHooks().CreateDialog = [&log]() -> std::unique_ptr<IVQTimeoutDialog> {
-      const bool continueWaiting = log.created < log.continueAnswers.size() && log.continueAnswers[log.created];
-      ++log.created;
-      return std::make_unique<ScriptedTimeoutDialog>(log, continueWaiting);
-    };
-  }
+  void installDialogs(DialogLog& log) { wait_.log = &log; }
   // A second process that holds the file with the share mode until it is told to let go.
   static std::unique_ptr<testsupport::HelperProcess> holdFile(const QString& path, const char* share) {
     auto holder = std::make_unique<testsupport::HelperProcess>(
@@ -70,10 +76,11 @@ class FileOpenWithTimeOutTest : public testsupport::TempEnvironmentTest {
 
   testsupport::ManualClockScope manualClock_;
   platform::ManualClock& clock_ = manualClock_.clock();
-  QList<int> exitCodes_;
+  ScriptedWait wait_;
+  QList<int>& exitCodes_ = wait_.exitCodes;
 
  private:
-  TFileOpenWaitHooks saved_;
+  ContextOverride waitScope_{{.lockedFileWait = &wait_}};
 };
 
 TEST_F(FileOpenWithTimeOutTest, AFreeFileOpensAtOnce) {
@@ -91,7 +98,7 @@ TEST_F(FileOpenWithTimeOutTest, AFileReleasedLaterOpensThenWithoutDialog) {
   auto holder = holdFile(path, "exclusive");
   DialogLog log;
   installDialogs(log);
-  FileOpenWaitHooks().KeepAlive = [&] {
+  wait_.onPause = [&] {
     if (clock_.nowMs() == 5000) {
       holder->send(QString());
       EXPECT_EQ(holder->finish(), 0);

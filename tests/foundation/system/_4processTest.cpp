@@ -1,9 +1,11 @@
 #include "foundation/system/_4process.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/SysUtils.h"
 #include "platform/MonotonicClock.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ServiceControl.h"
+#include "tests/support/RecordingDocumentOpener.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -268,11 +270,8 @@ TEST_F(ProcessTest, WithoutADesktopUserARootProcessDoesNotStartUnelevated) {
 }
 
 TEST_F(ProcessTest, StartProgramRunsProgramsAndHandsDocumentsToTheOpener) {
-  QStringList opened;
-  SetDocumentOpener([&](const QString& target) {
-    opened << target;
-    return true;
-  });
+  testsupport::RecordingDocumentOpener opener;
+  const QStringList& opened = opener.opened;
   const QString fifo = makeFifo(QStringLiteral("report"));
   EXPECT_GT(StartProgram(kProbe, QStringLiteral("\"%1\" 0 x").arg(fifo), QString(), SW_SHOWNORMAL), 32);
   EXPECT_TRUE(readReport(fifo).contains(QStringLiteral("arg=x")));
@@ -294,7 +293,6 @@ TEST_F(ProcessTest, StartProgramRunsProgramsAndHandsDocumentsToTheOpener) {
   // A folder opens in the desktop's file manager.
   EXPECT_GT(StartProgram(root(), QString(), QString(), SW_SHOWNORMAL), 32);
   EXPECT_EQ(opened.last(), root());
-  SetDocumentOpener({});
 }
 
 TEST_F(ProcessTest, WithoutAnOpenerADocumentHasNoAssociation) {
@@ -335,23 +333,16 @@ TEST_F(ProcessTest, FindsARunningProcessByItsFileName) {
 class WinServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousControl_ = platform::setServiceControl(&services_);
-    previousClock_ = platform::setMonotonicClock(&clock_);
     services_.addService({QStringLiteral("H2Server"), QStringLiteral("H2 Database Server"), platform::kServiceStopped,
                           {3, true, 2000, {}}, {1, true, 1000, {}}});
     services_.addService({QStringLiteral("Spooler"), QStringLiteral("Print Spooler"), platform::kServiceRunning, {}, {}});
-  }
-  void TearDown() override {
-    platform::setServiceControl(previousControl_);
-    platform::setMonotonicClock(previousClock_);
   }
 
   platform::FakeServiceControl services_;
   platform::ManualClock clock_;
 
  private:
-  platform::ServiceControl* previousControl_ = nullptr;
-  platform::MonotonicClock* previousClock_ = nullptr;
+  ContextOverride scope_{{.clock = &clock_, .serviceManager = &services_}};
 };
 
 TEST_F(WinServiceTest, FindsServicesWhateverTheLetterCase) {

@@ -29,13 +29,9 @@ using testsupport::whenShown;
 
 // Shows the system's own forms for the test's lifetime.
 class InteractiveDialogs : public ::testing::Test {
- protected:
-  void SetUp() override { previous_ = SetDialogService(&service_); }
-  void TearDown() override { SetDialogService(previous_); }
-
  private:
   TVQDialogService service_;
-  IDialogService* previous_ = nullptr;
+  ContextOverride scope_{{.dialogs = &service_}};
 };
 
 QStringList captionsOf(TVQCustomTaskDialog* dialog) {
@@ -272,19 +268,9 @@ TEST(ExecuteFileDialog, AsksTheServiceWithTheConvertedRequest) {
 }
 
 class InteractiveFileDialog : public testsupport::TempEnvironmentTest {
- protected:
-  void SetUp() override {
-    TempEnvironmentTest::SetUp();
-    previous_ = SetDialogService(&service_);
-  }
-  void TearDown() override {
-    SetDialogService(previous_);
-    TempEnvironmentTest::TearDown();
-  }
-
  private:
   TVQDialogService service_;
-  IDialogService* previous_ = nullptr;
+  ContextOverride scope_{{.dialogs = &service_}};
 };
 
 TEST_F(InteractiveFileDialog, ASavedNameWithoutExtensionGetsTheDefaultOne) {

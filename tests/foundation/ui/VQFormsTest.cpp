@@ -3,6 +3,8 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/ui/_4forms.h"
 
+#include "tests/support/FixedScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +16,6 @@ class VQFormsTest : public ::testing::Test {
  protected:
   void SetUp() override { InitializeVQForms(); }
   void TearDown() override {
-    SetPixelsPerInchProvider({});
     SetApplicationMainForm(nullptr);
     SetApplicationTitle(QString());
     FinalizeVQForms();
@@ -40,17 +41,19 @@ TEST_F(VQFormsTest, FormsUseTheUserInterfaceFont) {
 
 TEST_F(VQFormsTest, ValuesScaleWithThePixelsPerInch) {
   TVQForm form;
-  SetPixelsPerInchProvider([] { return 120; });
+  testsupport::FixedScreen screen;
+  screen.pixelsPerInch = 120;
   EXPECT_EQ(form.ScaleValue(100), 125);
   QRect scaled;
   form.ScaleRect(QRect(8, 16, 80, 40), scaled);
   EXPECT_EQ(scaled, QRect(10, 20, 100, 50));
-  SetPixelsPerInchProvider([] { return 96; });
+  screen.pixelsPerInch = 96;
   EXPECT_EQ(form.ScaleValue(100), 100);
 }
 
 TEST_F(VQFormsTest, MinimumSizeAndSizeAreScaledOnce) {
-  SetPixelsPerInchProvider([] { return 144; });
+  testsupport::FixedScreen screen;
+  screen.pixelsPerInch = 144;
   TVQForm form;
   form.setMinimumSize(200, 100);
   form.resize(300, 200);

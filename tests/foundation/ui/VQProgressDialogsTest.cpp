@@ -4,6 +4,7 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQTitle.h"
 #include "platform/MonotonicClock.h"
+#include "tests/support/ManualClockScope.h"
 #include "tests/support/ScriptedDialogService.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,8 @@ namespace {
 
 class TVQFortDLGTest : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = platform::setMonotonicClock(&clock); }
-  void TearDown() override { platform::setMonotonicClock(previous_); }
-
-  platform::ManualClock clock;
-
- private:
-  platform::MonotonicClock* previous_ = nullptr;
+  testsupport::ManualClockScope manualClock_;
+  platform::ManualClock& clock = manualClock_.clock();
 };
 
 TEST_F(TVQFortDLGTest, StartShowsTheDialogWithItsTitleAndAnEmptyBar) {

@@ -1,6 +1,7 @@
 #include "foundation/ui/VQTimeoutDlg.h"
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/system/_4FileOpenWithTimeOut.h"
 #include "foundation/ui/VQTitle.h"
 
 #include "tests/support/HelperProcess.h"
@@ -71,26 +72,31 @@ TEST_F(TVQTimeoutDLGTest, DrivesTheLockedFileOpen) {
   testsupport::HelperProcess holder({QStringLiteral("hold"), path, QStringLiteral("write"), QStringLiteral("exclusive")});
   ASSERT_EQ(holder.readLine(), QStringLiteral("held"));
 
-  const TFileOpenWaitHooks saved = FileOpenWaitHooks();
-  InitializeVQTimeoutDlg();
-  QList<int> exitCodes;
-  FileOpenWaitHooks().EndProcess = [&](int code) { exitCodes << code; };
-  int seen = 0;
-  QStringList messages;
-  FileOpenWaitHooks().KeepAlive = [&] {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<TVQTimeoutDLG*>(window);
-      if (dialog == nullptr || !dialog->isVisible() || dialog->property("answered").toBool()) continue;
-      dialog->setProperty("answered", true);
-      messages << dialog->LabelMeldung()->text();
-      (++seen == 1 ? dialog->ButtonContinue() : dialog->ButtonExit())->click();
+  // The program's own wait, whose pauses answer the dialogs like a user, and whose end of the
+  // program is recorded.
+  struct AnsweringWait final : TVQLockedFileWait {
+    void KeepAlive() override {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<TVQTimeoutDLG*>(window);
+        if (dialog == nullptr || !dialog->isVisible() || dialog->property("answered").toBool()) continue;
+        dialog->setProperty("answered", true);
+        messages << dialog->LabelMeldung()->text();
+        (++seen == 1 ? dialog->ButtonContinue() : dialog->ButtonExit())->click();
+      }
     }
-  };
-  EXPECT_THROW(OpenFileWithTimeOut(path, fomReadWrite, true), EAbort);
-  FileOpenWaitHooks() = saved;
+    void EndProgram(int exitCode) override { exitCodes << exitCode; }
+    int seen = 0;
+    QStringList messages;
+    QList<int> exitCodes;
+  } wait;
+  {
+    ContextOverride scope({.lockedFileWait = &wait});
+    EXPECT_THROW(OpenFileWithTimeOut(path, fomReadWrite, true), EAbort);
+  }
+  const QStringList& messages = wait.messages;
 
-  EXPECT_EQ(seen, 2);
-  EXPECT_EQ(exitCodes, QList<int>({kFileWaitAbandonedExitCode}));
+  EXPECT_EQ(wait.seen, 2);
+  EXPECT_EQ(wait.exitCodes, QList<int>({kFileWaitAbandonedExitCode}));
   EXPECT_GT(clock.slept(), 2 * 20000);  // the second dialog came after another wait
   ASSERT_EQ(messages.size(), 2);
   EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Die Datei"))) << messages[0].toStdString();

@@ -3,6 +3,8 @@
 #include "foundation/base/Graphics.h"
 #include "foundation/ui/_4Theming.h"
 
+#include "tests/support/FixedScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -57,7 +59,8 @@ TEST(TVQTitle, CaptionSitsInTheUpperHalfAndTheSubCaptionBelowTheMiddle) {
 }
 
 TEST(TVQTitle, AShadeOnAScreenOfFewColoursIsOneStripeInFromColor) {
-  TVQTitle::SetColorDepthProvider([] { return 8; });
+  testsupport::FixedScreen screen;
+  screen.colorDepth = 8;
   TVQTitle title;
   title.SetFromColor(QColor(200, 0, 0));
   title.SetToColor(QColor(0, 0, 200));
@@ -65,12 +68,11 @@ TEST(TVQTitle, AShadeOnAScreenOfFewColoursIsOneStripeInFromColor) {
   const QImage few = title.grab().toImage();
   EXPECT_EQ(few.pixelColor(2, 15), QColor(200, 0, 0));
   EXPECT_EQ(few.pixelColor(97, 15), QColor(200, 0, 0));
-  TVQTitle::SetColorDepthProvider([] { return 32; });
+  screen.colorDepth = 32;
   const QImage many = title.grab().toImage();
   EXPECT_EQ(many.pixelColor(2, 15).red() > 190, true);
   EXPECT_LT(many.pixelColor(97, 15).red(), 10);
   EXPECT_GT(many.pixelColor(97, 15).blue(), 190);
-  TVQTitle::SetColorDepthProvider({});
 }
 
 TEST(TVQTitle, OnlyTheCoolStyleHasABarAndALabel) {

@@ -1,8 +1,13 @@
 #include "installer/main/UnitInitialization.h"
 
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/ApplicationServices.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/system/VQExceptions.h"
 #include "foundation/translation/OrlTrans.h"
+#include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
+#include "foundation/ui/VQTimeoutDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +16,8 @@
 namespace {
 
 TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
-  const QStringList steps = RunUnitInitialization();
+  ApplicationContext context;
+  const QStringList steps = RunUnitInitialization(context, TRunMode::Interactive);
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.first(), QStringLiteral("VQTypes"));
   // The start-up check of the system's requirements runs after the text units it uses.
@@ -35,6 +41,50 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   // forms' title is empty.)
   ASSERT_FALSE(QCoreApplication::applicationName().isEmpty());
   EXPECT_EQ(ApplicationServices().Title(), GetApplicationTitle());
+}
+
+TEST(UnitInitialization, OnlyTheInteractiveRunPutsTheUserInterfacesDialogsIntoTheContext) {
+  struct Row {
+    const char* name;
+    TRunMode mode;
+    bool dialogs;  // the system's own forms and the wait dialog of a locked file
+  };
+  const Row rows[] = {{"interactive", TRunMode::Interactive, true}, {"unattended", TRunMode::Unattended, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ApplicationContext context;
+    const QStringList steps = RunUnitInitialization(context, row.mode);
+    EXPECT_EQ(steps.contains(QStringLiteral("VQDialogs")), row.dialogs);
+    EXPECT_EQ(dynamic_cast<TVQDialogService*>(&context.Dialogs()) != nullptr, row.dialogs);
+    EXPECT_EQ(dynamic_cast<TNonInteractiveDialogService*>(&context.Dialogs()) != nullptr, !row.dialogs);
+    EXPECT_EQ(dynamic_cast<TVQLockedFileWait*>(&context.LockedFileWait()) != nullptr, row.dialogs);
+    // Both runs write the fail log and have the user interface's title and translation.
+    EXPECT_NE(dynamic_cast<TExceptionHandler*>(context.FailLog()), nullptr);
+    EXPECT_EQ(ApplicationServices().Title(), GetApplicationTitle());
+  }
+}
+
+TEST(UnitInitialization, TheContextsEndRunsTheShutDownStepsInReverseStartUpOrder) {
+  const IApplicationServices* servicesBefore = &ApplicationServices();
+  {
+    ApplicationContext context;
+    const QStringList steps = RunUnitInitialization(context, TRunMode::Unattended);
+    const QStringList shutDown = context.ShutdownSteps();
+    ASSERT_TRUE(shutDown.contains(QStringLiteral("VQForms")));
+    for (qsizetype i = 0; i < shutDown.size(); ++i) {
+      ASSERT_TRUE(steps.contains(shutDown[i])) << shutDown[i].toStdString();
+      if (i > 0) {
+        EXPECT_LT(steps.indexOf(shutDown[i]), steps.indexOf(shutDown[i - 1])) << shutDown[i].toStdString();
+      }
+    }
+    EXPECT_EQ(MainApplicationHandle(), QCoreApplication::instance());
+    EXPECT_EQ(QCoreApplication::instance()->findChildren<TAppEventsHandler*>().size(), 1);
+  }
+  // The forms' state is gone with its handler, and the services are the ones from before.
+  EXPECT_THROW(MainApplicationHandle(), Exception);
+  EXPECT_TRUE(QCoreApplication::instance()->findChildren<TAppEventsHandler*>().isEmpty());
+  EXPECT_EQ(&ApplicationServices(), servicesBefore);
+  EXPECT_EQ(Context().FailLog(), nullptr);
 }
 
 }  // namespace

@@ -202,14 +202,13 @@ int RunScreenshots(int argc, char** argv, const QList<Scene>& scenes) {
   libraries.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
   SetPluginManager(&libraries);
   TVQDialogService dialogs;
-  SetDialogService(&dialogs);
+  ContextOverride interactive({.dialogs = &dialogs});
 
   for (const QString& language : languages) {
     SetLanguage(language);
     for (const Scene& scene : scenes) scene.draw();
   }
 
-  SetDialogService(nullptr);
   SetPluginManager(nullptr);
   return failures == 0 ? 0 : 1;
 }
