@@ -3,6 +3,7 @@
 
 #include "config/store/OrlConfigExe.h"
 
+#include "tests/config/model/ModelTestSupport.h"
 #include "tests/config/store/ConfigDocument.h"
 #include "tests/foundation/translation/LanguageFixture.h"
 #include "tests/support/FileWriteCounter.h"
