@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace testsupport {
+
+// Lines as one text, for comparisons whose failure shows the text.
+inline std::string Lines(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
 
 // "DE=text,EN=text".
 inline QString DescribeTexts(const TOrlMultiSprache& text) {

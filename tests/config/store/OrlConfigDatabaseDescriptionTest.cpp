@@ -12,6 +12,7 @@
 namespace {
 
 using testsupport::DescribeDescription;
+using testsupport::Lines;
 
 // Configured tables of every kind: one with default-key fields, a lower-case field child and user
 // options; one with its own time stamp, user indexes and a default key; one with a unique user
@@ -165,8 +166,8 @@ TEST_F(OrlConfigDatabaseDescriptionTest, ConfiguredTablesAndFieldsAreMergedOverT
   open(kConfiguredTables);
   const TOrlDataBaseDescription& d = fill();
   EXPECT_EQ(d.TableCount(), 52);
-  EXPECT_EQ(TableLines(d, QStringLiteral("ZUSATZ")),
-            (QStringList{
+  EXPECT_EQ(Lines(TableLines(d, QStringLiteral("ZUSATZ"))),
+            Lines({
                 S("ZUSATZ \"\" flags=14 types=0 options=101"),
                 S("  Z_VARI \"\" {EN=Variant,DE=Variante} length=30 type=0 lengthType=0 flags=16 ml=0 settings=  {} []"),
                 S("  Z_VER \"\" {} length=5 type=0 lengthType=6 flags=48 ml=0 settings=  {} []"),
@@ -180,8 +181,8 @@ TEST_F(OrlConfigDatabaseDescriptionTest, ConfiguredTablesAndFieldsAreMergedOverT
                 S("  T_STAMP \"!!Zeitstempel-Feld\" {} length=8 type=0 lengthType=0 flags=15 ml=0 settings=  {} []"),
                 S("  I Z_VARI,Z_VER unique=1 default=1"),
             }));
-  EXPECT_EQ(TableLines(d, QStringLiteral("INFO")),
-            (QStringList{
+  EXPECT_EQ(Lines(TableLines(d, QStringLiteral("INFO"))),
+            Lines({
                 S("INFO \"\" flags=6 types=0 options=110"),
                 S("  I_VARI \"\" {} length=50 type=0 lengthType=0 flags=16 ml=0 settings=  {} []"),
                 S("  I_LFDNR \"\" {} length=50 type=0 lengthType=0 flags=16 ml=0 settings=  {} []"),
@@ -208,7 +209,7 @@ TEST_F(OrlConfigDatabaseDescriptionTest, AWrittenDescriptionIsReadBackFromTheFil
   ASSERT_TRUE(reader.OpenFile(path_, true));
   TOrlDataBaseDescription read;
   reader.FillDatabaseDescription(read);
-  EXPECT_EQ(DescribeDescription(read), DescribeDescription(written));
+  EXPECT_EQ(Lines(DescribeDescription(read)), Lines(DescribeDescription(written)));
 
   const QString info = QStringLiteral("DATABASE\\TABLES\\INFO");
   QStringList names;
@@ -241,7 +242,7 @@ TEST_F(OrlConfigDatabaseDescriptionTest, AWriteThatFailsHalfWayLeavesTheStoredDe
   EXPECT_EQ(contentOf(path_), before);
   TOrlDataBaseDescription again;
   failing.FillDatabaseDescription(again);
-  EXPECT_EQ(DescribeDescription(again), DescribeDescription(description_));
+  EXPECT_EQ(Lines(DescribeDescription(again)), Lines(DescribeDescription(description_)));
 }
 
 TEST_F(OrlConfigDatabaseDescriptionTest, ThePriceTypeIsForcedOnceIntoTheBaseConfiguration) {
@@ -290,7 +291,7 @@ TEST_F(OrlConfigDatabaseDescriptionTest, TheSharedDescriptionIsKeptUntilItAgesOr
   TSharedDataBaseDescription beforeWrite = config_.GetDatabaseDescription();
   TOrlDataBaseDescription copy;
   config_.AssignDatabaseDescriptionTo(copy);
-  EXPECT_EQ(DescribeDescription(copy), DescribeDescription(*beforeWrite));
+  EXPECT_EQ(Lines(DescribeDescription(copy)), Lines(DescribeDescription(*beforeWrite)));
   copy.AddTable(S("NEU"), QString(), 6, 0);
   config_.WriteDatabaseDescription(copy);
   EXPECT_TRUE(config_.GetDatabaseDescription()->TableExists(S("NEU")));
