@@ -285,8 +285,8 @@ class TOrlConfig : public IOrlConfigNat {
   // one) merged with the tables, fields and indexes of DATABASE\TABLES, read through the read
   // variant.
   void FillDatabaseDescription(TOrlDataBaseDescription& description, double version = 0);
-  // Replaces DATABASE\TABLES by the description, in one write. The description's lengths are
-  // normalised first (the caller's object changes).
+  // Replaces DATABASE\TABLES by the description, in one write, and drops the caches. The
+  // description's lengths are normalised first (the caller's object changes).
   void WriteDatabaseDescription(TOrlDataBaseDescription& description);
 
   // ---- Data-type settings of a field (OrlConfigTypeConfig.cpp) ----
@@ -303,8 +303,8 @@ class TOrlConfig : public IOrlConfigNat {
   void AssignStuecklistenDescriptionTo(TStuecklistenDescription& description);
   // The levels below DATABASE\Stueckliste, each with its columns in the form they are stored in.
   void ReadStuecklistenDescription(TStuecklistenDescription& description);
-  // Stores the levels in one write; the columns in the old form when the file's format version
-  // is below 1.1.
+  // Stores the levels in one write and drops the caches; the columns in the old form when the
+  // file's format version is below 1.1.
   void WriteStuecklistenDescription(const TStuecklistenDescription& description);
   // One column list below the key, columns numbered Feld1, Feld2, ..., with its matrix options.
   void ReadStuecklistenFelder(const QString& key, TStuecklistenFelder& list);
