@@ -346,7 +346,9 @@ void TOrlConfig::CopyKeyFrom(IOrlConfigNat& other, const QString& key) {
 void TOrlConfig::ResetCaches() {
   Store().SetChangeStamp(NewGuidText());
   cachedDescription_.reset();
+  descriptionAge_.Clear();
   partsListCache_.Clear();
+  partsListAge_.Clear();
   cachedDatabaseVersion_ = 0;
 }
 
@@ -372,11 +374,15 @@ void TOrlConfig::AddVariant(const QString& name) {
 void TOrlConfig::DeleteVariant(const QString& name) { DeleteKey(ChildKey(kVariants, name)); }
 
 void TOrlConfig::PruneVariantKeys(const QString& key) {
+  InBaseConfiguration([&] { Store().InBatch([&] { PruneKey(key); }); });
+}
+
+void TOrlConfig::InBaseConfiguration(const std::function<void()>& body) {
   SavedText savedRead(readVariant_);
   SavedText savedWrite(writeVariant_);
   readVariant_.clear();
   writeVariant_.clear();
-  Store().InBatch([&] { PruneKey(key); });
+  body();
 }
 
 void TOrlConfig::PruneKey(const QString& key) {
@@ -412,9 +418,11 @@ double TOrlConfig::GetDatabaseVersion() {
 }
 
 void TOrlConfig::SetDatabaseVersion(double version) {
-  cachedDatabaseVersion_ = DotTextToFloat(FloatToWideStrDot(version));
+  cachedDatabaseVersion_ = RoundDatabaseVersion(version);
   WriteFloat(QStringLiteral("DATABASE\\Version"), cachedDatabaseVersion_);
 }
+
+double TOrlConfig::RoundDatabaseVersion(double version) { return DotTextToFloat(FloatToWideStrDot(version)); }
 
 bool TOrlConfig::ShowLanguageFlags() { return ReadBool(QStringLiteral("Global\\ShowLangFlags"), true); }
 
@@ -600,6 +608,10 @@ QString TOrlConfig::GetFieldCaption(const QString& table, const QString& field, 
   return field;
 }
 
+QString TOrlConfig::GetFieldCaption(const QString& table, const QString& field, const QString& language) {
+  return GetFieldCaption(table, field, *GetDatabaseDescription(), language);
+}
+
 QString TOrlConfig::GetTableCaption(const QString& table, const TOrlDataBaseDescription& description,
                                     const QString& language) {
   const TOrlDataBaseTable* found = description.FindTable(table);
@@ -608,6 +620,14 @@ QString TOrlConfig::GetTableCaption(const QString& table, const TOrlDataBaseDesc
   QString caption;
   TranslateWide(found->Caption, language, 0, caption);
   return caption;
+}
+
+QString TOrlConfig::GetTableCaption(const QString& table, const QString& language) {
+  return GetTableCaption(table, *GetDatabaseDescription(), language);
+}
+
+QString TOrlConfig::GetQualifiedFieldCaption(const QString& path, const QString& language, bool withTable) {
+  return GetQualifiedFieldCaption(path, *GetDatabaseDescription(), language, withTable);
 }
 
 QString TOrlConfig::GetQualifiedFieldCaption(const QString& path, const TOrlDataBaseDescription& description,

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,12 @@ class TConfigCacheAge {
  private:
   std::optional<qint64> builtMs_;
 };
+
+// The shared descriptions the configuration hands out. A caller reads them through the reference
+// and keeps it while it uses them; the configuration may meanwhile build newer ones for later
+// callers. A caller that changes a description takes its own copy (Assign...DescriptionTo).
+using TSharedDataBaseDescription = std::shared_ptr<const TOrlDataBaseDescription>;
+using TSharedStuecklistenDescription = std::shared_ptr<const TStuecklistenDescription>;
 
 class TOrlConfig : public IOrlConfigNat {
  public:
@@ -243,17 +250,68 @@ class TOrlConfig : public IOrlConfigNat {
   // Replaces the key's children by the non-empty texts, in one write.
   void WriteMultiSprache(const QString& key, const TOrlMultiSprache& text);
   // The field's caption in the language (empty: the viewer language); the field name as given
-  // when the description lacks the field or it has no caption.
+  // when the description lacks the field or it has no caption. Without a description, the
+  // shared one (GetDatabaseDescription).
   QString GetFieldCaption(const QString& table, const QString& field, const TOrlDataBaseDescription& description,
                           const QString& language = QString());
+  QString GetFieldCaption(const QString& table, const QString& field, const QString& language = QString());
   // The table's caption translated into the language (empty: the current one), its name when it
-  // has no caption; empty when the description lacks the table.
+  // has no caption; empty when the description lacks the table. Without a description, the
+  // shared one.
   QString GetTableCaption(const QString& table, const TOrlDataBaseDescription& description,
                           const QString& language = QString());
+  QString GetTableCaption(const QString& table, const QString& language = QString());
   // The caption of "TABLE.FIELD"; withTable puts the table caption, from the same description
-  // and in the same language, and "." in front.
+  // and in the same language, and "." in front. Without a description, the shared one.
   QString GetQualifiedFieldCaption(const QString& path, const TOrlDataBaseDescription& description,
                                    const QString& language, bool withTable);
+  QString GetQualifiedFieldCaption(const QString& path, const QString& language, bool withTable);
+
+  // ---- Database description (OrlConfigDatabaseDescription.cpp) ----
+  // The built-in tables of the database version, lengths normalised. Makes sure on the way
+  // that the base configuration holds the price column's data type.
+  virtual void AddSystemTables(TOrlDataBaseDescription& description, double version);
+  // True for a built-in table that holds the user's own data at the version (0: the configured
+  // one): orders, notes, prices, cart details and addresses, user settings. Not the test of
+  // TOrlDataBaseTable::IsUserTable, which tells a table the configuration adds from a built-in.
+  bool IsUserTable(const QString& tableName, double version = 0);
+  // The description of the base configuration, built once and shared. It is built again after
+  // ResetCaches or OpenFile, when the database version changed, and once it is older than
+  // TConfigCacheAge::MaxAgeMs. Read variants never reach it: it is the same for every caller.
+  TSharedDataBaseDescription GetDatabaseDescription();
+  // A deep copy of the shared description into the caller's own object.
+  void AssignDatabaseDescriptionTo(TOrlDataBaseDescription& description);
+  // Builds a description from scratch: the built-in tables of the version (0: the configured
+  // one) merged with the tables, fields and indexes of DATABASE\TABLES, read through the read
+  // variant.
+  void FillDatabaseDescription(TOrlDataBaseDescription& description, double version = 0);
+  // Replaces DATABASE\TABLES by the description, in one write, and drops the caches. The
+  // description's lengths are normalised first (the caller's object changes).
+  void WriteDatabaseDescription(TOrlDataBaseDescription& description);
+
+  // ---- Data-type settings of a field (OrlConfigTypeConfig.cpp) ----
+  // The field's settings from the child "TypeConfiguration" of its key
+  // DATABASE\TABLES\<table>\Felder\<field>; date fields take the viewer's date settings.
+  void ReadTypeConfig(const QString& fieldKey, TOrlDataBaseField& field);
+  // Replaces the child "TypeConfiguration" of the field's key by the field's settings.
+  virtual void WriteTypeConfig(const QString& fieldKey, const TOrlDataBaseField& field);
+
+  // ---- Parts-list description (OrlConfigStueckliste.cpp) ----
+  // The parts list of the current read variant, built once per variant and shared; the cache is
+  // emptied by ResetCaches, a change of the database version and the age of its first entry.
+  TSharedStuecklistenDescription GetStuecklistenDescription();
+  void AssignStuecklistenDescriptionTo(TStuecklistenDescription& description);
+  // The levels below DATABASE\Stueckliste, each with its columns in the form they are stored in.
+  void ReadStuecklistenDescription(TStuecklistenDescription& description);
+  // Stores the levels in one write and drops the caches; the columns in the old form when the
+  // file's format version is below 1.1.
+  void WriteStuecklistenDescription(const TStuecklistenDescription& description);
+  // One column list below the key, columns numbered Feld1, Feld2, ..., with its matrix options.
+  void ReadStuecklistenFelder(const QString& key, TStuecklistenFelder& list);
+  void WriteStuecklistenFelder(const QString& key, const TStuecklistenFelder& list);
+  // Widths, captions and the multilingual and array flags of the columns from the fields of the
+  // shared database description that they name.
+  void ApplyDatabaseToColumns(TStuecklistenFelder& list);
 
   // ---- Search ----
   // The distinct column names of the search-field lists that some variant, or the base
@@ -286,6 +344,11 @@ class TOrlConfig : public IOrlConfigNat {
   // The viewer language in the registry (authoring mode); empty when it cannot be read.
   QString RegistryViewerLanguage();
   void PruneKey(const QString& key);
+  // Runs body with neither a read nor a write variant; both are put back afterwards, also when
+  // body fails.
+  void InBaseConfiguration(const std::function<void()>& body);
+  // SetDatabaseVersion and FillDatabaseDescription keep a version to 15 significant digits.
+  static double RoundDatabaseVersion(double version);
 
   std::unique_ptr<TOrlConfigNat> store_;
   bool configuredLanguagesOnly_ = false;
@@ -295,8 +358,13 @@ class TOrlConfig : public IOrlConfigNat {
   QString h2LocalDirCache_;
   // DATABASE\Version as read; 0 until read.
   double cachedDatabaseVersion_ = 0;
-  // The shared database description, when built.
-  IRefOrlDataBaseDescription cachedDescription_;
-  // The parts-list descriptions by read variant.
+  // The shared database description, when built, with its age and the version it was built for.
+  TSharedDataBaseDescription cachedDescription_;
+  TConfigCacheAge descriptionAge_;
+  double descriptionVersion_ = 0;
+  // The parts-list descriptions by read variant, with the age of the first entry and the
+  // database version of that moment.
   TStuecklistenDescriptionCache partsListCache_;
+  TConfigCacheAge partsListAge_;
+  double partsListVersion_ = 0;
 };
