@@ -163,6 +163,7 @@ JNIEnv* env() {
 jmethodID method(JdbcMethod m) { return state().methods[size_t(m)]; }
 
 TJniParameterList& args() {
+  env();  // bound, and on the right thread
   TJniParameterList& list = *state().args;
   list.Clear();
   return list;
@@ -170,6 +171,7 @@ TJniParameterList& args() {
 
 // An index argument in the one-cell list.
 const jvalue* indexArg(int index) {
+  env();
   TJniParameterList& list = *state().intArg;
   list.SetInt(0, index);
   return list.GetArgs();
@@ -340,6 +342,7 @@ void SetInt(jobject statement, int index, int value) {
 }
 
 void SetString(jobject statement, int index, const QString& text) {
+  env();
   TJniParameterList& list = *state().intStringArgs;
   list.SetInt(0, index);
   list.SetString(1, text);

@@ -327,6 +327,8 @@ void JByteArrayToStream(JNIEnv* env, jbyteArray array, TStream& stream) {
   env->GetByteArrayRegion(array, 0, length, reinterpret_cast<jbyte*>(bytes.data()));
   CheckJavaException(env);
   stream.WriteBuffer(bytes.constData(), bytes.size());
+  // What the stream held beyond the new bytes is no part of the value.
+  stream.SetSize(bytes.size());
 }
 
 // ---- TJniParameterList -----------------------------------------------------------------------------

@@ -133,7 +133,8 @@ QString JStringToWideString(JNIEnv* env, jstring text);
 jstring WideStringToJString(JNIEnv* env, const QString& text);
 // A new byte[] of the whole stream (rewound first); a local reference the caller deletes.
 jbyteArray StreamToJByteArray(JNIEnv* env, TStream& stream);
-// Writes the array's bytes into the stream from position 0 (nothing for null).
+// Writes the array's bytes into the stream from position 0 and ends the stream after them;
+// nothing for null.
 void JByteArrayToStream(JNIEnv* env, jbyteArray array, TStream& stream);
 
 // ---- Argument lists -------------------------------------------------------------------------------
