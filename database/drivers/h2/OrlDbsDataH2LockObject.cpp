@@ -169,7 +169,9 @@ void TH2LockObject::AcquireRead(bool readOnly) {
       WaitStep();
     }
   } catch (...) {
+    // An acquire that fails holds nothing afterwards.
     CloseWaitDialog();
+    markerHandle_.closeAndDelete();
     throw;
   }
   CloseWaitDialog();
@@ -196,7 +198,10 @@ void TH2LockObject::AcquireWrite(bool readOnly) {
       WaitStep();
     }
   } catch (...) {
+    // An acquire that fails holds nothing afterwards: its announcement would stop everybody else.
     CloseWaitDialog();
+    markerHandle_.closeAndDelete();
+    waitForWriteHandle_.closeAndDelete();
     throw;
   }
   CloseWaitDialog();

@@ -1,6 +1,7 @@
 #include "database/drivers/h2/VQJDBC.h"
 
 #include "database/drivers/h2/VQJNI_JDBC.h"
+#include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/base/_4string.h"
 
@@ -86,7 +87,18 @@ TJDBCConnection::~TJDBCConnection() { Disconnect(); }
 
 void TJDBCConnection::Connect(bool active) {
   Disconnect();
-  if (active) connection_ = keep(jdbc::GetConnection(url_, user_, password_));
+  if (!active) return;
+  try {
+    connection_ = keep(jdbc::GetConnection(url_, user_, password_));
+  } catch (const EVQJNIException& e) {
+    // No engine for the URL: the engine's library may be what is missing; say where it was looked for.
+    const QString missing = MissingClassPathText();
+    if (missing.isEmpty() || !e.Message().contains(QStringLiteral("No suitable driver"))) throw;
+    EVQJNIException explained(e.Message() + missing);
+    explained.SetJavaClassName(e.JavaClassName());
+    explained.SetErrorCode(e.ErrorCode());
+    throw explained;
+  }
 }
 
 void TJDBCConnection::Disconnect() {

@@ -33,7 +33,8 @@ class TJDBCConnection {
   const QString& Url() const { return url_; }
   void SetUrl(const QString& url) { url_ = url; }
 
-  // Closes, then with active opens the connection by Url, User and Password.
+  // Closes, then with active opens the connection by Url, User and Password. When no engine takes
+  // the URL and a class-path file is missing, the error names the files looked for.
   void Connect(bool active);
   // Closes the connection; a failing close is ignored, also for one the engine closed before.
   void Disconnect();

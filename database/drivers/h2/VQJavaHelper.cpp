@@ -111,3 +111,9 @@ QString JavaClassPathOption(const QString& programFolder, QStringList* missing) 
   return QStringLiteral("-Djava.class.path=") + files.join(QLatin1Char(':'));
 }
 
+
+QString MissingClassPathText() {
+  QStringList missing;
+  JavaClassPathOption(GetExeDir(), &missing);
+  return missing.isEmpty() ? QString() : QStringLiteral("\r\nClass path files not found: ") + missing.join(QStringLiteral(", "));
+}

@@ -48,6 +48,10 @@ void AddJavaClassPath(const QString& path, const QString& fallback = QString());
 // `missing`, when given, receives the places looked at for every entry of which no file exists.
 QString JavaClassPathOption(const QString& programFolder, QStringList* missing = nullptr);
 
+// CR LF and the class-path files that were looked for in vain, for the text of an error that a
+// missing library explains ("Class path files not found: ..."); empty when every entry was found.
+QString MissingClassPathText();
+
 // Start-up step of this unit: finds the runtime for the program's folder. The overload serves
 // programs and tests that choose the folder and the system homes themselves.
 void InitializeVQJavaHelper();

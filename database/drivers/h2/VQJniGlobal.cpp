@@ -91,13 +91,6 @@ void writeFailLog(const QString& text) {
 
 QString translate(const char16_t* text) { return ApplicationServices().Translate(QString::fromUtf16(text)); }
 
-// The class-path files that were not found, for the text of a missing class.
-QString missingClassPathText() {
-  QStringList missing;
-  JavaClassPathOption(GetExeDir(), &missing);
-  return missing.isEmpty() ? QString() : QStringLiteral("\r\nClass path files not found: ") + missing.join(QStringLiteral(", "));
-}
-
 QString startFailureText(jint code, const QString& heapOption) {
   QString text = WideFormat(QStringLiteral("error JNI_CreateJavaVM, code = %d (%s/%d)"),
                             {int(code), heapOption, GetMaxReservableMB(2000)}) +
@@ -225,7 +218,7 @@ void BindJavaClasses(JNIEnv* env, TJavaClassRefs& refs, std::span<const char* co
     if (!local) {
       env->ExceptionClear();
       throw Exception(WideFormat(QStringLiteral("Class \"%s\" missing"), {QString::fromLatin1(name)}) +
-                      missingClassPathText());
+                      MissingClassPathText());
     }
     refs.push_back(static_cast<jclass>(env->NewGlobalRef(local)));
     env->DeleteLocalRef(local);

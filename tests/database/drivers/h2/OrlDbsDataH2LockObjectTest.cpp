@@ -209,6 +209,29 @@ TEST_F(TH2LockObjectTest, AWriterOfTheCatalogueNeverCopiesAndItsDialogNamesTheHo
   EXPECT_EQ(reentry, QStringLiteral("H2 serialized: Lock object called again while it waits: QXData"));
   EXPECT_EQ(filesIn(folder).filter(QStringLiteral(".tmp")), QStringList{});
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/QXData.tempdbs")));
+  EXPECT_FALSE(writer->HoldsAnnouncement());
+}
+
+TEST_F(TH2LockObjectTest, WithoutAUserInterfaceALongWaitEndsWithTheMessageInsteadOfADialog) {
+  FileOpenWaitHooks().CreateDialog = nullptr;
+  auto reader = helper(QStringLiteral("QXData"), QStringLiteral("anna"));
+  ASSERT_EQ(ask(*reader, QStringLiteral("read")), QStringLiteral("reading ."));
+  auto writer = lockOf(QStringLiteral("QXData"));
+  try {
+    writer->AcquireWrite(false);
+    FAIL() << "the wait did not end";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Datenbank ist belegt\r\n"
+                                          "Die Datenbank wird von einem anderen Benutzer exklusiv gesperrt!\r\n"
+                                          "Es wird gewartet, bis die Sperre wieder aufgehoben wird.\r\n\r\n"
+                                          "Von folgenden Benutzern wird die Datenbank gesperrt:\r\nanna (lesend)"));
+  }
+  EXPECT_GT(clock.clock().nowMs(), writer->Timings().DialogDelayMs);
+  EXPECT_EQ(endedWith, -1);
+  // The writer gave up: its announcement and marker are gone with it.
+  EXPECT_FALSE(writer->HoldsAnnouncement());
+  EXPECT_EQ(ask(*reader, QStringLiteral("writer-waiting")), QStringLiteral("no"));
+  EXPECT_EQ(filesIn(folder).filter(QStringLiteral("(tester)")), QStringList{});
 }
 
 TEST_F(TH2LockObjectTest, AWaitWhoseDialogTimesOutEndsTheProgramWithANonZeroCode) {

@@ -2,6 +2,7 @@
 
 #include "foundation/base/Classes.h"
 #include "foundation/base/VQTypes.h"
+#include "foundation/system/_4Files.h"
 
 #include "JavaBridgeTest.h"
 
@@ -217,6 +218,18 @@ TEST_F(TJDBCConnectionTest, AnSqlErrorIsAJavaExceptionWithItsCodeAndTheConnectio
   EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JNI-Exception: org.h2.jdbc.JdbcSQLSyntaxErrorException: Table \"MISSING\" not found")))
       << qPrintable(e.Message());
   EXPECT_EQ(rowsOf(QStringLiteral("select 40 + 2")), QStringList{QStringLiteral("42")});
+}
+
+TEST_F(TJDBCConnectionTest, AUrlNoEngineTakesNamesTheClassPathFilesThatWereNotFound) {
+  connection->SetUrl(QStringLiteral("jdbc:none:") + root());
+  const EVQJNIException e = javaExceptionOf([&] { connection->Connect(true); });
+  EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JNI-Exception: java.sql.SQLException: No suitable driver found for jdbc:none:")))
+      << qPrintable(e.Message());
+  EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\r\nClass path files not found: ") + GetExeDir() + QLatin1Char('/') +
+                                   QString::fromUtf16(testsupport::kAbsentClassPathEntry)))
+      << qPrintable(e.Message());
+  EXPECT_EQ(e.JavaClassName(), QStringLiteral("java/sql/SQLException"));
+  EXPECT_FALSE(connection->Connected());
 }
 
 TEST_F(TJDBCConnectionTest, ClosingTwiceOrAfterTheEngineClosedIsSilent) {
