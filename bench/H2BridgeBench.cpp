@@ -1,8 +1,8 @@
 // The Java bridge against plain Java on the same H2 jar, in the same run: the VM start, the first
 // connection to a new database, and single-row inserts and reads by prepared statements (each row
 // its own statement execution, as the H2 driver writes and reads rows). Run through
-// bench/h2_bridge_bench.sh, or directly: h2_bridge_bench <empty folder> <JdbcBench class folder>
-// [rows, default 100000] [rounds, default 5].
+// bench/h2_bridge_bench.sh, or directly: h2_bridge_bench <empty folder> [rows, default 100000]
+// [rounds, default 5]. The plain Java program is JdbcBench.java, compiled by the build.
 //
 // Each side runs its rounds in one VM (a process can start one VM only), each round on a new
 // database, the sides taking turns; the first round includes the VMs' warm-up, the best round
@@ -117,13 +117,13 @@ class JavaSide {
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QStringList args = application.arguments();
-  if (args.size() < 3) {
-    std::fprintf(stderr, "usage: h2_bridge_bench <empty folder> <JdbcBench class folder> [rows] [rounds]\n");
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: h2_bridge_bench <empty folder> [rows] [rounds]\n");
     return 2;
   }
   const QString folder = args[1];
-  const int rows = args.size() > 3 ? args[3].toInt() : 100000;
-  const int rounds = args.size() > 4 ? args[4].toInt() : 5;
+  const int rows = args.size() > 2 ? args[2].toInt() : 100000;
+  const int rounds = args.size() > 3 ? args[3].toInt() : 5;
   InitializeVQJavaHelper();
   InitializeVQH2DatabaseHelper();
   InitializeVQJNI_JDBC();
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   const double vmStart = msSince(timer);
 
   // The two sides take turns, round by round, so that both meet the machine's load alike.
-  JavaSide javaSide(folder, args[2], rows);
+  JavaSide javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows);
   Figures bridge;
   Figures java;
   for (int round = 1; round <= rounds; ++round) {

@@ -54,3 +54,14 @@ function(orl_test_suite name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
+
+# orl_add_subfolders(): adds every sub-folder of the current folder that has a CMakeLists.txt, so
+# that a new folder (a database driver, say) joins the build without an edit here.
+function(orl_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS entries)
+    if(EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -33,6 +33,20 @@ platform::File TryOpenFileInMode(const QString& fileName, int mode) {
   }
 }
 
+bool WaitDialogContinues(std::unique_ptr<IVQTimeoutDialog>& dialog) {
+  if (dialog->ContinueRequested()) {
+    dialog.reset();
+    return true;
+  }
+  if (dialog->Poll()) {
+    // An unattended caller must not take the end for success: the code is not 0.
+    dialog.reset();
+    FileOpenWaitHooks().EndProcess(kFileWaitAbandonedExitCode);
+    Abort();
+  }
+  return false;
+}
+
 platform::File OpenFileWithTimeOut(const QString& fileName, int mode, bool showDialog) {
   if (!WideDirectoryExists(WideExtractFileDir(fileName))) throw VQException(fileName);
   const TFileOpenWaitHooks& hooks = FileOpenWaitHooks();
@@ -57,17 +71,7 @@ platform::File OpenFileWithTimeOut(const QString& fileName, int mode, bool showD
       dialog->SetMessage(WideFormat(text, {ShortenMiddle(fileName, 50)}) + QStringLiteral("\r\n") +
                          translate(u"!!Es wird gewartet, bis die Sperre wieder aufgehoben wird."));
     }
-    if (dialog) {
-      if (dialog->ContinueRequested()) {
-        dialog.reset();
-        start = clock.nowMs();
-      } else if (dialog->Poll()) {
-        // An unattended caller must not take the end for success: the code is not 0.
-        dialog.reset();
-        hooks.EndProcess(kFileWaitAbandonedExitCode);
-        Abort();
-      }
-    }
+    if (dialog && WaitDialogContinues(dialog)) start = clock.nowMs();
     clock.sleepMs(hooks.RetryIntervalMs);
     if (hooks.KeepAlive) hooks.KeepAlive();
   }

@@ -55,6 +55,11 @@ struct TFileOpenWaitHooks {
 };
 TFileOpenWaitHooks& FileOpenWaitHooks();
 
+// One look at a wait dialog that shows: true, with the dialog closed, when the user chose to go on
+// waiting (the caller's wait starts anew); when the user gave up or the time is up, the program
+// ends with kFileWaitAbandonedExitCode (EAbort when EndProcess returns); false otherwise.
+bool WaitDialogContinues(std::unique_ptr<IVQTimeoutDialog>& dialog);
+
 // Opens the file in the mode (fomRead, fomReadWrite, fomCreate), waiting while another process
 // holds it. A file whose folder does not exist raises VQException with the file name at once.
 // Any reason for a failed open counts as locked (a missing file in fomRead too): after the delay

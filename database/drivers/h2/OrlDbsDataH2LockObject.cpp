@@ -439,15 +439,8 @@ void TH2LockObject::WaitStep() {
   const TFileOpenWaitHooks& hooks = FileOpenWaitHooks();
   if (waitDialog_) {
     waitDialog_->SetMessage(BuildWaitMessage());
-    if (waitDialog_->ContinueRequested()) {
-      waitDialog_.reset();
-      waitStart_ = clock.nowMs();
-    } else if (waitDialog_->Poll()) {
-      // The user gave up, or nobody answered in time: the program ends, and says so by its code.
-      waitDialog_.reset();
-      hooks.EndProcess(kFileWaitAbandonedExitCode);
-      Abort();
-    }
+    // "Continue" hides the dialog until the delay has passed again; giving up ends the program.
+    if (WaitDialogContinues(waitDialog_)) waitStart_ = clock.nowMs();
   } else if (clock.nowMs() - waitStart_ > timings_.DialogDelayMs) {
     const QString title = translate(u"!!Datenbank ist belegt");
     // Without a user interface nobody could answer the dialog: the wait ends with the message.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -177,12 +178,35 @@ const jvalue* indexArg(int index) {
   return list.GetArgs();
 }
 
-jobject callObject(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
+// One call of a bound method and the check for a Java exception after it.
+template <class Result>
+Result call(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
   JNIEnv* e = env();
-  const jobject result = e->CallObjectMethodA(target, method(m), arguments);
-  CheckJavaException(e);
-  return result;
+  if constexpr (std::is_void_v<Result>) {
+    e->CallVoidMethodA(target, method(m), arguments);
+    CheckJavaException(e);
+  } else {
+    Result result;
+    if constexpr (std::is_same_v<Result, jobject>)
+      result = e->CallObjectMethodA(target, method(m), arguments);
+    else if constexpr (std::is_same_v<Result, jboolean>)
+      result = e->CallBooleanMethodA(target, method(m), arguments);
+    else
+      result = e->CallIntMethodA(target, method(m), arguments);
+    CheckJavaException(e);
+    return result;
+  }
 }
+
+jobject callObject(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
+  return call<jobject>(target, m, arguments);
+}
+// A jboolean is true only as 1.
+bool callBool(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
+  return call<jboolean>(target, m, arguments) == JNI_TRUE;
+}
+int callInt(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) { return call<jint>(target, m, arguments); }
+void callVoid(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) { call<void>(target, m, arguments); }
 
 QString callString(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
   JNIEnv* e = env();
@@ -190,26 +214,6 @@ QString callString(jobject target, JdbcMethod m, const jvalue* arguments = nullp
   const QString result = JStringToWideString(e, text);
   if (text) e->DeleteLocalRef(text);
   return result;
-}
-
-bool callBool(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
-  JNIEnv* e = env();
-  const jboolean result = e->CallBooleanMethodA(target, method(m), arguments);
-  CheckJavaException(e);
-  return result == JNI_TRUE;
-}
-
-int callInt(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
-  JNIEnv* e = env();
-  const jint result = e->CallIntMethodA(target, method(m), arguments);
-  CheckJavaException(e);
-  return result;
-}
-
-void callVoid(jobject target, JdbcMethod m, const jvalue* arguments = nullptr) {
-  JNIEnv* e = env();
-  e->CallVoidMethodA(target, method(m), arguments);
-  CheckJavaException(e);
 }
 
 // An object the call opened: counted once it exists, so that a failed open leaves no count
