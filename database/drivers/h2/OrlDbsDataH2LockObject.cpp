@@ -35,6 +35,13 @@ QString translate(const char16_t* text) { return ApplicationServices().Translate
 
 QString crLf() { return QStringLiteral("\r\n"); }
 
+// A copy's name as the list may hold it: a folder directly in the main folder. Anything else
+// (a path, "..") would let a damaged or planted list make the clean-up delete elsewhere.
+bool isCopyName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 }  // namespace
 
 QString MakeLockOwnerId(const QString& userName) {
@@ -244,8 +251,9 @@ TH2LockObject::TempList TH2LockObject::ReadTempList() {
     TBigIniFile ini(path, true);
     TempList list;
     list.active = ini.ReadString(kSection, kActTemp, QString());
-    const QString copies = ini.ReadString(kSection, kTempList, QString());
-    if (!copies.isEmpty()) list.copies = copies.split(QLatin1Char('|'));
+    if (!isCopyName(list.active)) list.active.clear();
+    for (const QString& name : ini.ReadString(kSection, kTempList, QString()).split(QLatin1Char('|')))
+      if (isCopyName(name)) list.copies << name;
     return list;
   });
 }
@@ -334,7 +342,7 @@ void TH2LockObject::MakeTempCopy() {
 bool TH2LockObject::FollowActiveTemp(bool setActive) {
   QString candidate = folder_;
   const QString active = ReadTempList().active;
-  if (!active.isEmpty()) candidate = folder_ + QLatin1Char('/') + platform::toFileSystemPath(active);
+  if (!active.isEmpty()) candidate = folder_ + QLatin1Char('/') + active;
   if (candidate != folder_ && !HoldsDatabase(candidate)) {
     platform::monotonicClock().sleepMs(timings_.EmptyTempRecheckMs);
     if (!HoldsDatabase(candidate)) {
@@ -375,7 +383,7 @@ void TH2LockObject::DeleteStaleTempFolders() {
   const QStringList names = list.copies;
   for (const QString& name : names) {
     if (name == list.active) continue;
-    const QString folder = folder_ + QLatin1Char('/') + platform::toFileSystemPath(name);
+    const QString folder = folder_ + QLatin1Char('/') + name;
     if (!HoldsDatabase(folder)) {
       list.copies.removeAll(name);
       WriteTempList(list);

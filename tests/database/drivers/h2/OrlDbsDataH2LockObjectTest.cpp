@@ -330,6 +330,18 @@ TEST_F(TH2LockObjectTest, ACopyNamedWithoutADatabaseIsForgottenAfterALookAgain) 
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/QXLocal.tempdbs")));
 }
 
+TEST_F(TH2LockObjectTest, AListNamingAFolderOutsideIsNeitherFollowedNorCleanedUp) {
+  const QString outside = makeDir(QStringLiteral("outside"));
+  writeFile(QStringLiteral("outside/QXLocal.mv.db"), "not ours");
+  writeFile(QStringLiteral("data/QXLocal.tempdbs"), "[Database]\r\nActTemp=../outside\r\nTempList=../outside|..\\outside\r\n");
+  auto lock = lockOf(QStringLiteral("QXLocal"));
+
+  EXPECT_FALSE(lock->FollowActiveTemp(true));
+  EXPECT_EQ(lock->GetActiveFolder(), folder);
+  lock->Cleanup();
+  EXPECT_EQ(contentOf(outside + QStringLiteral("/QXLocal.mv.db")), QByteArray("not ours"));
+}
+
 TEST_F(TH2LockObjectTest, TheEnginesLockFileLeftAfterAWriterClosedFailsTheUnlockButFreesTheLocks) {
   auto lock = lockOf(QStringLiteral("QXData"));
   lock->AcquireWrite(false);
