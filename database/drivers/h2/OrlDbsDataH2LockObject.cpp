@@ -14,10 +14,10 @@
 #include "platform/MonotonicClock.h"
 #include "platform/PathConvention.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -126,21 +126,21 @@ auto TH2LockObject::Retrying(int tries, qint64 pauseMs, Step step) {
 
 // ---- Locks ------------------------------------------------------------------------------------------
 
-bool TH2LockObject::OpenSharedLock(const QString& folder, H2LockFile& handle, bool onlyIfExists) {
+bool TH2LockObject::OpenSharedLock(const QString& folder, platform::RecordLockFile& handle, bool onlyIfExists) {
   handle.close();
   const QString path = LockFilePath(folder);
   if (onlyIfExists && !WideFileExists(path)) return true;
   for (int attempt = 1; !WideFileExists(path); ++attempt) {
-    if (H2LockFile::createEmpty(path)) break;
+    if (platform::RecordLockFile::createEmpty(path)) break;
     if (attempt >= timings_.CreateLockTries) throw Exception(QStringLiteral("H2 serialized: Cannot Create Lockfile: ") + path);
     platform::monotonicClock().sleepMs(timings_.CreateLockPauseMs);
   }
-  handle = H2LockFile::openShared(path);
+  handle = platform::RecordLockFile::openShared(path);
   return handle.isOpen();
 }
 
-bool TH2LockObject::OpenExclusiveLock(const QString& folder, H2LockFile& handle) {
-  handle = H2LockFile::openExclusive(LockFilePath(folder));
+bool TH2LockObject::OpenExclusiveLock(const QString& folder, platform::RecordLockFile& handle) {
+  handle = platform::RecordLockFile::openExclusive(LockFilePath(folder));
   return handle.isOpen();
 }
 
@@ -148,7 +148,7 @@ void TH2LockObject::WriteOwnMarker(bool writer) {
   markerHandle_.closeAndDelete();
   const QString suffix = writer ? QStringLiteral(".write.h2lck") : QStringLiteral(".read.h2lck");
   // A marker that cannot be made only leaves this process out of the wait message of others.
-  markerHandle_ = H2LockFile::openExclusive(PathIn(GetActiveFolder(), QLatin1Char('.') + LockOwnerId() + suffix));
+  markerHandle_ = platform::RecordLockFile::openExclusive(PathIn(GetActiveFolder(), QLatin1Char('.') + LockOwnerId() + suffix));
 }
 
 bool TH2LockObject::TryReadLock(bool readOnly) {
@@ -164,7 +164,7 @@ bool TH2LockObject::TryWriteLock() {
   return writing_;
 }
 
-bool TH2LockObject::IsWriterWaiting() { return H2LockFile::isHeldByOther(waitForWriteFile_); }
+bool TH2LockObject::IsWriterWaiting() { return platform::RecordLockFile::isHeldByOther(waitForWriteFile_); }
 
 void TH2LockObject::AcquireRead(bool readOnly) {
   const BusyScope busy(*this);
@@ -193,7 +193,7 @@ void TH2LockObject::AcquireWrite(bool readOnly) {
   try {
     waitStart_ = clock.nowMs();
     while (!waitForWriteHandle_.isOpen()) {
-      if (!IsWriterWaiting()) waitForWriteHandle_ = H2LockFile::openExclusive(waitForWriteFile_);
+      if (!IsWriterWaiting()) waitForWriteHandle_ = platform::RecordLockFile::openExclusive(waitForWriteFile_);
       if (!waitForWriteHandle_.isOpen()) WaitStep();
     }
     // From here on new readers and writers of other processes wait.
@@ -267,7 +267,7 @@ void TH2LockObject::WriteTempList(const TempList& list) {
       return;
     }
     // Written beside it and renamed over it, so that another process never reads half a list.
-    const QString pending = PathIn(folder_, QStringLiteral(".%1.tempdbs").arg(::getpid()));
+    const QString pending = PathIn(folder_, QStringLiteral(".%1.tempdbs").arg(QCoreApplication::applicationPid()));
     DeleteFileIfExists(pending);
     {
       TBigIniFile ini(pending, true);
@@ -323,10 +323,10 @@ void TH2LockObject::CopyTempDatabase(const QString& source, const QString& targe
 }
 
 void TH2LockObject::MakeTempCopy() {
-  H2LockFile readers;
+  platform::RecordLockFile readers;
   // A writer works in the folder in use: nothing to copy from.
   if (!OpenSharedLock(GetActiveFolder(), readers, false)) return;
-  H2LockFile main;
+  platform::RecordLockFile main;
   QString target;
   if (!activeTemp_.isEmpty() && OpenExclusiveLock(folder_, main)) {
     target = folder_;  // nobody uses the main database: the copy goes back there
@@ -361,11 +361,11 @@ bool TH2LockObject::FollowActiveTemp(bool setActive) {
 
 void TH2LockObject::MergeBackTemp() {
   if (activeTemp_.isEmpty() || IsWriterWaiting()) return;
-  H2LockFile main;
+  platform::RecordLockFile main;
   if (!OpenExclusiveLock(folder_, main)) return;
-  waitForWriteHandle_ = H2LockFile::openExclusive(waitForWriteFile_);
+  waitForWriteHandle_ = platform::RecordLockFile::openExclusive(waitForWriteFile_);
   if (!waitForWriteHandle_.isOpen()) return;
-  H2LockFile copy;
+  platform::RecordLockFile copy;
   try {
     if (OpenExclusiveLock(activeTemp_, copy)) {
       CopyTempDatabase(activeTemp_, folder_);
@@ -389,7 +389,7 @@ void TH2LockObject::DeleteStaleTempFolders() {
       WriteTempList(list);
       continue;
     }
-    H2LockFile unused;
+    platform::RecordLockFile unused;
     if (!OpenExclusiveLock(folder, unused)) continue;
     list.copies.removeAll(name);
     WriteTempList(list);
@@ -422,7 +422,7 @@ QStringList TH2LockObject::GetLockHolders(bool writers) const {
     const QString id = parts[parts.size() - 3];
     if (id.toUpper() == own) continue;
     // A marker nobody holds was left by a process that ended: it is gone after this.
-    if (!H2LockFile::isHeldByOther(marker)) continue;
+    if (!platform::RecordLockFile::isHeldByOther(marker)) continue;
     const qsizetype open = id.indexOf(QStringLiteral(" ("));
     if (open < 0 || !id.endsWith(QLatin1Char(')'))) continue;
     users << id.mid(open + 2, id.size() - open - 3);

@@ -30,7 +30,7 @@
 // alive, and its event processing may run timers: the lock object refuses to be called again while
 // it is busy (IsBusy tells the poll timer to keep off).
 
-#include "database/drivers/h2/H2LockFile.h"
+#include "platform/RecordLockFile.h"
 #include "foundation/system/_4FileOpenWithTimeOut.h"
 
 #include <QString>
@@ -118,8 +118,8 @@ class TH2LockObject {
   QString LockFilePath(const QString& folder) const;
   QString PathIn(const QString& folder, const QString& name) const;
   bool HoldsDatabase(const QString& folder) const;
-  bool OpenSharedLock(const QString& folder, H2LockFile& handle, bool onlyIfExists);
-  bool OpenExclusiveLock(const QString& folder, H2LockFile& handle);
+  bool OpenSharedLock(const QString& folder, platform::RecordLockFile& handle, bool onlyIfExists);
+  bool OpenExclusiveLock(const QString& folder, platform::RecordLockFile& handle);
   void WriteOwnMarker(bool writer);
   bool TryReadLock(bool readOnly);
   bool TryWriteLock();
@@ -141,9 +141,9 @@ class TH2LockObject {
   QString databaseName_;
   QString activeTemp_;
   QString waitForWriteFile_;
-  H2LockFile waitForWriteHandle_;
-  H2LockFile markerHandle_;
-  H2LockFile lockHandle_;
+  platform::RecordLockFile waitForWriteHandle_;
+  platform::RecordLockFile markerHandle_;
+  platform::RecordLockFile lockHandle_;
   bool heldWithoutFile_ = false;  // a read lock of a read-only folder without a lock file
   bool writing_ = false;
   qint64 waitStart_ = 0;

@@ -14,11 +14,10 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -59,7 +58,7 @@ struct Bridge {
   QString failureText;
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
-  pthread_t creator{};
+  std::thread::id creator;
   int heapMB = 0;
   std::vector<Hook> hooks;
   int lastHookNumber = 0;
@@ -119,7 +118,7 @@ JavaVM* GetJavaVM() { return bridge().vm; }
 JNIEnv* GetJavaEnv() {
   Bridge& b = bridge();
   if (!b.env) throw Exception(QStringLiteral("The Java VM has not been started"));
-  if (!pthread_equal(b.creator, pthread_self()))
+  if (b.creator != std::this_thread::get_id())
     throw Exception(QStringLiteral("The Java VM is used from a thread that did not start it"));
   return b.env;
 }
@@ -156,7 +155,7 @@ void EnsureJavaVM() {
   b.state = TJavaVMState::Started;
   b.vm = vm;
   b.env = env;
-  b.creator = pthread_self();
+  b.creator = std::this_thread::get_id();
   b.heapMB = heapMB;
   BindJavaMethods(env, b.baseClasses, kBaseClasses, b.baseMethods, kBaseMethods);
 }

@@ -1,34 +1,36 @@
 #pragma once
-// One file of the H2 lock-file protocol, held with an open-file-description lock (fcntl
-// F_OFD_SETLK), never waiting.
+// A file held with an open-file-description record lock (fcntl F_OFD_SETLK), never waiting: the
+// share modes of files that several programs, also on several computers, take turns on.
 //
-// The protocol's files stand for the Windows share modes of the design: a shared lock for "read,
-// share reading", an exclusive lock for "share nothing", and a held marker file that vanishes with
-// its holder for "delete on close". Record locks, unlike flock, also bind the processes of other
-// computers on a network folder (NFS, SMB), where the design shares its databases; the
+// A shared lock stands for "read, share reading", an exclusive lock for "share nothing", and a
+// held file that is deleted before its lock goes for "delete on close". Record locks, unlike
+// flock, also bind the processes of other computers on a network folder (NFS, SMB); the
 // open-file-description kind belongs to the open, not to the process, so closing some other
-// descriptor of the process never drops it. A process that dies loses its locks; the files it
-// leaves are stale and are removed by whoever finds them unlocked.
+// descriptor of the process never drops it (as it would a classic POSIX lock, which the Java
+// runtime's file locks are). A process that dies loses its locks; the files it leaves are stale
+// and are removed by whoever finds them unlocked.
 //
 // Every lock is checked against the name afterwards (same device and inode): a file deleted and
 // made anew between the open and the lock counts as not held, and the caller tries again.
 
 #include <QString>
 
-class H2LockFile {
+namespace platform {
+
+class RecordLockFile {
  public:
-  H2LockFile() = default;
-  ~H2LockFile() { close(); }
-  H2LockFile(H2LockFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
-  H2LockFile& operator=(H2LockFile&& other) noexcept;
-  H2LockFile(const H2LockFile&) = delete;
-  H2LockFile& operator=(const H2LockFile&) = delete;
+  RecordLockFile() = default;
+  ~RecordLockFile() { close(); }
+  RecordLockFile(RecordLockFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+  RecordLockFile& operator=(RecordLockFile&& other) noexcept;
+  RecordLockFile(const RecordLockFile&) = delete;
+  RecordLockFile& operator=(const RecordLockFile&) = delete;
 
   // An existing file, locked shared (read) or exclusive (write); not open when the file is
   // missing or another holds a lock that conflicts.
-  static H2LockFile openShared(const QString& path);
+  static RecordLockFile openShared(const QString& path);
   // The file, created when missing, locked exclusively; not open when another holds a lock.
-  static H2LockFile openExclusive(const QString& path);
+  static RecordLockFile openExclusive(const QString& path);
   // Creates the file when missing and closes it at once; whether it exists afterwards.
   static bool createEmpty(const QString& path);
   // Whether another open holds a lock on the file. A file that nobody holds is stale and is
@@ -45,7 +47,9 @@ class H2LockFile {
   void closeAndDelete();
 
  private:
-  H2LockFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+  RecordLockFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   QString path_;
 };
+
+}  // namespace platform

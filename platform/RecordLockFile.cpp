@@ -1,4 +1,4 @@
-#include "database/drivers/h2/H2LockFile.h"
+#include "platform/RecordLockFile.h"
 
 #include "platform/PathConvention.h"
 
@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+namespace platform {
 
 namespace {
 
@@ -55,7 +57,7 @@ int openCreating(const QByteArray& name) {
 
 }  // namespace
 
-H2LockFile& H2LockFile::operator=(H2LockFile&& other) noexcept {
+RecordLockFile& RecordLockFile::operator=(RecordLockFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
@@ -65,7 +67,7 @@ H2LockFile& H2LockFile::operator=(H2LockFile&& other) noexcept {
   return *this;
 }
 
-H2LockFile H2LockFile::openShared(const QString& path) {
+RecordLockFile RecordLockFile::openShared(const QString& path) {
   const QByteArray name = native(path);
   const int fd = openRetrying(name, O_RDONLY);
   if (fd < 0) return {};
@@ -74,7 +76,7 @@ H2LockFile H2LockFile::openShared(const QString& path) {
   return {};
 }
 
-H2LockFile H2LockFile::openExclusive(const QString& path) {
+RecordLockFile RecordLockFile::openExclusive(const QString& path) {
   const QByteArray name = native(path);
   // A file that a stale-file sweep deleted between our open and our lock is made anew; more than
   // a few rounds of that mean somebody else is busy with it.
@@ -91,14 +93,14 @@ H2LockFile H2LockFile::openExclusive(const QString& path) {
   return {};
 }
 
-bool H2LockFile::createEmpty(const QString& path) {
+bool RecordLockFile::createEmpty(const QString& path) {
   const QByteArray name = native(path);
   const int fd = openCreating(name);
   if (fd >= 0) ::close(fd);
   return ::access(name.constData(), F_OK) == 0;
 }
 
-bool H2LockFile::isHeldByOther(const QString& path) {
+bool RecordLockFile::isHeldByOther(const QString& path) {
   const QByteArray name = native(path);
   int fd = openRetrying(name, O_RDWR);
   if (fd >= 0) {
@@ -124,12 +126,14 @@ bool H2LockFile::isHeldByOther(const QString& path) {
   return held;
 }
 
-void H2LockFile::close() {
+void RecordLockFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-void H2LockFile::closeAndDelete() {
+void RecordLockFile::closeAndDelete() {
   if (fd_ >= 0 && stillNamed(fd_, native(path_))) ::unlink(native(path_).constData());
   close();
 }
+
+}  // namespace platform
