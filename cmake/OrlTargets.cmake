@@ -73,11 +73,13 @@ function(orl_library name)
   orl_apply_options(${name})
 endfunction()
 
-# orl_test_suite(<name> LIBS <targets...> [GUI]): one test program of every *Test.cpp in the
+# orl_test_suite(<name> LIBS <targets...> [GUI] [ENVIRONMENT <NAME=value...>]
+#                [PROPERTIES <test properties...>]): one test program of every *Test.cpp in the
 # current folder. GUI suites get a QApplication on the offscreen platform, the others a
-# QCoreApplication.
+# QCoreApplication. ENVIRONMENT adds variables to the tests' environment, PROPERTIES sets further
+# properties on every test.
 function(orl_test_suite name)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
@@ -100,8 +102,19 @@ function(orl_test_suite name)
   # carry them arrives only with CMake 3.29. The launcher also runs the test listing.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env
     "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
-    "KORVANE_SYSTEM_ROOT=${home}/system-root" "QT_QPA_PLATFORM=offscreen")
+    "KORVANE_SYSTEM_ROOT=${home}/system-root" "QT_QPA_PLATFORM=offscreen" ${ARG_ENVIRONMENT})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+endfunction()
+
+# orl_add_subfolders(): adds every sub-folder of the current folder that has a CMakeLists.txt, so
+# that a new folder (a database driver, say) joins the build without an edit here.
+function(orl_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS entries)
+    if(EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
 endfunction()

@@ -15,6 +15,20 @@ constexpr int kDialogTimeoutMs = 120000;
 
 }  // namespace
 
+bool WaitDialogContinues(std::unique_ptr<IVQTimeoutDialog>& dialog) {
+  if (dialog->ContinueRequested()) {
+    dialog.reset();
+    return true;
+  }
+  if (dialog->Poll()) {
+    // An unattended caller must not take the end for success: the code is not 0.
+    dialog.reset();
+    Context().LockedFileWait().EndProgram(kFileWaitAbandonedExitCode);
+    Abort();
+  }
+  return false;
+}
+
 platform::File TryOpenFileInMode(const QString& fileName, int mode) {
   using platform::FileAccess;
   using platform::FileCreation;
@@ -53,17 +67,7 @@ platform::File OpenFileWithTimeOut(const QString& fileName, int mode, bool showD
       dialog->SetMessage(WideFormat(text, {ShortenMiddle(fileName, 50)}) + QStringLiteral("\r\n") +
                          translate(u"!!Es wird gewartet, bis die Sperre wieder aufgehoben wird."));
     }
-    if (dialog) {
-      if (dialog->ContinueRequested()) {
-        dialog.reset();
-        start = clock.nowMs();
-      } else if (dialog->Poll()) {
-        // An unattended caller must not take the end for success: the code is not 0.
-        dialog.reset();
-        wait.EndProgram(kFileWaitAbandonedExitCode);
-        Abort();
-      }
-    }
+    if (dialog && WaitDialogContinues(dialog)) start = clock.nowMs();
     clock.sleepMs(kRetryIntervalMs);
     wait.KeepAlive();
   }

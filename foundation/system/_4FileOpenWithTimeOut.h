@@ -11,9 +11,12 @@
 // one that does not. The pauses run on the context's clock, so a test passes the 20 seconds in no
 // time.
 
+#include "foundation/base/ApplicationContext.h"
 #include "platform/FileLayer.h"
 
 #include <QString>
+
+#include <memory>
 
 // The open modes.
 inline constexpr int fomRead = 0;       // read, others may read too
@@ -22,6 +25,12 @@ inline constexpr int fomCreate = 2;     // create anew (emptied once it is ours 
 
 // The exit code of a program that ended because the user gave up waiting for a file.
 inline constexpr int kFileWaitAbandonedExitCode = 3;
+
+// One look at a wait dialog that shows: true, with the dialog closed, when the user chose to go on
+// waiting (the caller's wait starts anew); when the user gave up or the time is up, the program
+// ends with kFileWaitAbandonedExitCode through the context's locked-file wait (EAbort when that
+// returns); false otherwise.
+bool WaitDialogContinues(std::unique_ptr<IVQTimeoutDialog>& dialog);
 
 // Opens the file in the mode (fomRead, fomReadWrite, fomCreate), waiting while another process
 // holds it. A file whose folder does not exist raises VQException with the file name at once.

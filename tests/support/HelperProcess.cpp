@@ -2,9 +2,12 @@
 
 namespace testsupport {
 
-HelperProcess::HelperProcess(const QStringList& arguments) : process_(std::make_unique<QProcess>()) {
+HelperProcess::HelperProcess(const QStringList& arguments) : HelperProcess(QStringLiteral(ORL_TEST_HELPER), arguments) {}
+
+HelperProcess::HelperProcess(const QString& program, const QStringList& arguments)
+    : process_(std::make_unique<QProcess>()) {
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process_->start(QStringLiteral(ORL_TEST_HELPER), arguments);
+  process_->start(program, arguments);
   process_->waitForStarted(60000);
 }
 
@@ -27,6 +30,11 @@ QString HelperProcess::readLine() {
 void HelperProcess::send(const QString& line) {
   process_->write((line + QLatin1Char('\n')).toUtf8());
   process_->waitForBytesWritten(60000);
+}
+
+void HelperProcess::kill() {
+  process_->kill();
+  process_->waitForFinished(60000);
 }
 
 int HelperProcess::finish() {

@@ -22,6 +22,8 @@ namespace testsupport {
 class HelperProcess {
  public:
   explicit HelperProcess(const QStringList& arguments);
+  // Another helper program that talks by lines the same way.
+  HelperProcess(const QString& program, const QStringList& arguments);
   ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
@@ -33,6 +35,8 @@ class HelperProcess {
   void send(const QString& line);
   // Closes the helper's input and waits for it to end; its exit code, -1 when it did not end.
   int finish();
+  // Ends the helper at once with SIGKILL, as a crash would, and waits for its end.
+  void kill();
 
  private:
   std::unique_ptr<QProcess> process_;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds one benchmark program in a build folder of its own and runs it on a new temporary work
+# folder, which is removed afterwards, whatever happens.
+#
+# Usage: bench/run_bench.sh <target> [arguments after the work folder...]   (TMPDIR chooses the
+# file system; BUILD_DIR the build folder, default build-bench; JOBS the parallel build jobs,
+# default 4)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=$1
+shift
+build_dir=${BUILD_DIR:-build-bench}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORL_BUILD_TESTS=OFF \
+      -DORL_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build_dir" --target "$target" --parallel "${JOBS:-4}" >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/$target.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$build_dir/bin/$target" "$work" "$@"

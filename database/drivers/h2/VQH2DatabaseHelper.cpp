@@ -1,0 +1,54 @@
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
+
+#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJniGlobal.h"
+#include "platform/PathConvention.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 2> kToolClasses = {"org/h2/tools/Server", "org/h2/tools/ChangeFileEncryption"};
+constexpr std::array<TJniMethodRow, 1> kToolMethods = {{
+    {"org/h2/tools/ChangeFileEncryption", "Static", "execute",
+     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[C[CZ)V"},
+}};
+
+// Bound once for the process's VM; the references are global, so any attached thread uses them.
+struct H2Tools {
+  TJavaClassRefs classes;
+  TJavaMethodIds methods;
+};
+
+H2Tools& tools() {
+  static H2Tools instance;
+  return instance;
+}
+
+}  // namespace
+
+void BindH2Tools() {
+  H2Tools& t = tools();
+  if (!t.methods.empty()) return;
+  BindJavaMethods(GetJavaEnv(), t.classes, kToolClasses, t.methods, kToolMethods);
+}
+
+void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
+                            const QString& oldPassword, const QString& newPassword, bool quiet) {
+  const H2Tools& t = tools();
+  if (t.methods.empty()) throw Exception(QStringLiteral("The H2 tools are not bound"));
+  TJniParameterList args(env);
+  args.AddString(QStringLiteral("split:") + platform::toFileSystemPath(folder));
+  args.AddString(database);
+  args.AddString(cipher);
+  args.AddCharArray(oldPassword);
+  args.AddCharArray(newPassword);
+  args.AddBool(quiet);
+  env->CallStaticVoidMethodA(FindBoundClass(t.classes, kToolClasses, "org/h2/tools/ChangeFileEncryption"), t.methods[0],
+                             args.GetArgs());
+  CheckJavaException(env);
+}
+
+void InitializeVQH2DatabaseHelper() {
+  AddJavaClassPath(QString::fromUtf16(kH2JarPath), QString::fromUtf16(kSystemH2JarPath));
+}

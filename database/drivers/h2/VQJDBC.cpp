@@ -1,0 +1,300 @@
+#include "database/drivers/h2/VQJDBC.h"
+
+#include "database/drivers/h2/VQJNI_JDBC.h"
+#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJniGlobal.h"
+#include "foundation/base/_4string.h"
+
+namespace {
+
+// Keeps a Java object beyond the call that returned it.
+jobject keep(jobject local) {
+  if (!local) return nullptr;
+  JNIEnv* env = GetJavaEnv();
+  const jobject global = env->NewGlobalRef(local);
+  env->DeleteLocalRef(local);
+  return global;
+}
+
+void release(jobject& global) {
+  if (global) GetJavaEnv()->DeleteGlobalRef(global);
+  global = nullptr;
+}
+
+// Runs a close whose failure does not matter: the object is given up either way.
+template <class Close>
+void closeQuietly(jobject& object, Close close) {
+  if (!object) return;
+  try {
+    close(object);
+  } catch (const std::exception&) {
+    // An engine that closed the object before may refuse; the reference goes all the same.
+  }
+  release(object);
+}
+
+// The name made unique against the names before it: upper-cased when it has a letter a..z;
+// when taken, "_" and the first free number, searched from the count of names that begin with
+// it (so a third NAME after NAME and NAME_1 becomes NAME_2).
+QString MakeUniqueName(const QStringList& names, const QString& name) {
+  const QString base = ContainsLowerAZ(name) ? name.toUpper() : name;
+  QStringList similar;
+  for (const QString& entry : names)
+    if (entry.startsWith(base)) similar << entry;
+  const auto taken = [&similar](const QString& candidate) { return similar.contains(candidate, Qt::CaseInsensitive); };
+  if (!taken(base)) return base;
+  const auto numbered = [&base](qsizetype i) { return base + QLatin1Char('_') + QString::number(i); };
+  qsizetype i = similar.size() - 1;
+  QString result = i > 0 ? numbered(i) : base;
+  if (i > 0 && !taken(result)) {
+    result = base;
+    i = 0;
+  }
+  while (taken(result)) result = numbered(++i);
+  return result;
+}
+
+}  // namespace
+
+TFieldType JdbcTypeToFieldType(int jdbcType) {
+  switch (jdbcType) {
+    case 1: case 12: case -1: return ftWideString;
+    case 2: case 4: case -5: return ftInteger;
+    case 3: return ftCurrency;
+    case 5: case -6: return ftSmallint;
+    case 6: case 7: case 8: return ftFloat;
+    case 16: return ftBoolean;
+    case 91: return ftDate;
+    case 92: return ftTime;
+    case 93: return ftTimeStamp;
+    case 2003: return ftArray;
+    case 2004: return ftBlob;
+    case 2005: return ftMemo;
+    case -4: case -3: return ftVarBytes;
+    case -2: return ftBytes;
+    default: return ftUnknown;
+  }
+}
+
+// ---- TJDBCConnection -----------------------------------------------------------------------------
+
+TJDBCConnection::TJDBCConnection() {
+  EnsureJavaVM();
+  BindJdbcMethods();
+}
+
+TJDBCConnection::~TJDBCConnection() { Disconnect(); }
+
+void TJDBCConnection::Connect(bool active) {
+  Disconnect();
+  if (!active) return;
+  try {
+    connection_ = keep(jdbc::GetConnection(url_, user_, password_));
+  } catch (const EVQJNIException& e) {
+    // No engine for the URL: the engine's library may be what is missing; say where it was looked for.
+    const QString missing = MissingClassPathText();
+    if (missing.isEmpty() || !e.Message().contains(QStringLiteral("No suitable driver"))) throw;
+    EVQJNIException explained(e.Message() + missing);
+    explained.SetJavaClassName(e.JavaClassName());
+    explained.SetErrorCode(e.ErrorCode());
+    throw explained;
+  }
+}
+
+void TJDBCConnection::Disconnect() {
+  release(metaData_);
+  closeQuietly(connection_, jdbc::CloseConnection);
+}
+
+void TJDBCConnection::ExecuteSQL(const QString& sql) {
+  jobject statement = keep(jdbc::CreateStatement(connection_));
+  try {
+    jdbc::Execute(statement, sql);
+  } catch (...) {
+    closeQuietly(statement, jdbc::CloseStatement);
+    throw;
+  }
+  closeQuietly(statement, jdbc::CloseStatement);
+}
+
+std::unique_ptr<TJDBCPreparedStatement> TJDBCConnection::PrepareStatement(const QString& sql) {
+  const jobject statement =
+      keep(jdbc::PrepareStatement(connection_, sql, kJdbcTypeScrollInsensitive, kJdbcConcurReadOnly));
+  return std::make_unique<TJDBCPreparedStatement>(statement, sql);
+}
+
+jobject TJDBCConnection::GetMetaData() {
+  if (!metaData_) metaData_ = keep(jdbc::GetMetaData(connection_));
+  return metaData_;
+}
+
+std::unique_ptr<TJDBCResultSet> TJDBCConnection::GetTables() {
+  const QString catalog = jdbc::GetCatalog(connection_);
+  return std::make_unique<TJDBCResultSet>(keep(
+      jdbc::GetTables(GetMetaData(), catalog, QStringLiteral("PUBLIC"), QString(), {QStringLiteral("TABLE")})));
+}
+
+std::unique_ptr<TJDBCResultSet> TJDBCConnection::GetIndexInfo(const QString& table) {
+  const auto orNull = [](const QString& text) { return text.isEmpty() ? QString() : text; };
+  const QString catalog = jdbc::GetCatalog(connection_);
+  return std::make_unique<TJDBCResultSet>(keep(jdbc::GetIndexInfo(GetMetaData(), orNull(catalog), QStringLiteral("PUBLIC"),
+                                                                  orNull(table), false, false)));
+}
+
+QString TJDBCConnection::GetProductVersion() { return jdbc::GetDatabaseProductVersion(GetMetaData()); }
+
+// ---- TJDBCPreparedStatement ----------------------------------------------------------------------
+
+TJDBCPreparedStatement::TJDBCPreparedStatement(jobject statement, const QString& sql)
+    : statement_(statement), sqlText_(sql) {}
+
+TJDBCPreparedStatement::~TJDBCPreparedStatement() { Close(); }
+
+std::unique_ptr<TJDBCResultSet> TJDBCPreparedStatement::ExecuteQuery() {
+  auto result = std::make_unique<TJDBCResultSet>(keep(jdbc::ExecuteQuery(statement_)));
+  result->EnsureFetched();
+  return result;
+}
+
+int TJDBCPreparedStatement::ExecuteUpdate() { return jdbc::ExecuteUpdate(statement_); }
+
+void TJDBCPreparedStatement::SetString(int index, const QString& text) { jdbc::SetString(statement_, index + 1, text); }
+
+void TJDBCPreparedStatement::SetInt(int index, int value) { jdbc::SetInt(statement_, index + 1, value); }
+
+void TJDBCPreparedStatement::SetBlob(int index, TStream& stream) {
+  JNIEnv* env = GetJavaEnv();
+  const jbyteArray bytes = StreamToJByteArray(env, stream);
+  try {
+    jdbc::SetBytes(statement_, index + 1, bytes);
+  } catch (...) {
+    env->DeleteLocalRef(bytes);
+    throw;
+  }
+  env->DeleteLocalRef(bytes);
+}
+
+void TJDBCPreparedStatement::Close() { closeQuietly(statement_, jdbc::ClosePreparedStatement); }
+
+// ---- TJDBCResultSet ------------------------------------------------------------------------------
+
+TJDBCResultSet::TJDBCResultSet(jobject resultSet) : resultSet_(resultSet) {}
+
+TJDBCResultSet::~TJDBCResultSet() {
+  release(metaData_);
+  Close();
+}
+
+void TJDBCResultSet::EnsureFetched() {
+  if (fetched_) return;
+  Next();
+  fetched_ = true;
+}
+
+bool TJDBCResultSet::Next() {
+  const bool moved = jdbc::Next(resultSet_);
+  eof_ = !moved;
+  return moved;
+}
+
+bool TJDBCResultSet::IsEof() {
+  EnsureFetched();
+  return eof_;
+}
+
+QString TJDBCResultSet::GetString(int index) {
+  EnsureFetched();
+  return resultSet_ ? jdbc::GetString(resultSet_, index + 1) : QString();
+}
+
+QString TJDBCResultSet::GetStringByName(const QString& name) {
+  EnsureFetched();
+  return resultSet_ ? jdbc::GetString(resultSet_, name) : QString();
+}
+
+int TJDBCResultSet::GetInt(int index) {
+  EnsureFetched();
+  return resultSet_ ? jdbc::GetInt(resultSet_, index + 1) : 0;
+}
+
+void TJDBCResultSet::ReadBlob(const QString& name, TStream& stream) {
+  EnsureFetched();
+  if (!resultSet_) return;
+  JNIEnv* env = GetJavaEnv();
+  const jbyteArray bytes = jdbc::GetBytes(resultSet_, name);
+  if (!bytes) return;
+  try {
+    JByteArrayToStream(env, bytes, stream);
+  } catch (...) {
+    env->DeleteLocalRef(bytes);
+    throw;
+  }
+  env->DeleteLocalRef(bytes);
+}
+
+jobject TJDBCResultSet::MetaData() {
+  if (!metaData_ && resultSet_) metaData_ = keep(jdbc::GetResultSetMetaData(resultSet_));
+  return metaData_;
+}
+
+int TJDBCResultSet::GetFieldCount() {
+  EnsureFetched();
+  const jobject metaData = MetaData();
+  return metaData ? jdbc::GetColumnCount(metaData) : 0;
+}
+
+QString TJDBCResultSet::GetFieldName(int index) {
+  EnsureFetched();
+  const jobject metaData = MetaData();
+  return metaData ? jdbc::GetColumnName(metaData, index + 1) : QString();
+}
+
+int TJDBCResultSet::GetColumnDisplaySize(int index) {
+  return metaData_ ? jdbc::GetColumnDisplaySize(metaData_, index + 1) : 0;
+}
+
+const QStringList& TJDBCResultSet::GetFieldNames() {
+  if (!fieldNamesBuilt_) {
+    const int count = GetFieldCount();
+    for (int i = 0; i < count; ++i) fieldNames_ << MakeUniqueName(fieldNames_, GetFieldName(i));
+    fieldNamesBuilt_ = true;
+  }
+  return fieldNames_;
+}
+
+TFieldType TJDBCResultSet::GetFieldType(int index) {
+  if (fieldTypes_.empty()) {
+    const int count = GetFieldCount();
+    const jobject metaData = MetaData();
+    for (int i = 0; i < count; ++i) fieldTypes_.push_back(JdbcTypeToFieldType(jdbc::GetColumnType(metaData, i + 1)));
+  }
+  return index >= 0 && size_t(index) < fieldTypes_.size() ? fieldTypes_[size_t(index)] : ftUnknown;
+}
+
+bool TJDBCResultSet::HasField(const QString& name) {
+  const int count = GetFieldCount();
+  for (int i = 0; i < count; ++i)
+    if (GetFieldName(i) == name) return true;
+  return false;
+}
+
+int TJDBCResultSet::GetRecordCount() {
+  if (recordCountCache_ == -1 && resultSet_) {
+    const int current = jdbc::GetRow(resultSet_);
+    jdbc::Last(resultSet_);
+    const int count = jdbc::GetRow(resultSet_);
+    if (current != 0)
+      jdbc::Absolute(resultSet_, current);
+    else
+      jdbc::BeforeFirst(resultSet_);
+    recordCountCache_ = count == -1 ? 0 : count;
+  }
+  return qMax(recordCountCache_, 0);
+}
+
+void TJDBCResultSet::Close() {
+  fieldNames_.clear();
+  fieldNamesBuilt_ = false;
+  fieldTypes_.clear();
+  closeQuietly(resultSet_, jdbc::CloseResultSet);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// A JDBC connection, prepared statement and result set over the Java bridge, as the H2 driver
+// uses them. The Java objects are held as global references; freeing a wrapper closes its object.
+// No wrapper closes another: the owner closes result sets and statements before their
+// connection. Everything runs on the thread that started the VM.
+
+#include "database/drivers/h2/VQJDBC_Types.h"
+
+#include <jni.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TStream;
+class TJDBCPreparedStatement;
+class TJDBCResultSet;
+
+class TJDBCConnection {
+ public:
+  // Starts the VM when needed (its failure text passes on) and binds the JDBC methods.
+  TJDBCConnection();
+  virtual ~TJDBCConnection();
+  TJDBCConnection(const TJDBCConnection&) = delete;
+  TJDBCConnection& operator=(const TJDBCConnection&) = delete;
+
+  const QString& User() const { return user_; }
+  void SetUser(const QString& user) { user_ = user; }
+  const QString& Password() const { return password_; }
+  void SetPassword(const QString& password) { password_ = password; }
+  const QString& Url() const { return url_; }
+  void SetUrl(const QString& url) { url_ = url; }
+
+  // Closes, then with active opens the connection by Url, User and Password. When no engine takes
+  // the URL and a class-path file is missing, the error names the files looked for.
+  void Connect(bool active);
+  // Closes the connection; a failing close is ignored, also for one the engine closed before.
+  void Disconnect();
+  bool Connected() const { return connection_ != nullptr; }
+  jobject Connection() const { return connection_; }
+
+  // Runs one statement; its result is not read.
+  void ExecuteSQL(const QString& sql);
+  // A statement whose result sets scroll (insensitive, read only).
+  std::unique_ptr<TJDBCPreparedStatement> PrepareStatement(const QString& sql);
+  // The connection's DatabaseMetaData, fetched on first use.
+  jobject GetMetaData();
+  // The tables of the connection's catalog in the schema PUBLIC; the engine's own schema
+  // INFORMATION_SCHEMA would list its tables as tables too.
+  std::unique_ptr<TJDBCResultSet> GetTables();
+  // The indexes of a table of the schema PUBLIC, as the engine spells the table's name.
+  std::unique_ptr<TJDBCResultSet> GetIndexInfo(const QString& table);
+  QString GetProductVersion();
+
+ private:
+  jobject connection_ = nullptr;
+  jobject metaData_ = nullptr;
+  QString user_;
+  QString password_;
+  QString url_;
+};
+
+// Index arguments count from 0.
+class TJDBCPreparedStatement {
+ public:
+  TJDBCPreparedStatement(jobject statement, const QString& sql);
+  virtual ~TJDBCPreparedStatement();
+  TJDBCPreparedStatement(const TJDBCPreparedStatement&) = delete;
+  TJDBCPreparedStatement& operator=(const TJDBCPreparedStatement&) = delete;
+
+  jobject Statement() const { return statement_; }
+  const QString& SqlText() const { return sqlText_; }
+
+  // The result, standing on its first row.
+  std::unique_ptr<TJDBCResultSet> ExecuteQuery();
+  // The update count.
+  int ExecuteUpdate();
+  void SetString(int index, const QString& text);
+  void SetInt(int index, int value);
+  // The whole stream as bytes.
+  void SetBlob(int index, TStream& stream);
+  // Closes the statement (a failing close is ignored).
+  void Close();
+
+ private:
+  jobject statement_;
+  QString sqlText_;
+};
+
+// Index arguments count from 0. A result set moves to its first row on its first read.
+class TJDBCResultSet {
+ public:
+  explicit TJDBCResultSet(jobject resultSet);
+  virtual ~TJDBCResultSet();
+  TJDBCResultSet(const TJDBCResultSet&) = delete;
+  TJDBCResultSet& operator=(const TJDBCResultSet&) = delete;
+
+  jobject ResultSet() const { return resultSet_; }
+  bool Fetched() const { return fetched_; }
+
+  void EnsureFetched();
+  // Moves to the next row; false (and Eof) when there is none.
+  bool Next();
+  bool IsEof();
+  // Empty, 0 or nothing without a result set.
+  QString GetString(int index);
+  QString GetStringByName(const QString& name);
+  int GetInt(int index);
+  // The bytes of a column into the stream from its start; nothing for SQL NULL.
+  void ReadBlob(const QString& name, TStream& stream);
+  int GetFieldCount();
+  QString GetFieldName(int index);
+  // After GetFieldCount or GetFieldName.
+  int GetColumnDisplaySize(int index);
+  // The columns' names, each made unique against those before it (NAME, NAME_1, ...).
+  const QStringList& GetFieldNames();
+  TFieldType GetFieldType(int index);
+  // A column of exactly this name.
+  bool HasField(const QString& name);
+  // The number of rows, counted once; the position stays where it was.
+  int GetRecordCount();
+  // Closes the result set (a failing close is ignored).
+  void Close();
+
+ private:
+  jobject MetaData();
+
+  bool eof_ = false;
+  bool fetched_ = false;
+  int recordCountCache_ = -1;
+  jobject resultSet_;
+  jobject metaData_ = nullptr;
+  QStringList fieldNames_;
+  bool fieldNamesBuilt_ = false;
+  std::vector<TFieldType> fieldTypes_;
+};
+
+// The field type of a java.sql.Types code.
+TFieldType JdbcTypeToFieldType(int jdbcType);
