@@ -7,8 +7,8 @@
 
 namespace {
 
-// What the bytes of a file mean while a record of its rewrite exists. The rewrite goes from
-// "0123456789" (or to it) by writing the new bytes from the start, then cutting the file.
+// What the bytes of a file mean while a record of its rewrite exists. A rewrite writes the new
+// bytes from the start of the old ones, then cuts the file to their size.
 struct StateCase {
   const char* name;
   const char* from;
