@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -213,13 +214,27 @@ TEST_F(SharedFileTest, ReadersWithoutALockReadWholeStatesOfAFileRewrittenInPlace
   EXPECT_EQ(platform::fileIdentity(path)->inode, platform::fileIdentity(path + QStringLiteral(".second"))->inode);
 }
 
-// A writer killed half-way through rewriting a file in place, and who reads the file after it.
+// Rewrites the file in place (it has a second name) in a forked child that dies after 8 KiB of
+// the new 64 KiB; false when the child did not die that way.
+bool KillHalfWayThroughARewrite(const QString& path, bool asNobody) {
+  const QByteArray native = QFile::encodeName(path);
+  if (::link(native.constData(), native + ".second") != 0) return false;
+  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report&) {
+    if ((asNobody && ::setuid(kNobody) != 0) || !testsupport::dieWhenWritingPast(8 << 10)) return 3;
+    return platform::replaceFile(path, QByteArray(64 << 10, 'n'), 0644) ? 0 : 2;
+  });
+  const int status = writer.wait();
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && QFileInfo(path).size() == 8 << 10;
+}
+
+// Who reads the file after a writer was killed half-way through rewriting it in place.
 struct InterruptedCase {
   const char* name;
   bool writerIsNobody;  // else root
   uint modeAfter;       // the file's mode once the writer is dead
   bool readerIsNobody;  // else root
-  bool readsOldContent;
+  bool readsAsBefore;   // else as the torn bytes
+  bool readerPutsItBack;
 };
 void PrintTo(const InterruptedCase& row, std::ostream* out) { *out << row.name; }
 
@@ -229,47 +244,31 @@ TEST_P(SharedFileInterruptedTest, TheFileReadsAsItWasUntilItIsPutBack) {
   const InterruptedCase& row = GetParam();
   const QByteArray old = "<old content/>";
   const QString path = writeFile(QStringLiteral("catalogue/Orl.cfg"), old);
-  const QByteArray native = QFile::encodeName(path);
   openToUnprivilegedUsers();
-  // Root's file in root's folder: another user writes it in place; root itself for its second name.
-  ASSERT_EQ(::chmod(native.constData(), 0666), 0);
-  ASSERT_EQ(::link(native.constData(), QFile::encodeName(path + QStringLiteral(".second")).constData()), 0);
-  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report&) {
-    if ((row.writerIsNobody && ::setuid(kNobody) != 0) || !testsupport::dieWhenWritingPast(8 << 10)) return 3;
-    return platform::replaceFile(path, QByteArray(64 << 10, 'n'), 0644) ? 0 : 2;
-  });
-  const int status = writer.wait();
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);  // root's, written by all
+  ASSERT_TRUE(KillHalfWayThroughARewrite(path, row.writerIsNobody));
   const QByteArray torn = contentOf(path);
-  ASSERT_EQ(torn.size(), 8 << 10);  // what the writer got out before it died
-  ASSERT_EQ(::chmod(native.constData(), row.modeAfter), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), row.modeAfter), 0);
 
   const QByteArray answer = testsupport::runInForkedChild([&] {
     if (row.readerIsNobody && ::setuid(kNobody) != 0) return QByteArray("setuid failed");
     const QByteArray read = readAsTheSystem(path);
-    return read + (platform::finishInterruptedRewrite(path) ? "|put back" : "|left");
+    return read + (platform::finishInterruptedRewrite(path) ? "|finished" : "|not finished");
   });
-  const bool putBack = row.readsOldContent && !row.readerIsNobody;
-  EXPECT_EQ(answer, (row.readsOldContent ? old : torn) + (row.readerIsNobody && row.readsOldContent ? "|left" : "|put back"));
-  EXPECT_EQ(contentOf(path), putBack ? old : torn);
+  const bool finishes = !row.readsAsBefore || row.readerPutsItBack;
+  EXPECT_EQ(answer, (row.readsAsBefore ? old : torn) + (finishes ? "|finished" : "|not finished"));
+  EXPECT_EQ(contentOf(path), row.readerPutsItBack ? old : torn);
   ASSERT_TRUE(platform::finishInterruptedRewrite(path));  // root, after it
-  EXPECT_EQ(contentOf(path), row.readsOldContent ? old : torn);
-  EXPECT_EQ(::chmod(native.constData(), 0644), 0);
+  EXPECT_EQ(contentOf(path), row.readsAsBefore ? old : torn);
 }
 
 // The file of an interrupted rewrite is removed outside the system, and the system writes it
 // anew; file systems hand the freed inode number to the next new file.
 TEST_F(SharedFileTest, AFileWrittenAnewIsNotTakenForTheOneItsNameHadBefore) {
   const QString path = writeFile(QStringLiteral("catalogue/Orl.cfg"), "<old content/>");
-  const QString secondName = path + QStringLiteral(".second");
-  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(secondName).constData()), 0);
-  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report&) {
-    if (!testsupport::dieWhenWritingPast(8 << 10)) return 3;
-    return platform::replaceFile(path, QByteArray(64 << 10, 'n'), 0644) ? 0 : 2;
-  });
-  ASSERT_TRUE(WIFSIGNALED(writer.wait()));
+  ASSERT_TRUE(KillHalfWayThroughARewrite(path, false));
   ASSERT_TRUE(QFile::remove(path));
-  ASSERT_TRUE(QFile::remove(secondName));
+  ASSERT_TRUE(QFile::remove(path + QStringLiteral(".second")));
 
   ASSERT_TRUE(platform::replaceFile(path, "<fresh/>", 0644));
   EXPECT_EQ(readAsTheSystem(path), QByteArray("<fresh/>"));
@@ -279,9 +278,9 @@ TEST_F(SharedFileTest, AFileWrittenAnewIsNotTakenForTheOneItsNameHadBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, SharedFileInterruptedTest,
-    ::testing::Values(InterruptedCase{"RootPutsItBack", false, 0666, false, true},
-                      InterruptedCase{"WhoMayNotWriteItReadsItAsItWas", false, 0644, true, true},
-                      InterruptedCase{"SavedByWhoMayNotWriteItNowIsIgnored", true, 0644, false, false}),
+    ::testing::Values(InterruptedCase{"RootPutsItBack", false, 0666, false, true, true},
+                      InterruptedCase{"WhoMayNotWriteItReadsItAsItWas", false, 0644, true, true, false},
+                      InterruptedCase{"SavedByWhoMayNotWriteItNowIsIgnored", true, 0644, false, false, false}),
     [](const ::testing::TestParamInfo<InterruptedCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
