@@ -129,19 +129,6 @@ bool writeAll(int fd, const char* data, qint64 count) {
   return true;
 }
 
-// The folder part of a native path ("." for a bare name).
-QByteArray folderOf(const QByteArray& native) {
-  const qsizetype slash = native.lastIndexOf('/');
-  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
-}
-
-// Removes a temporary file after a failure, keeping the failure's error.
-bool discardTemporary(const QByteArray& temporary) {
-  const int error = lastError();
-  ::unlink(temporary.constData());
-  return failWith(error);
-}
-
 bool deleteAt(int dirFd, const QByteArray& native) {
   struct stat st {};
   if (::fstatat(dirFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failWithErrno();
@@ -360,31 +347,6 @@ bool copyFile(const QString& source, const QString& target, bool failIfExists) {
   File from = File::open(source, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
   if (!from.isOpen()) return false;
   return copyIntoPlace(from, target, failIfExists);
-}
-
-bool replaceFile(const QString& path, const QByteArray& bytes, uint newFileMode) {
-  const QByteArray native = nativeName(path);
-  if (native.isEmpty()) return failWith(ENOENT);
-  QByteArray temporary = native + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return failWithErrno();
-  struct stat old {};
-  const bool existed = ::stat(native.constData(), &old) == 0;
-  bool ok = ::fchmod(fd, existed ? (old.st_mode & 07777) : mode_t(newFileMode)) == 0;
-  if (ok && existed && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-  ok = ok && writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
-  if (!ok) setLastError(errno);
-  if (::close(fd) != 0 && ok) ok = failWithErrno();
-  if (ok && ::rename(temporary.constData(), native.constData()) != 0) ok = failWithErrno();
-  if (!ok) return discardTemporary(temporary);
-  // The rename itself reaches the disk with the folder.
-  const int dirFd = ::open(folderOf(native).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
 }
 
 bool createDirectory(const QString& path) {

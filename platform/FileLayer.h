@@ -210,12 +210,6 @@ class PendingFile {
   bool kernelCopy_ = true;
   bool replaceExisting_ = true;
 };
-// Replaces a file's whole content: writes a completed, synced temporary file beside it and
-// renames it over the file, so readers see the old or the new content and never a part of it.
-// An existing file keeps its mode, and its owner when root rewrites another user's file; a new
-// one gets newFileMode. Not for files other processes keep open under a share lock: the rename
-// passes their locks by.
-bool replaceFile(const QString& path, const QByteArray& bytes, uint newFileMode);
 // Creates one folder (its parent must exist); EEXIST when something of that name exists.
 bool createDirectory(const QString& path);
 // Removes an empty folder.

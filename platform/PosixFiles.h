@@ -4,6 +4,7 @@
 #include "platform/PathConvention.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -11,6 +12,7 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -27,6 +29,40 @@ inline int retryingFlock(int fd, int operation) {
     result = ::flock(fd, operation);
   } while (result != 0 && errno == EINTR);
   return result;
+}
+
+// The folder part of a native path ("." for a bare name).
+inline QByteArray folderOf(const QByteArray& native) {
+  const qsizetype slash = native.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+}
+
+// The whole content of an open file, read from its start whatever its position. False, with
+// errno set, on a read error.
+inline bool readWholeFile(int fd, QByteArray& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, got);
+    offset += got;
+  }
+}
+
+// Writes bytes at the start of an open file, every one of them. False, with errno set, when not
+// all could be written.
+inline bool writeFromStart(int fd, QByteArrayView bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t written = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) return errno = EIO, false;
+    done += written;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/PosixFiles.h"
+#include "platform/SharedFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemRoot.h"
 
@@ -237,19 +238,17 @@ Key* findKey(Key& root, const QStringList& parts) {
 enum class LoadResult { Ok, Missing, Unreadable, Damaged };
 
 LoadResult loadStore(const QString& file, Key& root) {
-  QFile in(file);
-  if (!in.exists()) return LoadResult::Missing;
-  if (!in.open(QIODevice::ReadOnly)) {
-    setLastError(EACCES);
-    return LoadResult::Unreadable;
+  std::optional<QByteArray> bytes;
+  // A store replaced while it was read is read again from its new file.
+  for (int attempt = 0; attempt < 10 && !bytes; ++attempt) {
+    const File in = File::open(file, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting);
+    if (!in.isOpen()) return lastError() == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    bytes = readSharedFile(in);
+    if (!bytes && lastError() != ESTALE) return LoadResult::Unreadable;
   }
-  const QByteArray bytes = in.readAll();
-  if (in.error() != QFileDevice::NoError) {
-    setLastError(EIO);
-    return LoadResult::Unreadable;
-  }
+  if (!bytes) return LoadResult::Unreadable;
   root = Key();
-  return parse(bytes, root) ? LoadResult::Ok : LoadResult::Damaged;
+  return parse(*bytes, root) ? LoadResult::Ok : LoadResult::Damaged;
 }
 
 // Runs query on the key a path names in the store as it is now, or on null when there is no
@@ -292,6 +291,7 @@ Status changeStore(RootKey rootKey, Change&& change) {
   if (locked != 0) {
     setLastError(errno);
   } else {
+    finishInterruptedRewrite(file);  // a writer killed half-way: best effort, reads work anyway
     Key root;
     switch (loadStore(file, root)) {
       case LoadResult::Damaged: status = Status::StoreDamaged; break;

@@ -12,9 +12,9 @@
 // their bytes exactly (strings as UTF-16 little endian, as stored, with or without terminator).
 //
 // Reading needs only read access to the store file. Every change reads, modifies and writes the
-// whole store under an exclusive flock on "<store>.lock" beside it, and replaces the file by
-// renaming a completed temporary file over it: readers never see a torn file and concurrent
-// writers never lose each other's updates. A store file that cannot be parsed is never written
+// whole store under an exclusive flock on "<store>.lock" beside it, and replaces the file whole
+// (replaceFile, SharedFile.h): readers never see a torn file, also after a writer was killed, and
+// concurrent writers never lose each other's updates. A store file that cannot be parsed is never written
 // over; changes then fail with StoreDamaged.
 
 #include <QByteArray>

@@ -84,4 +84,33 @@ void removeAbandonedTemporaries(int folderFd, const std::function<bool(const QBy
   for (const QByteArray& name : candidates) removeAbandonedTemporary(folderFd, name);
 }
 
+int createHeldTemporary(QByteArray& pattern) {
+  const qsizetype slash = pattern.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : pattern.left(slash);
+  const QByteArray prefix = pattern.mid(slash + 1).chopped(6);
+  const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return failWithErrno(), -1;
+  QByteArray name;
+  const int fd = createTemporaryFile(folderFd, prefix, name);
+  const int error = lastError();
+  ::close(folderFd);
+  setLastError(error);
+  if (fd >= 0) pattern = pattern.left(slash + 1) + name;
+  return fd;
+}
+
+void removeStaleTemporaries(const QByteArray& folder, const std::function<bool(QByteArrayView name)>& isTemporary) {
+  const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return;
+  removeAbandonedTemporaries(folderFd, [&](const QByteArray& name) { return isTemporary(QByteArrayView(name)); });
+  ::close(folderFd);
+}
+
+bool hasTemporaryEnding(QByteArrayView name, QByteArrayView marker) {
+  if (name.size() < marker.size() + 6 || !name.chopped(6).endsWith(marker)) return false;
+  for (const char c : name.last(6))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 }  // namespace platform

@@ -145,6 +145,9 @@ void TOrlConfigXMLFast::ReadXMLFile() {
 
 TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
   errors_.clear();
+  // A writer killed half-way through rewriting the file in place: what the file held goes back
+  // (logged); where this process may not write it, the read below still gets it.
+  platform::finishInterruptedRewrite(fileName_);
   platform::File file = TryOpenFileInMode(fileName_, fomRead);
   if (!file.isOpen()) {
     const int error = platform::lastError();
@@ -163,20 +166,13 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
   if (!identity) return refuse(QStringLiteral("not a regular file"));
   const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
   if (identity->size > kMaxFileBytes) return refuse(tooLarge);
-  QByteArray bytes;
-  bytes.reserve(identity->size);
-  char buffer[65536];
-  for (;;) {
-    const qint64 got = file.read(buffer, sizeof buffer);
-    if (got < 0) throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
-    if (got == 0) break;
-    // The file may grow while it is read.
-    if (bytes.size() + got > kMaxFileBytes) return refuse(tooLarge);
-    bytes.append(buffer, got);
-  }
+  const std::optional<QByteArray> bytes = platform::readSharedFile(file);
+  if (!bytes) throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
+  // The file may have grown while it was read.
+  if (bytes->size() > kMaxFileBytes) return refuse(tooLarge);
   file.close();
-  const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  if (!connector_.Load(QByteArrayView(bytes).sliced(bom), &errors_, fileName_)) {
+  const qsizetype bom = bytes->startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  if (!connector_.Load(QByteArrayView(*bytes).sliced(bom), &errors_, fileName_)) {
     // The copy stays as it was; the file's state is not taken, so the next look loads it again.
     loadFailed_ = true;
     return LoadOutcome::Malformed;

@@ -4,6 +4,7 @@
 
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
+#include "platform/SharedFile.h"
 
 #include <QFile>
 

@@ -3,6 +3,7 @@
 #include "foundation/base/_4string.h"
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
+#include "platform/SharedFile.h"
 #include "platform/SystemInfo.h"
 
 

@@ -4,6 +4,7 @@
 #include "foundation/base/SysUtils.h"
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
+#include "platform/SharedFile.h"
 #include "platform/VersionResource.h"
 
 

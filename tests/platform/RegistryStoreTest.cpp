@@ -1,10 +1,12 @@
 #include "platform/RegistryStore.h"
 
+#include "tests/support/ForkedChild.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -156,5 +158,51 @@ TEST_F(RegistryStoreTest, ConcurrentWritersFromOtherProcessesLoseNoUpdate) {
       EXPECT_EQ(read(RootKey::CurrentUser, key, QString::fromLatin1(prefix) + QString::number(i)),
                 Value::fromDWord(quint32(i)));
 }
+
+// A change killed half-way through writing the store: the store reads as it was, takes the next
+// change, and the killed writer's temporary file goes with the next write in the folder.
+class RegistryKilledWriterTest : public RegistryStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RegistryKilledWriterTest, AChangeKilledHalfWayLeavesTheStoreAsItWas) {
+  const bool hardLinked = GetParam();
+  const QString key = QStringLiteral("Software\\Killed");
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, key), Status::Ok);
+  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Small"), Value::fromDWord(1)), Status::Ok);
+  const QString store = reg::storeFile(RootKey::LocalMachine);
+  const QString secondName = store + QStringLiteral(".second-name");
+  if (hardLinked) {
+    ASSERT_EQ(::link(QFile::encodeName(store).constData(), QFile::encodeName(secondName).constData()), 0);
+  }
+  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report&) {
+    if (!testsupport::dieWhenWritingPast(16 << 10)) return 3;
+    Value big;
+    big.type = ValueType::Binary;
+    big.data = QByteArray(64 << 10, '\x5A');
+    return int(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Big"), big));
+  });
+  const int status = writer.wait();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  EXPECT_EQ(read(RootKey::LocalMachine, key, QStringLiteral("Small")), Value::fromDWord(1));
+  Value big;
+  EXPECT_EQ(reg::readValue(RootKey::LocalMachine, key, QStringLiteral("Big"), big), Status::ValueNotFound);
+  // Another store of the same folder is written next.
+  ASSERT_EQ(reg::createKey(RootKey::ClassesRoot, QStringLiteral("Next")), Status::Ok);
+  EXPECT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("After"), Value::fromDWord(2)), Status::Ok);
+  EXPECT_EQ(read(RootKey::LocalMachine, key, QStringLiteral("After")), Value::fromDWord(2));
+  std::string expected = "HKEY_CLASSES_ROOT.reg HKEY_CLASSES_ROOT.reg.lock HKEY_LOCAL_MACHINE.reg HKEY_LOCAL_MACHINE.reg.lock";
+  if (hardLinked) {
+    expected += " HKEY_LOCAL_MACHINE.reg.second-name";
+    EXPECT_EQ(contentOf(secondName), contentOf(store));
+  }
+  const QStringList names =
+      QDir(QFileInfo(store).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  EXPECT_EQ(names.join(u' ').toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RegistryKilledWriterTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return std::string(row.param ? "InPlaceHardLinked" : "Renamed");
+                         });
 
 }  // namespace

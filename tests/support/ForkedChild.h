@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,15 @@
 #include <optional>
 
 namespace testsupport {
+
+// For a forked child: from now on the process dies by SIGKILL the moment it writes any file past
+// `bytes`, as a writer killed half-way through its write at a point the test chooses. False when
+// the limit cannot be set.
+inline bool dieWhenWritingPast(rlim_t bytes) {
+  ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+  const rlimit limit{bytes, bytes};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
 
 // The bytes `body` returned in the child; empty when the child failed to answer.
 inline QByteArray runInForkedChild(const std::function<QByteArray()>& body) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace testsupport {
 
 void TempEnvironmentTest::SetUp() {
@@ -56,6 +58,16 @@ QString TempEnvironmentTest::writeFile(const QString& relative, const QByteArray
 QByteArray TempEnvironmentTest::contentOf(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void TempEnvironmentTest::openToUnprivilegedUsers() const {
+  ASSERT_TRUE(QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  for (const char* place : {"/tmp", "/var/tmp"}) {
+    const QByteArray folder = QFile::encodeName(systemRoot() + QLatin1String(place));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+  }
 }
 
 void TempEnvironmentTest::setEnv(const char* name, const QString& value) {

@@ -30,6 +30,10 @@ class TempEnvironmentTest : public ::testing::Test {
   QString writeFile(const QString& relative, const QByteArray& bytes) const;
   // The bytes of a file (any path); "<unreadable>" when it cannot be read.
   static QByteArray contentOf(const QString& path);
+  // For a forked child that gives up root: lets other users reach the test's folders, and gives
+  // the system root the temporary places every machine has open to all users, sticky (/tmp,
+  // /var/tmp).
+  void openToUnprivilegedUsers() const;
   // Sets an environment variable for this test only.
   void setEnv(const char* name, const QString& value);
   void unsetEnv(const char* name);

@@ -1,5 +1,6 @@
 #include "config/store/OrlConfigFastDomXml.h"
 
+#include "config/store/FastVQKReader.h"
 #include "foundation/base/VQTypes.h"
 #include "platform/MonotonicClock.h"
 #include "platform/SharedFile.h"
@@ -13,15 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -624,5 +629,193 @@ TEST_F(OrlConfigFastDomXmlTest, AWriterKilledInTheMiddleLeavesAFileThatLoadsAndB
   EXPECT_EQ(check.ReadString(QStringLiteral("After"), QString()), QStringLiteral("x"));
   EXPECT_TRUE(dialogs_.messages().isEmpty());
 }
+
+TEST_F(OrlConfigFastDomXmlTest, AFileNamedByALinkIsWrittenThroughTheLink) {
+  const QString target = pathOf(QStringLiteral("data/Orl.cfg"));
+  makeDir(QStringLiteral("data"));
+  const QString link = pathOf(QStringLiteral("Orl.cfg"));
+  ASSERT_EQ(::symlink("data/Orl.cfg", QFile::encodeName(link).constData()), 0);
+  TOrlConfigXMLFast config;
+  config.OpenFile(link);
+  config.WriteString(QStringLiteral("A"), QStringLiteral("1"));
+  config.WriteString(QStringLiteral("A"), QStringLiteral("2"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  TOrlConfigXMLFast direct;
+  direct.OpenFile(target);
+  EXPECT_EQ(direct.ReadString(QStringLiteral("A"), QString()), QStringLiteral("2"));
+}
+
+// ---- Writers killed half-way ----
+
+constexpr uid_t kNobody = 65534;
+
+// How a writer has to put the new content into the file.
+enum class WriteWay {
+  Renamed,                // root: a temporary file renamed over the file
+  InPlaceForAnotherUser,  // an unprivileged user writes root's file in a folder it cannot add to
+  InPlaceHardLinked,      // root: a file with a second name keeps its inode
+};
+
+struct KilledWriterCase {
+  const char* name;
+  WriteWay way;
+};
+void PrintTo(const KilledWriterCase& row, std::ostream* out) { *out << row.name; }
+
+std::string KilledWriterCaseName(const ::testing::TestParamInfo<KilledWriterCase>& row) { return row.param.name; }
+
+class OrlConfigKilledWriterTest : public OrlConfigFastDomXmlTest, public ::testing::WithParamInterface<KilledWriterCase> {
+ protected:
+  // A catalogue folder with one configuration file written by root, prepared for the row's way of
+  // writing. Root's folder takes no new files from another user, as an installed program's folder.
+  void SetUp() override {
+    OrlConfigFastDomXmlTest::SetUp();
+    folder_ = makeDir(QStringLiteral("catalogue"));
+    path_ = folder_ + QStringLiteral("/Orl.cfg");
+    TOrlConfigXMLFast config;
+    config.OpenFile(path_);
+    config.WriteString(QStringLiteral("Small"), QStringLiteral("before"));
+    switch (GetParam().way) {
+      case WriteWay::Renamed: break;
+      case WriteWay::InPlaceForAnotherUser:
+        openToUnprivilegedUsers();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0666), 0);
+        break;
+      case WriteWay::InPlaceHardLinked:
+        ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(secondName()).constData()), 0);
+        break;
+    }
+  }
+
+  QString secondName() const { return folder_ + QStringLiteral("/Orl-second-name.cfg"); }
+  // For the forked writer: takes on the row's user. False when that fails.
+  bool becomeWriter() const { return GetParam().way != WriteWay::InPlaceForAnotherUser || ::setuid(kNobody) == 0; }
+  // The names in the folder, and in the machine's temporary places, besides the file's own.
+  QStringList leftovers() const {
+    QStringList names = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeOne(QStringLiteral("Orl.cfg"));
+    names.removeOne(QStringLiteral("Orl-second-name.cfg"));
+    QDirIterator machineWide(systemRoot() + QStringLiteral("/var"), QDir::Files | QDir::Hidden | QDir::System,
+                             QDirIterator::Subdirectories);
+    while (machineWide.hasNext()) names << machineWide.next();
+    return names;
+  }
+  // Whether the bytes of the file on disk are a configuration the reader takes.
+  bool parsesOnDisk() const {
+    TVQKConnector connector;
+    return connector.Load(contentOf(path_));
+  }
+
+  QString folder_;
+  QString path_;
+};
+
+TEST_P(OrlConfigKilledWriterTest, AWriterKilledHalfWayLeavesTheFileAsItWasAndNoTemporary) {
+  const QByteArray before = contentOf(path_);
+  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
+    if (!becomeWriter() || !testsupport::dieWhenWritingPast(32 << 10)) return 3;
+    return RunChild(report, [&] {
+      TOrlConfigXMLFast config;
+      config.OpenFile(path_);
+      config.WriteString(QStringLiteral("Big"), QString(64 << 10, u'x'));
+    });
+  });
+  const int status = writer.wait();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << writer.readLine(0).value_or("").toStdString();
+  if (GetParam().way != WriteWay::Renamed) {
+    ASSERT_FALSE(parsesOnDisk()) << "the writer died before it reached the file";
+  }
+
+  TOrlConfigXMLFast check;
+  check.OpenFile(path_);
+  EXPECT_EQ(check.ReadString(QStringLiteral("Small"), QString()), QStringLiteral("before"));
+  EXPECT_EQ(check.ReadString(QStringLiteral("Big"), QStringLiteral("none")), QStringLiteral("none"));
+  EXPECT_EQ(contentOf(path_), before);  // the load put the file back
+  // The next write in the folder, of another file, clears what the killed writer left.
+  TOrlConfigXMLFast other;
+  other.OpenFile(folder_ + QStringLiteral("/Other.cfg"));
+  other.WriteString(QStringLiteral("A"), QStringLiteral("x"));
+  EXPECT_EQ(leftovers().join(u' ').toStdString(), "Other.cfg");
+  check.WriteString(QStringLiteral("After"), QStringLiteral("x"));
+  EXPECT_EQ(check.ReadString(QStringLiteral("After"), QString()), QStringLiteral("x"));
+  if (GetParam().way == WriteWay::InPlaceHardLinked) {
+    EXPECT_EQ(contentOf(secondName()), contentOf(path_));
+  }
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+// Writers killed at random moments, over and over: after every kill the file loads with a value
+// one of the writers stored, and no temporary file outlives the next write.
+TEST_P(OrlConfigKilledWriterTest, WritersKilledAtRandomMomentsLeaveNoUnreadableFile) {
+  constexpr int kKills = 100;
+  const QString counter = QStringLiteral("Counter");
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<long> pauseNs(0, 3000000);
+  int unreadable = 0;
+  int tornOnDisk = 0;
+  int struckHalfWay = 0;  // kills that left a temporary file or saved content behind
+  int tornBeforeLoad = 0;  // kills that left the file itself torn until the next load
+  int mostLeftovers = 0;
+  int lastSeen = -1;
+  for (int kill = 0; kill < kKills; ++kill) {
+    testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
+      if (!becomeWriter()) return 3;
+      return RunChild(report, [&] {
+        TOrlConfigXMLFast config;
+        config.OpenFile(path_);
+        report("ready");
+        for (int i = 0;; ++i) {
+          config.BeginCache();
+          config.WriteInteger(counter, kill * 1000 + i);
+          config.WriteString(QStringLiteral("Fill"), QString((16 << 10) + (i % 7) * 1000, QChar(u'a' + i % 26)));
+          config.EndCache();
+        }
+      });
+    });
+    ASSERT_EQ(writer.readLine(), QByteArray("ready"));
+    // The pause only places the kill somewhere in the writes; nothing is waited for.
+    const timespec pause{0, pauseNs(random)};
+    ::nanosleep(&pause, nullptr);
+    writer.kill(SIGKILL);
+    const int status = writer.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << writer.readLine(0).value_or("").toStdString();
+    const int leftNow = int(leftovers().size());
+    struckHalfWay += leftNow > 0;
+    mostLeftovers = std::max(mostLeftovers, leftNow);
+    tornBeforeLoad += !parsesOnDisk();
+
+    try {
+      TOrlConfigXMLFast check;
+      check.OpenFile(path_);
+      const int value = check.ReadInteger(counter, -1);
+      EXPECT_GE(value, lastSeen) << "kill " << kill;
+      lastSeen = std::max(lastSeen, value);
+    } catch (const std::exception& e) {
+      ++unreadable;
+      ADD_FAILURE() << "kill " << kill << ": " << ExceptionMessageW(e).toStdString();
+    }
+    tornOnDisk += !parsesOnDisk();
+  }
+  TOrlConfigXMLFast last;
+  last.OpenFile(path_);
+  last.WriteString(QStringLiteral("Last"), QStringLiteral("x"));
+  const QStringList left = leftovers();
+  std::printf("%s: %d kills, %d of them half-way through a write, %d left the file torn until the next load, "
+              "%d unreadable, %d torn on disk after a load, at most %d temporaries between writes, %d left at the "
+              "end\n",
+              GetParam().name, kKills, struckHalfWay, tornBeforeLoad, unreadable, tornOnDisk, mostLeftovers,
+              int(left.size()));
+  EXPECT_EQ(unreadable, 0);
+  EXPECT_EQ(tornOnDisk, 0);
+  EXPECT_EQ(left.join(u' ').toStdString(), "");
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OrlConfigKilledWriterTest,
+                         ::testing::Values(KilledWriterCase{"Renamed", WriteWay::Renamed},
+                                           KilledWriterCase{"InPlaceForAnotherUser", WriteWay::InPlaceForAnotherUser},
+                                           KilledWriterCase{"InPlaceHardLinked", WriteWay::InPlaceHardLinked}),
+                         KilledWriterCaseName);
 
 }  // namespace
