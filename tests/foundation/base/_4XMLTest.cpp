@@ -58,6 +58,24 @@ TEST(_4XMLTest, EncodeXmlAttrValue) {
   for (const Row& row : rows) EXPECT_EQ(EncodeXmlAttrValue(row.text), row.bytes) << row.name;
 }
 
+TEST(_4XMLTest, EncodeXmlTextOfElementTexts) {
+  struct Row {
+    const char* name;
+    QString text;
+    QByteArray bytes;
+  };
+  const Row rows[] = {
+      {"markup; quotes stay", QStringLiteral("a<b & 'c' > \"d\""), "a&lt;b &amp; 'c' &gt; \"d\""},
+      {"CR as reference, LF as line break", QStringLiteral("a\r\nb\rc\nd"), "a&#xD;\r\nb&#xD;c\r\nd"},
+      {"TAB stays, also beside other controls", QStringLiteral("a\tb\x01\x1F" "c"), "a\tbc"},
+      {"non-characters", S(u"x\uFFFE\uFFFFy"), "x\xC2\xBF\xC2\xBFy"},
+      {"other characters from 0xEF", QString(QChar(0xFEFF)) + QChar(0xFFFD), "\xEF\xBB\xBF\xEF\xBF\xBD"},
+      {"surrogate pair", S(u"\U0001F600"), "\xF0\x9F\x98\x80"},
+      {"long plain run", QString(40, u'x') + u'<', QByteArray(40, 'x') + "&lt;"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(EncodeXmlText(row.text, TXmlEscape::DomText), row.bytes) << row.name;
+}
+
 TEST(_4XMLTest, NormalizeLineBreaks) {
   struct Row {
     const char* text;
