@@ -32,8 +32,6 @@ namespace {
 // document type is kept: the writer writes elements and texts.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
 
-constexpr qsizetype kXmlSniffBytes = 40;
-
 QString Text(const char* utf8) { return ToQString(QUtf8StringView(utf8)); }
 
 bool IsText(const pugi::xml_node& node) {
@@ -68,8 +66,8 @@ bool IsNameChar(char32_t c) {
 }
 
 // A part of a key (or an attribute name) must be an XML name, or the file would not load again.
-// The design checks blanks, "<", ">" and the first character; the rest of the characters are
-// checked with the last of its messages.
+// Blanks, "<" and ">" have messages of their own; any other character no XML name may hold there
+// is named in the last one.
 void CheckNamePart(QStringView part, const QString& key) {
   const QString prefix = QStringLiteral("TOrlConfigXML: Key darf ");
   if (part.contains(u' ')) throw Exception(prefix + QStringLiteral("keine Leerzeichen enthalten: ") + key);
@@ -142,6 +140,18 @@ bool EndsWithLineBreak(QByteArrayView content) {
   const qsizetype end = content.lastIndexOf('>');
   const QByteArrayView after = content.sliced(end + 1);
   return after.contains('\n') || after.contains('\r');
+}
+
+// Opens the file with the configuration lock held. Only the system's own processes hold its files
+// (and only under that lock), so a file held by another open is waited for as usual; any other
+// reason -- no permission, a folder of that name -- will not pass by waiting and is raised at once
+// rather than after a wait that would keep every configuration file of the machine locked.
+platform::File OpenLockedFile(const QString& fileName, int mode) {
+  platform::File file = TryOpenFileInMode(fileName, mode);
+  if (file.isOpen()) return file;
+  const int error = platform::lastError();
+  if (error == platform::kErrorSharingViolation) return OpenFileWithTimeOut(fileName, mode, false);
+  throw Exception(fileName + QStringLiteral(": ") + platform::errorMessage(error));
 }
 
 void ShowEntryError() { ShowConfigMessage(mtError, QString::fromUtf16(SEntryCannotBeAdded)); }
@@ -223,7 +233,7 @@ void TOrlConfigXML::LoadFromFile() {
   QByteArray stored;
   {
     ConfigLockScope lock;
-    platform::File file = OpenFileWithTimeOut(fileName_, fomRead, false);
+    platform::File file = OpenLockedFile(fileName_, fomRead);
     stored = ReadAll(file, fileName_);
   }
   // Until a parse succeeds, the document does not stand for the file.
@@ -276,7 +286,7 @@ void TOrlConfigXML::Save() {
 
 void TOrlConfigXML::WriteFileBytes(const QByteArray& bytes) const {
   const std::optional<platform::FileIdentity> before = platform::fileIdentity(fileName_);
-  platform::File held = OpenFileWithTimeOut(fileName_, fomReadWrite, false);
+  platform::File held = OpenLockedFile(fileName_, fomReadWrite);
   if (!platform::rewriteSharedFile(held, fileName_, bytes))
     throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
   held.close();

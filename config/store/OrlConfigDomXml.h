@@ -184,7 +184,8 @@ class TOrlConfigXML {
   pugi::xml_node FindNode(const QString& key);
   // Loads the file when no batch is open and the copy is older than MaxAge seconds.
   void CheckReload();
-  // Reads, deciphers, unpacks and parses the file (Algorithms of the document's load).
+  // Reads the file under the lock, deciphers, unpacks and parses it; a file that cannot be
+  // deciphered or is no XML ends the load silently, one that is not well-formed raises.
   void LoadFromFile();
   // The document in the file's format, before compression and cipher.
   QByteArray SerializedDocument() const;

@@ -532,6 +532,15 @@ TEST_F(OrlConfigDomXmlTest, ACompressedNewFileIsAZlibStream) {
   EXPECT_EQ(contentOf(path), Deflated(OwnDocument("\r\n<A>s1</A>\r\n"), kZLibCompressionMax));
 }
 
+TEST_F(OrlConfigDomXmlTest, AFileThatCannotBeOpenedRaisesItsReasonWithoutWaiting) {
+  platform::ManualClock& clock = useManualClock();
+  const QString path = makeDir(QStringLiteral("Folder.cfg"));  // a folder where the file should be
+  const qint64 start = clock.nowMs();
+  TOrlConfigXML config;
+  EXPECT_TRUE(MessageOf([&] { config.OpenFile(path); }).startsWith(path + QStringLiteral(": ")));
+  EXPECT_EQ(clock.nowMs(), start);  // the configuration lock was not held through a wait
+}
+
 // ---- Files that cannot be read --------------------------------------------------------------
 
 TEST_F(OrlConfigDomXmlTest, AFileThatCannotBeReadIsNeverWrittenOver) {
