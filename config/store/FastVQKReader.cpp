@@ -1,5 +1,7 @@
 #include "config/store/FastVQKReader.h"
 
+#include "config/store/ConfigFileBytes.h"
+
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/_4string.h"
@@ -25,9 +27,6 @@
 #endif
 
 namespace {
-
-constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-constexpr qsizetype kDeclarationLength = sizeof(kDeclaration) - 1;  // 38 bytes
 
 // Deeper nesting than any configuration has is refused rather than walked, so a damaged or
 // hostile file cannot exhaust the stack. The root counts, so a key path has one level less.
@@ -261,12 +260,6 @@ size_t UnescapeAttrValueInPlace(char* text, size_t length) {
     text[n++] = text[i];
   }
   return n;
-}
-
-bool OnlyWhitespaceFrom(QByteArrayView bytes, qsizetype offset) {
-  for (qsizetype i = offset; i < bytes.size(); ++i)
-    if (!std::isspace(static_cast<unsigned char>(bytes[i]))) return false;
-  return true;
 }
 
 QByteArrayView Bytes(QUtf8StringView text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
@@ -591,20 +584,10 @@ class VQKTreeBuilder {
 
   // The parser may name the end mark behind the file as where it failed.
   void AddError(qsizetype offset, const QString& description) {
-    offset = std::clamp<qsizetype>(offset, 0, original_.size());
-    int line = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < offset; ++i) {
-      const char c = original_[i];
-      if (c == '\n' || (c == '\r' && (i + 1 >= original_.size() || original_[i + 1] != '\n'))) {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    QString where = QStringLiteral("line %1, column %2").arg(line).arg(offset - lineStart + 1);
-    if (!fileName_.isEmpty()) where += QStringLiteral(" of \"%1\"").arg(fileName_);
-    errors_ << QStringLiteral("Fatal error at %1: %2").arg(where, description);
+    errors_ << XmlErrorLine(original_, offset, fileName_, description);
   }
+
+  void AddParseFailure(const pugi::xml_parse_result& result) { errors_ << XmlErrorLine(original_, result, fileName_); }
 
   const QStringList& Errors() const { return errors_; }
 
@@ -953,10 +936,8 @@ bool TVQKConnector::Load(QByteArrayView bytes, QStringList* errors, const QStrin
     builder.AddError(zero - bytes.data(), ControlCharacterError(0));
   else if (result)
     root = builder.Build(document);
-  else if (result.status == pugi::status_end_element_mismatch && OnlyWhitespaceFrom(bytes, qsizetype(result.offset)))
-    builder.AddError(qsizetype(result.offset), QStringLiteral("The file ends before all elements are closed"));
   else
-    builder.AddError(qsizetype(result.offset), QString::fromLatin1(result.description()));
+    builder.AddParseFailure(result);
   errors_ = builder.Errors();
   if (errors) *errors += errors_;
   if (!errors_.isEmpty()) {
@@ -986,61 +967,31 @@ bool TVQKConnector::Load(TStream& stream, QStringList* errors, const QString& fi
 
 namespace {
 
-// The bytes of a file, written through a cursor: one look at the room left per piece rather
-// than a call into the array for each.
-class FileWriter {
- public:
-  FileWriter() { bytes_.resize(256 * 1024); }
-
-  void Put(QByteArrayView piece) {
-    std::memcpy(Room(piece.size()), piece.data(), size_t(piece.size()));
-    used_ += piece.size();
-  }
-
-  void PutEscaped(QUtf8StringView text) {
-    used_ = PutXmlAttrValueUtf8(Room(6 * text.size()), Bytes(text)) - bytes_.constData();
-  }
-
-  QByteArray Take() {
-    bytes_.resize(used_);
-    return std::move(bytes_);
-  }
-
- private:
-  char* Room(qsizetype size) {
-    if (used_ + size > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + size));
-    return bytes_.data() + used_;
-  }
-
-  QByteArray bytes_;
-  qsizetype used_ = 0;
-};
-
-void WriteElement(FileWriter& out, const TVQKNodeElement& element) {
+void WriteElement(XmlByteWriter& out, const TVQKNodeElement& element) {
   out.Put("\r\n<");
-  out.PutEscaped(element.Name());
+  out.PutEscaped(element.Name(), TXmlEscape::ConfigFormat);
   for (int i = 0; i < element.AttributeCount(); ++i) {
     // Attribute names go out as they are.
     out.Put(" ");
     out.Put(Bytes(element.AttributeName(i)));
     out.Put("=\"");
-    out.PutEscaped(element.AttributeValue(i));
+    out.PutEscaped(element.AttributeValue(i), TXmlEscape::ConfigFormat);
     out.Put("\"");
   }
   out.Put(">");
-  out.PutEscaped(element.Text());
+  out.PutEscaped(element.Text(), TXmlEscape::ConfigFormat);
   for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) WriteElement(out, *child);
   if (element.ChildCount() > 0) out.Put("\r\n");
   out.Put("</");
-  out.PutEscaped(element.Name());
+  out.PutEscaped(element.Name(), TXmlEscape::ConfigFormat);
   out.Put(">");
 }
 
 }  // namespace
 
 QByteArray TVQKConnector::SaveToBytes() const {
-  FileWriter out;
-  out.Put(QByteArrayView(kDeclaration, kDeclarationLength));
+  XmlByteWriter out;
+  out.Put(kConfigXmlDeclaration);
   WriteElement(out, *root_);
   return out.Take();
 }
@@ -1265,20 +1216,12 @@ bool TVQKConnector::ReadList(QStringView path, QStringList& items) const {
   items.clear();
   QUtf8StringView payload;
   if (!ReadPayload(*this, path, 'l', payload)) return false;
-  if (payload.isEmpty()) return true;
-  // Each item's first character is its type letter, dropped whatever it is.
-  const QString list = ToQString(payload);
-  for (const QStringView item : QStringView(list).split(u'|')) items << UnescapeHashPipe(item.mid(1).toString());
+  items = SplitListItems(ToQString(payload), true);
   return true;
 }
 
 bool TVQKConnector::WriteList(QStringView path, const QStringList& items) {
-  QString value = QStringLiteral("l");
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    if (i > 0) value += u'|';
-    value += u's' + EscapeHashPipe(items[i]);
-  }
-  return SetText(path, value);
+  return SetText(path, u'l' + JoinListItems(items, true));
 }
 
 int TVQKConnector::ReadAttributeInt(QStringView path, QStringView name, int defaultValue) const {

@@ -1,7 +1,9 @@
 #include "config/store/OrlConfigFastDomXml.h"
 
 #include "config/model/OrlConfigConst.h"
+#include "config/store/ConfigFileLock.h"
 #include "foundation/base/ApplicationContext.h"
+#include "foundation/base/ApplicationServices.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -14,7 +16,7 @@
 #include "foundation/translation/OrlTrans.h"
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
-#include "platform/MachineLock.h"
+#include "platform/MonotonicClock.h"
 
 #include <cerrno>
 
@@ -32,30 +34,9 @@ constexpr qint64 kMaxFileBytes = 256 * 1024 * 1024;
 const QString kWriteCopyError =
     QStringLiteral("Error: TOrlConfigXMLFast.WriteXMLFile: Exception by myFileStream.CopyFrom( myMemoryStream ) ");
 
-// One lock serves every configuration file of every process on the machine, as the design's
-// global semaphore did; the process-wide object counts this process's nested holds.
-platform::MachineLock& ConfigFileLock() {
-  static platform::MachineLock lock(QStringLiteral("config-56DBBD4B-709A-4650-A606-389E09055605"));
-  return lock;
-}
-
 // Another open holds the file: the try is given up and the file waited for without the lock.
 struct FileBusy {
   int mode;
-};
-
-// Takes the configuration lock; a lock that cannot be taken fails the try like a file that
-// cannot be opened.
-class ConfigLockScope {
- public:
-  ConfigLockScope() : holder_(ConfigFileLock()) {
-    if (!holder_.held())
-      throw Exception(QStringLiteral("The configuration lock %1 cannot be taken: %2")
-                          .arg(ConfigFileLock().filePath(), platform::errorMessage(platform::lastError())));
-  }
-
- private:
-  platform::MachineLockHolder holder_;
 };
 
 // Waits, without the lock, until the file another process holds can be opened; the wait dialog

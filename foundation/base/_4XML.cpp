@@ -14,19 +14,22 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// How many bytes from the start need no escape: none of ' " & < > and no control character.
-qsizetype PlainPrefixLength(const unsigned char* bytes, qsizetype n) {
+// How many bytes from the start need no escape: none of ' " & < > and no control character,
+// and with lead0xEF no byte 0xEF (which starts U+FFFE and U+FFFF).
+qsizetype PlainPrefixLength(const unsigned char* bytes, qsizetype n, bool lead0xEF) {
   qsizetype i = 0;
 #if defined(__SSE2__)
   const __m128i controlMax = _mm_set1_epi8(0x1F);
   const __m128i apostrophe = _mm_set1_epi8('\''), quote = _mm_set1_epi8('"'), ampersand = _mm_set1_epi8('&');
   const __m128i lessThan = _mm_set1_epi8('<'), greaterThan = _mm_set1_epi8('>');
+  // Never equal to a byte when not asked for: the comparison then finds nothing.
+  const __m128i lead = lead0xEF ? _mm_set1_epi8(char(0xEF)) : _mm_set1_epi8('<');
   for (; i + 16 <= n; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, controlMax), controlMax);  // up to 0x1F
     const __m128i markup =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, apostrophe), _mm_cmpeq_epi8(chunk, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand), _mm_cmpeq_epi8(chunk, lead)),
                                   _mm_or_si128(_mm_cmpeq_epi8(chunk, lessThan), _mm_cmpeq_epi8(chunk, greaterThan))));
     if (const int special = _mm_movemask_epi8(_mm_or_si128(control, markup)))
       return i + std::countr_zero(unsigned(special));
@@ -34,7 +37,7 @@ qsizetype PlainPrefixLength(const unsigned char* bytes, qsizetype n) {
 #endif
   for (; i < n; ++i) {
     const unsigned char c = bytes[i];
-    if (c < 0x20 || c == '\'' || c == '"' || c == '&' || c == '<' || c == '>') break;
+    if (c < 0x20 || c == '\'' || c == '"' || c == '&' || c == '<' || c == '>' || (lead0xEF && c == 0xEF)) break;
   }
   return i;
 }
@@ -95,40 +98,90 @@ QString UnescapeHashPipe(const QString& text) {
   return result;
 }
 
-char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
+QString JoinListItems(const QStringList& items, bool typed) {
+  QString payload;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (i > 0) payload += u'|';
+    if (typed) payload += u's';
+    payload += EscapeHashPipe(items[i]);
+  }
+  return payload;
+}
+
+QStringList SplitListItems(QStringView payload, bool typed) {
+  QStringList items;
+  if (payload.isEmpty()) return items;
+  // A typed item's first character is its type letter, dropped whatever it is.
+  for (const QStringView item : payload.split(u'|')) items << UnescapeHashPipe((typed ? item.mid(1) : item).toString());
+  return items;
+}
+
+char* PutXmlEscapedUtf8(char* out, QByteArrayView utf8, TXmlEscape escape) {
   const qsizetype n = utf8.size();
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const bool format = escape == TXmlEscape::ConfigFormat;
+  const bool text = escape == TXmlEscape::DomText;
   // Most texts need no escape at all: they go out in one piece.
-  const qsizetype plain = PlainPrefixLength(bytes, n);
+  const qsizetype plain = PlainPrefixLength(bytes, n, !format);
   if (plain > 0) std::memcpy(out, bytes, size_t(plain));
   char* p = out + plain;
   if (plain == n) return p;
   bool blankControls = false;
-  for (qsizetype i = plain; i < n && !blankControls; ++i)
+  for (qsizetype i = plain; format && i < n && !blankControls; ++i)
     blankControls = bytes[i] < 0x20 && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r';
   for (qsizetype i = plain; i < n; ++i) {
     const unsigned char c = bytes[i];
     switch (c) {
-      case '\'': p = PutText(p, "&apos;"); break;
-      case '"': p = PutText(p, "&quot;"); break;
+      case '\'': if (text) *p++ = char(c); else p = PutText(p, "&apos;"); break;
+      case '"': if (text) *p++ = char(c); else p = PutText(p, "&quot;"); break;
       case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
       case '<': std::memcpy(p, "&lt;", 4); p += 4; break;
       case '>': std::memcpy(p, "&gt;", 4); p += 4; break;
-      case '\n': p = PutText(p, "&#x0A;"); break;
-      case '\r': p = PutText(p, "&#x0D;"); break;
-      default: *p++ = c < 0x20 && blankControls ? ' ' : char(c); break;
+      case '\n':
+        if (text) { std::memcpy(p, "\r\n", 2); p += 2; } else p = PutText(p, "&#x0A;");
+        break;
+      case '\r':
+        if (text) { std::memcpy(p, "&#xD;", 5); p += 5; } else p = PutText(p, "&#x0D;");
+        break;
+      case '\t':
+        if (escape == TXmlEscape::DomAttribute) p = PutText(p, "&#x09;");
+        else *p++ = blankControls ? ' ' : '\t';
+        break;
+      case 0xEF:
+        // U+FFFE and U+FFFF are no XML characters.
+        if (!format && i + 2 < n && bytes[i + 1] == 0xBF && (bytes[i + 2] == 0xBE || bytes[i + 2] == 0xBF)) {
+          std::memcpy(p, "\xC2\xBF", 2);
+          p += 2;
+          i += 2;
+        } else {
+          *p++ = char(c);
+        }
+        break;
+      default:
+        // The other control characters: blanks in the configuration format, left out otherwise
+        // (an XML file cannot hold them).
+        if (c >= 0x20) *p++ = char(c);
+        else if (format) *p++ = blankControls ? ' ' : char(c);
+        break;
     }
   }
   return p;
 }
 
-QByteArray EncodeXmlAttrValue(QStringView text) {
+QByteArray XmlUtf8(QStringView text) {
   QByteArray utf8(3 * text.size(), Qt::Uninitialized);
   utf8.resize(PutUtf8Text(utf8.data(), text, TLoneSurrogate::Replace) - utf8.data());
+  return utf8;
+}
+
+QByteArray EncodeXmlText(QStringView text, TXmlEscape escape) {
+  const QByteArray utf8 = XmlUtf8(text);
   QByteArray out(6 * utf8.size(), Qt::Uninitialized);
-  out.resize(PutXmlAttrValueUtf8(out.data(), utf8) - out.data());
+  out.resize(PutXmlEscapedUtf8(out.data(), utf8, escape) - out.data());
   return out;
 }
+
+QByteArray EncodeXmlAttrValue(QStringView text) { return EncodeXmlText(text, TXmlEscape::ConfigFormat); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // "|" becomes #007C and "#" becomes #0023; everything else stays.
@@ -16,16 +17,43 @@ QString UnescapeHashPipe(const QString& text);
 // the result false (the remaining characters are still taken).
 bool HexToWord(QStringView text, quint16& value);
 
-// The bytes of a text in the written file, in one pass per character:
-// - ' " & < > become &apos; &quot; &amp; &lt; &gt;
-// - LF and CR become &#x0A; and &#x0D;; a TAB stays a TAB byte
-// - other characters below U+0020: when the text holds any, each of them and every TAB becomes
-//   a blank
-// - the rest is UTF-8; a surrogate pair is one 4-byte sequence, a lone surrogate U+FFFD.
+// A list value's payload: the items, each with "|" and "#" escaped (EscapeHashPipe) and, when
+// typed, behind the letter "s", joined by "|".
+QString JoinListItems(const QStringList& items, bool typed);
+// The items of a payload split at "|", of each the first character dropped when typed and the
+// escapes undone; an empty payload holds no item.
+QStringList SplitListItems(QStringView payload, bool typed);
+
+// The escapes of the two writers of configuration files, one for each place a text goes to.
+enum class TXmlEscape {
+  // Names, texts and attribute values of the configuration format:
+  // - ' " & < > become &apos; &quot; &amp; &lt; &gt;
+  // - LF and CR become &#x0A; and &#x0D;; a TAB stays a TAB byte
+  // - other characters below U+0020: when the text holds any, each of them and every TAB
+  //   becomes a blank
+  ConfigFormat,
+  // Attribute values of the document-model file (EscapeXmlText): ' " & < > as above, TAB, LF
+  // and CR become &#x09; &#x0A; &#x0D;, the other characters below U+0020 are left out, and
+  // U+FFFE and U+FFFF (no XML characters) become U+00BF.
+  DomAttribute,
+  // Element texts of the document-model file: & < > as above, CR becomes &#xD; and LF the line
+  // break CR LF; TAB and the quotes stay; the other characters as for DomAttribute.
+  DomText,
+};
+
+// The bytes of a text in the written file (ConfigFormat), in one pass per character; the text
+// goes out in UTF-8, a surrogate pair as one 4-byte sequence, a lone surrogate as U+FFFD.
 QByteArray EncodeXmlAttrValue(QStringView text);
+QByteArray EncodeXmlText(QStringView text, TXmlEscape escape);
 // The same for a text already in UTF-8, written from out on, which has room for six bytes per
 // byte of the text; returns the end.
-char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8);
+char* PutXmlEscapedUtf8(char* out, QByteArrayView utf8, TXmlEscape escape);
+inline char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
+  return PutXmlEscapedUtf8(out, utf8, TXmlEscape::ConfigFormat);
+}
+// A text in UTF-8 as the files hold it: a surrogate pair as one 4-byte sequence, a lone
+// surrogate as U+FFFD.
+QByteArray XmlUtf8(QStringView text);
 
 // Drops trailing LFs not preceded by a CR and leading LFs; when an LF remains, every CR is
 // removed and every LF becomes CR LF. A text without LF keeps its CRs.
