@@ -146,10 +146,14 @@ bool TH2LockObject::OpenExclusiveLock(const QString& folder, platform::RecordLoc
 }
 
 void TH2LockObject::WriteOwnMarker(bool writer) {
-  markerHandle_.closeAndDelete();
   const QString suffix = writer ? QStringLiteral(".write.h2lck") : QStringLiteral(".read.h2lck");
+  const QString path = PathIn(GetActiveFolder(), QLatin1Char('.') + LockOwnerId() + suffix);
+  // The marker of a try before stays as it is: made anew on every try, it would be missing now
+  // and then from the wait message that others show meanwhile.
+  if (markerHandle_.isOpen() && markerHandle_.path() == path) return;
+  markerHandle_.closeAndDelete();
   // A marker that cannot be made only leaves this process out of the wait message of others.
-  markerHandle_ = platform::RecordLockFile::openExclusive(PathIn(GetActiveFolder(), QLatin1Char('.') + LockOwnerId() + suffix));
+  markerHandle_ = platform::RecordLockFile::openExclusive(path);
 }
 
 bool TH2LockObject::TryReadLock(bool readOnly) {

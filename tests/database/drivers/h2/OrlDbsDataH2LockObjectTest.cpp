@@ -273,11 +273,7 @@ TEST_F(TH2LockObjectTest, MarkersAndAnnouncementsOfAKilledProcessNeverBlock) {
   reader->kill();
   writer->kill();
   ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/QXData.waitforwrite.h2lck")));
-  // The reader's marker stays behind; the writer renews its own on every try, so the kill may
-  // have found it there or not.
-  const QStringList stale = filesIn(folder).filter(QStringLiteral("h2lck"));
-  ASSERT_EQ(stale.filter(QStringLiteral("(anna)")).size(), 1) << qPrintable(stale.join(QLatin1Char(',')));
-  ASSERT_LE(stale.filter(QStringLiteral("(bert)")).size(), 1);
+  ASSERT_EQ(filesIn(folder).filter(QStringLiteral("h2lck")).size(), 4);
 
   auto lock = lockOf(QStringLiteral("QXData"));
   EXPECT_TRUE(lock->GetLockHolders(true).isEmpty());
