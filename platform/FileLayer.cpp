@@ -506,9 +506,9 @@ PendingFile PendingFile::create(const OpenFolder& folder, const QByteArray& name
   }
   pending.fd_ = createTemporaryFile(pending.folderFd_, copyTemporaryPrefix(name), pending.temporary_);
   if (pending.fd_ < 0) {
-    const int error = lastError();
+    const Error error = lastError();
     pending.discard();
-    failWith(error);
+    setLastError(error);
     return pending;
   }
   pending.target_ = name;
@@ -582,7 +582,7 @@ bool PendingFile::commit(const File& source) {
 
 void PendingFile::discard() {
   if (!temporary_.isEmpty()) {
-    const int error = lastError();
+    const Error error = lastError();
     ::unlinkat(folderFd_, temporary_.constData(), 0);
     setLastError(error);
     temporary_.clear();

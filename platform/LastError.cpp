@@ -1,36 +1,25 @@
 #include "platform/LastError.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace platform {
 
 namespace {
-thread_local int tlsLastError = 0;
+thread_local Error tlsLastError;
 }
 
-int lastError() { return tlsLastError; }
+Error lastError() { return tlsLastError; }
 
-void setLastError(int code) { tlsLastError = code; }
+void setLastError(const Error& error) { tlsLastError = error; }
+
+void setLastError(int code) { tlsLastError = Error::fromCode(code); }
 
 bool failWithErrno() {
-  tlsLastError = errno;
+  tlsLastError = Error::fromErrno();
   return false;
 }
 
 bool failWith(int code) {
-  tlsLastError = code;
+  tlsLastError = Error::fromCode(code);
   return false;
-}
-
-QString errorMessage(int code) {
-  if (code == kErrorSharingViolation)
-    return QStringLiteral("The file is in use by another process (sharing violation)");
-  if (code <= 0) return {};
-  // strerrordesc_np gives null for codes the C library does not know, where strerror would
-  // invent "Unknown error N".
-  const char* text = strerrordesc_np(code);
-  return text ? QString::fromLocal8Bit(text) : QString();
 }
 
 }  // namespace platform

@@ -138,7 +138,7 @@ void readReports(int fd, StartedProcess& result) {
     if (got < 0 && errno == EINTR) continue;
     if (got != static_cast<ssize_t>(sizeof message)) break;
     if (message.kind == 'p') result.pid = message.value;
-    if (message.kind == 'e') result.error = message.value;
+    if (message.kind == 'e') result.error = Error::fromCode(message.value);
   }
 }
 
@@ -146,22 +146,22 @@ StartedProcess launch(const ProcessStart& start, bool detached) {
   StartedProcess result;
   const QString program = resolveProgram(start.program);
   if (program.isEmpty()) {
-    result.error = ENOENT;
+    result.error = Error::fromCode(ENOENT);
     return result;
   }
   if (isWindowsProgram(program)) {
-    result.error = ENOEXEC;
+    result.error = Error::fromCode(ENOEXEC);
     return result;
   }
   const ChildPlan plan = makePlan(start, program);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    result.error = errno;
+    result.error = Error::fromErrno();
     return result;
   }
   const pid_t child = fork();
   if (child < 0) {
-    result.error = errno;
+    result.error = Error::fromErrno();
     close(pipeFds[0]);
     close(pipeFds[1]);
     return result;
@@ -188,9 +188,9 @@ StartedProcess launch(const ProcessStart& start, bool detached) {
     }
   } else {
     result.pid = child;
-    if (result.error != 0) waitForExit(child);  // reap the child that could not exec
+    if (!result.error.ok()) waitForExit(child);  // reap the child that could not exec
   }
-  if (result.error != 0) result.pid = -1;
+  if (!result.error.ok()) result.pid = -1;
   return result;
 }
 

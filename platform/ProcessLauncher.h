@@ -13,6 +13,7 @@
 // for. An attached program is a child of this process and must be waited for (waitForExit or
 // tryReap), or it stays a zombie.
 
+#include "platform/Error.h"
 #include "platform/SystemInfo.h"
 
 #include <QList>
@@ -41,8 +42,8 @@ struct ProcessStart {
 
 struct StartedProcess {
   pid_t pid = -1;
-  int error = 0;  // errno of the failed step; 0 when the program runs
-  bool ok() const { return error == 0 && pid > 0; }
+  Error error;  // why the program does not run (the failed step's errno); ok() when it runs
+  bool ok() const { return error.ok() && pid > 0; }
 };
 
 // Starts the program as a child of this process.

@@ -242,9 +242,9 @@ LoadResult loadStore(const QString& file, Key& root) {
   // A store replaced while it was read is read again from its new file.
   for (int attempt = 0; attempt < 10 && !bytes; ++attempt) {
     const File in = File::open(file, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting);
-    if (!in.isOpen()) return lastError() == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    if (!in.isOpen()) return lastError().code == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
     bytes = readSharedFile(in);
-    if (!bytes && lastError() != ESTALE) return LoadResult::Unreadable;
+    if (!bytes && lastError().code != ESTALE) return LoadResult::Unreadable;
   }
   if (!bytes) return LoadResult::Unreadable;
   root = Key();
@@ -269,41 +269,52 @@ bool isReadOnlyFile(const QString& file) {
   return ::stat(QFile::encodeName(file).constData(), &st) == 0 && isReadOnlyMode(st.st_mode);
 }
 
+const Error kKeyNotFound{ErrorKind::NotFound, kErrorSuccess, {}};
+const Error kValueNotFound{ErrorKind::ValueNotFound, kErrorSuccess, {}};
+
+// Why reading or writing the store failed: the thread's last error, which the failing call set.
+Error storeIoFailure() {
+  const Error error = lastError();
+  return error.ok() ? Error::fromCode(EIO) : error;
+}
+
 // Runs change on the store of rootKey under the store's lock and writes the result when the
-// change reports Ok and altered something.
+// change succeeds and altered something.
 template <typename Change>
-Status changeStore(RootKey rootKey, Change&& change) {
+Error changeStore(RootKey rootKey, Change&& change) {
   const QString file = storeFile(rootKey);
   const bool personal = rootKey == RootKey::CurrentUser;
   const QString folder = QFileInfo(file).absolutePath();
-  if (!QDir().mkpath(folder)) return setLastError(EACCES), Status::AccessDenied;
-  if (isReadOnlyFile(file)) return setLastError(EACCES), Status::AccessDenied;
+  if (!QDir().mkpath(folder) || isReadOnlyFile(file)) {
+    setLastError(EACCES);
+    return lastError();
+  }
 
   const QByteArray lockName = QFile::encodeName(file + QStringLiteral(".lock"));
   const int lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, personal ? 0600 : 0644);
   if (lockFd < 0) {
-    const int error = errno;
-    setLastError(error);
-    return error == EACCES || error == EROFS || error == EPERM ? Status::AccessDenied : Status::IoError;
+    failWithErrno();
+    return lastError();
   }
   const int locked = retryingFlock(lockFd, LOCK_EX);
-  Status status = Status::IoError;
+  Error status;
   if (locked != 0) {
-    setLastError(errno);
+    status = Error::fromErrno();
+    setLastError(status);
   } else {
     finishInterruptedRewrite(file);  // a writer killed half-way: best effort, reads work anyway
     Key root;
     switch (loadStore(file, root)) {
-      case LoadResult::Damaged: status = Status::StoreDamaged; break;
-      case LoadResult::Unreadable: status = Status::IoError; break;
+      case LoadResult::Damaged: status = Error{ErrorKind::Damaged, kErrorSuccess, {}}; break;
+      case LoadResult::Unreadable: status = storeIoFailure(); break;
       case LoadResult::Ok:
       case LoadResult::Missing: {
         const QByteArray before = serialise(root);
         status = change(root);
-        if (status == Status::Ok) {
+        if (status.ok()) {
           const QByteArray after = serialise(root);
           if ((after != before || !QFile::exists(file)) && !replaceFile(file, after, personal ? 0600 : 0644))
-            status = Status::IoError;
+            status = storeIoFailure();
         }
         break;
       }
@@ -315,12 +326,12 @@ Status changeStore(RootKey rootKey, Change&& change) {
 
 // Runs change on the existing key a path names, under the store's lock.
 template <typename Change>
-Status changeKey(RootKey rootKey, const QString& path, Change&& change) {
+Error changeKey(RootKey rootKey, const QString& path, Change&& change) {
   QStringList parts;
-  if (!splitPath(path, parts)) return Status::KeyNotFound;
+  if (!splitPath(path, parts)) return kKeyNotFound;
   return changeStore(rootKey, [&](Key& store) {
     Key* key = findKey(store, parts);
-    return key ? change(*key) : Status::KeyNotFound;
+    return key ? change(*key) : kKeyNotFound;
   });
 }
 
@@ -383,12 +394,12 @@ bool keyExists(RootKey root, const QString& path) {
   return exists;
 }
 
-Status readValue(RootKey root, const QString& path, const QString& name, Value& value) {
-  Status status = Status::KeyNotFound;
+Error readValue(RootKey root, const QString& path, const QString& name, Value& value) {
+  Error status = kKeyNotFound;
   queryKey(root, path, [&](const Key* key) {
     if (!key) return;
     const qsizetype index = key->valueIndex(name);
-    status = index < 0 ? Status::ValueNotFound : Status::Ok;
+    status = index < 0 ? kValueNotFound : Error();
     if (index >= 0) value = key->values.at(index).second;
   });
   return status;
@@ -422,45 +433,45 @@ bool canWrite(RootKey root) {
   return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
 
-Status createKey(RootKey root, const QString& path) {
+Error createKey(RootKey root, const QString& path) {
   QStringList parts;
-  if (!splitPath(path, parts)) return Status::KeyNotFound;
+  if (!splitPath(path, parts)) return kKeyNotFound;
   return changeStore(root, [&](Key& store) {
     createPath(store, parts);
-    return Status::Ok;
+    return Error();
   });
 }
 
-Status setValue(RootKey root, const QString& path, const QString& name, const Value& value) {
+Error setValue(RootKey root, const QString& path, const QString& name, const Value& value) {
   return changeKey(root, path, [&](Key& key) {
     const qsizetype index = key.valueIndex(name);
     if (index >= 0)
       key.values[index].second = value;
     else
       key.values.append({name, value});
-    return Status::Ok;
+    return Error();
   });
 }
 
-Status deleteValue(RootKey root, const QString& path, const QString& name) {
+Error deleteValue(RootKey root, const QString& path, const QString& name) {
   return changeKey(root, path, [&](Key& key) {
     const qsizetype index = key.valueIndex(name);
-    if (index < 0) return Status::ValueNotFound;
+    if (index < 0) return kValueNotFound;
     key.values.removeAt(index);
-    return Status::Ok;
+    return Error();
   });
 }
 
-Status deleteKey(RootKey root, const QString& path) {
+Error deleteKey(RootKey root, const QString& path) {
   QStringList parts;
-  if (!splitPath(path, parts) || parts.isEmpty()) return Status::KeyNotFound;
+  if (!splitPath(path, parts) || parts.isEmpty()) return kKeyNotFound;
   return changeStore(root, [&](Key& store) {
     Key* parent = findKey(store, parts.mid(0, parts.size() - 1));
     Key* key = parent ? parent->subKey(parts.last()) : nullptr;
-    if (!key) return Status::KeyNotFound;
-    if (!key->subKeys.empty()) return Status::HasSubKeys;
+    if (!key) return kKeyNotFound;
+    if (!key->subKeys.empty()) return Error::fromCode(ENOTEMPTY);
     parent->subKeys.erase(folded(parts.last()));
-    return Status::Ok;
+    return Error();
   });
 }
 

@@ -15,7 +15,14 @@
 // whole store under an exclusive flock on "<store>.lock" beside it, and replaces the file whole
 // (replaceFile, SharedFile.h): readers never see a torn file, also after a writer was killed, and
 // concurrent writers never lose each other's updates. A store file that cannot be parsed is never written
-// over; changes then fail with StoreDamaged.
+// over; changes then fail with ErrorKind::Damaged.
+//
+// A missing key is ErrorKind::NotFound, a missing value of an existing key ValueNotFound, a key
+// that still has sub-keys NotEmpty, a store (or folder) this process may not write AccessDenied;
+// a failed read or write of the store is the failing call's error, also recorded as the thread's
+// last error.
+
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,23 +58,13 @@ struct Value {
   bool operator==(const Value&) const = default;
 };
 
-enum class Status {
-  Ok,
-  KeyNotFound,
-  ValueNotFound,
-  HasSubKeys,    // a key with sub-keys is not deleted
-  AccessDenied,  // the store (or its folder) may not be written by this process
-  StoreDamaged,  // the store file cannot be parsed; it is left as it is
-  IoError,       // reading or writing the store failed; the last error tells why
-};
-
 // The store file of a root, as placed by the environment now.
 QString storeFile(RootKey root);
 // The Windows name of a root ("HKEY_CURRENT_USER", ...).
 QString rootName(RootKey root);
 
 bool keyExists(RootKey root, const QString& path);
-Status readValue(RootKey root, const QString& path, const QString& name, Value& value);
+Error readValue(RootKey root, const QString& path, const QString& name, Value& value);
 QStringList subKeyNames(RootKey root, const QString& path);  // sorted without regard to case
 QStringList valueNames(RootKey root, const QString& path);   // in the order they were created
 
@@ -75,12 +72,12 @@ QStringList valueNames(RootKey root, const QString& path);   // in the order the
 // created in, is writable).
 bool canWrite(RootKey root);
 
-// Creates the key and its missing parents; Ok when it exists already.
-Status createKey(RootKey root, const QString& path);
+// Creates the key and its missing parents; succeeds when it exists already.
+Error createKey(RootKey root, const QString& path);
 // Sets a value of an existing key.
-Status setValue(RootKey root, const QString& path, const QString& name, const Value& value);
-Status deleteValue(RootKey root, const QString& path, const QString& name);
+Error setValue(RootKey root, const QString& path, const QString& name, const Value& value);
+Error deleteValue(RootKey root, const QString& path, const QString& name);
 // Deletes a key that has no sub-keys (the root key itself cannot be deleted).
-Status deleteKey(RootKey root, const QString& path);
+Error deleteKey(RootKey root, const QString& path);
 
 }  // namespace platform::registry

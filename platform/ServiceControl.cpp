@@ -25,6 +25,15 @@ quint32 stateOfActiveState(const QString& activeState) {
   return kServiceStopped;  // inactive, failed, maintenance
 }
 
+Error serviceError(ErrorKind kind, const char* text) { return {kind, kErrorSuccess, QString::fromLatin1(text)}; }
+
+Error notInstalled() { return serviceError(ErrorKind::NotFound, kServiceDoesNotExistText); }
+
+// The refusal of a service already in the state a start (stop) would bring it to.
+Error alreadyThere(bool starting) {
+  return serviceError(ErrorKind::WrongState, starting ? kServiceAlreadyRunningText : kServiceNotActiveText);
+}
+
 }  // namespace
 
 bool isPendingServiceState(quint32 state) {
@@ -37,8 +46,8 @@ bool isPendingServiceState(quint32 state) {
 SystemdServiceControl::SystemdServiceControl(QString systemctl)
     : systemctl_(systemctl.isEmpty() ? QStringLiteral("systemctl") : std::move(systemctl)) {}
 
-SystemdServiceControl::Result SystemdServiceControl::run(const QStringList& arguments) const {
-  Result result;
+SystemdServiceControl::Run SystemdServiceControl::run(const QStringList& arguments) const {
+  Run result;
   QProcess process;
   process.start(systemctl_, QStringList{QStringLiteral("--no-pager"), QStringLiteral("--no-ask-password")} + arguments);
   if (!process.waitForStarted(-1)) {
@@ -56,21 +65,18 @@ SystemdServiceControl::Result SystemdServiceControl::run(const QStringList& argu
   return result;
 }
 
-std::optional<QList<ServiceEntry>> SystemdServiceControl::services(QString& error) {
+Result<QList<ServiceEntry>> SystemdServiceControl::services() {
   // The unit files work without a running manager; the descriptions need one and are optional.
-  const Result files = run({QStringLiteral("list-unit-files"), QStringLiteral("--type=service"),
+  const Run files = run({QStringLiteral("list-unit-files"), QStringLiteral("--type=service"),
                             QStringLiteral("--no-legend"), QStringLiteral("--plain")});
-  if (!files.ran || files.exitCode != 0) {
-    error = files.errorText;
-    return std::nullopt;
-  }
+  if (!files.ran || files.exitCode != 0) return Error{ErrorKind::Unreachable, kErrorSuccess, files.errorText};
   QList<ServiceEntry> list;
   for (const QString& line : files.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     const QString unit = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     if (!unit.endsWith(kUnitSuffix) || unit.endsWith(QLatin1String("@.service"))) continue;  // templates
     list.append({serviceNameOf(unit), serviceNameOf(unit)});
   }
-  const Result loaded = run({QStringLiteral("list-units"), QStringLiteral("--type=service"), QStringLiteral("--all"),
+  const Run loaded = run({QStringLiteral("list-units"), QStringLiteral("--type=service"), QStringLiteral("--all"),
                              QStringLiteral("--no-legend"), QStringLiteral("--plain")});
   if (loaded.ran && loaded.exitCode == 0) {
     for (const QString& line : loaded.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -82,40 +88,29 @@ std::optional<QList<ServiceEntry>> SystemdServiceControl::services(QString& erro
         if (entry.name == name) entry.displayName = description;
     }
   }
-  error.clear();
   return list;
 }
 
-QString SystemdServiceControl::unitOf(const QString& name, QString& error) {
-  const auto list = services(error);
-  if (!list) return {};
+Result<QString> SystemdServiceControl::unitOf(const QString& name) {
+  const auto list = services();
+  if (!list) return list.error();
   const QString wanted = serviceNameOf(name);
   QString match;
   for (const ServiceEntry& entry : *list) {
     if (entry.name == wanted) return entry.name + kUnitSuffix;
     if (match.isEmpty() && entry.name.compare(wanted, Qt::CaseInsensitive) == 0) match = entry.name;
   }
-  if (match.isEmpty()) {
-    error = QString::fromLatin1(kServiceDoesNotExistText);
-    return {};
-  }
+  if (match.isEmpty()) return notInstalled();
   return match + kUnitSuffix;
 }
 
-bool SystemdServiceControl::openService(const QString& name, QString& error) {
-  if (unitOf(name, error).isEmpty()) return false;
-  error.clear();
-  return true;
-}
+Error SystemdServiceControl::openService(const QString& name) { return unitOf(name).error(); }
 
-std::optional<ServiceStatus> SystemdServiceControl::queryStatus(const QString& name, QString& error) {
-  const QString unit = unitOf(name, error);
-  if (unit.isEmpty()) return std::nullopt;
-  const Result shown = run({QStringLiteral("show"), QStringLiteral("--property=ActiveState"), unit});
-  if (!shown.ran || shown.exitCode != 0) {
-    error = shown.errorText;
-    return std::nullopt;
-  }
+Result<ServiceStatus> SystemdServiceControl::queryStatus(const QString& name) {
+  const auto unit = unitOf(name);
+  if (!unit) return unit.error();
+  const Run shown = run({QStringLiteral("show"), QStringLiteral("--property=ActiveState"), *unit});
+  if (!shown.ran || shown.exitCode != 0) return Error{ErrorKind::Unreachable, kErrorSuccess, shown.errorText};
   QString activeState;
   for (const QString& line : shown.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     if (line.startsWith(QLatin1String("ActiveState="))) activeState = line.mid(12).trimmed();
@@ -128,45 +123,39 @@ std::optional<ServiceStatus> SystemdServiceControl::queryStatus(const QString& n
     status.checkPoint = ++pendingQueries_;
     status.waitHintMs = 1000;
   }
-  error.clear();
   return status;
 }
 
-bool SystemdServiceControl::request(const QString& name, QString& error, bool starting) {
-  const auto status = queryStatus(name, error);
-  if (!status) return false;
-  if (starting ? status->state != kServiceStopped : status->state == kServiceStopped) {
-    error = QString::fromLatin1(starting ? kServiceAlreadyRunningText : kServiceNotActiveText);
-    return false;
-  }
+Error SystemdServiceControl::request(const QString& name, bool starting) {
+  const auto status = queryStatus(name);
+  if (!status) return status.error();
+  if (starting ? status->state != kServiceStopped : status->state == kServiceStopped) return alreadyThere(starting);
+  const auto unit = unitOf(name);
+  if (!unit) return unit.error();
   const QString verb = starting ? QStringLiteral("start") : QStringLiteral("stop");
-  const Result result = run({verb, QStringLiteral("--no-block"), unitOf(name, error)});
-  error = result.exitCode == 0 && result.ran ? QString() : result.errorText;
-  return error.isEmpty();
+  const Run result = run({verb, QStringLiteral("--no-block"), *unit});
+  if (result.exitCode == 0 && result.ran) return {};
+  return Error{ErrorKind::Refused, kErrorSuccess, result.errorText};
 }
 
-bool SystemdServiceControl::start(const QString& name, QString& error) { return request(name, error, true); }
+Error SystemdServiceControl::start(const QString& name) { return request(name, true); }
 
-bool SystemdServiceControl::stop(const QString& name, QString& error) { return request(name, error, false); }
+Error SystemdServiceControl::stop(const QString& name) { return request(name, false); }
 
-bool SystemdServiceControl::remove(const QString& name, QString& error) {
-  const QString unit = unitOf(name, error);
-  if (unit.isEmpty()) return false;
+Error SystemdServiceControl::remove(const QString& name) {
+  const auto unit = unitOf(name);
+  if (!unit) return unit.error();
   // Only a unit the administrator (or an installer) put in place is removed; the units of the
   // distribution's packages belong to the package manager.
-  const QString file = systemPath(QStringLiteral("/etc/systemd/system/") + unit);
-  if (!QFile::exists(file)) {
-    error = QStringLiteral("The unit file of %1 is not in /etc/systemd/system; it is not removed.").arg(unit);
-    return false;
-  }
-  run({QStringLiteral("disable"), unit});  // a unit that was never enabled is no failure
-  if (!QFile::remove(file)) {
-    error = QStringLiteral("Cannot remove %1.").arg(file);
-    return false;
-  }
+  const QString file = systemPath(QStringLiteral("/etc/systemd/system/") + *unit);
+  if (!QFile::exists(file))
+    return Error{ErrorKind::Refused, kErrorSuccess,
+                 QStringLiteral("The unit file of %1 is not in /etc/systemd/system; it is not removed.").arg(*unit)};
+  run({QStringLiteral("disable"), *unit});  // a unit that was never enabled is no failure
+  if (!QFile::remove(file))
+    return Error{ErrorKind::AccessDenied, kErrorSuccess, QStringLiteral("Cannot remove %1.").arg(file)};
   run({QStringLiteral("daemon-reload")});
-  error.clear();
-  return true;
+  return {};
 }
 
 // ---- fake ----
@@ -199,31 +188,24 @@ std::optional<FakeServiceControl::Service> FakeServiceControl::service(const QSt
   return copy;
 }
 
-bool FakeServiceControl::reachableOrFail(QString& error) const {
-  if (!reachable_) error = QString::fromLatin1(kServiceManagerUnreachableText);
-  return reachable_;
+Error FakeServiceControl::reachability() const {
+  return reachable_ ? Error() : serviceError(ErrorKind::Unreachable, kServiceManagerUnreachableText);
 }
 
-std::optional<QList<ServiceEntry>> FakeServiceControl::services(QString& error) {
-  if (!reachableOrFail(error)) return std::nullopt;
+Result<QList<ServiceEntry>> FakeServiceControl::services() {
+  if (const Error error = reachability(); !error.ok()) return error;
   QList<ServiceEntry> list;
   for (const Entry& entry : entries_) list.append({entry.service.name, entry.service.displayName});
-  error.clear();
   return list;
 }
 
-bool FakeServiceControl::openService(const QString& name, QString& error) {
-  if (!reachableOrFail(error)) return false;
-  if (!find(name)) {
-    error = QString::fromLatin1(kServiceDoesNotExistText);
-    return false;
-  }
-  error.clear();
-  return true;
+Error FakeServiceControl::openService(const QString& name) {
+  if (const Error error = reachability(); !error.ok()) return error;
+  return find(name) ? Error() : notInstalled();
 }
 
-std::optional<ServiceStatus> FakeServiceControl::queryStatus(const QString& name, QString& error) {
-  if (!openService(name, error)) return std::nullopt;
+Result<ServiceStatus> FakeServiceControl::queryStatus(const QString& name) {
+  if (const Error error = openService(name); !error.ok()) return error;
   Entry& entry = *find(name);
   if (isPendingServiceState(entry.status.state)) {
     if (entry.remaining == 0) {
@@ -236,35 +218,27 @@ std::optional<ServiceStatus> FakeServiceControl::queryStatus(const QString& name
   return entry.status;
 }
 
-bool FakeServiceControl::begin(const QString& name, QString& error, bool starting) {
-  if (!openService(name, error)) return false;
+Error FakeServiceControl::begin(const QString& name, bool starting) {
+  if (const Error error = openService(name); !error.ok()) return error;
   Entry& entry = *find(name);
   const Behaviour& behaviour = starting ? entry.service.onStart : entry.service.onStop;
-  if (starting ? entry.status.state != kServiceStopped : entry.status.state == kServiceStopped) {
-    error = QString::fromLatin1(starting ? kServiceAlreadyRunningText : kServiceNotActiveText);
-    return false;
-  }
-  if (!behaviour.failure.isEmpty()) {
-    error = behaviour.failure;
-    return false;
-  }
+  if (starting ? entry.status.state != kServiceStopped : entry.status.state == kServiceStopped) return alreadyThere(starting);
+  if (!behaviour.failure.isEmpty()) return Error{ErrorKind::Refused, kErrorSuccess, behaviour.failure};
   entry.target = starting ? kServiceRunning : kServiceStopped;
   entry.remaining = behaviour.pendingQueries;
   entry.moves = behaviour.checkPointMoves;
   entry.status = ServiceStatus{starting ? kServiceStartPending : kServiceStopPending, 0, behaviour.waitHintMs};
-  error.clear();
-  return true;
+  return {};
 }
 
-bool FakeServiceControl::start(const QString& name, QString& error) { return begin(name, error, true); }
+Error FakeServiceControl::start(const QString& name) { return begin(name, true); }
 
-bool FakeServiceControl::stop(const QString& name, QString& error) { return begin(name, error, false); }
+Error FakeServiceControl::stop(const QString& name) { return begin(name, false); }
 
-bool FakeServiceControl::remove(const QString& name, QString& error) {
-  if (!openService(name, error)) return false;
+Error FakeServiceControl::remove(const QString& name) {
+  if (const Error error = openService(name); !error.ok()) return error;
   entries_.removeIf([&](const Entry& entry) { return entry.service.name.compare(name, Qt::CaseInsensitive) == 0; });
-  error.clear();
-  return true;
+  return {};
 }
 
 }  // namespace platform

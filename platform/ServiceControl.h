@@ -10,6 +10,12 @@
 // SystemdServiceControl runs systemctl with an argument vector; the program always uses it.
 // FakeServiceControl keeps services in memory with scripted behaviour, for tests, which choose it
 // themselves so that no test starts or stops the machine's real services.
+//
+// A failure is an Error whose text is the service manager's own message: NotFound for a service
+// that is not installed, WrongState for a start of a running (a stop of a stopped) service,
+// Unreachable when the manager cannot be asked, Refused when it refuses a request.
+
+#include "platform/Error.h"
 
 #include <QList>
 #include <QString>
@@ -49,43 +55,43 @@ struct ServiceEntry {
 class ServiceControl {
  public:
   virtual ~ServiceControl() = default;
-  // The installed services; nullopt when the service manager cannot be reached.
-  virtual std::optional<QList<ServiceEntry>> services(QString& error) = 0;
-  // Whether a service of that name (any letter case) is installed; error tells why not.
-  virtual bool openService(const QString& name, QString& error) = 0;
-  // The service's status; nullopt (with error) when it cannot be asked.
-  virtual std::optional<ServiceStatus> queryStatus(const QString& name, QString& error) = 0;
-  // Asks the service to start (stop); false with error when it refuses, also when it already
-  // runs (is already stopped), as the Windows service manager does.
-  virtual bool start(const QString& name, QString& error) = 0;
-  virtual bool stop(const QString& name, QString& error) = 0;
+  // The installed services.
+  virtual Result<QList<ServiceEntry>> services() = 0;
+  // Succeeds when a service of that name (any letter case) is installed.
+  virtual Error openService(const QString& name) = 0;
+  // The service's status.
+  virtual Result<ServiceStatus> queryStatus(const QString& name) = 0;
+  // Asks the service to start (stop); refused also when it already runs (is already stopped),
+  // as the Windows service manager does.
+  virtual Error start(const QString& name) = 0;
+  virtual Error stop(const QString& name) = 0;
   // Removes the service's registration.
-  virtual bool remove(const QString& name, QString& error) = 0;
+  virtual Error remove(const QString& name) = 0;
 };
 
 class SystemdServiceControl final : public ServiceControl {
  public:
   // systemctl as found in PATH unless a program is given (tests pass a script).
   explicit SystemdServiceControl(QString systemctl = QString());
-  std::optional<QList<ServiceEntry>> services(QString& error) override;
-  bool openService(const QString& name, QString& error) override;
-  std::optional<ServiceStatus> queryStatus(const QString& name, QString& error) override;
-  bool start(const QString& name, QString& error) override;
-  bool stop(const QString& name, QString& error) override;
-  bool remove(const QString& name, QString& error) override;
+  Result<QList<ServiceEntry>> services() override;
+  Error openService(const QString& name) override;
+  Result<ServiceStatus> queryStatus(const QString& name) override;
+  Error start(const QString& name) override;
+  Error stop(const QString& name) override;
+  Error remove(const QString& name) override;
 
  private:
-  struct Result {
+  struct Run {
     bool ran = false;
     int exitCode = -1;
     QString output;
     QString errorText;
   };
-  Result run(const QStringList& arguments) const;
-  // The unit of the service the name means, "" with error when none is installed.
-  QString unitOf(const QString& name, QString& error);
+  Run run(const QStringList& arguments) const;
+  // The unit of the installed service the name means.
+  Result<QString> unitOf(const QString& name);
   // Asks a stopped service to start, or a running one to stop.
-  bool request(const QString& name, QString& error, bool starting);
+  Error request(const QString& name, bool starting);
   QString systemctl_;
   quint32 pendingQueries_ = 0;
 };
@@ -115,14 +121,13 @@ class FakeServiceControl final : public ServiceControl {
   std::optional<Service> service(const QString& name) const;
   // Makes the service manager unreachable (every call fails).
   void setReachable(bool reachable) { reachable_ = reachable; }
-  // Status queries answered so far.
 
-  std::optional<QList<ServiceEntry>> services(QString& error) override;
-  bool openService(const QString& name, QString& error) override;
-  std::optional<ServiceStatus> queryStatus(const QString& name, QString& error) override;
-  bool start(const QString& name, QString& error) override;
-  bool stop(const QString& name, QString& error) override;
-  bool remove(const QString& name, QString& error) override;
+  Result<QList<ServiceEntry>> services() override;
+  Error openService(const QString& name) override;
+  Result<ServiceStatus> queryStatus(const QString& name) override;
+  Error start(const QString& name) override;
+  Error stop(const QString& name) override;
+  Error remove(const QString& name) override;
 
  private:
   struct Entry {
@@ -134,8 +139,9 @@ class FakeServiceControl final : public ServiceControl {
   };
   Entry* find(const QString& name);
   const Entry* find(const QString& name) const;
-  bool reachableOrFail(QString& error) const;
-  bool begin(const QString& name, QString& error, bool starting);
+  // Unreachable once setReachable(false) was called.
+  Error reachability() const;
+  Error begin(const QString& name, bool starting);
 
   QList<Entry> entries_;
   bool reachable_ = true;

@@ -112,7 +112,7 @@ Replaced replaceByRename(const QByteArray& target, const QByteArray& bytes, cons
   removeStaleTemporaries(folder, isOurTemporary);
   QByteArray temporary = folder + "/." + target.mid(target.lastIndexOf('/') + 1) + ".rewrite.XXXXXX";
   const int fd = createHeldTemporary(temporary);
-  if (fd < 0) return old && (lastError() == EACCES || lastError() == EPERM) ? Replaced::OwnerNotKept : Replaced::Failed;
+  if (fd < 0) return old && (lastError().code == EACCES || lastError().code == EPERM) ? Replaced::OwnerNotKept : Replaced::Failed;
   struct stat made {};
   bool ok = ::fstat(fd, &made) == 0;
   if (ok && old && (made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
@@ -242,7 +242,7 @@ bool finishInterruptedRewrite(const QString& path) {
                 target->constData());
     } else {
       qCWarning(sharedFiles, "%s: a rewrite was interrupted and the file cannot be put back (%s); it reads as it was",
-                target->constData(), qPrintable(errorMessage(lastError())));
+                target->constData(), qPrintable(lastError().description()));
     }
   }
   if (fd >= 0) ::close(fd);

@@ -54,7 +54,7 @@ int createTemporaryFile(int folderFd, const QByteArray& prefix, QByteArray& name
 }
 
 bool removeAbandonedTemporary(int folderFd, const QByteArray& name) {
-  const int error = lastError();
+  const Error error = lastError();
   const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
@@ -92,7 +92,7 @@ int createHeldTemporary(QByteArray& pattern) {
   if (folderFd < 0) return failWithErrno(), -1;
   QByteArray name;
   const int fd = createTemporaryFile(folderFd, prefix, name);
-  const int error = lastError();
+  const Error error = lastError();
   ::close(folderFd);
   setLastError(error);
   if (fd >= 0) pattern = pattern.left(slash + 1) + name;

@@ -12,5 +12,5 @@ platform::MachineLock& ConfigFileLock() {
 ConfigLockScope::ConfigLockScope() : holder_(ConfigFileLock()) {
   if (!holder_.held())
     throw Exception(QStringLiteral("The configuration lock %1 cannot be taken: %2")
-                        .arg(ConfigFileLock().filePath(), platform::errorMessage(platform::lastError())));
+                        .arg(ConfigFileLock().filePath(), platform::lastError().description()));
 }

@@ -433,7 +433,7 @@ bool TOrlConfig::TimeStampLogFile() { return RegistryFlag(QStringLiteral("TimeSt
 bool TOrlConfig::RegistryFlag(const QString& name) {
   namespace registry = platform::registry;
   registry::Value value;
-  if (registry::readValue(HKEY_CURRENT_USER, registryRoot_, name, value) != registry::Status::Ok) return false;
+  if (!registry::readValue(HKEY_CURRENT_USER, registryRoot_, name, value).ok()) return false;
   if (value.type == registry::ValueType::DWord)
     return value.data.size() >= 4 && qFromLittleEndian<quint32>(value.data.constData()) != 0;
   const std::optional<QString> digits = value.stringText();

@@ -107,7 +107,7 @@ QByteArray ReadAll(platform::File& file, const QString& fileName) {
   char buffer[65536];
   for (;;) {
     const qint64 got = file.read(buffer, sizeof buffer);
-    if (got < 0) throw Exception(fileName + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
+    if (got < 0) throw PlatformFailure(fileName, platform::lastError());
     if (got == 0) return bytes;
     bytes.append(buffer, got);
   }
@@ -150,9 +150,9 @@ bool EndsWithLineBreak(QByteArrayView content) {
 platform::File OpenLockedFile(const QString& fileName, int mode) {
   platform::File file = TryOpenFileInMode(fileName, mode);
   if (file.isOpen()) return file;
-  const int error = platform::lastError();
-  if (error == platform::kErrorSharingViolation) return OpenFileWithTimeOut(fileName, mode, false);
-  throw Exception(fileName + QStringLiteral(": ") + platform::errorMessage(error));
+  const platform::Error error = platform::lastError();
+  if (error.kind == platform::ErrorKind::SharingViolation) return OpenFileWithTimeOut(fileName, mode, false);
+  throw PlatformFailure(fileName, error);
 }
 
 void ShowEntryError() { ShowConfigMessage(mtError, QString::fromUtf16(SEntryCannotBeAdded)); }
@@ -289,7 +289,7 @@ void TOrlConfigXML::WriteFileBytes(const QByteArray& bytes) const {
   const std::optional<platform::FileIdentity> before = platform::fileIdentity(fileName_);
   platform::File held = OpenLockedFile(fileName_, fomReadWrite);
   if (!platform::rewriteSharedFile(held, fileName_, bytes))
-    throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
+    throw PlatformFailure(fileName_, platform::lastError());
   held.close();
   // Configuration file objects of other processes tell a new state of the file by its time.
   platform::advanceModificationTime(fileName_, before ? before->modifiedNs : 0);

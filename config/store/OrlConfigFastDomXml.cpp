@@ -131,10 +131,10 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
   platform::finishInterruptedRewrite(fileName_);
   platform::File file = TryOpenFileInMode(fileName_, fomRead);
   if (!file.isOpen()) {
-    const int error = platform::lastError();
-    if (error == ENOENT) return LoadOutcome::Missing;
-    if (error == platform::kErrorSharingViolation) throw FileBusy{fomRead};
-    throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(error));
+    const platform::Error error = platform::lastError();
+    if (error.kind == platform::ErrorKind::NotFound) return LoadOutcome::Missing;
+    if (error.kind == platform::ErrorKind::SharingViolation) throw FileBusy{fomRead};
+    throw PlatformFailure(fileName_, error);
   }
   const std::optional<platform::FileIdentity> identity = platform::fileIdentity(file);
   // A device or a pipe may never end; neither is read, nor a file too large to be one of ours.
@@ -148,7 +148,7 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
   const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
   if (identity->size > kMaxFileBytes) return refuse(tooLarge);
   const std::optional<QByteArray> bytes = platform::readSharedFile(file);
-  if (!bytes) throw Exception(fileName_ + QStringLiteral(": ") + platform::errorMessage(platform::lastError()));
+  if (!bytes) throw PlatformFailure(fileName_, platform::lastError());
   // The file may have grown while it was read.
   if (bytes->size() > kMaxFileBytes) return refuse(tooLarge);
   file.close();
@@ -239,20 +239,20 @@ void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>
     throw Exception(QStringLiteral("Error: TOrlConfigXMLFast.WriteXMLFile: MemoryStream.Size from VQKConnector is 0"));
   platform::File held = TryOpenFileInMode(fileName_, fomReadWrite);
   if (!held.isOpen()) {
-    const int error = platform::lastError();
-    if (error == platform::kErrorSharingViolation) throw FileBusy{fomReadWrite};
+    const platform::Error error = platform::lastError();
+    if (error.kind == platform::ErrorKind::SharingViolation) throw FileBusy{fomReadWrite};
     // The file's folder does not exist: told by the file's name, as a waiting open tells it.
-    if (error == ENOENT) throw VQException(fileName_);
-    throw Exception(kWriteCopyError + fileName_ + QStringLiteral(": ") + platform::errorMessage(error));
+    if (error.kind == platform::ErrorKind::NotFound) throw VQException(fileName_);
+    throw PlatformFailure(kWriteCopyError + fileName_, error);
   }
   const bool written = platform::rewriteSharedFile(held, fileName_, bytes);
-  const int error = platform::lastError();
+  const platform::Error error = platform::lastError();
   held.close();
   if (written) platform::advanceModificationTime(fileName_, before ? before->modifiedNs : 0);
   // Also after a failed write: what is on disk now is this object's own doing, not another
   // process's change to be read back.
   identity_ = platform::fileIdentity(fileName_);
-  if (!written) throw Exception(kWriteCopyError + platform::errorMessage(error));
+  if (!written) throw Exception(kWriteCopyError + error.description());
   if (!identity_ || identity_->size != bytes.size())
     throw Exception(kWriteCopyError + QStringLiteral("the file holds %1 of %2 bytes")
                                           .arg(identity_ ? identity_->size : 0)

@@ -19,6 +19,7 @@
 // until the file loads again.
 
 #include "config/store/FastVQKReader.h"
+#include "config/store/OrlConfigIntf.h"
 #include "foundation/base/DialogService.h"
 
 #include "platform/SharedFile.h"
@@ -32,11 +33,12 @@
 #include <optional>
 #include <vector>
 
-// Raw value types of ReadRawData and WriteRawData: "s", "i", "b" and "l".
-inline constexpr int rdtString = 0;
-inline constexpr int rdtInteger = 1;
-inline constexpr int rdtBoolean = 2;
-inline constexpr int rdtList = 3;
+// Raw value types of ReadRawData and WriteRawData ("s", "i", "b" and "l"): the configuration's
+// raw value types under the names this class's callers use.
+inline constexpr int rdtString = cvtString;
+inline constexpr int rdtInteger = cvtInteger;
+inline constexpr int rdtBoolean = cvtBoolean;
+inline constexpr int rdtList = cvtList;
 
 class TOrlConfigXMLFast {
  public:

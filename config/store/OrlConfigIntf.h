@@ -39,7 +39,7 @@ inline QString ChildKey(const QString& key, const QString& name) { return key.is
 // A rectangle as the configuration stores it.
 using TRect = TVQKRect;
 
-// Raw value types of ReadRaw and WriteRaw.
+// Raw value types of ReadRaw and WriteRaw, by their type letters "s", "i", "b" and "l".
 inline constexpr int cvtString = 0;
 inline constexpr int cvtInteger = 1;
 inline constexpr int cvtBoolean = 2;

@@ -14,6 +14,14 @@
 
 #include <cstdio>
 
+EFOpenError FileOpenFailure(const QString& fileName, const platform::Error& reason) {
+  return EFOpenError(QString::fromUtf16(SFOpenErrorEx).arg(fileName, reason.description()));
+}
+
+EFCreateError FileCreateFailure(const QString& fileName, const platform::Error& reason) {
+  return EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, reason.description()));
+}
+
 qint64 TStream::Size() {
   const qint64 position = Seek(0, TSeekOrigin::soCurrent);
   const qint64 size = Seek(0, TSeekOrigin::soEnd);
@@ -137,7 +145,7 @@ void TMemoryStream::LoadFromFile(const QString& fileName) {
 void TMemoryStream::SaveToFile(const QString& fileName) {
   // The whole file is replaced at once, so a failure never leaves half a file behind.
   if (!platform::replaceFile(fileName, QByteArray::fromRawData(memory_, size_), 0644))
-    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
+    throw FileCreateFailure(fileName, platform::lastError());
 }
 
 TFileStream::TFileStream(const QString& fileName, quint16 mode) : fileName_(fileName) {
@@ -151,7 +159,7 @@ TFileStream::TFileStream(const QString& fileName, quint16 mode) : fileName_(file
   if (create) {
     file_ = platform::File::open(fileName, platform::FileAccess::ReadWrite, share, platform::FileCreation::CreateAlways);
     if (!file_.isOpen())
-      throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
+      throw FileCreateFailure(fileName, platform::lastError());
     return;
   }
   const platform::FileAccess access = (mode & 3) == fmOpenWrite       ? platform::FileAccess::Write
@@ -159,7 +167,7 @@ TFileStream::TFileStream(const QString& fileName, quint16 mode) : fileName_(file
                                                                       : platform::FileAccess::Read;
   file_ = platform::File::open(fileName, access, share, platform::FileCreation::OpenExisting);
   if (!file_.isOpen())
-    throw EFOpenError(QString::fromUtf16(SFOpenErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
+    throw FileOpenFailure(fileName, platform::lastError());
 }
 
 qint64 TFileStream::Read(void* buffer, qint64 count) {

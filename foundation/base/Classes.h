@@ -3,6 +3,8 @@
 // buffer of the system uses, and the file stream every file of the system is read and written
 // through.
 
+#include "foundation/base/SysUtils.h"
+#include "platform/Error.h"
 #include "platform/FileLayer.h"
 
 #include <QString>
@@ -24,6 +26,10 @@ inline constexpr const char16_t* SMemoryStreamError =
     u"Expandieren des Speicher-Stream wegen Speichermangel nicht möglich";
 inline constexpr const char16_t* SFOpenErrorEx = u"Datei \"%1\" kann nicht geöffnet werden. %2";
 inline constexpr const char16_t* SFCreateErrorEx = u"Datei \"%1\" kann nicht erstellt werden. %2";
+
+// The stream exceptions for a file that cannot be opened (created), with the platform's reason.
+EFOpenError FileOpenFailure(const QString& fileName, const platform::Error& reason);
+EFCreateError FileCreateFailure(const QString& fileName, const platform::Error& reason);
 
 class TStream {
  public:

@@ -21,6 +21,10 @@ QStringList Exception::StackTrace() const { return platform::describeStackFrames
 
 void Abort() { throw EAbort(QString()); }
 
+Exception PlatformFailure(const QString& subject, const platform::Error& reason) {
+  return Exception(subject + QStringLiteral(": ") + reason.description());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Format settings
 // ---------------------------------------------------------------------------------------------

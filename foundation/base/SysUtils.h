@@ -5,6 +5,8 @@
 // Every exception keeps its message as UTF-16 text; what() gives it as UTF-8. The constructor
 // records the call stack, so that the fail log can write where an exception was raised.
 
+#include "platform/Error.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -62,6 +64,9 @@ ORL_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 
 // Raises EAbort with an empty message (the run-time library's Abort).
 [[noreturn]] void Abort();
+
+// The exception for a platform call on subject (a file name) that failed: "<subject>: <reason>".
+Exception PlatformFailure(const QString& subject, const platform::Error& reason);
 
 // ---------------------------------------------------------------------------------------------
 // Format settings and conversions of the run-time library.

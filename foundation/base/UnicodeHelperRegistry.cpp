@@ -26,8 +26,8 @@ QString withoutLeadingBackslash(const QString& key) {
 // does. An existing key keeps its unnamed value: writing one value must not wipe another.
 bool ensureKey(HKEY root, const QString& key) {
   if (reg::keyExists(root, key)) return reg::canWrite(root);
-  return reg::createKey(root, key) == reg::Status::Ok &&
-         reg::setValue(root, key, QString(), reg::Value::fromString(QString())) == reg::Status::Ok;
+  return reg::createKey(root, key).ok() &&
+         reg::setValue(root, key, QString(), reg::Value::fromString(QString())).ok();
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ QString ReadRegWideString(HKEY root, const QString& key, const QString& name, co
   // One read: a value deleted between a look and a read would otherwise raise.
   const QString path = withoutLeadingBackslash(key);
   reg::Value value;
-  if (reg::readValue(root, path, name, value) != reg::Status::Ok) return defaultValue;
+  if (!reg::readValue(root, path, name, value).ok()) return defaultValue;
   const std::optional<QString> text = value.stringText();
   if (!text) raiseReadError(path, name);
   return *text;
@@ -46,21 +46,21 @@ void ReadRegWideStringStrict(HKEY root, const QString& key, const QString& name,
   const QString path = withoutLeadingBackslash(key);
   reg::Value value;
   std::optional<QString> stored;
-  if (reg::readValue(root, path, name, value) != reg::Status::Ok || !(stored = value.stringText()))
+  if (!reg::readValue(root, path, name, value).ok() || !(stored = value.stringText()))
     raiseReadError(path, name);
   text = *stored;
 }
 
 void WriteRegWideString(HKEY root, const QString& key, const QString& name, const QString& text) {
   const QString path = withoutLeadingBackslash(key);
-  if (!ensureKey(root, path) || reg::setValue(root, path, name, reg::Value::fromString(text)) != reg::Status::Ok)
+  if (!ensureKey(root, path) || !reg::setValue(root, path, name, reg::Value::fromString(text)).ok())
     raiseWriteError(path, name);
 }
 
 void WriteRegDWord(HKEY root, const QString& key, const QString& name, quint32 value) {
   const QString path = withoutLeadingBackslash(key);
   if (!ensureKey(root, path)) raiseWriteError(path, name);
-  if (reg::setValue(root, path, name, reg::Value::fromDWord(value)) != reg::Status::Ok)
+  if (!reg::setValue(root, path, name, reg::Value::fromDWord(value)).ok())
     throw EJclRegistryError(QStringLiteral("Unable to open key \"%1\\%2\" and access value \"%3\"")
                                 .arg(path, name, QString::number(value)));
 }
@@ -71,14 +71,14 @@ void WriteRegIntText(HKEY root, const QString& key, const QString& name, int val
 
 bool RegValuePresent(HKEY root, const QString& key, const QString& name) {
   reg::Value value;
-  return reg::readValue(root, withoutLeadingBackslash(key), name, value) == reg::Status::Ok;
+  return reg::readValue(root, withoutLeadingBackslash(key), name, value).ok();
 }
 
 bool RegKeyPresent(HKEY root, const QString& key) { return reg::keyExists(root, withoutLeadingBackslash(key)); }
 
 bool DeleteRegValue(HKEY root, const QString& key, const QString& name) {
   const QString path = withoutLeadingBackslash(key);
-  if (reg::deleteValue(root, path, name) != reg::Status::Ok) raiseWriteError(path, name);
+  if (!reg::deleteValue(root, path, name).ok()) raiseWriteError(path, name);
   return true;
 }
 
@@ -87,13 +87,13 @@ bool DeleteRegValueChecked(HKEY root, const QString& key, const QString& name) {
   return DeleteRegValue(root, key, name);
 }
 
-bool RegRemoveKey(HKEY root, const QString& key) { return reg::deleteKey(root, key) == reg::Status::Ok; }
+bool RegRemoveKey(HKEY root, const QString& key) { return reg::deleteKey(root, key).ok(); }
 
 int RegSetDefaultValue(HKEY root, const QString& key, const QString& text) {
   const QString path = withoutLeadingBackslash(key);
-  if (reg::createKey(root, path) != reg::Status::Ok ||
-      reg::setValue(root, path, QString(), reg::Value::fromString(text)) != reg::Status::Ok)
-    return platform::lastError() != 0 ? platform::lastError() : EACCES;
+  if (!reg::createKey(root, path).ok() ||
+      !reg::setValue(root, path, QString(), reg::Value::fromString(text)).ok())
+    return platform::lastError().code != 0 ? platform::lastError().code : EACCES;
   return 0;
 }
 

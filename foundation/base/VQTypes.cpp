@@ -59,7 +59,7 @@ void SaveWideStringsToFile(const QStringList& lines, const QString& fileName, bo
     bytes = WideToCp1252(text);
   }
   if (!platform::replaceFile(fileName, bytes, 0644))
-    throw EFCreateError(QString::fromUtf16(SFCreateErrorEx).arg(fileName, platform::errorMessage(platform::lastError())));
+    throw FileCreateFailure(fileName, platform::lastError());
 }
 
 bool EnableDEP() { return platform::keepDataNonExecutable(); }

@@ -96,7 +96,7 @@ int WideFindFirst(const QString& pattern, int attributes, TSearchRecW& searchRec
   searchRec.FindHandle =
       std::make_shared<platform::DirectorySearch>(folder, pattern.mid(delimiter + 1), attributes);
   if (!searchRec.FindHandle->isValid()) {
-    const int error = platform::lastError();
+    const int error = platform::lastError().code;
     searchRec.FindHandle.reset();
     return error;
   }
@@ -108,7 +108,7 @@ int WideFindFirst(const QString& pattern, int attributes, TSearchRecW& searchRec
 int WideFindNext(TSearchRecW& searchRec) {
   if (!searchRec.FindHandle) return platform::failWith(EBADF), EBADF;
   const auto entry = searchRec.FindHandle->next();
-  if (!entry) return platform::lastError();
+  if (!entry) return platform::lastError().code;
   searchRec.Name = entry->name;
   searchRec.Size = entry->size;
   searchRec.Attr = entry->attributes;

@@ -97,7 +97,7 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
       (WideFileGetAttr(targetName) & (faReadOnly | faDirectory)) == faReadOnly)
     platform::setReadOnly(targetName, false);
   platform::PendingFile to = platform::PendingFile::create(targetName);
-  if (!to.isOpen() && platform::lastError() == ENOENT && WideForceDirectories(folder))
+  if (!to.isOpen() && platform::lastError().kind == platform::ErrorKind::NotFound && WideForceDirectories(folder))
     to = platform::PendingFile::create(targetName);
   if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {targetName}));
   copyIntoPendingFile(from, to, control);

@@ -218,7 +218,7 @@ void TStartProcThread::Watch() {
     exitCode_ = kExitStartFailed;
     {
       std::lock_guard lock(callMutex_);
-      errorText_ = platform::errorMessage(started.error) + QStringLiteral(": ") + path;
+      errorText_ = started.error.description() + QStringLiteral(": ") + path;
     }
     Synchronize(&TStartProcThread::ReportResult);
     return;

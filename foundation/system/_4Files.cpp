@@ -163,14 +163,14 @@ bool IsWriteProtected(const QString& path, bool ignoreLocks) {
   const platform::File file = platform::File::open(path, platform::FileAccess::Write, platform::FileShare::Exclusive,
                                                    platform::FileCreation::OpenExisting);
   if (file.isOpen()) return false;
-  const int error = platform::lastError();
-  if (error == ENOENT) {
+  const platform::Error error = platform::lastError();
+  if (error.kind == platform::ErrorKind::NotFound) {
     // Windows tells a missing folder ("path not found") from a missing file; only a missing
     // file in an existing folder asks whether the folder takes new files.
     const QString folder = WideExtractFileDir(path);
     return !WideDirectoryExists(folder) || !CanCreateInFolder(folder);
   }
-  return !(ignoreLocks && error == platform::kErrorSharingViolation);
+  return !(ignoreLocks && error.kind == platform::ErrorKind::SharingViolation);
 }
 
 bool CanCreateInFolder(const QString& folder) {
@@ -217,18 +217,20 @@ bool IsXmlStream(TStream& stream) {
 // ---- Error texts ----------------------------------------------------------------------------
 
 QString LastErrorTextShort() {
-  const qint32 code = qint32(platform::lastError());
+  const platform::Error error = platform::lastError();
+  const qint32 code = qint32(error.code);
   if (code <= 0) return {};
-  const QString text = platform::errorMessage(code);
+  const QString text = error.description();
   const QString hex = IntToHex(code, 8);
   return text.isEmpty() ? WideFormat(QStringLiteral("ErrorCode: %s"), {hex})
                         : WideFormat(QStringLiteral("%s ErrorCode: %s"), {text, hex});
 }
 
 QString LastErrorText(bool /*unused*/) {
-  const int code = platform::lastError();
+  const platform::Error error = platform::lastError();
+  const int code = error.code;
   if (code == 0) return {};
-  const QString text = platform::errorMessage(code);
+  const QString text = error.description();
   QString result = QStringLiteral("\r\n");
   if (!text.isEmpty()) result += QStringLiteral("Message: ") + text + QStringLiteral(", ");
   return result + QStringLiteral("ErrorCode = 0x") + IntToHex(code, 8);

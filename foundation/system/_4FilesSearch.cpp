@@ -126,7 +126,7 @@ void noteError(QStringList* errors) {
 
 // Whether the folder's entry is still there after a failed removal, which stays the last error.
 bool isStillThere(const platform::OpenFolder& folder, const QByteArray& name) {
-  const int error = platform::lastError();
+  const platform::Error error = platform::lastError();
   const bool there = folder.entryStatus(name, false).has_value();
   platform::setLastError(error);
   return there;
@@ -245,7 +245,7 @@ int DeleteFolderTree(const QString& folder, bool removeFolder, bool keepFiles, Q
     if (top.isOpen()) clearFolder(top, keepFiles, errors);
   }
   if (!removeFolder || WideRemoveDir(dir)) return 0;
-  const int error = platform::lastError();
+  const platform::Error error = platform::lastError();
   if (!WideDirectoryExists(dir)) return 0;
   platform::setLastError(error);
   noteError(errors);

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -173,9 +172,9 @@ int startProgramResult(int error) {
   }
 }
 
-[[noreturn]] void raiseStartError(const QString& errorFormat, const QString& program, int error) {
+[[noreturn]] void raiseStartError(const QString& errorFormat, const QString& program, const platform::Error& error) {
   platform::setLastError(error);
-  throw Exception(WideFormat(errorFormat, {program, error}));
+  throw Exception(WideFormat(errorFormat, {program, error.code}));
 }
 
 // Waits for an attached child; keeps the application's events flowing on its thread.
@@ -216,7 +215,7 @@ int StartProgram(const QString& file, const QString& parameters, const QString& 
   // A Windows program is never run, nor handed to a desktop that might run it.
   if (platform::isWindowsProgram(program) || (looksLikeWindowsProgram(program) && !found.isExecutable()))
     return ERROR_BAD_FORMAT;
-  if (found.isExecutable()) return startProgramResult(platform::startDetached(start).error);
+  if (found.isExecutable()) return startProgramResult(platform::startDetached(start).error.code);
   return Context().DocumentOpener().Open(found.absoluteFilePath()) ? kStartProgramSuccess : SE_ERR_NOASSOC;
 }
 
@@ -236,7 +235,7 @@ bool StartProgramUnelevated(const QString& file, const QString& parameters, cons
     }
   }
   const platform::StartedProcess started = platform::startDetached(start);
-  if (!started.ok()) DebugTrace(QStringLiteral("Start failed:  ") + QString::fromLocal8Bit(strerror(started.error)));
+  if (!started.ok()) DebugTrace(QStringLiteral("Start failed:  ") + started.error.description());
   return started.ok();
 }
 
@@ -315,8 +314,7 @@ quint32 waitForServiceState(platform::ServiceControl& control, const QString& na
     if (clock.nowMs() - begin >= kServiceWaitLimitMs) break;
     const qint64 hint = std::max<qint64>(status.waitHintMs, kShortestPauseMs);
     clock.sleepMs(std::min(hint, kLongestPauseMs));
-    QString ignored;
-    const auto next = control.queryStatus(name, ignored);
+    const auto next = control.queryStatus(name);
     if (!next) break;
     const bool progress = next->state != status.state || next->checkPoint > status.checkPoint;
     status = *next;
@@ -332,20 +330,20 @@ quint32 waitForServiceState(platform::ServiceControl& control, const QString& na
 bool changeServiceState(const QString& machine, const QString& name, QString& error, bool starting) {
   if (!isLocalMachine(machine)) return false;
   platform::ServiceControl& control = Context().ServiceManager();
-  QString text;
-  if (!control.openService(name, text)) {
-    if (starting && text.isEmpty()) text = QStringLiteral("OpenService: invalid handle");
-    error = text;
+  // The service manager's own words, as the design's routines pass them on.
+  const platform::Error opened = control.openService(name);
+  if (!opened.ok()) {
+    error = starting && opened.text.isEmpty() ? QStringLiteral("OpenService: invalid handle") : opened.text;
     return false;
   }
   error.clear();
   const quint32 wanted = starting ? SERVICE_RUNNING : SERVICE_STOPPED;
-  if (!(starting ? control.start(name, text) : control.stop(name, text))) {
-    if (starting && text.isEmpty()) text = QStringLiteral("StartService: failed");
-    error = text;
+  const platform::Error requested = starting ? control.start(name) : control.stop(name);
+  if (!requested.ok()) {
+    error = starting && requested.text.isEmpty() ? QStringLiteral("StartService: failed") : requested.text;
     return false;
   }
-  const auto status = control.queryStatus(name, text);
+  const auto status = control.queryStatus(name);
   if (!status) return false;
   return waitForServiceState(control, name, *status, wanted) == wanted;
 }
@@ -354,8 +352,7 @@ bool changeServiceState(const QString& machine, const QString& name, QString& er
 
 bool IsWinServiceInstalled(const QString& name, QStringList* list) {
   if (list) list->clear();
-  QString error;
-  const auto services = Context().ServiceManager().services(error);
+  const auto services = Context().ServiceManager().services();
   if (!services) return false;
   bool found = false;
   const QString wanted = WideUpperCase(name);
@@ -368,11 +365,10 @@ bool IsWinServiceInstalled(const QString& name, QStringList* list) {
 
 bool DeleteWinServiceEx(const QString& name, QString& error) {
   platform::ServiceControl& control = Context().ServiceManager();
-  QString text;
-  if (!control.openService(name, text)) return false;
-  const bool removed = control.remove(name, text);
-  error = removed ? QString() : text;
-  return removed;
+  if (!control.openService(name).ok()) return false;
+  const platform::Error removed = control.remove(name);
+  error = removed.text;
+  return removed.ok();
 }
 
 bool DeleteWinService(const QString& name) {
@@ -400,8 +396,7 @@ bool StopWinService(const QString& machine, const QString& name) {
 
 quint32 GetWinServiceState(const QString& machine, const QString& name) {
   if (!isLocalMachine(machine)) return 0;
-  QString error;
-  const auto status = Context().ServiceManager().queryStatus(name, error);
+  const auto status = Context().ServiceManager().queryStatus(name);
   return status ? status->state : 0;
 }
 

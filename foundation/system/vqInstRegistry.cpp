@@ -43,7 +43,7 @@ bool TVQInstRegistry::OpenKeyLeast(const QString& key, bool canCreate) {
     // Opened for changing its values: the store must be writable.
     if (!reg::canWrite(root_)) return false;
   } else {
-    if (!canCreate || reg::createKey(root_, path) != reg::Status::Ok) return false;
+    if (!canCreate || !reg::createKey(root_, path).ok()) return false;
   }
   currentPath_ = path;
   open_ = true;
@@ -52,24 +52,24 @@ bool TVQInstRegistry::OpenKeyLeast(const QString& key, bool canCreate) {
 
 bool TVQInstRegistry::ValueExists(const QString& name) const {
   reg::Value value;
-  return reg::readValue(root_, currentPath_, name, value) == reg::Status::Ok;
+  return reg::readValue(root_, currentPath_, name, value).ok();
 }
 
 QString TVQInstRegistry::ReadString(const QString& name) const {
   reg::Value value;
-  if (reg::readValue(root_, currentPath_, name, value) != reg::Status::Ok) return {};
+  if (!reg::readValue(root_, currentPath_, name, value).ok()) return {};
   const std::optional<QString> text = value.stringText();
   if (!text) throw ERegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
   return *text;
 }
 
 void TVQInstRegistry::WriteString(const QString& name, const QString& value) {
-  if (reg::setValue(root_, currentPath_, name, reg::Value::fromString(value)) != reg::Status::Ok)
+  if (!reg::setValue(root_, currentPath_, name, reg::Value::fromString(value)).ok())
     throw ERegistryError(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 
 bool TVQInstRegistry::DeleteValue(const QString& name) {
-  return reg::deleteValue(root_, currentPath_, name) == reg::Status::Ok;
+  return reg::deleteValue(root_, currentPath_, name).ok();
 }
 
 void SetRootKeyByIndex(TVQInstRegistry& registry, int index) {

@@ -167,5 +167,5 @@ void WriteLanguageLibrary(const QString& path, const TLanguageLibraryData& data)
     out += (QString::number(it.key()) + u'\t' + EscapeLanguageText(it.value())).toUtf8() + '\n';
 
   if (!platform::replaceFile(path, out, 0644))
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, platform::errorMessage(platform::lastError())));
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, platform::lastError().description()));
 }

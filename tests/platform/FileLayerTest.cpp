@@ -42,7 +42,7 @@ TEST_P(ShareModeTest, SecondOpenMeetsTheFirstOpensShareMode) {
   File second = File::open(path, FileAccess::Read, c.second, FileCreation::OpenExisting);
   EXPECT_EQ(second.isOpen(), c.secondOpens);
   if (!c.secondOpens) {
-    EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+    EXPECT_EQ(platform::lastError().code, platform::kErrorSharingViolation);
   }
 }
 
@@ -62,12 +62,12 @@ TEST_F(FileLayerTest, FileHeldByAnotherProcessIsASharingViolationUntilReleased) 
 
   File reader = File::open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
   EXPECT_FALSE(reader.isOpen());
-  EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
-  EXPECT_FALSE(platform::errorMessage(platform::kErrorSharingViolation).isEmpty());
+  EXPECT_EQ(platform::lastError().code, platform::kErrorSharingViolation);
+  EXPECT_FALSE(platform::Error::fromCode(platform::kErrorSharingViolation).description().isEmpty());
   EXPECT_FALSE(platform::deleteFile(path));
-  EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+  EXPECT_EQ(platform::lastError().code, platform::kErrorSharingViolation);
   EXPECT_FALSE(platform::renameFile(path, path + QStringLiteral(".moved")));
-  EXPECT_EQ(platform::lastError(), platform::kErrorSharingViolation);
+  EXPECT_EQ(platform::lastError().code, platform::kErrorSharingViolation);
 
   holder.send(QStringLiteral("release"));
   ASSERT_EQ(holder.finish(), 0);
@@ -93,18 +93,18 @@ TEST_F(FileLayerTest, CreateAnewNeverEmptiesAFileSomeoneHolds) {
 TEST_F(FileLayerTest, CreationDispositions) {
   const QString path = root() + QStringLiteral("/new.txt");
   EXPECT_FALSE(File::open(path, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting).isOpen());
-  EXPECT_EQ(platform::lastError(), ENOENT);
+  EXPECT_EQ(platform::lastError().code, ENOENT);
   File created = File::open(path, FileAccess::ReadWrite, FileShare::Exclusive, FileCreation::CreateNew);
   ASSERT_TRUE(created.isOpen());
   EXPECT_EQ(created.write("abc", 3), 3);
   created.close();
   EXPECT_FALSE(File::open(path, FileAccess::Write, FileShare::DenyNone, FileCreation::CreateNew).isOpen());
-  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(platform::lastError().code, EEXIST);
   File again = File::open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::OpenAlways);
   ASSERT_TRUE(again.isOpen());
   EXPECT_EQ(again.size(), 3);
   EXPECT_FALSE(File::open(root(), FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting).isOpen());
-  EXPECT_EQ(platform::lastError(), EISDIR);
+  EXPECT_EQ(platform::lastError().code, EISDIR);
 }
 
 // Tests run as root, for whom the permission bits refuse nothing: the file layer itself treats a
@@ -117,7 +117,7 @@ TEST_F(FileLayerTest, ReadOnlyFileRefusesWritesAndDeletionEvenForRoot) {
 
   EXPECT_TRUE(File::open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting).isOpen());
   EXPECT_FALSE(File::open(path, FileAccess::Write, FileShare::Exclusive, FileCreation::CreateAlways).isOpen());
-  EXPECT_EQ(platform::lastError(), EACCES);
+  EXPECT_EQ(platform::lastError().code, EACCES);
   EXPECT_FALSE(platform::deleteFile(path));
   EXPECT_FALSE(platform::copyFile(writeFile(QStringLiteral("other.txt"), "new"), path, false));
   EXPECT_EQ(contentOf(path), QByteArray("keep"));
@@ -131,7 +131,7 @@ TEST_F(FileLayerTest, RenameNeverReplacesAnExistingTarget) {
   const QString a = writeFile(QStringLiteral("a.txt"), "a");
   const QString b = writeFile(QStringLiteral("b.txt"), "b");
   EXPECT_FALSE(platform::renameFile(a, b));
-  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(platform::lastError().code, EEXIST);
   EXPECT_EQ(contentOf(b), QByteArray("b"));
   EXPECT_TRUE(platform::renameFile(root() + QStringLiteral("\\a.txt"), root() + QStringLiteral("\\c.txt")));
   EXPECT_EQ(contentOf(root() + QStringLiteral("/c.txt")), QByteArray("a"));
@@ -152,7 +152,7 @@ TEST_F(FileLayerTest, RenameAcrossFileSystemsMovesACompleteCopy) {
 
   const QString taken = writeFile(QStringLiteral("taken.bin"), "stays");
   EXPECT_FALSE(platform::renameFile(source, taken));
-  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(platform::lastError().code, EEXIST);
   EXPECT_EQ(contentOf(taken), QByteArray("stays"));
 
   const QString target = root() + QStringLiteral("/moved.bin");
@@ -201,7 +201,7 @@ TEST_F(FileLayerTest, CopyKeepsTimeAndGivesPlainModes) {
   // Writable and executable for the owner; the group may read it, as it may read the source.
   EXPECT_EQ(platform::fileStatus(target)->mode, 0740u);
   EXPECT_FALSE(platform::copyFile(source, target, true));
-  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(platform::lastError().code, EEXIST);
 
   const QString plain = writeFile(QStringLiteral("src/plain.txt"), "second");
   ASSERT_TRUE(platform::copyFile(plain, target, false));
@@ -235,7 +235,7 @@ TEST_F(FileLayerTest, FolderSearchMatchesMasksAndFiltersAttributes) {
   EXPECT_EQ(entry->size, 5);
   EXPECT_EQ(entry->attributes, platform::kAttributeArchive);
   EXPECT_FALSE(search.next().has_value());
-  EXPECT_EQ(platform::lastError(), ENOENT);
+  EXPECT_EQ(platform::lastError().code, ENOENT);
 
   EXPECT_FALSE(platform::DirectorySearch(root() + QStringLiteral("/missing"), QStringLiteral("*"), 0).isValid());
 }
@@ -250,7 +250,7 @@ TEST_F(FileLayerTest, AnOpenFolderWorksOnItsOwnEntriesOnly) {
 
   for (const QByteArray& name : {QByteArray(), QByteArray("."), QByteArray(".."), QByteArray("sub/inner.txt")}) {
     EXPECT_FALSE(folder.deleteFile(name)) << name.constData();
-    EXPECT_EQ(platform::lastError(), EINVAL) << name.constData();
+    EXPECT_EQ(platform::lastError().code, EINVAL) << name.constData();
     EXPECT_FALSE(folder.subFolder(name).isOpen()) << name.constData();
   }
   EXPECT_FALSE(folder.subFolder("linked").isOpen());
@@ -274,7 +274,7 @@ TEST_F(FileLayerTest, FoldersAndAbsolutePaths) {
   const QString folder = root() + QStringLiteral("\\x");
   EXPECT_TRUE(platform::createDirectory(folder));
   EXPECT_FALSE(platform::createDirectory(folder));
-  EXPECT_EQ(platform::lastError(), EEXIST);
+  EXPECT_EQ(platform::lastError().code, EEXIST);
   EXPECT_EQ(platform::fileAttributes(folder), platform::kAttributeDirectory);
   writeFile(QStringLiteral("x/f"), "");
   EXPECT_FALSE(platform::removeDirectory(folder));

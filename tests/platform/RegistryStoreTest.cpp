@@ -17,7 +17,7 @@ namespace {
 
 namespace reg = platform::registry;
 using reg::RootKey;
-using reg::Status;
+using platform::ErrorKind;
 using reg::Value;
 using reg::ValueType;
 
@@ -25,7 +25,7 @@ class RegistryStoreTest : public testsupport::TempEnvironmentTest {
  protected:
   static Value read(RootKey root, const QString& key, const QString& name) {
     Value value;
-    EXPECT_EQ(reg::readValue(root, key, name, value), Status::Ok) << qPrintable(key + "\\" + name);
+    EXPECT_EQ(reg::readValue(root, key, name, value).kind, ErrorKind::None) << qPrintable(key + "\\" + name);
     return value;
   }
 };
@@ -35,14 +35,14 @@ TEST_F(RegistryStoreTest, StoresLiveInTheUsersConfigAndBelowTheSystemRoot) {
             home() + QStringLiteral("/.config/korvane/registry/HKEY_CURRENT_USER.reg"));
   EXPECT_EQ(reg::storeFile(RootKey::LocalMachine),
             systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"));
-  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, QStringLiteral("SOFTWARE\\Korvane")), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, QStringLiteral("SOFTWARE\\Korvane")).kind, ErrorKind::None);
   EXPECT_TRUE(QFile::exists(reg::storeFile(RootKey::LocalMachine)));
   EXPECT_FALSE(QFile::exists(reg::storeFile(RootKey::CurrentUser)));
 }
 
 TEST_F(RegistryStoreTest, ValuesRoundTripWithTheirTypesAndExactBytes) {
   const QString key = QStringLiteral("Software\\Test");
-  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, key), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, key).kind, ErrorKind::None);
   const QString awkward = QStringLiteral("C:\\Pfad \"x\"=%1;\n\t\u00e4\u20ac") + QChar(0xD83D) + QChar(0xDE00) +
                           QChar(0xDC00) + QChar(0);
   const std::vector<std::pair<QString, Value>> values = {
@@ -56,7 +56,7 @@ TEST_F(RegistryStoreTest, ValuesRoundTripWithTheirTypesAndExactBytes) {
       {QStringLiteral("name \"=with% odd\ncharacters"), Value::fromDWord(7)},
   };
   for (const auto& [name, value] : values)
-    ASSERT_EQ(reg::setValue(RootKey::CurrentUser, key, name, value), Status::Ok) << qPrintable(name);
+    ASSERT_EQ(reg::setValue(RootKey::CurrentUser, key, name, value).kind, ErrorKind::None) << qPrintable(name);
   for (const auto& [name, value] : values) EXPECT_EQ(read(RootKey::CurrentUser, key, name), value) << qPrintable(name);
   EXPECT_EQ(read(RootKey::CurrentUser, key, QStringLiteral("sz")).text(), awkward);
   QStringList names;
@@ -65,17 +65,17 @@ TEST_F(RegistryStoreTest, ValuesRoundTripWithTheirTypesAndExactBytes) {
 }
 
 TEST_F(RegistryStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer")), Status::Ok);
-  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("software\\korvane\\Veldra\\")), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer")).kind, ErrorKind::None);
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("software\\korvane\\Veldra\\")).kind, ErrorKind::None);
   EXPECT_EQ(reg::subKeyNames(RootKey::CurrentUser, QStringLiteral("Software\\KORVANE")),
             (QStringList{"Veldra", "Viewer"}));
   EXPECT_EQ(reg::subKeyNames(RootKey::CurrentUser, QString()), QStringList{"SOFTWARE"});
   ASSERT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("software\\korvane\\viewer"), QStringLiteral("Dir"),
-                          Value::fromString(QStringLiteral("1"))),
-            Status::Ok);
+                          Value::fromString(QStringLiteral("1"))).kind,
+            ErrorKind::None);
   ASSERT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer"), QStringLiteral("DIR"),
-                          Value::fromString(QStringLiteral("2"))),
-            Status::Ok);
+                          Value::fromString(QStringLiteral("2"))).kind,
+            ErrorKind::None);
   EXPECT_EQ(reg::valueNames(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer")), QStringList{"Dir"});
   EXPECT_EQ(read(RootKey::CurrentUser, QStringLiteral("Software\\Korvane\\Viewer"), QStringLiteral("dir")).text(),
             QStringLiteral("2"));
@@ -83,35 +83,35 @@ TEST_F(RegistryStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
 
 TEST_F(RegistryStoreTest, MissingKeysValuesAndInvalidPaths) {
   Value value;
-  EXPECT_EQ(reg::readValue(RootKey::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("x"), value),
-            Status::KeyNotFound);
-  EXPECT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("x"), Value::fromDWord(1)),
-            Status::KeyNotFound);
-  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("A\\B")), Status::Ok);
-  EXPECT_EQ(reg::readValue(RootKey::CurrentUser, QStringLiteral("A"), QStringLiteral("x"), value), Status::ValueNotFound);
-  EXPECT_EQ(reg::deleteValue(RootKey::CurrentUser, QStringLiteral("A"), QStringLiteral("x")), Status::ValueNotFound);
+  EXPECT_EQ(reg::readValue(RootKey::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("x"), value).kind,
+            ErrorKind::NotFound);
+  EXPECT_EQ(reg::setValue(RootKey::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("x"), Value::fromDWord(1)).kind,
+            ErrorKind::NotFound);
+  ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("A\\B")).kind, ErrorKind::None);
+  EXPECT_EQ(reg::readValue(RootKey::CurrentUser, QStringLiteral("A"), QStringLiteral("x"), value).kind, ErrorKind::ValueNotFound);
+  EXPECT_EQ(reg::deleteValue(RootKey::CurrentUser, QStringLiteral("A"), QStringLiteral("x")).kind, ErrorKind::ValueNotFound);
   EXPECT_TRUE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("a\\b")));
   EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("\\A\\B")));
   EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("A\\\\B")));
-  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("\\A\\B")), Status::KeyNotFound);
-  EXPECT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("\\C")), Status::KeyNotFound);
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("\\A\\B")).kind, ErrorKind::NotFound);
+  EXPECT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("\\C")).kind, ErrorKind::NotFound);
 
-  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A")), Status::HasSubKeys);
-  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A\\B")), Status::Ok);
-  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A")), Status::Ok);
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A")).kind, ErrorKind::NotEmpty);
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A\\B")).kind, ErrorKind::None);
+  EXPECT_EQ(reg::deleteKey(RootKey::CurrentUser, QStringLiteral("A")).kind, ErrorKind::None);
   EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("A")));
 }
 
 TEST_F(RegistryStoreTest, ReadingNeedsNoWriteAccess) {
-  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, QStringLiteral("K")), Status::Ok);
-  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v"), Value::fromDWord(5)), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, QStringLiteral("K")).kind, ErrorKind::None);
+  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v"), Value::fromDWord(5)).kind, ErrorKind::None);
   const QString store = reg::storeFile(RootKey::LocalMachine);
   ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
   EXPECT_FALSE(reg::canWrite(RootKey::LocalMachine));
   EXPECT_EQ(read(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v")), Value::fromDWord(5));
-  EXPECT_EQ(reg::setValue(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v"), Value::fromDWord(6)),
-            Status::AccessDenied);
+  EXPECT_EQ(reg::setValue(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v"), Value::fromDWord(6)).kind,
+            ErrorKind::AccessDenied);
   EXPECT_EQ(read(RootKey::LocalMachine, QStringLiteral("K"), QStringLiteral("v")), Value::fromDWord(5));
   EXPECT_TRUE(reg::canWrite(RootKey::CurrentUser));
 }
@@ -121,7 +121,7 @@ TEST_F(RegistryStoreTest, DamagedStoreIsNeverWrittenOver) {
   const QByteArray damaged = "; Korvane registry store 1\n[Key]\n\"v\"=dword:xyz\n";
   writeFile(QStringLiteral("home/.config/korvane/registry/HKEY_CURRENT_USER.reg"), damaged);
   EXPECT_FALSE(reg::keyExists(RootKey::CurrentUser, QStringLiteral("Key")));
-  EXPECT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("Other")), Status::StoreDamaged);
+  EXPECT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("Other")).kind, ErrorKind::Damaged);
   QFile file(store);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), damaged);
@@ -141,9 +141,9 @@ TEST_F(RegistryStoreTest, ConcurrentWritersFromOtherProcessesLoseNoUpdate) {
   }
   for (auto& writer : writers) writer->send(QStringLiteral("go"));
   for (int i = 0; i < kCount; ++i) {
-    ASSERT_EQ(reg::createKey(RootKey::CurrentUser, key), Status::Ok);
-    ASSERT_EQ(reg::setValue(RootKey::CurrentUser, key, QStringLiteral("own%1").arg(i), Value::fromDWord(quint32(i))),
-              Status::Ok);
+    ASSERT_EQ(reg::createKey(RootKey::CurrentUser, key).kind, ErrorKind::None);
+    ASSERT_EQ(reg::setValue(RootKey::CurrentUser, key, QStringLiteral("own%1").arg(i), Value::fromDWord(quint32(i))).kind,
+              ErrorKind::None);
     // A torn or half-written store would read as empty here.
     ASSERT_TRUE(reg::keyExists(RootKey::CurrentUser, key));
   }
@@ -166,8 +166,8 @@ class RegistryKilledWriterTest : public RegistryStoreTest, public ::testing::Wit
 TEST_P(RegistryKilledWriterTest, AChangeKilledHalfWayLeavesTheStoreAsItWas) {
   const bool hardLinked = GetParam();
   const QString key = QStringLiteral("Software\\Killed");
-  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, key), Status::Ok);
-  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Small"), Value::fromDWord(1)), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, key).kind, ErrorKind::None);
+  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Small"), Value::fromDWord(1)).kind, ErrorKind::None);
   const QString store = reg::storeFile(RootKey::LocalMachine);
   const QString secondName = store + QStringLiteral(".second-name");
   if (hardLinked) {
@@ -178,17 +178,17 @@ TEST_P(RegistryKilledWriterTest, AChangeKilledHalfWayLeavesTheStoreAsItWas) {
     Value big;
     big.type = ValueType::Binary;
     big.data = QByteArray(64 << 10, '\x5A');
-    return int(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Big"), big));
+    return int(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Big"), big).kind);
   });
   const int status = writer.wait();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
   EXPECT_EQ(read(RootKey::LocalMachine, key, QStringLiteral("Small")), Value::fromDWord(1));
   Value big;
-  EXPECT_EQ(reg::readValue(RootKey::LocalMachine, key, QStringLiteral("Big"), big), Status::ValueNotFound);
+  EXPECT_EQ(reg::readValue(RootKey::LocalMachine, key, QStringLiteral("Big"), big).kind, ErrorKind::ValueNotFound);
   // Another store of the same folder is written next.
-  ASSERT_EQ(reg::createKey(RootKey::ClassesRoot, QStringLiteral("Next")), Status::Ok);
-  EXPECT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("After"), Value::fromDWord(2)), Status::Ok);
+  ASSERT_EQ(reg::createKey(RootKey::ClassesRoot, QStringLiteral("Next")).kind, ErrorKind::None);
+  EXPECT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("After"), Value::fromDWord(2)).kind, ErrorKind::None);
   EXPECT_EQ(read(RootKey::LocalMachine, key, QStringLiteral("After")), Value::fromDWord(2));
   std::string expected = "HKEY_CLASSES_ROOT.reg HKEY_CLASSES_ROOT.reg.lock HKEY_LOCAL_MACHINE.reg HKEY_LOCAL_MACHINE.reg.lock";
   if (hardLinked) {

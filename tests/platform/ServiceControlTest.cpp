@@ -46,9 +46,8 @@ class SystemdServiceControlTest : public testsupport::TempEnvironmentTest {
 
 TEST_F(SystemdServiceControlTest, ListsServiceUnitsWithTheirDescriptions) {
   platform::SystemdServiceControl control(systemctl_);
-  QString error;
-  auto services = control.services(error);
-  ASSERT_TRUE(services.has_value()) << error.toStdString();
+  auto services = control.services();
+  ASSERT_TRUE(services) << services.error().description().toStdString();
   // Without a running manager the names stand for the descriptions; templates are no services.
   ASSERT_EQ(services->size(), 2);
   EXPECT_EQ(services->at(0).name, QStringLiteral("H2Server"));
@@ -56,57 +55,61 @@ TEST_F(SystemdServiceControlTest, ListsServiceUnitsWithTheirDescriptions) {
   EXPECT_EQ(services->at(1).name, QStringLiteral("cron"));
 
   writeFile(QStringLiteral("units"), "H2Server.service loaded active running H2 Database  Server\n");
-  services = control.services(error);
-  ASSERT_TRUE(services.has_value());
+  services = control.services();
+  ASSERT_TRUE(services);
   EXPECT_EQ(services->at(0).displayName, QStringLiteral("H2 Database Server"));
 }
 
 TEST_F(SystemdServiceControlTest, AsksForTheUnitWhateverTheLetterCaseGiven) {
   platform::SystemdServiceControl control(systemctl_);
-  QString error;
-  auto status = control.queryStatus(QStringLiteral("h2server"), error);
-  ASSERT_TRUE(status.has_value()) << error.toStdString();
+  auto status = control.queryStatus(QStringLiteral("h2server"));
+  ASSERT_TRUE(status) << status.error().description().toStdString();
   EXPECT_EQ(status->state, platform::kServiceRunning);
   EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password show --property=ActiveState H2Server.service")));
 
   setState("activating");
-  status = control.queryStatus(QStringLiteral("H2Server"), error);
-  ASSERT_TRUE(status.has_value());
+  status = control.queryStatus(QStringLiteral("H2Server"));
+  ASSERT_TRUE(status);
   EXPECT_EQ(status->state, platform::kServiceStartPending);
   const quint32 first = status->checkPoint;
-  EXPECT_GT(control.queryStatus(QStringLiteral("H2Server"), error)->checkPoint, first);
+  EXPECT_GT(control.queryStatus(QStringLiteral("H2Server"))->checkPoint, first);
 
-  EXPECT_FALSE(control.openService(QStringLiteral("H2"), error));
-  EXPECT_EQ(error, QString::fromLatin1(platform::kServiceDoesNotExistText));
+  const platform::Error missing = control.openService(QStringLiteral("H2"));
+  EXPECT_EQ(missing.kind, platform::ErrorKind::NotFound);
+  EXPECT_EQ(missing.description(), QString::fromLatin1(platform::kServiceDoesNotExistText));
 }
 
 TEST_F(SystemdServiceControlTest, StartsOnlyAStoppedServiceAndReportsSystemctlsText) {
   platform::SystemdServiceControl control(systemctl_);
-  QString error;
-  EXPECT_FALSE(control.start(QStringLiteral("H2Server"), error));
-  EXPECT_EQ(error, QString::fromLatin1(platform::kServiceAlreadyRunningText));
+  platform::Error error = control.start(QStringLiteral("H2Server"));
+  EXPECT_EQ(error.kind, platform::ErrorKind::WrongState);
+  EXPECT_EQ(error.description(), QString::fromLatin1(platform::kServiceAlreadyRunningText));
 
   setState("failed");
-  EXPECT_TRUE(control.start(QStringLiteral("h2SERVER"), error)) << error.toStdString();
+  error = control.start(QStringLiteral("h2SERVER"));
+  EXPECT_TRUE(error.ok()) << error.description().toStdString();
   EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password start --no-block H2Server.service")));
 
   writeFile(QStringLiteral("refuse"), "Job for H2Server.service failed.\n");
-  EXPECT_FALSE(control.start(QStringLiteral("H2Server"), error));
-  EXPECT_EQ(error, QStringLiteral("Job for H2Server.service failed."));
+  error = control.start(QStringLiteral("H2Server"));
+  EXPECT_EQ(error.kind, platform::ErrorKind::Refused);
+  EXPECT_EQ(error.description(), QStringLiteral("Job for H2Server.service failed."));
 
   setState("inactive");
-  EXPECT_FALSE(control.stop(QStringLiteral("H2Server"), error));
-  EXPECT_EQ(error, QString::fromLatin1(platform::kServiceNotActiveText));
+  error = control.stop(QStringLiteral("H2Server"));
+  EXPECT_EQ(error.kind, platform::ErrorKind::WrongState);
+  EXPECT_EQ(error.description(), QString::fromLatin1(platform::kServiceNotActiveText));
 }
 
 TEST_F(SystemdServiceControlTest, RemovesOnlyAnInstalledUnitFile) {
   platform::SystemdServiceControl control(systemctl_);
-  QString error;
-  EXPECT_FALSE(control.remove(QStringLiteral("cron"), error));  // the distribution's unit
-  EXPECT_FALSE(error.isEmpty());
+  platform::Error error = control.remove(QStringLiteral("cron"));  // the distribution's unit
+  EXPECT_FALSE(error.ok());
+  EXPECT_FALSE(error.description().isEmpty());
 
   const QString unit = writeFile(QStringLiteral("system/etc/systemd/system/H2Server.service"), "[Service]\n");
-  EXPECT_TRUE(control.remove(QStringLiteral("h2server"), error)) << error.toStdString();
+  error = control.remove(QStringLiteral("h2server"));
+  EXPECT_TRUE(error.ok()) << error.description().toStdString();
   EXPECT_FALSE(QFile::exists(unit));
   EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password disable H2Server.service")));
   EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password daemon-reload")));

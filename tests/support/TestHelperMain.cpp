@@ -31,7 +31,7 @@ int hold(const QString& path, const QString& accessName, const QString& shareNam
                                                                               : platform::FileShare::DenyNone;
   platform::File file = platform::File::open(path, access, share, platform::FileCreation::OpenExisting);
   if (!file.isOpen()) {
-    say(QStringLiteral("failed %1").arg(platform::lastError()));
+    say(QStringLiteral("failed %1").arg(platform::lastError().code));
     return 1;
   }
   say(QStringLiteral("held"));
@@ -44,10 +44,9 @@ int registryWrite(int rootIndex, const QString& key, const QString& prefix, int 
   say(QStringLiteral("ready"));
   waitForLine();
   for (int i = 0; i < count; ++i) {
-    if (platform::registry::createKey(root, key) != platform::registry::Status::Ok ||
-        platform::registry::setValue(root, key, prefix + QString::number(i),
-                                     platform::registry::Value::fromDWord(quint32(i))) !=
-            platform::registry::Status::Ok) {
+    if (!platform::registry::createKey(root, key).ok() ||
+        !platform::registry::setValue(root, key, prefix + QString::number(i),
+                                     platform::registry::Value::fromDWord(quint32(i))).ok()) {
       say(QStringLiteral("failed %1").arg(i));
       return 1;
     }

@@ -36,8 +36,8 @@ TEST_F(UnicodeHelperRegistryTest, WritingToAMissingKeyCreatesItWithAnEmptyUnname
             QStringLiteral("Wert \u00e4\u20ac"));
   // Stored as UTF-16 without a terminator.
   reg::Value raw;
-  ASSERT_EQ(reg::readValue(HKEY_CURRENT_USER, QStringLiteral("Software\\Korvane\\Test"), QStringLiteral("Name"), raw),
-            reg::Status::Ok);
+  ASSERT_EQ(reg::readValue(HKEY_CURRENT_USER, QStringLiteral("Software\\Korvane\\Test"), QStringLiteral("Name"), raw).kind,
+            platform::ErrorKind::None);
   EXPECT_EQ(raw.type, reg::ValueType::String);
   EXPECT_EQ(raw.data.size(), 2 * 7);
 }
@@ -55,11 +55,11 @@ TEST_F(UnicodeHelperRegistryTest, ReadsStringsDefaultsAndRefusesOtherTypes) {
   WriteRegDWord(HKEY_CURRENT_USER, key, QStringLiteral("Number"), 4000000000u);
   WriteRegIntText(HKEY_CURRENT_USER, key, QStringLiteral("Text"), -12);
   ASSERT_EQ(reg::setValue(HKEY_CURRENT_USER, key, QStringLiteral("Terminated"),
-                          reg::Value::fromString(QStringLiteral("abc") + QChar(0))),
-            reg::Status::Ok);
+                          reg::Value::fromString(QStringLiteral("abc") + QChar(0))).kind,
+            platform::ErrorKind::None);
   ASSERT_EQ(reg::setValue(HKEY_CURRENT_USER, key, QStringLiteral("Expand"),
-                          reg::Value::fromString(QStringLiteral("%TEMP%"), reg::ValueType::ExpandString)),
-            reg::Status::Ok);
+                          reg::Value::fromString(QStringLiteral("%TEMP%"), reg::ValueType::ExpandString)).kind,
+            platform::ErrorKind::None);
 
   EXPECT_EQ(ReadRegWideString(HKEY_CURRENT_USER, key, QStringLiteral("Text"), QString()), QStringLiteral("-12"));
   EXPECT_EQ(ReadRegWideString(HKEY_CURRENT_USER, key, QStringLiteral("Terminated"), QString()), QStringLiteral("abc"));
@@ -75,7 +75,7 @@ TEST_F(UnicodeHelperRegistryTest, ReadsStringsDefaultsAndRefusesOtherTypes) {
             QStringLiteral("Unable to open key \"No\\Key\\v\" for read"));
 
   reg::Value raw;
-  ASSERT_EQ(reg::readValue(HKEY_CURRENT_USER, key, QStringLiteral("Number"), raw), reg::Status::Ok);
+  ASSERT_EQ(reg::readValue(HKEY_CURRENT_USER, key, QStringLiteral("Number"), raw).kind, platform::ErrorKind::None);
   EXPECT_EQ(raw, reg::Value::fromDWord(4000000000u));
 }
 

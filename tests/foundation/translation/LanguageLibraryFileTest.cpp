@@ -62,9 +62,9 @@ TEST_F(LanguageLibraryFileTest, ForeignAndMissingFilesAreNoLibraries) {
   TLanguageLibraryData read;
   platform::setLastError(0);
   EXPECT_FALSE(ReadLanguageLibrary(writeFile(QStringLiteral("a.dll"), "MZ\x90"), read));
-  EXPECT_EQ(platform::lastError(), ENOEXEC);
+  EXPECT_EQ(platform::lastError().code, ENOEXEC);
   EXPECT_FALSE(ReadLanguageLibrary(root() + QStringLiteral("/missing.dll"), read));
-  EXPECT_EQ(platform::lastError(), ENOENT);
+  EXPECT_EQ(platform::lastError().code, ENOENT);
 }
 
 TEST(LanguageLibraryFile, EscapesRoundTrip) {
