@@ -19,6 +19,24 @@
 
 class TOrlDbsDataBase;
 
+// The settings the driver dialogs share, by their numeric id; Booleans travel as "1" and "0".
+enum TConfigureSettingId : quint8 {
+  csServer = 3,               // SQL Server: the data source
+  csPort = 4,                 // MySQL: not a number reads as 3306
+  csDatabase = 5,             // SQL Server: the initial catalog
+  csTableSpace = 6,           // Oracle
+  csAlias = 7,                // Oracle
+  csTransactionSupport = 8,   // MySQL
+  csMaxTransactionRows = 9,   // not a number reads as 0
+  csNetworkLibrary = 10,      // SQL Server
+  csWindowsAuthentication = 11,
+  csSnapshotIsolation = 12,   // SQL Server
+  csOracleClobs = 13,
+  csDeleteInsertUpdates = 14,  // Oracle: delete and insert instead of update
+  csNativeClient = 15,         // SQL Server
+  csVarCharMax = 16,           // SQL Server: nvarchar(max)/varbinary(max) instead of ntext/image
+};
+
 // The settings dialog of a driver, as the database layer and its callers reach it; the forms
 // themselves (TConfigureForm) live in the dialog library.
 class IConfigureDialog {
