@@ -173,6 +173,7 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
   }
 
   quint8 GetCapabilities() override { return capabilities_; }
+  qint32 GetMaxBlobSize() override { return maxBlobSize_; }
   bool IsUnicodeTable(const QString&) override { return PersistStringType() == pstWideString; }
 
   // ---- Connection ----
@@ -190,12 +191,13 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
     QString enteredPassword = password;
     bool useNTSecurity = false;
     const bool stored = useStoredLogin && GetStoredLogin(enteredUser, enteredPassword, useNTSecurity);
-    if (!stored && showDialog &&
+    // Only a server that asks for a login has a dialog to show.
+    const bool loginNeeded = !server_->requiredUser.isEmpty();
+    if (!stored && showDialog && loginNeeded &&
         !ShowServerLoginDialog(TypeName(), QStringLiteral("memory"), database_, enteredUser, enteredPassword))
       return;
     CheckFailure("SetConnected");
-    if (!server_->requiredUser.isEmpty() &&
-        (enteredUser != server_->requiredUser || enteredPassword != server_->requiredPassword)) {
+    if (loginNeeded && (enteredUser != server_->requiredUser || enteredPassword != server_->requiredPassword)) {
       if (silent) return;
       DialogRequest request;
       request.type = mtError;
@@ -479,6 +481,7 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
                                                       QStringLiteral("pstWideString"))));
     SetMaxTransactionRows(config.ReadInteger(section + QStringLiteral("MaxTransactionRows"), 0));
     capabilities_ = quint8(config.ReadInteger(section + QStringLiteral("Capabilities"), 3));
+    maxBlobSize_ = config.ReadInteger(section + QStringLiteral("MaxBlobSize"), 2147483647);
   }
 
   MemoryDatabase& database() { return server_->databases[database_]; }
@@ -740,6 +743,7 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
   QString database_ = QStringLiteral("Default");
   bool connected_ = false;
   quint8 capabilities_ = dcUnicodeTables | dcCheckDefaultKeyIndexes;
+  qint32 maxBlobSize_ = 2147483647;
   // The tables as they were when the transaction began.
   std::optional<MemoryDatabase> snapshot_;
 };

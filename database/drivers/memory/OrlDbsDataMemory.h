@@ -19,8 +19,8 @@
 // unknown table, 1406 value too long, 1045 login refused, 9999 an error the test asked for.
 //
 // Settings below "DATABASE\<type name>": "Database" (the database's name, default "Default"),
-// "PersistStringType" (default "pstWideString"), "MaxTransactionRows" (default 0) and
-// "Capabilities" (default 3: the base's).
+// "PersistStringType" (default "pstWideString"), "MaxTransactionRows" (default 0),
+// "Capabilities" (default 3: the base's) and "MaxBlobSize" (default 2147483647), read at connect.
 //
 // What it does not do: joins, sub-selects and statements from SQL text (CreateAbfrageSqlString
 // raises the contract's "not implemented" error).
