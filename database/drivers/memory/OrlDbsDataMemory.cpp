@@ -327,10 +327,19 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
     insertRow(table, record);
   }
 
+  // One statement for all rows, as the SQL drivers write them: when a row is refused, none is
+  // written.
   void InsertRecords(const QString& table, const TOrlRecords& records, const QString&) override {
     CheckFailure("InsertRecords");
     AddTransactionRows(records.Count());
-    for (int i = 0; i < records.Count(); ++i) insertRow(table, *records.GetRecord(i));
+    MemoryTable& target = tableNamed(GetPhysicalTableName(table));
+    const QList<MemoryRow> before = target.rows;
+    try {
+      for (int i = 0; i < records.Count(); ++i) insertRow(table, *records.GetRecord(i));
+    } catch (...) {
+      target.rows = before;
+      throw;
+    }
   }
 
   void UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
