@@ -6,24 +6,29 @@
 
 namespace {
 
+struct TKnownDriverType {
+  const char16_t* typeName;
+  const char16_t* caption;
+  const char16_t* errorText;
+  std::array<qint32, 2> sizeLimits;
+};
+constexpr TKnownDriverType KnownDriverTypes[] = {
+    {u"H2Database", u"!!H2 Datenbank", u"!!h2.jar nicht gefunden oder JAVA SE 6 nicht verfügbar", {600, 2000}},
+    {u"ADOMSSQL", u"!!Microsoft SQL-Server über ADO", u"!!Unbekannter Fehler", {450, 1000}},
+    {u"OracleNative", u"!!Oracle SQL Direkt", u"!!Net8 Client nicht installiert", {749, 2000}},
+    {u"MySQLNative", u"!!MySQL Direkt", u"!!Unbekannter Fehler", {1024, 450}},
+};
+
 std::vector<TDatabaseDriverType> makeKnownTypes() {
-  std::vector<TDatabaseDriverType> types(4);
-  types[0].TypeName = QStringLiteral("H2Database");
-  types[0].Caption = QStringLiteral("!!H2 Datenbank");
-  types[0].ErrorText = QStringLiteral("!!h2.jar nicht gefunden oder JAVA SE 6 nicht verfügbar");
-  types[0].SizeLimits = {600, 2000};
-  types[1].TypeName = QStringLiteral("ADOMSSQL");
-  types[1].Caption = QStringLiteral("!!Microsoft SQL-Server über ADO");
-  types[1].ErrorText = QStringLiteral("!!Unbekannter Fehler");
-  types[1].SizeLimits = {450, 1000};
-  types[2].TypeName = QStringLiteral("OracleNative");
-  types[2].Caption = QStringLiteral("!!Oracle SQL Direkt");
-  types[2].ErrorText = QStringLiteral("!!Net8 Client nicht installiert");
-  types[2].SizeLimits = {749, 2000};
-  types[3].TypeName = QStringLiteral("MySQLNative");
-  types[3].Caption = QStringLiteral("!!MySQL Direkt");
-  types[3].ErrorText = QStringLiteral("!!Unbekannter Fehler");
-  types[3].SizeLimits = {1024, 450};
+  std::vector<TDatabaseDriverType> types;
+  for (const TKnownDriverType& known : KnownDriverTypes) {
+    TDatabaseDriverType type;
+    type.TypeName = QString::fromUtf16(known.typeName);
+    type.Caption = QString::fromUtf16(known.caption);
+    type.ErrorText = QString::fromUtf16(known.errorText);
+    type.SizeLimits = known.sizeLimits;
+    types.push_back(std::move(type));
+  }
   return types;
 }
 

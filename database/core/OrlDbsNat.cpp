@@ -241,25 +241,17 @@ void TOrlDbsNat::BeginTransaction() {
   ++transactionLevel_;
 }
 
-void TOrlDbsNat::Commit() {
-  try {
-    if (transactionLevel_ == 1) GetDriver()->Commit();
-  } catch (...) {
-    transactionLevel_ = std::max(0, transactionLevel_ - 1);
-    throw;
-  }
-  transactionLevel_ = std::max(0, transactionLevel_ - 1);
+// The outermost level ends the driver's transaction; the level goes down also when the driver
+// fails, so that the caller's bookkeeping stays right.
+void TOrlDbsNat::EndTransaction(void (TOrlDbsDataBase::*end)()) {
+  const qint32 level = transactionLevel_;
+  transactionLevel_ = std::max(0, level - 1);
+  if (level == 1) (GetDriver()->*end)();
 }
 
-void TOrlDbsNat::Rollback() {
-  try {
-    if (transactionLevel_ == 1) GetDriver()->Rollback();
-  } catch (...) {
-    transactionLevel_ = std::max(0, transactionLevel_ - 1);
-    throw;
-  }
-  transactionLevel_ = std::max(0, transactionLevel_ - 1);
-}
+void TOrlDbsNat::Commit() { EndTransaction(&TOrlDbsDataBase::Commit); }
+
+void TOrlDbsNat::Rollback() { EndTransaction(&TOrlDbsDataBase::Rollback); }
 
 // ---- Tables and columns ------------------------------------------------------------------------
 

@@ -187,6 +187,7 @@ class TOrlDbsNat : public IOrlDbsNat {
                     QStringList* messages);
 
  private:
+  void EndTransaction(void (TOrlDbsDataBase::*end)());
   bool FitValueTo(QString& value, const QString& table, const QString& field, bool keepStart, qint32& length);
   void DoTableChange(quint8 kind, const QString& table, const TOrlRecord* record, const QStringList* keyNames,
                      const QStringList* keyValues);

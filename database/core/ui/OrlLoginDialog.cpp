@@ -38,6 +38,17 @@ QLineEdit* addEdit(QWidget* parent, const char* name, bool password) {
   return edit;
 }
 
+// The frame both login forms share: a fixed dialog with its caption and a column without margins.
+QVBoxLayout* setUpLoginForm(TOrlForm& form, const char* name, const QString& caption) {
+  form.setObjectName(QString::fromLatin1(name));
+  form.SetCaption(caption);
+  form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* outer = new QVBoxLayout(&form);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  return outer;
+}
+
 TVQButtonPanel* addOkCancelBar(QWidget* form, QVBoxLayout* outer, TNotifyEvent onOk, TNotifyEvent onCancel) {
   auto* bar = new TVQButtonPanel(form);
   bar->setObjectName(QStringLiteral("ButtonPanel"));
@@ -54,13 +65,7 @@ TVQButtonPanel* addOkCancelBar(QWidget* form, QVBoxLayout* outer, TNotifyEvent o
 // ---- TOrlLoginDialog ---------------------------------------------------------------------------------
 
 TOrlLoginDialog::TOrlLoginDialog(QObject* owner) : TOrlForm(owner) {
-  setObjectName(QStringLiteral("OrlLoginDialog"));
-  SetCaption(QStringLiteral("!!Datenbankanmeldung"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  QVBoxLayout* outer = setUpLoginForm(*this, "OrlLoginDialog", QStringLiteral("!!Datenbankanmeldung"));
   panelTitel_ = new TVQTitle(this);
   panelTitel_->setObjectName(QStringLiteral("PanelTitel"));
   panelTitel_->SetTitleStyle(tsFlat);
@@ -164,13 +169,8 @@ bool TLoginDialogService::AliasLogin(const QString& caption, const QString& alia
 // ---- TDialogLoginInfos ------------------------------------------------------------------------------
 
 TDialogLoginInfos::TDialogLoginInfos(QObject* owner) : TOrlForm(owner) {
-  setObjectName(QStringLiteral("DialogLoginInfos"));
-  SetCaption(QStringLiteral("!!Anmeldeinformationen für den Viewer"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  QVBoxLayout* outer =
+      setUpLoginForm(*this, "DialogLoginInfos", QStringLiteral("!!Anmeldeinformationen für den Viewer"));
   panelControls_ = new QWidget(this);
   panelControls_->setObjectName(QStringLiteral("PanelControls"));
   auto* panelLayout = new QVBoxLayout(panelControls_);
