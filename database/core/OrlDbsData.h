@@ -12,9 +12,9 @@
 //
 // An operation the base leaves to the drivers raises VQException "Abstract Error" naming the
 // operation and the type, so that a driver that implements a part of the contract (the in-memory
-// one of the tests) fails loudly where it stops. Lists of names and of values run parallel; a
-// list given as nullptr in the design is an empty list here, except message lists, where absent
-// and empty differ (checks run only with a list).
+// one of the tests) fails loudly where it stops. Lists of names and of values run parallel; an
+// absent list is an empty one, except message lists, where absent and empty differ (checks run
+// only with a list).
 
 #include "database/core/OrlDbsDataTypes.h"
 #include "database/core/OrlDbsDrivers.h"
@@ -51,7 +51,7 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   TOrlDbsDataBase(const TOrlDbsDataBase&) = delete;
   TOrlDbsDataBase& operator=(const TOrlDbsDataBase&) = delete;
 
-  // ---- The contract, in the order of the design's slots ----
+  // ---- The contract ----
   virtual bool GetDriverFlag();
   virtual void SetDriverFlag(bool value);
   // Reads the columns of the table from the server into FieldInfos, each under table + "." +
