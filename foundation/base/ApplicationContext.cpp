@@ -91,7 +91,8 @@ ApplicationContext::~ApplicationContext() {
             .failLog = nullptr,
             .documentOpener = nullptr,
             .screen = nullptr,
-            .programArguments = nullptr});
+            .programArguments = nullptr,
+            .loginDialogs = nullptr});
   while (!owned_.empty()) owned_.pop_back();
   if (registered_) {
     ApplicationContext* self = this;
@@ -121,6 +122,10 @@ platform::MonotonicClock& ApplicationContext::Clock() const {
 
 platform::ServiceControl& ApplicationContext::ServiceManager() const {
   return orDefault<platform::ServiceControl, platform::SystemdServiceControl>(serviceManager_.load());
+}
+
+ILoginDialogService& ApplicationContext::LoginDialogs() const {
+  return orDefault<ILoginDialogService, TNonInteractiveLoginDialogService>(loginDialogs_.load());
 }
 
 ILockedFileWait& ApplicationContext::LockedFileWait() const {
@@ -154,6 +159,7 @@ ContextServices ApplicationContext::Exchange(const ContextServices& services) {
   exchangeSlot(documentOpener_, services.documentOpener, replaced.documentOpener);
   exchangeSlot(screen_, services.screen, replaced.screen);
   exchangeSlot(programArguments_, services.programArguments, replaced.programArguments);
+  exchangeSlot(loginDialogs_, services.loginDialogs, replaced.loginDialogs);
   return replaced;
 }
 

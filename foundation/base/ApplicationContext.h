@@ -37,6 +37,7 @@
 
 #include "foundation/base/ApplicationServices.h"
 #include "foundation/base/DialogService.h"
+#include "foundation/base/LoginDialogService.h"
 #include "platform/MonotonicClock.h"
 #include "platform/ServiceControl.h"
 
@@ -116,6 +117,7 @@ struct ContextServices {
   std::optional<IDocumentOpener*> documentOpener = std::nullopt;
   std::optional<const IScreenMetrics*> screen = std::nullopt;
   std::optional<const QStringList*> programArguments = std::nullopt;
+  std::optional<ILoginDialogService*> loginDialogs = std::nullopt;
 };
 
 class ApplicationContext {
@@ -132,6 +134,8 @@ class ApplicationContext {
 
   // ---- The services in force ----
   IDialogService& Dialogs() const;
+  // The database drivers' login dialog.
+  ILoginDialogService& LoginDialogs() const;
   IApplicationServices& Application() const;
   platform::MonotonicClock& Clock() const;
   platform::ServiceControl& ServiceManager() const;
@@ -179,6 +183,7 @@ class ApplicationContext {
   std::atomic<IDocumentOpener*> documentOpener_{nullptr};
   std::atomic<const IScreenMetrics*> screen_{nullptr};
   std::atomic<const QStringList*> programArguments_{nullptr};
+  std::atomic<ILoginDialogService*> loginDialogs_{nullptr};
 
   std::vector<std::pair<QString, std::function<void()>>> shutdownSteps_;
   std::vector<std::shared_ptr<void>> owned_;

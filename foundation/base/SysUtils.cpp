@@ -15,6 +15,11 @@
 Exception::Exception(const QString& message, int helpContext)
     : message_(message), utf8_(message.toStdString()), helpContext_(helpContext), frames_(platform::captureStackFrames(1)) {}
 
+void Exception::SetMessage(const QString& message) {
+  message_ = message;
+  utf8_ = message.toStdString();
+}
+
 QByteArray Exception::AnsiMessage() const { return WideToCp1252(message_); }
 
 QStringList Exception::StackTrace() const { return platform::describeStackFrames(frames_); }

@@ -28,6 +28,9 @@ class Exception : public std::exception {
 
   // The message as UTF-16 text.
   const QString& Message() const { return message_; }
+  // Replaces the message, so that a handler can add what it knows before it raises the
+  // exception again (the database facade adds the record that failed to insert).
+  void SetMessage(const QString& message);
   // The message converted to the system code page (Windows-1252); characters outside it are '?'.
   QByteArray AnsiMessage() const;
   int HelpContext() const { return helpContext_; }

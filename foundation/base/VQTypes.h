@@ -15,8 +15,24 @@
 // Errors meant for users, with translated texts. The message is kept as UTF-16 text; the
 // narrow message (AnsiMessage) is its system-code-page form.
 ORL_DECLARE_EXCEPTION(VQException, Exception)
-// Database errors; the database layer tells them apart when it words its messages.
-ORL_DECLARE_EXCEPTION(VQDBException, VQException)
+// Database errors; the database layer tells them apart when it words its messages. Besides the
+// message it carries the database type name of the driver that raised it ("H2Database",
+// "MySQLNative", ...) and the server's or client library's own error number, 0 when there is none.
+class VQDBException : public VQException {
+ public:
+  using VQException::VQException;
+  VQDBException(const QString& message, const QString& driverName, qint64 nativeError)
+      : VQException(message), driverName_(driverName), nativeError_(nativeError) {}
+
+  const QString& DriverName() const { return driverName_; }
+  void SetDriverName(const QString& name) { driverName_ = name; }
+  qint64 NativeError() const { return nativeError_; }
+  void SetNativeError(qint64 code) { nativeError_ = code; }
+
+ private:
+  QString driverName_;
+  qint64 nativeError_ = 0;
+};
 
 // Base of the worker threads. A thread is created suspended; Start runs it.
 class TVQThread : public QThread {

@@ -33,19 +33,19 @@
 
 class TStream;
 
-// A Java exception was pending after a JNI call. The class name and error code stay empty and 0
-// unless a hook fills them (the JDBC layer does for an SQLException).
-class EVQJNIException : public VQException {
+// A Java exception was pending after a JNI call: a database error of the H2 driver, whose engine
+// the VM runs. The class name and error code stay empty and 0 unless a hook fills them (the JDBC
+// layer does for an SQLException); the error code is the exception's native error.
+class EVQJNIException : public VQDBException {
  public:
-  using VQException::VQException;
+  using VQDBException::VQDBException;
   const QString& JavaClassName() const { return javaClassName_; }
   void SetJavaClassName(const QString& name) { javaClassName_ = name; }
-  int ErrorCode() const { return errorCode_; }
-  void SetErrorCode(int code) { errorCode_ = code; }
+  int ErrorCode() const { return int(NativeError()); }
+  void SetErrorCode(int code) { SetNativeError(code); }
 
  private:
   QString javaClassName_;
-  int errorCode_ = 0;
 };
 
 inline constexpr const char16_t* kJniFailLogName = u"VQJNIFail.log";

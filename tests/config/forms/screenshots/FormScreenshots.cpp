@@ -1,6 +1,8 @@
-// The screenshot program (tests/foundation/ui/screenshots/DialogScreenshots.h) with the scenes of
-// the configured forms: the details dialog of a collected-error list, as the installer's main
-// window shows it.
+// The scenes of the configured forms for the screenshot program
+// (tests/foundation/ui/screenshots/DialogScreenshots.h): the details dialog of a collected-error
+// list, as the installer's main window shows it.
+
+#include "tests/config/forms/screenshots/FormScreenshots.h"
 
 #include "config/forms/FVQErrorDetails.h"
 #include "config/forms/OrlForms.h"
@@ -8,8 +10,6 @@
 #include "config/store/OrlConfigExe.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/_4forms.h"
-
-#include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +58,8 @@ void errorDetails() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QList<screenshots::Scene> scenes = screenshots::FoundationScenes();
-  scenes.append({QStringLiteral("ErrorDetails"), errorDetails});
-  return screenshots::RunScreenshots(argc, argv, scenes);
-}
+namespace screenshots {
+
+QList<Scene> ConfiguredFormScenes() { return {{QStringLiteral("ErrorDetails"), errorDetails}}; }
+
+}  // namespace screenshots

@@ -1,0 +1,289 @@
+#pragma once
+// The driver contract: TOrlDbsDataBase is the base of every database driver. It fixes one
+// virtual operation per database action (connect, create a table, insert, update, delete, open
+// a query, read a row, read or write a BLOB, transactions, name and value conversion) and holds
+// the state every driver shares: its configuration section, the column information, two caches
+// of table existence, the cache of idle prepared queries, the stored form of strings, the rows
+// written in the current transaction and the login of the last connect.
+//
+// The facade (OrlDbsNat.h) makes a driver through the factory (OrlDbsDrivers.h), gives it its
+// type name and the configuration, and from then on reaches it only through these operations.
+// The statement renderer reaches it as IOrlDbsFieldInfo.
+//
+// An operation the base leaves to the drivers raises VQException "Abstract Error" naming the
+// operation and the type, so that a driver that implements a part of the contract (the in-memory
+// one of the tests) fails loudly where it stops. Lists of names and of values run parallel; an
+// absent list is an empty one, except message lists, where absent and empty differ (checks run
+// only with a list).
+
+#include "database/core/OrlDbsDataTypes.h"
+#include "database/core/OrlDbsDrivers.h"
+#include "database/core/OrlDbsFieldInfo.h"
+#include "database/core/OrlDbsQuery.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TOrlConfig;
+class TOrlDataBaseTable;
+class TOrlRecord;
+class TOrlRecords;
+class TSqlSelect;
+
+// Capability bits of a driver (GetCapabilities).
+inline constexpr quint8 dcUnicodeTables = 0x01;
+// The index check also looks for the indexes the configuration adds as default keys.
+inline constexpr quint8 dcCheckDefaultKeyIndexes = 0x02;
+// All tables of a database are created in one transaction.
+inline constexpr quint8 dcCreateTablesInTransaction = 0x10;
+
+class TOrlDbsDataBase : public IOrlDbsFieldInfo {
+ public:
+  TOrlDbsDataBase();
+  ~TOrlDbsDataBase() override;
+  TOrlDbsDataBase(const TOrlDbsDataBase&) = delete;
+  TOrlDbsDataBase& operator=(const TOrlDbsDataBase&) = delete;
+
+  // ---- The contract ----
+  virtual bool GetDriverFlag();
+  virtual void SetDriverFlag(bool value);
+  // Reads the columns of the table from the server into FieldInfos, each under table + "." +
+  // column (data type, length, case flag).
+  virtual void ReadFieldInfos(const QString& table);
+  // Called after SetConfig.
+  virtual void ConfigAssigned();
+  virtual void SetPersistStringType(TVQPersistStringType value);
+  // dcUnicodeTables | dcCheckDefaultKeyIndexes in the base.
+  virtual quint8 GetCapabilities();
+  virtual void SetMaxTransactionRows(qint32 value);
+  // Nothing in the base (a driver with local files deletes them).
+  virtual void DeleteDatabase();
+  // Nothing in the base; a driver's begin and commit set TransactionRows to 0.
+  virtual void BeginTransaction();
+  virtual void Commit();
+  virtual void Rollback();
+  virtual bool InTransaction();
+  virtual bool CanCreateTables();
+  // True: the lengths of the table's text columns count characters; false: bytes of the stored
+  // form.
+  virtual bool IsUnicodeTable(const QString& table);
+  virtual qint32 GetMaxBlobSize();
+  // The physical names are the names in lower case in the base.
+  virtual QString GetPhysicalTableName(const QString& name);
+  virtual QString GetPhysicalAliasName(const QString& name);
+  virtual QString TableNameToSql(const QString& name);
+  virtual QString AliasNameToSql(const QString& name);
+  virtual QString GetPhysicalFieldName(const QString& name);
+  virtual QString FieldNameToSql(const QString& name);
+  // The stored form of a value and back (see EncodeValue in the source).
+  virtual QString DecodeValue(const QString& value);
+  virtual QString EncodeValue(const QString& value);
+  // EncodeValue, then "*" as "%" and "?" as "_".
+  virtual QString EscapeLikePattern(const QString& value);
+  // The text written after a comparison with the operator; empty in the base.
+  virtual QString GetLikeEscapeClause(const QString& op);
+  // The current row's value of the column at the position, decoded.
+  virtual QString GetFieldValue(const DbQuery& query, int index);
+  // The value of the column of that name; the text is left as it is without a query or such a
+  // column.
+  virtual void GetFieldValueByName(DbQuery* query, const QString& fieldName, QString& text);
+  virtual void GetFieldValueByIndex(DbQuery* query, int index, QString& text);
+  // The driver's settings dialog; nullptr when the driver has none. The caller owns it.
+  virtual std::unique_ptr<IConfigureDialog> CreateConfigDialog();
+  // Connects or disconnects (see SetConnected in the source for what every driver does).
+  virtual void SetConnected(bool active, QString& user, QString& password, bool showDialog, bool silent,
+                            bool useStoredLogin);
+  virtual bool IsConnected();
+  virtual void NotifyDriver2(qint32 value);
+  virtual void NotifyDriver(qint32 value);
+  // Asks the server.
+  virtual bool TableExists(const QString& table);
+  // The limit of the kind (0 or 1) of the driver's type; -1 for another kind.
+  virtual qint32 GetSizeLimit(quint8 kind);
+  // Both drivers address the same database.
+  virtual bool IsSameDatabase(TOrlDbsDataBase* other);
+  // The column's data type, length and case flag (see GetFieldInfo in the source); false, with
+  // the outputs untouched, for a column nobody knows. The Unicode flag is the table's
+  // IsUnicodeTable as the facade passes it; the base does not read it.
+  bool GetFieldInfo(const QString& table, const QString& field, quint8& dataType, qint32& length,
+                    quint8& caseFlag, bool unicode) override;
+  // The table's indexes as the server knows them, one line of comma-joined fields per index;
+  // false in the base.
+  virtual bool GetIndexFields(const QString& table, QStringList& list);
+  virtual bool GetIndexNames(const QString& table, QStringList& list);
+  // Drops and creates the table prefix + name with its primary key and indexes; problems go to
+  // the messages; with scriptOnly the statements only go to the script.
+  virtual void CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly,
+                           QStringList* script, const QString& prefix, double version);
+  virtual void InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix);
+  // InsertRecord for each record in order.
+  virtual void InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix);
+  // Every row whose key matches gets the record's fields; mode 0 compares with "=", 1 with "like".
+  virtual void UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                             const TOrlRecord& record, quint8 mode);
+  // Deletes the rows whose key equals the values; no names delete every row.
+  virtual void DeleteByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues);
+  virtual void DeleteByKeyLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues);
+  // DeleteByKey with no names.
+  virtual void DeleteAll(const QString& table);
+  virtual void IsReplicated(bool& published, bool& subscribed);
+  // Empty and false in the base.
+  virtual bool GetDatabasePassword(QString& password);
+  // Lines "name=value"; none in the base.
+  virtual void GetDatabaseInfo(QStringList& list);
+  // Raise "CreateAbfrageSql in <type> nicht implememtiert" and "CreateAbfrageSqlString in ..." in
+  // the base.
+  virtual DbQuery* CreateAbfrageSql(const QString& typeName, const TSqlSelect& select, const TRowFilter& rowFilter);
+  virtual DbQuery* CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
+                                          const QStringList& paramValues);
+  // Every row, ordered; row limit 0 = all.
+  virtual DbQuery* CreateAbfrageAll(const QString& table, const QStringList& orderNames, qint32 rowLimit);
+  // The rows whose key equals the values.
+  virtual DbQuery* CreateAbfrage(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                                 const QStringList& orderNames);
+  // The rows whose key matches the patterns ("*" and "?") with "like".
+  virtual DbQuery* CreateAbfrageLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                                     qint32 rowLimit);
+  // The rows whose key lies lexicographically between the lower and the upper values, both
+  // included; an empty list is no bound.
+  virtual DbQuery* CreateAbfrageRange(const QString& table, const QStringList& keyNames,
+                                      const QStringList& lowerValues, const QStringList& upperValues,
+                                      const QStringList& orderNames, qint32 rowLimit);
+  virtual bool QueryFieldExists(DbQuery* query, const QString& fieldName);
+  virtual qint32 QueryFieldCount(DbQuery* query);
+  virtual qint32 QueryRecordCount(DbQuery* query);
+  virtual qint32 CountTableRecords(const QString& table);
+  // CreateAbfrage, QueryRecordCount, FreeQuery.
+  virtual qint32 CountByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues);
+  // CreateAbfrage, not QueryEof, FreeQuery.
+  virtual bool ExistsByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues);
+  virtual bool QueryIsActive(DbQuery* query);
+  virtual bool QueryEof(DbQuery* query);
+  virtual QString QueryTableName(DbQuery* query);
+  virtual void QueryNext(DbQuery* query);
+  // Closes the query; a driver that prepares statements gives them back to QueryCache.
+  virtual void FreeQuery(DbQuery* query);
+  // The current row into the record: every column, decoded.
+  virtual void QueryReadRecord(DbQuery* query, TOrlRecord& record);
+  // The BLOB column of the current row into the device; false when there is none.
+  virtual bool ReadBlob(DbQuery* query, const QString& fieldName, QIODevice& stream);
+  // The device's content (from its current position) into the BLOB column of the rows with that
+  // key, in the table prefix + table.
+  virtual void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                         const QString& fieldName, QIODevice& stream, const QString& prefix);
+  // Drops the table and renames prefix + table (with its indexes) to the table's name.
+  virtual bool ReplaceTable(const QString& table, const QString& prefix);
+
+  // ---- Shared behaviour ----
+  // Stores the configuration (not owned) and calls ConfigAssigned.
+  void SetConfig(TOrlConfig* config);
+  // Raises Exception "!!TOrlDbsDataBase wurde kein Konfigurationsobjekt zugewiesen" without one.
+  TOrlConfig* GetConfig() const;
+  bool HasConfig() const { return config_ != nullptr; }
+  // ConfigRoot + "\" + TypeName: the driver's configuration section.
+  QString GetConfigKey() const;
+  // The automatic login of the driver's section (ReadAutoLoginInfo).
+  bool GetStoredLogin(QString& user, QString& password, bool& useNTSecurity);
+  // Shows the settings dialog modally, when the driver has one.
+  void ShowConfigDialog();
+  // TableExists, asked once per name until the next table creation.
+  bool TableExistsCached(const QString& table);
+  // The only roads to CreateTable: the column information and both existence caches are emptied
+  // around it. The short form passes no prefix and version 0.
+  void DoCreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script);
+  void DoCreateTableEx(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
+                       const QString& prefix, double version);
+  // Counts rows about to be written in the running transaction; past MaxTransactionRows the
+  // transaction is committed and begun anew. Nothing outside a transaction.
+  void AddTransactionRows(qint32 count);
+  // FieldInfos holds a Memo or Blob column of the table.
+  bool HasLargeFields(const QString& table) const;
+  // With messages: one when the summed lengths of the table's columns other than Memo and Blob
+  // (doubled for UTF-16) exceed the limit.
+  void CheckVariableLengthSum(const TOrlDataBaseTable& table, qint32 limit, QStringList* messages);
+  // With messages: one for each column longer than largestLength, and one when the summed
+  // lengths exceed rowLimit (rowLimitShown is the figure the message names).
+  void CheckFieldLengths(const TOrlDataBaseTable& table, qint32 largestLength, qint32 rowLimit,
+                         qint32 rowLimitShown, QStringList* messages);
+  // The file's content (empty when the file is missing) through WriteBlob without a prefix.
+  void WriteBlobFromFile(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                         const QString& fieldName, const QString& fileName);
+  // The cache's texts without CR LF, one line per position up to its capacity (16 lines for 15).
+  void GetCachedQueryTexts(QStringList& list) const;
+
+  // The 8-bit forms the statement renderer and the 8-bit drivers work with: pstString in
+  // Windows-1252, pstUTF8String as the UTF-8 bytes themselves.
+  QByteArray FieldNameToSqlAnsi(const QString& name);
+  QByteArray TableNameToSqlAnsi(const QString& name);
+  QByteArray AliasNameToSqlAnsi(const QString& name);
+  QByteArray EncodeValueAnsi(const QString& value);
+  QByteArray EscapeLikePatternAnsi(const QString& value);
+  // Text read from the server in 8 bits, widened through Windows-1252, then DecodeValue.
+  QString DecodeValueAnsi(const QByteArray& value);
+
+  // ---- State ----
+  const QString& TypeName() const { return typeName_; }
+  void SetTypeName(const QString& typeName) { typeName_ = typeName; }
+  TVQPersistStringType PersistStringType() const { return persistStringType_; }
+  qint32 MaxTransactionRows() const { return maxTransactionRows_; }
+  qint32 TransactionRows() const { return transactionRows_; }
+  const QString& LoginUser() const { return loginUser_; }
+  const QString& LoginPassword() const { return loginPassword_; }
+  void SetLogin(const QString& user, const QString& password) {
+    loginUser_ = user;
+    loginPassword_ = password;
+  }
+  TMapStrToFieldInfo& FieldInfos() { return fieldInfos_; }
+  TAbfrageNativeCache& QueryCache() { return queryCache_; }
+  const TAbfrageNativeCache& QueryCache() const { return queryCache_; }
+
+ protected:
+  // Raises the abstract-operation error for the operation.
+  [[noreturn]] void RaiseAbstract(const char* operation) const;
+  // A database error of this driver: VQDBException with the driver's type name.
+  [[noreturn]] void RaiseDbError(const QString& message, qint64 nativeError) const;
+
+  // The handles the driver has open: AdoptQuery keeps one and gives it to the caller, TakeQuery
+  // gives it back to the driver (nullptr for a handle the driver does not hold). What is still
+  // open goes with the driver.
+  DbQuery* AdoptQuery(std::unique_ptr<DbQuery> query);
+  std::unique_ptr<DbQuery> TakeQuery(DbQuery* query);
+  int OpenQueryCount() const { return int(openQueries_.size()); }
+
+  // Every driver's BeginTransaction and Commit start the count anew.
+  void ResetTransactionRows() { transactionRows_ = 0; }
+
+  // The first part of the driver's configuration section.
+  QString ConfigRoot = QStringLiteral("DATABASE");
+  // An empty text is stored as one blank, and one blank read back as empty (for servers that
+  // store the empty text as NULL).
+  bool BlankForEmpty = false;
+
+ private:
+  // The description's data type replaces the stored one where the server keeps a type the
+  // description cannot show (a Boolean as a string of length 1).
+  void ApplyDescriptionTypes(const QString& table);
+
+  QSet<QString> existingTables_;
+  QSet<QString> missingTables_;
+  TAbfrageNativeCache queryCache_;
+  TOrlConfig* config_ = nullptr;
+  QString typeName_;
+  bool driverFlag_ = false;
+  TMapStrToFieldInfo fieldInfos_;
+  QString loginUser_;
+  QString loginPassword_;
+  std::vector<std::unique_ptr<DbQuery>> openQueries_;
+  // The tables whose columns were read from the server since the last table creation.
+  QSet<QString> loadedTables_;
+  TVQPersistStringType persistStringType_ = pstString;
+  qint32 maxTransactionRows_ = 0;
+  qint32 transactionRows_ = 0;
+};

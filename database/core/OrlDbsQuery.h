@@ -1,0 +1,41 @@
+#pragma once
+// The query handle: what a driver gives back when it opens a query, and what the caller hands
+// back to the same driver to walk the rows, read them and free the query. Every driver's handle
+// derives from it; the driver owns the handles it has open and frees them with itself.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class DbQuery {
+ public:
+  DbQuery() = default;
+  virtual ~DbQuery() = default;
+  DbQuery(const DbQuery&) = delete;
+  DbQuery& operator=(const DbQuery&) = delete;
+
+  // The query is open and has a result.
+  virtual bool isActive() const = 0;
+  virtual int fieldCount() const = 0;
+  // The position of the column of that name, compared without regard to case; -1 when none.
+  virtual int fieldIndex(const QString& name) const = 0;
+  virtual QString fieldName(int index) const = 0;
+  // The current row's value at the position is NULL.
+  virtual bool isNull(int index) const = 0;
+  // The current row's value as text, in the bytes the server gave: what an 8-bit driver
+  // (pstString, pstUTF8String) decodes.
+  virtual QByteArray fieldBytes(int index) const = 0;
+  // The current row's value as the server typed it: what a UTF-16 driver (pstWideString) reads.
+  virtual QVariant fieldValue(int index) const = 0;
+  // No current row: the result is empty or walked to its end.
+  virtual bool eof() const = 0;
+  virtual void next() = 0;
+  virtual int recordCount() const = 0;
+  // The table the query reads.
+  virtual QString tableName() const = 0;
+};
+
+// A row filter of an opened select: true keeps the current row.
+using TRowFilter = std::function<bool(DbQuery& query)>;

@@ -1,0 +1,54 @@
+#include "database/core/ui/OrlConfigureForm.h"
+
+#include "foundation/base/DialogService.h"
+#include "foundation/ui/VQButtonPanel.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+TConfigureForm::TConfigureForm(QObject* owner) : TOrlForm(owner) {
+  setObjectName(QStringLiteral("ConfigureForm"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  panelControls_ = new QWidget(this);
+  panelControls_->setObjectName(QStringLiteral("PanelControls"));
+  outer->addWidget(panelControls_, 1);
+  buttonPanel_ = new TVQButtonPanel(this);
+  buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
+  buttonPanel_->setFixedHeight(40);
+  buttonPanel_->SetButtonsVisible({btOK, btAbbrechen});
+  buttonPanel_->SetOnClickOk([this](QObject*) { OkClick(); });
+  buttonPanel_->SetOnClickAbbrechen([this](QObject*) { CancelClick(); });
+  outer->addWidget(buttonPanel_);
+}
+
+int TConfigureForm::ShowModal() { return TOrlForm::ShowModal(); }
+
+void TConfigureForm::GetValueById(quint8, QString&) {}
+
+void TConfigureForm::SetValueById(quint8, const QString&) {}
+
+void TConfigureForm::SetControlsParent(QWidget* host) {
+  if (host == nullptr) {
+    panelControls_->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, panelControls_, 1);
+  } else if (host->layout() != nullptr) {
+    host->layout()->addWidget(panelControls_);
+  } else {
+    panelControls_->setParent(host);
+    panelControls_->setGeometry(host->rect());
+  }
+  panelControls_->show();
+}
+
+void TConfigureForm::ApplySettings() {}
+
+void TConfigureForm::HostNotify(qint32, qint32) {}
+
+void TConfigureForm::OkClick() {
+  if (ApplyOnOk) ApplySettings();
+  done(mrOk);
+}
+
+void TConfigureForm::CancelClick() { done(mrCancel); }
