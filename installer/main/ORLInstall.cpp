@@ -386,11 +386,9 @@ platform::ProcessStart TOrlInstallForm::TempCopyRestart() const {
 bool TOrlInstallForm::StartTempCopy() const {
   const platform::ProcessStart restart = TempCopyRestart();
   if (restart.program.isEmpty()) return false;
-  const platform::StartedProcess started = platform::startDetached(restart);
-  if (!started.ok())
-    std::fprintf(stderr, "install: the temporary copy %s cannot be started (error %d)\n", qPrintable(restart.program),
-                 started.error);
-  return started.ok();
+  if (platform::startDetached(restart).ok()) return true;
+  std::fprintf(stderr, "install: the temporary copy %s cannot be started\n", qPrintable(restart.program));
+  return false;
 }
 
 // ---- Switches -----------------------------------------------------------------------------------
@@ -547,11 +545,15 @@ void TOrlInstallForm::runAfterCopyStep() {
   }
 }
 
-void TOrlInstallForm::BuildSuccessPageList() {
-  Paneldlg->hide();
+void TOrlInstallForm::restartPageList() {
   if (dlgList_ == nullptr) dlgList_ = std::make_unique<TDlgList>();
   dlgList_->Clear();
   dlgList_->CurrentIndex = -1;
+}
+
+void TOrlInstallForm::BuildSuccessPageList() {
+  Paneldlg->hide();
+  restartPageList();
   runAfterCopyStep();
   if (GetSelectModeNumber() == QLatin1String("2") && Page(TWizardPage::CopyDb) != nullptr) {
     Paneldlg->show();
@@ -570,9 +572,7 @@ void TOrlInstallForm::BuildSuccessPageList() {
 }
 
 void TOrlInstallForm::BuildFailurePageList(bool skipAfterCopy) {
-  if (dlgList_ == nullptr) dlgList_ = std::make_unique<TDlgList>();
-  dlgList_->Clear();
-  dlgList_->CurrentIndex = -1;
+  restartPageList();
   if (!skipAfterCopy) runAfterCopyStep();
   addPage(TWizardPage::Bad);
   GoFirstPage();
@@ -580,9 +580,7 @@ void TOrlInstallForm::BuildFailurePageList(bool skipAfterCopy) {
 
 void TOrlInstallForm::ShowExtInstallerPageOnly() {
   Paneldlg->hide();
-  if (dlgList_ == nullptr) dlgList_ = std::make_unique<TDlgList>();
-  dlgList_->Clear();
-  dlgList_->CurrentIndex = -1;
+  restartPageList();
   if (hasExtInstallers() && Page(TWizardPage::Extern) != nullptr) {
     Paneldlg->show();
     addPage(TWizardPage::Extern);

@@ -221,6 +221,8 @@ class TOrlInstallForm : public TInstBaseForm {
   bool hasExtInstallers() const;
   // Adds the page of the role, when it exists, with the window as its host.
   void addPage(TWizardPage role);
+  // An empty list of the next phase, whose first page is not shown yet.
+  void restartPageList();
   // The after-copy step runs at once, before any further page.
   void runAfterCopyStep();
   void setMessageHook(bool installed);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -490,18 +491,20 @@ TEST_F(Wizard, EveryPageChangeTakesTheConfigurationsParametersAfresh) {
 TEST_F(Wizard, AStepThatPumpsEventsIsNotEnteredAgainByAClick) {
   TOrlInstallForm& form = createWithPages({TWizardPage::Welcome, TWizardPage::SelectDest, TWizardPage::Mode});
   form.FormShow();
-  // The destination page's work lets a second click through while it runs.
-  page(TWizardPage::SelectDest)->onLayout = [&] {
-    form.ProceedBtnClick();
-    form.BackBtnClick();
-    form.CancelBtnClick();
-  };
+  // The destination page's work lets a second click on Next through while it runs.
+  page(TWizardPage::SelectDest)->onLayout = [&] { form.ProceedBtnClick(); };
   form.ProceedBtnClick();
   EXPECT_EQ(current(), page(TWizardPage::SelectDest));
+  EXPECT_EQ(page(TWizardPage::Mode)->laidOut, 0);
   EXPECT_FALSE(form.Busy());
   page(TWizardPage::SelectDest)->onLayout = nullptr;
   form.ProceedBtnClick();
   EXPECT_EQ(current(), page(TWizardPage::Mode));
+  // Back, too, waits for the page's work.
+  page(TWizardPage::Mode)->onLayout = nullptr;
+  page(TWizardPage::SelectDest)->onLayout = [&] { form.BackBtnClick(); };
+  form.BackBtnClick();
+  EXPECT_EQ(current(), page(TWizardPage::SelectDest));
 }
 
 TEST_F(Wizard, AfterTheCopyTheSuccessListRunsTheAfterCopyStepFirst) {
@@ -625,12 +628,16 @@ TEST_F(Wizard, TheWindowAnswersItsPagesLookups) {
 
 TEST_F(Wizard, TheHotKeyShowsAndHidesTheDetailsButton) {
   TOrlInstallForm& form = createWithPages({});
+  form.show();
+  QApplication::setActiveWindow(&form);
+  const auto hotKey = [&] { QTest::keyClick(&form, Qt::Key_F12, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier); };
   EXPECT_TRUE(form.Button1->isHidden());
-  form.ToggleDetailsButton(form.HotKey, 0);
+  hotKey();
   EXPECT_FALSE(form.Button1->isHidden());
+  // Only the first hot key is the details button's.
   form.ToggleDetailsButton(form.HotKey, 1);
   EXPECT_FALSE(form.Button1->isHidden());
-  form.ToggleDetailsButton(form.HotKey, 0);
+  hotKey();
   EXPECT_TRUE(form.Button1->isHidden());
 }
 
