@@ -32,7 +32,8 @@ bool singleStartTestOff(const QStringList& arguments) {
                      [](const QString& argument) { return WideUpperCase(argument) == QLatin1String("-NOSINGLESTART"); });
 }
 
-int runInstaller(bool unattended) {
+// windowsShown: the wizard's window reaches somebody (a display, or a platform chosen on purpose).
+int runInstaller(bool unattended, bool windowsShown) {
   if (!IsIEVersionAtLeast(QStringLiteral("4.71"))) {
     MessageDialogCaptions(nullptr, QStringLiteral("Zembrik"), 0,
                           QStringLiteral("You need at least Internet Explorer 4 installed\n\r"
@@ -52,12 +53,17 @@ int runInstaller(bool unattended) {
   SetApplicationMainForm(&form);
   instance.OnRaiseRequested = [&form] { form.RaiseWindow(); };
   form.FormCreate();
-  if (!form.Terminating()) {
+  int exitCode = form.ExitCode();
+  if (!form.Terminating() && !windowsShown) {
+    // A wizard nobody can see would wait for ever.
+    std::fprintf(stderr, "install: there is no display to show the installation on; a mode number installs without one.\n");
+    exitCode = kCouldNotStart;
+  } else if (!form.Terminating()) {
     form.show();
     QApplication::exec();
   }
   instance.OnRaiseRequested = nullptr;
-  int exitCode = form.ExitCode();
+  exitCode = std::max(exitCode, form.ExitCode());
   if (form.RunCopyAtExit()) {
     // The copy takes over as the one installer of the user.
     instance.Release();
@@ -70,6 +76,8 @@ int runInstaller(bool unattended) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A platform chosen on purpose (the off-screen one of a test) shows the wizard where it was asked to.
+  const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   const bool windowsVisible = UseOffscreenPlatformWithoutDisplay();
   TExceptionHandlingApplication<QApplication> application(argc, argv);
   // The services of this run. It ends before the application object, running the units'
@@ -89,7 +97,7 @@ int main(int argc, char* argv[]) {
       for (const QString& step : steps) std::fprintf(stderr, "start-up: %s\n", qPrintable(step));
       for (const QString& step : context.ShutdownSteps()) std::fprintf(stderr, "shut-down: %s\n", qPrintable(step));
     }
-    exitCode = runInstaller(unattended);
+    exitCode = runInstaller(unattended, windowsVisible || platformChosen);
     return true;
   });
   return ok ? exitCode : kCouldNotStart;
