@@ -2,13 +2,14 @@
 # the build adds the folders in this order, gives each library only its own layer and the layers
 # below as include roots, and the layering check (cmake/CheckLayers.cmake) fails on an include
 # that runs upwards. Arrows run one way: installer -> database -> config -> foundation -> platform,
-# and inside a subsystem in the order given here.
+# and inside a subsystem in the order given here. installer/base holds what the installer's steps,
+# pages and main window all stand on: the install parameters, the export kinds and the page protocol.
 set(ORL_LAYER_DIRS
   platform
   foundation/base foundation/system foundation/translation foundation/ui
   config/model config/store config/forms
   database/core database/drivers database/exchange
-  installer/steps installer/pages installer/main)
+  installer/base installer/steps installer/pages installer/main)
 
 # Sideways reaches a layer may make to a layer above it in the list, as "<from>=<to>" pairs. Keep
 # it short: every entry is a place where the order above does not say the whole truth.

@@ -1,22 +1,93 @@
 // The installer program.
+//
+//   install [configuration file] [-LANGUAGE:<code>] [-LOCALPATH:<folder>] [-INSTALLPATH:<folder>]
+//           [-NOSTARTSCR] [-NOSINGLESTART] [<mode number> ...]
+//
+// Without a mode number the wizard runs; each mode number runs an unattended installation, and
+// the exit code tells how it went (0 installed, 1 refused for want of space, 2 something failed,
+// 3 it could not start or an exception ended it).
 
 #include "foundation/base/ApplicationContext.h"
+#include "foundation/base/UnicodeHelper.h"
 #include "foundation/system/VQExceptions.h"
+#include "foundation/system/_4System.h"
+#include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
+#include "foundation/ui/_4forms.h"
+#include "installer/main/ORLInstall.h"
+#include "installer/main/SingleInstance.h"
 #include "installer/main/UnitInitialization.h"
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+
+namespace {
+
+constexpr int kCouldNotStart = 3;
+
+bool singleStartTestOff(const QStringList& arguments) {
+  return std::any_of(arguments.cbegin(), arguments.cend(),
+                     [](const QString& argument) { return WideUpperCase(argument) == QLatin1String("-NOSINGLESTART"); });
+}
+
+// windowsShown: the wizard's window reaches somebody (a display, or a platform chosen on purpose).
+int runInstaller(bool unattended, bool windowsShown) {
+  if (!IsIEVersionAtLeast(QStringLiteral("4.71"))) {
+    MessageDialogCaptions(nullptr, QStringLiteral("Zembrik"), 0,
+                          QStringLiteral("You need at least Internet Explorer 4 installed\n\r"
+                                         "to this operating system to install Zembrik"),
+                          mtCustom, {mbOK}, mbOK, {});
+    return 0;
+  }
+  const QString title = QString::fromUtf16(kInstallerTitle);
+  TSingleInstance instance(TSingleInstance::NameFor(title));
+  if (!singleStartTestOff(Context().ProgramArguments()) && !instance.Acquire()) {
+    if (!unattended) return 0;
+    std::fprintf(stderr, "install: another installer is running; nothing was installed.\n");
+    return kCouldNotStart;
+  }
+  SetApplicationTitle(title);
+  TOrlInstallForm form;
+  SetApplicationMainForm(&form);
+  instance.OnRaiseRequested = [&form] { form.RaiseWindow(); };
+  form.FormCreate();
+  int exitCode = form.ExitCode();
+  if (!form.Terminating() && !windowsShown) {
+    // A wizard nobody can see would wait for ever.
+    std::fprintf(stderr, "install: there is no display to show the installation on; a mode number installs without one.\n");
+    exitCode = kCouldNotStart;
+  } else if (!form.Terminating()) {
+    form.show();
+    QApplication::exec();
+  }
+  instance.OnRaiseRequested = nullptr;
+  exitCode = std::max(exitCode, form.ExitCode());
+  if (form.RunCopyAtExit()) {
+    // The copy takes over as the one installer of the user.
+    instance.Release();
+    if (!form.StartTempCopy()) exitCode = std::max(exitCode, kCouldNotStart);
+  }
+  SetApplicationMainForm(nullptr);
+  return exitCode;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  // Without a display nobody could answer a question, so the run is an unattended one.
-  const TRunMode mode = UseOffscreenPlatformWithoutDisplay() ? TRunMode::Interactive : TRunMode::Unattended;
+  // A platform chosen on purpose (the off-screen one of a test) shows the wizard where it was asked to.
+  const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  const bool windowsVisible = UseOffscreenPlatformWithoutDisplay();
   TExceptionHandlingApplication<QApplication> application(argc, argv);
   // The services of this run. It ends before the application object, running the units'
   // shut-down steps while the application still exists.
   ApplicationContext context;
+  // A mode number asks for an installation without questions; without a display nobody could
+  // answer them either.
+  const bool unattended = !UnattendedModes(context.ProgramArguments()).isEmpty();
+  const TRunMode mode = windowsVisible && !unattended ? TRunMode::Interactive : TRunMode::Unattended;
+  int exitCode = 0;
   // What escapes the program's own code ends in the fail log, not in a crash without a word.
   const bool ok = DeliverHandlingExceptions([&] {
     const QStringList steps = RunUnitInitialization(context, mode);
@@ -26,7 +97,8 @@ int main(int argc, char* argv[]) {
       for (const QString& step : steps) std::fprintf(stderr, "start-up: %s\n", qPrintable(step));
       for (const QString& step : context.ShutdownSteps()) std::fprintf(stderr, "shut-down: %s\n", qPrintable(step));
     }
+    exitCode = runInstaller(unattended, windowsVisible || platformChosen);
     return true;
   });
-  return ok ? EXIT_SUCCESS : EXIT_FAILURE;
+  return ok ? exitCode : kCouldNotStart;
 }

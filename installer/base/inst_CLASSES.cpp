@@ -1,0 +1,434 @@
+#include "installer/base/inst_CLASSES.h"
+
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/base/_4string.h"
+#include "foundation/system/FileUtil.h"
+#include "foundation/system/VQSpecialFolders.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4FilesSearch.h"
+#include "foundation/system/_4process.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/ui/VQDialogs.h"
+
+#include "platform/PathConvention.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <iterator>
+
+Q_LOGGING_CATEGORY(lcInstallParams, "korvane.install")
+
+namespace {
+
+// The run's store; see the header for why there is one.
+TInstCfgList* currentList = nullptr;
+
+const QString kVoll = QStringLiteral("VOLL");
+
+QString value(const char* name, const QString& defaultValue) {
+  return InstCfgList().GetInstallParamValue(QLatin1String(name), defaultValue);
+}
+
+QString flag(const char* name, const QString& defaultFlag) {
+  return InstCfgList().GetInstallParamFlag(QLatin1String(name), defaultFlag);
+}
+
+bool flagIsOne(const char* name) { return flag(name, QStringLiteral("0")) == QLatin1String("1"); }
+
+// The value split at "|", without an empty last part.
+QStringList splitList(const QString& text) {
+  QStringList items = text.split(QLatin1Char('|'));
+  if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
+  return items;
+}
+
+// The list of a parameter; a missing entry gives an empty list, told in a message box when a
+// text is given.
+QStringList listOf(const char* name, const char* missingMessage = nullptr) {
+  TInstCfgList& list = InstCfgList();
+  if (!list.FindInstallParam(QLatin1String(name))) {
+    if (missingMessage != nullptr) ShowInformation(QLatin1String(missingMessage));
+    return {};
+  }
+  return splitList(list.LastValue);
+}
+
+QString installerFolder() { return InstCfgList().InstallerFolder(); }
+
+// Each entry that is not the installer's folder itself, joined onto it.
+QStringList joinedOntoInstallerFolder(const QStringList& entries) {
+  const QString folder = installerFolder();
+  QStringList joined;
+  for (const QString& entry : entries) joined << (entry == folder ? entry : JoinInstallPath(folder, entry));
+  return joined;
+}
+
+// A parameter's name in the language the message boxes of the store use: English, untranslated.
+QString languageMissingText(const char* what) {
+  return QStringLiteral("No %1  defined!\n\r   use German for default").arg(QLatin1String(what));
+}
+
+}  // namespace
+
+// ---- TInstCfgList -------------------------------------------------------------------------------
+
+TInstCfgList::TInstCfgList(const QString& installerFolder) : installerFolder_(installerFolder) {}
+
+const TInstCFGItem* TInstCfgList::find(const QString& name) const {
+  for (const auto& entry : entries_)
+    if (entry.first == name) return &entry.second;
+  return nullptr;
+}
+
+void TInstCfgList::SetInstallParam(const QString& name, const QString& value, const QString& flag) {
+  if (auto* item = const_cast<TInstCFGItem*>(find(name))) {
+    item->Value = value;
+    item->Flag = flag;
+    return;
+  }
+  entries_.push_back({name, TInstCFGItem{value, flag}});
+}
+
+bool TInstCfgList::FindInstallParam(const QString& name) {
+  const TInstCFGItem* item = find(name);
+  if (item == nullptr) return false;
+  LastValue = item->Value;
+  LastFlag = item->Flag;
+  return true;
+}
+
+QString TInstCfgList::GetInstallParamValue(const QString& name, const QString& defaultValue) const {
+  const TInstCFGItem* item = find(name);
+  return item != nullptr ? item->Value : defaultValue;
+}
+
+QString TInstCfgList::GetInstallParamFlag(const QString& name, const QString& defaultFlag) const {
+  const TInstCFGItem* item = find(name);
+  return item != nullptr ? item->Flag : defaultFlag;
+}
+
+TInstCfgList& InstCfgList() {
+  if (currentList == nullptr) throw Exception(QStringLiteral("No install parameters"));
+  return *currentList;
+}
+
+bool HasInstCfgList() { return currentList != nullptr; }
+
+TInstCfgListScope::TInstCfgListScope(TInstCfgList& list) : previous_(currentList) { currentList = &list; }
+
+TInstCfgListScope::~TInstCfgListScope() { currentList = previous_; }
+
+void SetInstallParam(const QString& name, const QString& value, const QString& flag) {
+  InstCfgList().SetInstallParam(name, value, flag);
+}
+
+QString GetInstallParamValue(const QString& name, const QString& defaultValue) {
+  return InstCfgList().GetInstallParamValue(name, defaultValue);
+}
+
+QString GetInstallParamFlag(const QString& name, const QString& defaultFlag) {
+  return InstCfgList().GetInstallParamFlag(name, defaultFlag);
+}
+
+// ---- Typed getters ------------------------------------------------------------------------------
+
+QString GetSelectProjectFlag() { return flag("SELECTPROJECT", QStringLiteral("0")); }
+QString GetCopyModeFlag() { return flag("COPYMODE", QStringLiteral("0")); }
+QString GetInstallSvgFlag() { return flag("INSTALLSVG", QStringLiteral("0")); }
+QString GetUninstallHash() { return value("UNINSTALLHASH", QString()); }
+QString GetSyncSprachenFlag() { return flag("SYNCSPRACHEN", QStringLiteral("0")); }
+
+QString GetNoViewerSprachDlgFlag() {
+  QString result = flag("NOVIEWERSPRACHDLG", QStringLiteral("0"));
+  const QString program = FindProgramFile(installerFolder(), GetAppExeName());
+  const QString productName = program.isEmpty() ? QString() : GetProductNameLower(program);
+  SetInstallParam(QStringLiteral("APPPROGRAMNAMEFROMEEXE"), productName, QStringLiteral("0"));
+  if (productName == QLatin1String("javaviewer")) result = QStringLiteral("0");
+  return result;
+}
+
+QString GetAppProgramNameFromExe() { return value("APPPROGRAMNAMEFROMEEXE", QString()); }
+QString GetCopyright() { return value("COPYRIGHT", QString()); }
+QString GetSelectMode() { return value("SELECTMODE", kVoll); }
+QString GetSelectModeNumber() { return flag("SELECTMODE", QStringLiteral("0")); }
+QString GetInstName() { return value("INSTNAME", QStringLiteral("Installprojekt Korvane")); }
+QString GetInstNameCp() { return value("INSTNAMECP", QStringLiteral("Installprojekt Korvane")); }
+QString GetInstTabletName() { return value("INSTTABLETNAME", QStringLiteral("Installprojekt Korvane")); }
+QString GetInstTabletNameCp() { return value("INSTTABLETNAMECP", QStringLiteral("Installprojekt Korvane")); }
+QString GetAppVersion() { return value("APPVERSION", QStringLiteral("0.00")); }
+QString GetAppFullVersion() { return value("APPFULLVERSION", QStringLiteral("0.00")); }
+QString GetAppTabVersion() { return value("APPTABVERSION", QStringLiteral("0.00")); }
+QString GetAppTabFullVersion() { return value("APPTABFULLVERSION", QStringLiteral("0.00")); }
+QString GetAppFullVersionHex() { return value("APPFULLVERSIONHEX", QStringLiteral("01000000")); }
+QString GetAppTabFullVersionHex() { return value("APPTABFULLVERSIONHEX", QStringLiteral("01000000")); }
+QString GetInstDir() { return value("INSTDIR", QStringLiteral("\\\\")); }
+QString GetInstDirFlag() { return flag("INSTDIR", QStringLiteral("vFalse")); }
+QString GetLogFile() { return value("LOGFILE", QStringLiteral("Uninstall.log")); }
+QString GetBlackListFile() { return value("BLACKLISTFILE", QStringLiteral("BlackList.txt")); }
+QString GetBackupListFile() { return value("BACKUPLISTFILE", QStringLiteral("Backuplist.txt")); }
+QString GetBackupPath() { return value("BACKUPPATH", QStringLiteral("\\Backup")); }
+QString GetWindowsProgPath() { return value("WINDOWSPRPOGPATH", QString()); }
+QString GetPersonalDir() { return value("PEROSONALDIR", GetPersonalFolder()); }
+QString GetAppExeName() { return value("APPEXENAME", QStringLiteral("Orl.exe")); }
+QString GetAppTabletExeName() { return value("APPTABLETEXENAME", QStringLiteral("QXTablet.exe")); }
+QString GetInstErrorFlag() { return flag("INSTERROR", QStringLiteral("0")); }
+QString GetPrgGroupName() { return value("PRGGROUPNAME", QStringLiteral("QUORVEX")); }
+QString GetPrgLinkName() { return value("PRGLINKNAME", QStringLiteral("Parts catalouge")); }
+QString GetPrgLinkTabletName() { return value("PRGLINKTABLETNAME", QStringLiteral("Parts tablet catalouge")); }
+QString GetUserDokuLinkName() { return value("USERDOKULINKNAME", QStringLiteral("Quickstart")); }
+QString GetUninstLinkName() { return value("UNINSTLINKNAME", QStringLiteral("Deinstallation ORL")); }
+QString GetUninstPublisher() { return value("UNINSTPUBLISHER", QStringLiteral("Korvane GmbH")); }
+QString GetUninstHelpLink() { return value("UNINSTHELPLINK", QString::fromUtf16(kMakerSupportWeb)); }
+QString GetUninstUpdateLink() { return value("UNINSTUPDATELINK", QString::fromUtf16(kMakerSupportWeb)); }
+QString GetUninstSupportLink() { return value("UNINSTSUPPORTLINK", QString::fromUtf16(kMakerSupportEmail)); }
+QString GetUninstHelpPhone() { return value("UNINSTHELPPHONE", QString::fromUtf16(kMakerSupportPhone)); }
+QString GetUninstContact() { return value("UNISTCONTACT", QStringLiteral("Korvane Support")); }
+QString GetUninstFileName() { return value("UNINSTFILENAME", QStringLiteral("VqUninstall.exe")); }
+QString GetUserDocu() { return value("USERDOCU", QString()); }
+QString GetMakeDesktopLinkFlag() { return flag("MAKEDESKTOPLINK", QStringLiteral("0")); }
+QString GetMakeHandbuchLinkFlag() { return flag("MAKEHANDBUCHLINK", QStringLiteral("0")); }
+QString GetMakeHandbuchGroupFlag() { return flag("MAKEHANDBUCHGROUP", QStringLiteral("0")); }
+bool IsMakeLinkFile() { return flagIsOne("MAKELINKFILE"); }
+QString GetAllUsersFlag() { return flag("ALLUSERS", QStringLiteral("1")); }
+QString GetCdSatzFlag() { return flag("CDSATZ", QStringLiteral("0")); }
+QString GetCdId() { return value("CDID", QString()); }
+QString GetDatanbankAlias() { return value("DATANBANKALIAS", QString()); }
+QString GetProductId() { return value("PRODUCTID", QString()); }
+QString GetInstCdVersion() {
+  return value("INSTCDVERSION", QDate::currentDate().toString(QStringLiteral("MM/yyyy")));
+}
+QString GetStartApp() { return value("STARTAPP", QStringLiteral("not defined")); }
+QString GetStartAppTablet() { return value("STARTAPPTABLET", QStringLiteral("not defined")); }
+QString GetStartAfterInstFlag() { return flag("STARTAFTERINST", QStringLiteral("0")); }
+QString GetAcrobatDir() { return value("ACROBATDIR", QStringLiteral("ACROBAT")); }
+bool IsUseLocalPath() { return flagIsOne("USELOCALPATH"); }
+bool IsUpdateManager() { return flagIsOne("UPDATEMANAGER"); }
+QString GetExportTypeAlias() { return value("EXPORTTYPEALIAS", QString()); }
+
+bool IsDraftdeskInstall() {
+  TInstCfgList& list = InstCfgList();
+  return list.FindInstallParam(QStringLiteral("ISDRAFTDESKINSTALL")) && list.LastFlag == QLatin1String("1");
+}
+
+QString GetInstSprache() {
+  TInstCfgList& list = InstCfgList();
+  if (list.FindInstallParam(QStringLiteral("INSTSPRACHE"))) return list.LastValue;
+  ShowInformation(languageMissingText("Startlanguage"));
+  return QStringLiteral("de");
+}
+
+QString GetInstViewerSprache() {
+  TInstCfgList& list = InstCfgList();
+  if (list.FindInstallParam(QStringLiteral("INSTVIEWERSPRACHE"))) return list.LastValue;
+  ShowInformation(languageMissingText("Viewer Startlanguage"));
+  return GetInstSprache();
+}
+
+// ---- List getters -------------------------------------------------------------------------------
+
+QStringList GetAvailLang() { return listOf("AVAILLANG", "No Installlanguages defined!"); }
+QStringList GetAvailLangViewer() { return listOf("AVAILLANGVIEWER", "No Viewerlanguages defined!"); }
+QStringList GetInstallModi() { return listOf("INSTALLMODI", "No Installmodes defined!"); }
+QStringList GetNoUpdateList() { return listOf("NOUPDATELIST"); }
+QStringList GetNoCopyList() { return listOf("NOCOPYLIST"); }
+QStringList GetBlackList() { return listOf("BLACKLIST"); }
+QStringList GetBackupList() { return listOf("BACKUPLIST"); }
+
+QStringList GetNoCopyDirList() {
+  QStringList folders = joinedOntoInstallerFolder(listOf("NOCOPYDIRLIST"));
+  for (QString& folder : folders) folder = WideUpperCase(folder);
+  return folders;
+}
+
+QStringList GetSrcDirProgList() {
+  QStringList entries = listOf("SRCDIRPROGLIST");
+  for (QString& entry : entries)
+    if (entry.compare(QLatin1String("ROOT"), Qt::CaseInsensitive) == 0) entry = installerFolder();
+  return joinedOntoInstallerFolder(entries);
+}
+
+QStringList GetSrcDirDataList() {
+  QStringList folders = joinedOntoInstallerFolder(listOf("SRCDIRDATALIST"));
+  for (const QString& excluded : GetNoCopyDirList())
+    folders.removeIf([&](const QString& folder) { return folder.compare(excluded, Qt::CaseInsensitive) == 0; });
+  return folders;
+}
+
+QStringList GetLocalTables() {
+  QStringList tables = listOf("LOCALTABLES");
+  for (QString& table : tables) table += QStringLiteral("*.*");
+  return tables;
+}
+
+// ---- System and version parameters --------------------------------------------------------------
+
+void InitSystemParams() {
+  const QString zero = QStringLiteral("0");
+  SetInstallParam(QStringLiteral("WINDOWSPATH"), StripTrailingPathDelimiters(GetWindowsDir()), zero);
+  SetInstallParam(QStringLiteral("WINDOWSSYSTEMPATH"), StripTrailingPathDelimiters(GetSystemDir()), zero);
+  SetInstallParam(QStringLiteral("WINDOWSPRPOGPATH"), StripTrailingPathDelimiters(GetProgramFilesDir()), zero);
+  SetInstallParam(QStringLiteral("COMMONFILESPATH"), StripTrailingPathDelimiters(GetCommonFilesDir()), zero);
+  SetInstallParam(QStringLiteral("WINVERSION"), GetWindowsVersionText(), zero);
+  for (const char* name : {"INSTERROR", "STARTAFTERINST", "CDSATZ"}) SetInstallParam(QLatin1String(name), QString(), zero);
+  SetInstallParam(QStringLiteral("SELECTPROJECT"), QString(), QStringLiteral("1"));
+  SetInstallParam(QStringLiteral("COPYMODE"), QString(), zero);
+}
+
+QString GetWindowsVersionText() {
+  const QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
+  const auto number = [&](qsizetype index) {
+    if (index >= parts.size()) return 0;
+    QString digits;
+    for (const QChar c : parts[index]) {
+      if (!c.isDigit()) break;
+      digits += c;
+    }
+    return digits.toInt();
+  };
+  return QStringLiteral("%1.%2").arg(number(0)).arg(number(1));
+}
+
+QString IntTextToHex(const QString& text, int digits) {
+  if (!IsIntegerText(text)) return QStringLiteral("00");
+  // A negative number shows its 32-bit two's complement, as the run-time library's IntToHex does.
+  return QString::number(quint32(text.toInt()), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+bool ReadVersionParams(const QString& path, QString& caption) {
+  caption = TranslateWide(QStringLiteral("!!Version"));
+  const QString version = WideFileExists(path) ? GetFileVersionText(path) : QString();
+  if (version.isEmpty()) return false;
+  const QString major = ExtractField(version, 1, QLatin1Char('.'));
+  const QString minor = ExtractField(version, 2, QLatin1Char('.'));
+  const QString build = ExtractField(version, 3, QLatin1Char('.'));
+  caption += QLatin1Char(' ') + major + QLatin1Char('.') + minor;
+  const QString hex = IntTextToHex(major, 2) + IntTextToHex(minor, 2) + IntTextToHex(build, 4);
+  const bool tablet = WideUpperCase(WideExtractFileName(path)) == WideUpperCase(GetAppTabletExeName());
+  const QString zero = QStringLiteral("0");
+  SetInstallParam(tablet ? QStringLiteral("APPTABVERSION") : QStringLiteral("APPVERSION"), caption, zero);
+  SetInstallParam(tablet ? QStringLiteral("APPTABFULLVERSION") : QStringLiteral("APPFULLVERSION"), version, zero);
+  SetInstallParam(tablet ? QStringLiteral("APPTABFULLVERSIONHEX") : QStringLiteral("APPFULLVERSIONHEX"), hex, zero);
+  return true;
+}
+
+// ---- Install modes ------------------------------------------------------------------------------
+
+QString GetInstallModeCaption(int index) {
+  if (index < 0 || index >= int(std::size(TInstModes))) return {};
+  return QString::fromUtf16(TInstModes[index].Caption);
+}
+
+int IndexOfInstallMode(const QString& id) {
+  for (int index = 0; index < int(std::size(TInstModes)); ++index)
+    if (id == QStringView(TInstModes[index].Id)) return index;
+  return -1;
+}
+
+// ---- Paths --------------------------------------------------------------------------------------
+
+QString JoinInstallPath(const QString& folder, const QString& entry) {
+  const QChar delimiter = platform::delimiterFor(folder);
+  QString relative = entry;
+  relative.replace(QLatin1Char('\\'), delimiter).replace(QLatin1Char('/'), delimiter);
+  while (relative.startsWith(delimiter)) relative.remove(0, 1);
+  return StripTrailingPathDelimiters(folder) + delimiter + relative;
+}
+
+QString FindProgramFile(const QString& folder, const QString& name) {
+  QString found = FindFirstMatchA(folder, name);
+  if (found.isEmpty() && name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+    found = FindFirstMatchA(folder, name.chopped(4));
+  return found;
+}
+
+// ---- The installation folder --------------------------------------------------------------------
+
+QString PathBelowFolder(const QString& folder, const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty() || IsAbsolutePath(trimmed)) return {};
+  QStringList parts = trimmed.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+  parts.removeAll(QStringLiteral("."));
+  if (parts.isEmpty() || parts.contains(QStringLiteral(".."))) return {};
+  // A link on the way could lead anywhere; the last part may be one (it is the entry itself).
+  QString path = platform::toFileSystemPath(StripTrailingPathDelimiters(folder));
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    path += QLatin1Char('/') + parts[i];
+    if (i + 1 < parts.size() && QFileInfo(path).isSymLink()) return {};
+  }
+  return path;
+}
+
+QString ExistingInstallFolder() {
+  const QString folder = QDir::cleanPath(platform::toFileSystemPath(GetInstDir()));
+  if (!folder.startsWith(QLatin1Char('/')) || folder == QLatin1String("/") || !QFileInfo(folder).isDir()) return {};
+  return folder;
+}
+
+void BackupListedFiles(const QStringList& names, bool removeFolders) {
+  const QString folder = ExistingInstallFolder();
+  if (folder.isEmpty()) {
+    qCWarning(lcInstallParams).noquote() << "Listed files left alone: no installation folder" << GetInstDir();
+    return;
+  }
+  QStringList usable;
+  for (const QString& name : names) {
+    if (PathBelowFolder(folder, name).isEmpty())
+      qCWarning(lcInstallParams).noquote() << "Listed name refused:" << '"' + name + '"';
+    else
+      usable << name;
+  }
+  const QString backupFolder = GetBackupPath();
+  if (!IsAbsolutePath(backupFolder)) {
+    qCWarning(lcInstallParams).noquote() << "Listed files left alone: no backup folder" << backupFolder;
+  } else {
+    for (const QString& name : usable) {
+      const QString file = PathBelowFolder(folder, name);
+      const QString target = PathBelowFolder(backupFolder, name);
+      if (!WideFileExists(file) || target.isEmpty()) continue;
+      try {
+        CopyFileWithProgress(file, target);
+        WideDeleteFile(file);
+      } catch (const std::exception& e) {
+        qCWarning(lcInstallParams).noquote() << "Backup of" << file << "failed:" << e.what();
+      }
+      QCoreApplication::processEvents();
+    }
+  }
+  if (!removeFolders) return;
+  for (const QString& name : usable) {
+    const QString subFolder = PathBelowFolder(folder, name);
+    if (WideExtractFileExt(name).isEmpty() && WideDirectoryExists(subFolder))
+      DeleteFolderTree(subFolder, true, false, nullptr);
+  }
+}
+
+qint64 GetDataFolderSize(const QString& folder, const QString& mask, const QStringList* excludedFiles,
+                         const QStringList* excludedFolders, QStringList* upperList) {
+  if (excludedFiles == nullptr || excludedFolders == nullptr) return 0;
+  return FindFilesExA(JoinInstallPath(folder, QStringLiteral("DATA")), mask, kSearchRelativeRecursive, upperList,
+                      excludedFiles, excludedFolders, nullptr);
+}
+
+void DeleteH2DataFiles(const QString& databaseType) {
+  if (databaseType != QLatin1String("H2Database")) return;
+  const QString folder = ExistingInstallFolder();
+  if (folder.isEmpty()) return;
+  const QString data = folder + QStringLiteral("/DATA");
+  DeleteFilesByMask(data, QStringLiteral("QXData*.*"), false, false);
+  DeleteFilesByMask(data + QStringLiteral("/QXData.lobs.db"), QStringLiteral("*.lob.db"), true, true);
+}
+
+bool IsPreviousInstallation() {
+  const QString folder = GetInstDir();
+  QString marker = GetInstDirFlag();
+  if (WideDirectoryExists(folder)) marker = QStringLiteral("1");
+  return marker == QLatin1String("1") && WideFileExists(JoinInstallPath(folder, GetLogFile()));
+}

@@ -1,0 +1,739 @@
+#include "installer/main/ORLInstall.h"
+
+#include "config/store/OrlConfigExe.h"
+#include "foundation/base/ApplicationContext.h"
+#include "foundation/base/UnicodeHelper.h"
+#include "foundation/base/WindowMessage.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/base/_4string.h"
+#include "foundation/system/FileUtil.h"
+#include "foundation/system/VQSpecialFolders.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4FilesSearch.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/translation/VQL_PluginMan.h"
+#include "foundation/ui/VQDialogs.h"
+#include "foundation/ui/VQForms.h"
+#include "installer/base/MakeCDExportTypes.h"
+#include "installer/base/ORLInstallCfg.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/main/Inst_DebugDlg.h"
+#include "installer/main/SysHot.h"
+
+#include "platform/PathConvention.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcInstaller, "korvane.install")
+
+namespace {
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+
+// The client size of the window and the height of the navigation strip and its top band.
+constexpr int kClientWidth = 482;
+constexpr int kClientHeight = 407;
+constexpr int kNavigationHeight = 53;
+constexpr int kNavigationBandHeight = 16;
+
+QPushButton* navigationButton(const QString& caption, int x, int width, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setGeometry(x, 6, width, 25);
+  return button;
+}
+
+QLabel* greyLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  label->setPalette(palette);
+  return label;
+}
+
+// The file of a name in the program's folder, found without regard to letter case (a medium made
+// on Windows); empty when there is none.
+QString mediumFile(const QString& folder, const QString& name) {
+  const QString path = platform::resolvePathCase(JoinInstallPath(folder, name));
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+bool argumentNamesFile(const QString& argument) { return !argument.isEmpty() && WideFileExists(argument); }
+
+// A path the file system of this machine can create folders on: from its root, and no network path.
+bool isLocalAbsolutePath(const QString& path) {
+  const QString fileSystemPath = platform::toFileSystemPath(path);
+  return fileSystemPath.startsWith(QLatin1Char('/')) && !fileSystemPath.startsWith(QLatin1String("//"));
+}
+
+}  // namespace
+
+// ---- The start ----------------------------------------------------------------------------------
+
+TWizardPageFactories DefaultWizardPageFactories() { return {}; }
+
+TInstallerStart TInstallerStart::OfRunningProgram() {
+  return {GetExeDir(), GetExeName(), QString(), Context().ProgramArguments(), DefaultWizardPageFactories()};
+}
+
+QString ChooseConfigFile(const QString& programFolder, const QStringList& arguments) {
+  QString candidate = mediumFile(programFolder, QStringLiteral("Install.cfg"));
+  const QString project = mediumFile(programFolder, QStringLiteral("Orl.vqk"));
+  if (!project.isEmpty()) candidate = project;
+  for (const QString& argument : arguments)
+    if (argumentNamesFile(argument)) candidate = argument;
+  return candidate.trimmed();
+}
+
+QList<int> UnattendedModes(const QStringList& arguments) {
+  QList<int> modes;
+  for (const QString& argument : arguments)
+    if (IsIntegerText(argument)) modes << argument.toInt();
+  return modes;
+}
+
+// ---- The window ---------------------------------------------------------------------------------
+
+TOrlInstallForm::TOrlInstallForm(TInstallerStart start) : TInstBaseForm(nullptr), start_(std::move(start)) {
+  SetCaption(QString::fromUtf16(kInstallerTitle));
+  setFixedSize(kClientWidth, kClientHeight);
+
+  PanelMain = new QWidget(this);
+  PanelMain->setGeometry(0, 0, kClientWidth, kClientHeight);
+  PanelMainCaption = new QLabel(QStringLiteral("!!Bitte warten Daten werden geladen!"), PanelMain);
+  PanelMainCaption->setAlignment(Qt::AlignCenter);
+  PanelMainCaption->setGeometry(PanelMain->rect());
+  lb_Titel = new QLabel(PanelMain);
+  lb_Titel->move(24, 16);
+
+  Paneldlg = new QWidget(PanelMain);
+  Paneldlg->setAutoFillBackground(true);
+  Paneldlg->hide();
+  pnl_snap = new QWidget(Paneldlg);
+  auto* snapLayout = new QVBoxLayout(pnl_snap);
+  snapLayout->setContentsMargins(0, 0, 0, 0);
+
+  pnlNav1 = new QWidget(Paneldlg);
+  pnlNav1->setFixedHeight(kNavigationHeight);
+  ElPanel2 = new QWidget(pnlNav1);
+  ElPanel2->setFixedHeight(kNavigationBandHeight);
+  auto* bevel = new QFrame(ElPanel2);
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  Bevel1 = bevel;
+  lb_version = greyLabel(QStringLiteral("Version :"), ElPanel2);
+  lb_Copyright = greyLabel(QString(), ElPanel2);
+  lb_Copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* bandLayout = new QHBoxLayout;
+  bandLayout->setContentsMargins(8, 0, 8, 0);
+  bandLayout->addWidget(lb_version);
+  bandLayout->addWidget(Bevel1, 1);
+  bandLayout->addWidget(lb_Copyright);
+  ElPanel2->setLayout(bandLayout);
+
+  ElPanel1 = new QWidget(pnlNav1);
+  Button1 = navigationButton(QStringLiteral("!!Details"), 8, 75, ElPanel1);
+  Button1->hide();
+  BreakBtn = navigationButton(QStringLiteral("!!Abbrechen"), 96, 105, ElPanel1);
+  BreakBtn->hide();
+  BackBtn = navigationButton(QStringLiteral("!!< Zurück"), 208, 75, ElPanel1);
+  ProceedBtn = navigationButton(QStringLiteral("!!Weiter >"), 283, 75, ElPanel1);
+  ProceedBtn->setDefault(true);
+  CancelBtn = navigationButton(QStringLiteral("!!&Beenden"), 376, 89, ElPanel1);
+  auto* navigationLayout = new QVBoxLayout(pnlNav1);
+  navigationLayout->setContentsMargins(0, 0, 0, 0);
+  navigationLayout->setSpacing(0);
+  navigationLayout->addWidget(ElPanel2);
+  navigationLayout->addWidget(ElPanel1, 1);
+
+  auto* dialogLayout = new QVBoxLayout(Paneldlg);
+  dialogLayout->setContentsMargins(0, 0, 0, 0);
+  dialogLayout->setSpacing(0);
+  dialogLayout->addWidget(pnl_snap, 1);
+  dialogLayout->addWidget(pnlNav1);
+
+  connect(BackBtn, &QPushButton::clicked, this, &TOrlInstallForm::BackBtnClick);
+  connect(ProceedBtn, &QPushButton::clicked, this, &TOrlInstallForm::ProceedBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &TOrlInstallForm::CancelBtnClick);
+  connect(BreakBtn, &QPushButton::clicked, this, &TOrlInstallForm::BreakBtnClick);
+  connect(Button1, &QPushButton::clicked, this, &TOrlInstallForm::Button1Click);
+  CenterPageHost();
+}
+
+TOrlInstallForm::~TOrlInstallForm() {
+  setMessageHook(false);
+  // The pages take their panels back before the page host goes.
+  for (TInstBaseForm* page : pages_)
+    if (page != nullptr) page->ShowInHost(nullptr);
+  dlgList_.reset();
+  if (ownsPluginManager_ && GetPluginManager() == LanguagePlugins) SetPluginManager(previousPluginManager_);
+  parametersScope_.reset();
+  parameters_.reset();
+}
+
+void TOrlInstallForm::FormCreate() {
+  terminating_ = false;
+  runCopyAtExit_ = false;
+  parameters_ = std::make_unique<TInstCfgList>(start_.programFolder);
+  parametersScope_ = std::make_unique<TInstCfgListScope>(*parameters_);
+  DeleteFileList.clear();
+
+  HotKey = new TSysHotKey(this);
+  HotKey->OnHotKey = [this](QObject* sender, int index) { ToggleDetailsButton(sender, index); };
+  HotKey->AddHotKey(kHotKeyF12, kHotKeyShift | kHotKeyCtrl | kHotKeyAlt);
+  HotKey->SetActive(true);
+
+  Config = std::make_unique<TOrlConfigExe>();
+  LanguagePlugins = new TVQLPluginManager(this);
+  LanguagePlugins->SetFileName(WideFileNameWithoutExt(start_.programFile, true) + QLatin1Char('_'));
+  LanguagePlugins->SetFolder(start_.languageFolder.isEmpty() ? start_.programFolder : start_.languageFolder);
+  previousPluginManager_ = GetPluginManager();
+  SetPluginManager(LanguagePlugins);
+  ownsPluginManager_ = true;
+
+  const QString configFile = ChooseConfigFile(start_.programFolder, start_.arguments);
+  if (configFile.isEmpty()) {
+    // An interactive start simply ends; an unattended one has failed: nothing was installed.
+    if (unattended())
+      failStart(QStringLiteral("No installation configuration: neither \"Orl.vqk\" nor \"Install.cfg\" lies in %1, "
+                               "and no argument names a configuration file.")
+                    .arg(start_.programFolder),
+                false);
+    terminating_ = true;
+    return;
+  }
+  try {
+    if (!Config->OpenFile(configFile, true)) throw Exception(QStringLiteral("The file cannot be opened."));
+  } catch (const std::exception& e) {
+    // The store has told the user what it found wrong in the file.
+    failStart(QStringLiteral("The installation configuration %1 cannot be read: %2")
+                  .arg(configFile, QString::fromUtf8(e.what())),
+              false);
+    return;
+  }
+
+  const bool restarting = CheckCdSetRestart();
+  if (restarting) {
+    terminating_ = true;
+    if (!runCopyAtExit_)
+      failStart(QStringLiteral("The installer could not be copied into the temporary folder %1 to run from there.")
+                    .arg(tempCopyDir_),
+                true);
+  }
+  captionText_.clear();
+  SetCopyrightText(QString());
+  // The external installers of the medium join with their list.
+  InitSystemParams();
+  const QString language = WideUpperCase(Config->GetInstallLanguage());
+  SetLanguage(language.isEmpty() ? QStringLiteral("DE") : language);
+  ExportKind = SetExportTypeAlias(*Config);
+  FillInstallParameters(*Config, ExportKind, false);
+  CreateWizardPages();
+  SetCopyrightText(GetCopyright());
+  UpdateCaption();
+  BuildFirstPageList();
+  setMessageHook(true);
+  ApplyLanguageSwitch();
+  TranslateForm(this);
+  ApplyLocalPathSwitch();
+  ApplyInstallPathSwitch();
+  // After a restart has been arranged the copy runs the numbers: it gets them with the switches.
+  if (restarting) return;
+  for (const int mode : UnattendedModes(start_.arguments)) {
+    RunUnattended(mode);
+    terminating_ = true;
+  }
+}
+
+void TOrlInstallForm::failStart(const QString& reason, bool tellUser) {
+  std::fprintf(stderr, "install: %s\n", qPrintable(reason));
+  if (tellUser && !unattended()) ShowError(reason);
+  exitCode_ = std::max(exitCode_, 3);
+  terminating_ = true;
+}
+
+bool TOrlInstallForm::unattended() const { return !UnattendedModes(start_.arguments).isEmpty(); }
+
+void TOrlInstallForm::RunUnattended(int mode) {
+  // The unattended installation runs the volume check, the copy and the after-copy pages; a
+  // program without them installs nothing and must not report success.
+  failStart(QStringLiteral("The unattended installation %1 cannot run: this installer has no installation steps.")
+                .arg(mode),
+            false);
+}
+
+void TOrlInstallForm::showEvent(QShowEvent* event) {
+  TInstBaseForm::showEvent(event);
+  // The start screen is modal: it comes once the window is on the screen.
+  if (!event->spontaneous()) QMetaObject::invokeMethod(this, &TOrlInstallForm::FormShow, Qt::QueuedConnection);
+}
+
+void TOrlInstallForm::FormShow() {
+  if (terminating_ || ReShown()) return;
+  TranslateTexts();
+  LayoutPage();
+  ShowStartScreen();
+}
+
+void TOrlInstallForm::ShowStartScreen() {
+  ApplyLanguageSwitch();
+  int result = 0;
+  TInstBaseForm* startScreen = Page(TWizardPage::StartScreen);
+  if (!CmdLineSwitchPresent(QStringLiteral("NOSTARTSCR"), start_.arguments) && startScreen != nullptr) {
+    Paneldlg->hide();
+    startScreen->SetHost(this);
+    result = startScreen->ShowModal();
+    QCoreApplication::processEvents();
+    if (result == 1) StartFromMedium();
+    if (result == 3) {
+      CancelBtnClick();
+      return;
+    }
+  }
+  if (result == 1) return;
+  if (ExportKind == kExportIntranet)
+    StartIntranet();
+  else
+    GoFirstPage();
+}
+
+void TOrlInstallForm::StartFromMedium() {
+  if (hasExtInstallers())
+    ShowExtInstallerPageOnly();
+  else
+    RunFromSource();
+}
+
+void TOrlInstallForm::StartIntranet() {
+  if (hasExtInstallers()) ShowExtInstallerPageOnly();
+}
+
+// The medium's external installers: this installer does not read their list yet, so a medium has
+// none.
+bool TOrlInstallForm::hasExtInstallers() const { return false; }
+
+// ---- The CD-set restart -------------------------------------------------------------------------
+
+bool TOrlInstallForm::CheckCdSetRestart() {
+  const QString cdSatz = Config->ReadAttribute(QString(), QStringLiteral("CDSATZ"));
+  if (cdSatz.isEmpty() || WideUpperCase(cdSatz) != QLatin1String("TRUE")) return false;
+  if (Config->ReadBool(QStringLiteral("INSTALL\\StartCDSatz"), false)) return false;
+  CopyInstallerToTemp();
+  return true;
+}
+
+void TOrlInstallForm::CopyInstallerToTemp() {
+  const QString folder = start_.programFolder;
+  tempCopyDir_ = StripTrailingPathDelimiters(GetInstallTempDir()) + QStringLiteral("/INSTTMP");
+  tempCopyConfig_.clear();
+  // A copy of a folder into itself would never end.
+  const QString cleanFolder = QDir::cleanPath(platform::toFileSystemPath(folder));
+  const QString cleanCopy = QDir::cleanPath(tempCopyDir_);
+  if (cleanCopy == cleanFolder || cleanCopy.startsWith(cleanFolder + QLatin1Char('/')) ||
+      cleanFolder.startsWith(cleanCopy + QLatin1Char('/')))
+    return;
+  QStringList files;
+  FindFilesByMode(files, cleanFolder, QStringLiteral("*.*"), kSearchFullRecursive);
+  if (files.isEmpty()) return;
+  for (const QString& file : files) {
+    const QString relative = file.mid(cleanFolder.size());
+    // The first volume of the set's archive and its companion stay on the medium.
+    const QString upper = WideUpperCase(relative);
+    if (upper == QLatin1String("/ZMB.001") || upper == QLatin1String("/ZMB.ZFC")) continue;
+    try {
+      CopyFileWithProgress(file, tempCopyDir_ + relative);
+    } catch (const std::exception& e) {
+      qCWarning(lcInstaller).noquote() << "Not copied into the temporary folder:" << file << e.what();
+    }
+  }
+  const QString copyConfig = tempCopyDir_ + QStringLiteral("/Install.cfg");
+  if (WideFileExists(copyConfig)) {
+    TOrlConfigExe marker;
+    marker.OpenFile(copyConfig, true);
+    marker.WriteBool(QStringLiteral("INSTALL\\StartCDSatz"), true);
+    marker.WriteString(QStringLiteral("INSTALL\\StartRootPath"), folder);
+    tempCopyConfig_ = copyConfig;
+  }
+  terminating_ = true;
+  hide();
+  // Without its marked configuration the copy would copy itself again.
+  runCopyAtExit_ = !tempCopyConfig_.isEmpty();
+}
+
+platform::ProcessStart TOrlInstallForm::TempCopyRestart() const {
+  platform::ProcessStart restart;
+  if (!runCopyAtExit_) return restart;
+  restart.program = tempCopyDir_ + QLatin1Char('/') + WideExtractFileName(start_.programFile);
+  restart.arguments << tempCopyConfig_;
+  for (const QString& argument : start_.arguments)
+    if (!argumentNamesFile(argument)) restart.arguments << argument;
+  restart.workingDirectory = tempCopyDir_;
+  return restart;
+}
+
+bool TOrlInstallForm::StartTempCopy() const {
+  const platform::ProcessStart restart = TempCopyRestart();
+  if (restart.program.isEmpty()) return false;
+  if (platform::startDetached(restart).ok()) return true;
+  std::fprintf(stderr, "install: the temporary copy %s cannot be started\n", qPrintable(restart.program));
+  return false;
+}
+
+// ---- Switches -----------------------------------------------------------------------------------
+
+void TOrlInstallForm::ApplyLanguageSwitch() {
+  if (!CmdLineSwitchPresent(QStringLiteral("LANGUAGE:"), start_.arguments)) return;
+  const QString code = WideUpperCase(CmdLineSwitchValue(QStringLiteral("LANGUAGE:"), start_.arguments));
+  if (code.isEmpty()) return;
+  SetInstallParam(QStringLiteral("INSTSPRACHE"), code, kZero);
+  SetLanguage(code);
+  SyncViewerLanguage(code);
+  Retranslate();
+}
+
+void TOrlInstallForm::SyncViewerLanguage(const QString& code) {
+  if (IsDraftdeskInstall() && GetCdSatzFlag() == kZero) SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), code, kZero);
+  if (GetSyncSprachenFlag() != kOne) return;
+  const QStringList viewerLanguages = GetAvailLangViewer();
+  if (viewerLanguages.contains(code, Qt::CaseInsensitive))
+    SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), code, kZero);
+}
+
+void TOrlInstallForm::ApplyLocalPathSwitch() {
+  if (!IsUseLocalPath() || !CmdLineSwitchPresent(QStringLiteral("LOCALPATH:"), start_.arguments)) return;
+  const QString path =
+      StripTrailingPathDelimiters(CmdLineSwitchValue(QStringLiteral("LOCALPATH:"), start_.arguments).trimmed());
+  if (WideDirectoryExists(path) || CanCreateFolder(path))
+    SetInstallParam(QStringLiteral("PEROSONALDIR"), QDir::cleanPath(WideExpandFileName(path)), kZero);
+  else
+    SetInstallParam(QStringLiteral("PEROSONALDIR"), GetPersonalDataDir(GetPersonalFolder(), IsUseLocalPath()), kZero);
+}
+
+void TOrlInstallForm::ApplyInstallPathSwitch() {
+  if (!CmdLineSwitchPresent(QStringLiteral("INSTALLPATH:"), start_.arguments)) return;
+  QString path =
+      StripTrailingPathDelimiters(CmdLineSwitchValue(QStringLiteral("INSTALLPATH:"), start_.arguments).trimmed());
+  if (path.isEmpty() || !(WideDirectoryExists(path) || CanCreateFolder(path))) return;
+  // A folder named relative to the current folder is installed into where it lies.
+  path = QDir::cleanPath(WideExpandFileName(path));
+  SetInstallParam(QStringLiteral("BACKUPPATH"), QString(), kZero);
+  SetInstallParam(QStringLiteral("BACKUPPATH"), JoinInstallPath(path, QStringLiteral("backup")), kZero);
+  SetInstallParam(QStringLiteral("STARTUNINSTALL"), JoinInstallPath(path, QStringLiteral("VqUninstall.exe")), kZero);
+  SetInstallParam(QStringLiteral("INSTDIR"), path, kZero);
+}
+
+bool TOrlInstallForm::CanCreateFolder(const QString& path) {
+  if (path.isEmpty() || !isLocalAbsolutePath(path)) return false;
+  if (!WideForceDirectories(path)) return false;
+  WideRemoveDir(path);
+  return true;
+}
+
+// ---- Caption, texts and the hot key -------------------------------------------------------------
+
+void TOrlInstallForm::UpdateCaption() {
+  if (GetInstName().isEmpty() && GetInstTabletName().isEmpty()) return;
+  const bool tablet = ExportKind == kExportTablet;
+  captionText_ = tablet ? GetInstTabletName() : GetInstName();
+  SetCaption(captionText_);
+  lb_version->setText(QLatin1Char(' ') + (tablet ? GetAppTabVersion() : GetAppVersion()) + QLatin1Char(' '));
+}
+
+void TOrlInstallForm::SetCopyrightText(const QString& text) {
+  lb_Copyright->setText(QLatin1Char(' ') + text + QLatin1Char(' '));
+}
+
+void TOrlInstallForm::CenterPageHost() {
+  Paneldlg->setGeometry(PanelMain->rect());
+  BreakBtn->move((Paneldlg->width() - BreakBtn->width()) / 2, BreakBtn->y());
+}
+
+void TOrlInstallForm::Retranslate() { TranslateTexts(); }
+
+void TOrlInstallForm::ToggleDetailsButton(QObject* /*sender*/, int index) {
+  if (index == 0) Button1->setVisible(Button1->isHidden());
+}
+
+void TOrlInstallForm::Button1Click() {
+  TForm_InstDebug debug(this);
+  debug.SetCaption(QStringLiteral("Installparameters"));
+  debug.ShowParameters(*parameters_);
+  debug.ShowModal();
+}
+
+void TOrlInstallForm::RaiseWindow() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+TOrlConfig* TOrlInstallForm::GetConfig() { return Config.get(); }
+
+TVQLPluginManager* TOrlInstallForm::GetLanguagePlugins() { return LanguagePlugins; }
+
+void TOrlInstallForm::TranslateTexts() {
+  TInstBaseForm::TranslateTexts();
+  TranslateInstallerMessageTexts();
+  if (Config == nullptr || !Config->HasConfigFile() || parameters_ == nullptr) return;
+  FillInstallParameters(*Config, ExportKind, true);
+  SetCopyrightText(GetCopyright());
+  UpdateCaption();
+}
+
+// ---- The page lists -----------------------------------------------------------------------------
+
+void TOrlInstallForm::CreateWizardPages() {
+  for (int role = 0; role < kWizardPageCount; ++role) {
+    if (role == int(TWizardPage::CdCopyFile) &&
+        WideUpperCase(Config->ReadAttribute(QString(), QStringLiteral("CDSATZ"))) != QLatin1String("TRUE"))
+      continue;
+    const TWizardPageFactory& factory = start_.pages[std::size_t(role)];
+    if (!factory) continue;
+    // A page that cannot be made is missing from every list; the others go on.
+    try {
+      pages_[std::size_t(role)] = factory(*this);
+    } catch (const std::exception& e) {
+      qCWarning(lcInstaller).noquote() << "Wizard page" << role << "not created:" << e.what();
+    }
+  }
+}
+
+void TOrlInstallForm::addPage(TWizardPage role) {
+  TInstBaseForm* page = Page(role);
+  if (page == nullptr || dlgList_ == nullptr) return;
+  page->SetHost(this);
+  dlgList_->Add(page);
+}
+
+void TOrlInstallForm::BuildFirstPageList() {
+  dlgList_ = std::make_unique<TDlgList>();
+  addPage(TWizardPage::Welcome);
+  const QString language = Config->GetInstallLanguage();
+  if (!mediumFile(start_.programFolder, language + QStringLiteral("_licence.txt")).isEmpty())
+    addPage(TWizardPage::Licence);
+  if (GetNoViewerSprachDlgFlag() == kOne && ExportKind != kExportTablet) addPage(TWizardPage::ViewerSprache);
+  addPage(TWizardPage::SelectDest);
+  addPage(TWizardPage::Mode);
+  addPage(TWizardPage::ViewerOptionen);
+  addPage(TWizardPage::VolCheck);
+  addPage(GetCdSatzFlag() != kZero ? TWizardPage::CdCopyFile : TWizardPage::CopyFile);
+}
+
+void TOrlInstallForm::runAfterCopyStep() {
+  TInstBaseForm* afterCopy = Page(TWizardPage::AfterCopy);
+  if (afterCopy == nullptr) return;
+  try {
+    Paneldlg->hide();
+    update();
+    QCoreApplication::processEvents();
+    afterCopy->SetHost(this);
+    SendWindowMessage(afterCopy, WM_INST_STARTWORK, 0, 0);
+  } catch (const std::exception& e) {
+    qCWarning(lcInstaller).noquote() << "After-copy step failed:" << e.what();
+  }
+}
+
+void TOrlInstallForm::restartPageList() {
+  if (dlgList_ == nullptr) dlgList_ = std::make_unique<TDlgList>();
+  dlgList_->Clear();
+  dlgList_->CurrentIndex = -1;
+}
+
+void TOrlInstallForm::BuildSuccessPageList() {
+  Paneldlg->hide();
+  restartPageList();
+  runAfterCopyStep();
+  if (GetSelectModeNumber() == QLatin1String("2") && Page(TWizardPage::CopyDb) != nullptr) {
+    Paneldlg->show();
+    addPage(TWizardPage::CopyDb);
+  }
+  if (GetInstallSvgFlag() == kOne && Page(TWizardPage::Svg) != nullptr) {
+    Paneldlg->show();
+    addPage(TWizardPage::Svg);
+  }
+  if (hasExtInstallers() && Page(TWizardPage::Extern) != nullptr) {
+    Paneldlg->show();
+    addPage(TWizardPage::Extern);
+  }
+  addPage(TWizardPage::Good);
+  GoFirstPage();
+}
+
+void TOrlInstallForm::BuildFailurePageList(bool skipAfterCopy) {
+  restartPageList();
+  if (!skipAfterCopy) runAfterCopyStep();
+  addPage(TWizardPage::Bad);
+  GoFirstPage();
+}
+
+void TOrlInstallForm::ShowExtInstallerPageOnly() {
+  Paneldlg->hide();
+  restartPageList();
+  if (hasExtInstallers() && Page(TWizardPage::Extern) != nullptr) {
+    Paneldlg->show();
+    addPage(TWizardPage::Extern);
+  }
+  // The destination page fills the destination parameters without being shown.
+  if (TInstBaseForm* destination = Page(TWizardPage::SelectDest)) destination->EnterPage();
+  GoFirstPage();
+}
+
+// ---- Showing pages ------------------------------------------------------------------------------
+
+void TOrlInstallForm::ShowInHost(QWidget* host) {
+  PanelMain->setParent(host != nullptr ? host : this);
+  PanelMain->show();
+}
+
+void TOrlInstallForm::ShowCurrentPage() {
+  HideAllPages();
+  TInstBaseForm* page = dlgList_->Current();
+  if (page == nullptr) return;
+  page->ShowInHost(pnl_snap);
+  page->LayoutPage();
+  UpdateNavButtons(dlgList_->CurrentIndex);
+}
+
+void TOrlInstallForm::HideAllPages() {
+  Paneldlg->hide();
+  for (TInstBaseForm* page : findChildren<TInstBaseForm*>(Qt::FindDirectChildrenOnly)) page->ShowInHost(nullptr);
+  // Every page change takes the configuration's parameters afresh.
+  if (!terminating_) TranslateTexts();
+  unsetCursor();
+}
+
+void TOrlInstallForm::UpdateNavButtons(int index) {
+  Paneldlg->show();
+  if (Paneldlg->focusPolicy() != Qt::NoFocus) Paneldlg->setFocus();
+  SetInstallParam(QStringLiteral("DIALOGCCOUNT"), QString(), QString::number(index));
+  const int count = dlgList_ != nullptr ? dlgList_->Count() : 0;
+  CancelBtn->setEnabled(true);
+  BackBtn->setEnabled(true);
+  if (count == index + 1 || count == 1) {
+    ProceedBtn->setEnabled(false);
+    return;
+  }
+  ProceedBtn->setEnabled(true);
+  BackBtn->setEnabled(index != 0);
+  pnlNav1->setVisible(true);
+}
+
+void TOrlInstallForm::GoNextPage() {
+  if (dlgList_ == nullptr || dlgList_->Count() == 0 || dlgList_->CurrentIndex >= dlgList_->Count() - 1) return;
+  TInstBaseForm* page = dlgList_->Current();
+  if (page != nullptr && (!page->CanLeavePage() || page->BlockNext())) return;
+  ++dlgList_->CurrentIndex;
+  ShowCurrentPage();
+}
+
+void TOrlInstallForm::GoPreviousPage() {
+  if (dlgList_ == nullptr || dlgList_->Count() == 0 || dlgList_->CurrentIndex >= dlgList_->Count()) return;
+  dlgList_->CurrentIndex = std::max(0, dlgList_->CurrentIndex - 1);
+  ShowCurrentPage();
+}
+
+void TOrlInstallForm::GoFirstPage() {
+  if (dlgList_ == nullptr || dlgList_->Count() == 0 || dlgList_->CurrentIndex >= dlgList_->Count()) return;
+  dlgList_->CurrentIndex = 0;
+  ShowCurrentPage();
+}
+
+// ---- Navigation buttons -------------------------------------------------------------------------
+
+void TOrlInstallForm::navigate(const std::function<void()>& action) {
+  // A step that pumps events lets clicks through; one of these would start a second step in the
+  // middle of the first.
+  if (Busy()) return;
+  TInstBusyScope busy(*this);
+  action();
+}
+
+void TOrlInstallForm::BackBtnClick() {
+  navigate([this] { GoPreviousPage(); });
+}
+
+void TOrlInstallForm::ProceedBtnClick() {
+  navigate([this] { GoNextPage(); });
+}
+
+void TOrlInstallForm::CancelBtnClick() {
+  navigate([this] { close(); });
+}
+
+void TOrlInstallForm::BreakBtnClick() {
+  if (MessageDialog(TranslateWide(QStringLiteral("!!Wollen Sie wirklich abbrechen?")), mtInformation, mbYesNo) != mrYes)
+    return;
+  if (TInstBaseForm* page = dlgList_ != nullptr ? dlgList_->Current() : nullptr) page->SetAbort(true);
+}
+
+void TOrlInstallForm::SetNavButtonState(int code, bool value, bool value2) {
+  unsetCursor();
+  switch (code) {
+    case 0: BackBtn->setEnabled(value); break;
+    case 1: ProceedBtn->setEnabled(value); break;
+    case 2: CancelBtn->setEnabled(value); break;
+    case 3: BreakBtn->setEnabled(value); break;
+    case 10: BackBtn->setVisible(value); break;
+    case 11: ProceedBtn->setVisible(value); break;
+    case 12: CancelBtn->setVisible(value); break;
+    case 13:
+      for (QPushButton* button : {BackBtn, ProceedBtn, CancelBtn}) button->setVisible(value);
+      BreakBtn->setVisible(false);
+      ProceedBtn->setDefault(true);
+      for (QPushButton* button : {BackBtn, CancelBtn, BreakBtn}) button->setDefault(false);
+      break;
+    case 14:
+      for (QPushButton* button : {BackBtn, ProceedBtn, CancelBtn}) button->setVisible(false);
+      BreakBtn->setVisible(true);
+      break;
+    case 15:
+      for (QPushButton* button : {BackBtn, ProceedBtn, CancelBtn, BreakBtn}) button->setVisible(false);
+      break;
+    case 31: ProceedBtn->setDefault(value2); break;
+    case 32: CancelBtn->setDefault(value2); break;
+    case 33: BreakBtn->setDefault(value2); break;
+    default: break;
+  }
+  for (QPushButton* button : {BackBtn, ProceedBtn, CancelBtn, BreakBtn}) button->update();
+}
+
+void TOrlInstallForm::SetNavButtonCaption(int button, const QString& caption) {
+  QPushButton* target = button == kNavBack ? BackBtn : button == kNavProceed ? ProceedBtn : button == kNavCancel ? CancelBtn : nullptr;
+  if (target == nullptr) return;
+  target->setText(caption);
+  TranslateForm(target);
+}
+
+// ---- The application's message hook -------------------------------------------------------------
+
+void TOrlInstallForm::setMessageHook(bool installed) {
+  if (installed == messageHook_ || QCoreApplication::instance() == nullptr) return;
+  if (installed)
+    QCoreApplication::instance()->installEventFilter(this);
+  else
+    QCoreApplication::instance()->removeEventFilter(this);
+  messageHook_ = installed;
+}
+
+bool TOrlInstallForm::eventFilter(QObject* watched, QEvent* event) {
+  // While the SVG viewer's installer runs, the window waits; only its Abort button takes clicks.
+  if (messageHook_ && event->type() == QEvent::MouseMove && dlgList_ != nullptr && dlgList_->Count() > 0 &&
+      dlgList_->CurrentIndex != -1 && dlgList_->Current() != nullptr &&
+      dlgList_->Current() == Page(TWizardPage::Svg) && BreakBtn->isVisible()) {
+    const bool overAbort = BreakBtn->rect().contains(BreakBtn->mapFromGlobal(QCursor::pos()));
+    setCursor(overAbort ? Qt::ArrowCursor : Qt::WaitCursor);
+  }
+  return TInstBaseForm::eventFilter(watched, event);
+}

@@ -1,0 +1,247 @@
+#pragma once
+// The installer's main window: it makes every long-lived object of a run, chooses and opens the
+// installation configuration, restarts a CD set from a temporary copy, fills the install
+// parameters, makes the wizard pages and applies the command-line switches; then it runs the
+// wizard -- the host side of the page protocol (inst_BaseForm.h): the page lists of each phase,
+// the page host and the navigation buttons.
+//
+// Making the window does nothing but build its controls; FormCreate runs the start-up, and
+// FormShow, when the window is first shown, the start screen and the first page. A run that
+// ends before the wizard (no configuration, the restart from a temporary copy, an unattended
+// installation) leaves the window Terminating, and the program ends without showing it.
+
+#include "installer/base/inst_BaseForm.h"
+
+#include "platform/ProcessLauncher.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class TInstCfgList;
+class TInstCfgListScope;
+class TOrlConfigExe;
+// The database layer's database object; the window holds none until that layer joins the build.
+class TOrlDbsExe;
+class TOrlExtInstList;
+class TSysHotKey;
+class TVQLPluginManager;
+
+// The wizard's pages by their role, in the order the window creates them.
+enum class TWizardPage {
+  StartScreen,
+  Welcome,
+  ViewerSprache,
+  ViewerOptionen,
+  Svg,
+  Licence,
+  SelectDest,
+  Mode,
+  VolCheck,
+  CopyFile,
+  AfterCopy,
+  Good,
+  Bad,
+  Extern,
+  CopyDb,
+  CdCopyFile,
+};
+inline constexpr int kWizardPageCount = int(TWizardPage::CdCopyFile) + 1;
+
+class TOrlInstallForm;
+// Makes the page of a role, owned by the main window.
+using TWizardPageFactory = std::function<TInstBaseForm*(TOrlInstallForm& owner)>;
+using TWizardPageFactories = std::array<TWizardPageFactory, kWizardPageCount>;
+// The pages this program has; a role without a factory has no page, and the wizard goes on
+// without it.
+TWizardPageFactories DefaultWizardPageFactories();
+
+// Where the installer runs from and how it was started. A test gives its own medium folder,
+// arguments and pages.
+struct TInstallerStart {
+  // The installer's folder: the medium, with the configuration beside the program.
+  QString programFolder;
+  // The running program; its name without folder and extension names the language libraries,
+  // and a temporary copy of a CD set is started under the same name.
+  QString programFile;
+  // Where the language libraries lie; empty: the program's folder.
+  QString languageFolder;
+  // The program's arguments, the program itself not included.
+  QStringList arguments;
+  TWizardPageFactories pages;
+
+  // The running program, its folder and arguments, and its pages.
+  static TInstallerStart OfRunningProgram();
+};
+
+// The window's title while no configuration names the installation.
+inline constexpr const char16_t* kInstallerTitle = u"Korvane - Install";
+
+// The configuration to open: the last argument that names an existing file, else "Orl.vqk"
+// beside the program, else "Install.cfg" there (the names of the medium's files compared without
+// regard to case); empty when there is none. An argument starting with "/" that names no file is
+// a switch.
+QString ChooseConfigFile(const QString& programFolder, const QStringList& arguments);
+// The arguments that ask for unattended installations: the integer texts, in order.
+QList<int> UnattendedModes(const QStringList& arguments);
+
+class TOrlInstallForm : public TInstBaseForm {
+  Q_OBJECT
+ public:
+  explicit TOrlInstallForm(TInstallerStart start = TInstallerStart::OfRunningProgram());
+  ~TOrlInstallForm() override;
+
+  // ---- Start-up ----
+  void FormCreate();
+  // Once the window is shown: the start screen, then the first page.
+  void FormShow();
+  void ShowStartScreen();
+  void StartFromMedium();
+  void StartIntranet();
+  // A CD set that does not run from its temporary copy yet: copies itself there and arranges the
+  // copy's start at the end of this run. True when the run is to end for that.
+  bool CheckCdSetRestart();
+  void CopyInstallerToTemp();
+  void ApplyLanguageSwitch();
+  void ApplyLocalPathSwitch();
+  void ApplyInstallPathSwitch();
+  // Whether the folder can be created: an absolute path whose folders can be made (the last one
+  // is removed again, the parents made on the way stay).
+  static bool CanCreateFolder(const QString& path);
+  void SyncViewerLanguage(const QString& code);
+  void UpdateCaption();
+  void SetCopyrightText(const QString& text);
+  void CenterPageHost();
+  // Translates the window again (after a language change of the start screen).
+  void Retranslate();
+  // The hot key's handler: index 0 shows or hides the "Details" button.
+  void ToggleDetailsButton(QObject* sender, int index);
+  // The "Details" button: the window with every install parameter.
+  void Button1Click();
+  // Brings the window to the front (a later start of the installer asks for it).
+  void RaiseWindow();
+  // The unattended installation of a mode number.
+  virtual void RunUnattended(int mode);
+
+  // ---- The wizard ----
+  void CreateWizardPages();
+  void BuildFirstPageList();
+  void BuildSuccessPageList() override;
+  void BuildFailurePageList(bool skipAfterCopy) override;
+  void ShowExtInstallerPageOnly();
+  void ShowCurrentPage();
+  void HideAllPages();
+  void GoNextPage();
+  void GoPreviousPage();
+  void GoFirstPage();
+  void UpdateNavButtons(int index);
+  void SetNavButtonState(int code, bool value, bool value2) override;
+  void SetNavButtonCaption(int button, const QString& caption) override;
+  void TranslateTexts() override;
+  void NextPage() override { GoNextPage(); }
+  void CloseInstaller() override { CancelBtnClick(); }
+  void ShowInHost(QWidget* host) override;
+  void LayoutPage() override { CenterPageHost(); }
+  void BeginBusy() override { ++busy_; }
+  void EndBusy() override { --busy_; }
+  bool Busy() const { return busy_ > 0; }
+
+  // The navigation buttons; while a step is busy, Back, Proceed and Cancel are ignored.
+  void BackBtnClick();
+  void ProceedBtnClick();
+  void BreakBtnClick();
+  void CancelBtnClick();
+
+  // ---- Owner-chain answers ----
+  TOrlConfig* GetConfig() override;
+  TVQLPluginManager* GetLanguagePlugins() override;
+  TOrlExtInstList* GetExtInstallers() override { return ExtInstallers; }
+  QStringList* GetDeleteFileList() override { return &DeleteFileList; }
+  QWidget* GetNavigationPanel() override { return pnlNav1; }
+  int GetExportKind() override { return ExportKind; }
+
+  // ---- State ----
+  bool Terminating() const { return terminating_; }
+  // The process's exit code: 0, or the worst code a run reported (3: the installer could not
+  // start).
+  int ExitCode() const { return exitCode_; }
+  bool RunCopyAtExit() const { return runCopyAtExit_; }
+  const QString& TempCopyDir() const { return tempCopyDir_; }
+  // The temporary copy's installer with this run's switches and numbers, and the copy's marked
+  // configuration as its configuration; an empty program when no restart is arranged.
+  platform::ProcessStart TempCopyRestart() const;
+  // Starts TempCopyRestart detached; false when nothing was started.
+  bool StartTempCopy() const;
+  const QString& CaptionText() const { return captionText_; }
+  TInstBaseForm* Page(TWizardPage role) const { return pages_[std::size_t(role)]; }
+  TDlgList* DlgList() const { return dlgList_.get(); }
+  TInstCfgList* Parameters() const { return parameters_.get(); }
+
+  // The window's objects.
+  std::unique_ptr<TOrlConfigExe> Config;
+  TOrlDbsExe* Dbs = nullptr;
+  TVQLPluginManager* LanguagePlugins = nullptr;
+  TSysHotKey* HotKey = nullptr;
+  TOrlExtInstList* ExtInstallers = nullptr;
+  QStringList DeleteFileList;
+  int ExportKind = 0;
+
+  // The window's controls.
+  QWidget* PanelMain;
+  QLabel* PanelMainCaption;
+  QLabel* lb_Titel;
+  QWidget* Paneldlg;
+  QWidget* pnl_snap;
+  QWidget* pnlNav1;
+  QWidget* ElPanel2;
+  QWidget* Bevel1;
+  QLabel* lb_version;
+  QLabel* lb_Copyright;
+  QWidget* ElPanel1;
+  QPushButton* Button1;
+  QPushButton* BreakBtn;
+  QPushButton* BackBtn;
+  QPushButton* ProceedBtn;
+  QPushButton* CancelBtn;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The run cannot go on: the reason goes to standard error (and, interactively, into an error
+  // box when told), the exit code becomes 3 and the window terminates.
+  void failStart(const QString& reason, bool tellUser);
+  bool unattended() const;
+  bool hasExtInstallers() const;
+  // Adds the page of the role, when it exists, with the window as its host.
+  void addPage(TWizardPage role);
+  // An empty list of the next phase, whose first page is not shown yet.
+  void restartPageList();
+  // The after-copy step runs at once, before any further page.
+  void runAfterCopyStep();
+  void setMessageHook(bool installed);
+  // Runs a navigation action unless a step is busy.
+  void navigate(const std::function<void()>& action);
+
+  TInstallerStart start_;
+  std::array<TInstBaseForm*, kWizardPageCount> pages_{};
+  std::unique_ptr<TInstCfgList> parameters_;
+  std::unique_ptr<TInstCfgListScope> parametersScope_;
+  std::unique_ptr<TDlgList> dlgList_;
+  QString captionText_;
+  QString tempCopyDir_;
+  QString tempCopyConfig_;
+  int exitCode_ = 0;
+  int busy_ = 0;
+  bool terminating_ = false;
+  bool runCopyAtExit_ = false;
+  bool messageHook_ = false;
+  bool ownsPluginManager_ = false;
+  TVQLPluginManager* previousPluginManager_ = nullptr;
+};

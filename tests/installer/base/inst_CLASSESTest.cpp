@@ -1,0 +1,348 @@
+#include "installer/base/inst_CLASSES.h"
+
+#include "foundation/base/SysUtils.h"
+#include "foundation/system/VQSpecialFolders.h"
+
+#include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/CapturedWarnings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+using testsupport::InstallerTest;
+using testsupport::VersionedFile;
+
+class InstCfgList : public InstallerTest {};
+
+TEST_F(InstCfgList, ANameIsOneEntryThatTheLatestSetReplacesAndLetterCaseMakesAnother) {
+  SetInstallParam(QStringLiteral("INSTDIR"), QStringLiteral("/opt/a"), QStringLiteral("0"));
+  SetInstallParam(QStringLiteral("instdir"), QStringLiteral("/opt/lower"), QStringLiteral("0"));
+  SetInstallParam(QStringLiteral("INSTDIR"), QStringLiteral("/opt/b"), QStringLiteral("1"));
+  ASSERT_EQ(parameters->Count(), 2);
+  EXPECT_EQ(parameters->Name(0), QStringLiteral("INSTDIR"));
+  EXPECT_EQ(parameters->Item(0).Value, QStringLiteral("/opt/b"));
+  EXPECT_EQ(parameters->Item(0).Flag, QStringLiteral("1"));
+  EXPECT_EQ(parameters->Name(1), QStringLiteral("instdir"));
+
+  ASSERT_TRUE(parameters->FindInstallParam(QStringLiteral("instdir")));
+  EXPECT_EQ(parameters->LastValue, QStringLiteral("/opt/lower"));
+  EXPECT_FALSE(parameters->FindInstallParam(QStringLiteral("Instdir")));
+  EXPECT_EQ(parameters->LastValue, QStringLiteral("/opt/lower"));
+}
+
+TEST_F(InstCfgList, OnlyAMissingEntryTakesTheGettersDefault) {
+  struct Row {
+    const char* name;  // the parameter, set with an empty value and flag in the second pass
+    std::function<QString()> getter;
+    QString missing;
+  };
+  const QString thisMonth = QDate::currentDate().toString(QStringLiteral("MM/yyyy"));
+  const Row rows[] = {
+      {"SELECTPROJECT", GetSelectProjectFlag, QStringLiteral("0")},
+      {"SELECTMODE", GetSelectMode, QStringLiteral("VOLL")},
+      {"INSTNAME", GetInstName, QStringLiteral("Installprojekt Korvane")},
+      {"INSTTABLETNAMECP", GetInstTabletNameCp, QStringLiteral("Installprojekt Korvane")},
+      {"APPTABFULLVERSION", GetAppTabFullVersion, QStringLiteral("0.00")},
+      {"APPFULLVERSIONHEX", GetAppFullVersionHex, QStringLiteral("01000000")},
+      {"INSTDIR", GetInstDir, QStringLiteral("\\\\")},
+      {"LOGFILE", GetLogFile, QStringLiteral("Uninstall.log")},
+      {"BLACKLISTFILE", GetBlackListFile, QStringLiteral("BlackList.txt")},
+      {"BACKUPLISTFILE", GetBackupListFile, QStringLiteral("Backuplist.txt")},
+      {"BACKUPPATH", GetBackupPath, QStringLiteral("\\Backup")},
+      {"PEROSONALDIR", GetPersonalDir, GetPersonalFolder()},
+      {"APPEXENAME", GetAppExeName, QStringLiteral("Orl.exe")},
+      {"APPTABLETEXENAME", GetAppTabletExeName, QStringLiteral("QXTablet.exe")},
+      {"PRGGROUPNAME", GetPrgGroupName, QStringLiteral("QUORVEX")},
+      {"PRGLINKNAME", GetPrgLinkName, QStringLiteral("Parts catalouge")},
+      {"PRGLINKTABLETNAME", GetPrgLinkTabletName, QStringLiteral("Parts tablet catalouge")},
+      {"UNINSTLINKNAME", GetUninstLinkName, QStringLiteral("Deinstallation ORL")},
+      {"UNINSTPUBLISHER", GetUninstPublisher, QStringLiteral("Korvane GmbH")},
+      {"UNINSTHELPLINK", GetUninstHelpLink, QString::fromUtf16(kMakerSupportWeb)},
+      {"UNINSTSUPPORTLINK", GetUninstSupportLink, QString::fromUtf16(kMakerSupportEmail)},
+      {"UNISTCONTACT", GetUninstContact, QStringLiteral("Korvane Support")},
+      {"UNINSTFILENAME", GetUninstFileName, QStringLiteral("VqUninstall.exe")},
+      {"ALLUSERS", GetAllUsersFlag, QStringLiteral("1")},
+      {"CDSATZ", GetCdSatzFlag, QStringLiteral("0")},
+      {"INSTCDVERSION", GetInstCdVersion, thisMonth},
+      {"STARTAPP", GetStartApp, QStringLiteral("not defined")},
+      {"ACROBATDIR", GetAcrobatDir, QStringLiteral("ACROBAT")},
+      {"EXPORTTYPEALIAS", GetExportTypeAlias, QString()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.getter(), row.missing);
+  }
+  for (const Row& row : rows) SetInstallParam(QLatin1String(row.name), QString(), QString());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.getter(), QString());
+  }
+  EXPECT_EQ(GetInstDirFlag(), QString());
+  EXPECT_EQ(GetSelectModeNumber(), QString());
+}
+
+TEST_F(InstCfgList, YesNoGettersTestTheFlagForOne) {
+  struct Row {
+    const char* name;
+    std::function<bool()> getter;
+  };
+  const Row rows[] = {{"MAKELINKFILE", IsMakeLinkFile},
+                      {"USELOCALPATH", IsUseLocalPath},
+                      {"UPDATEMANAGER", IsUpdateManager},
+                      {"ISDRAFTDESKINSTALL", IsDraftdeskInstall}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(row.getter());
+    SetInstallParam(QLatin1String(row.name), QStringLiteral("1"), QStringLiteral("TRUE"));
+    EXPECT_FALSE(row.getter());
+    SetInstallParam(QLatin1String(row.name), QString(), QStringLiteral("1"));
+    EXPECT_TRUE(row.getter());
+  }
+}
+
+TEST_F(InstCfgList, AMissingLanguageIsToldAndGermanIsTaken) {
+  EXPECT_EQ(GetInstViewerSprache(), QStringLiteral("de"));
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList({QStringLiteral("No Viewer Startlanguage  defined!\n\r   use German for default"),
+                         QStringLiteral("No Startlanguage  defined!\n\r   use German for default")}));
+  SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("FR"), QStringLiteral("0"));
+  SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), QString(), QStringLiteral("0"));
+  EXPECT_EQ(GetInstSprache(), QStringLiteral("FR"));
+  EXPECT_EQ(GetInstViewerSprache(), QString());
+  EXPECT_EQ(dialogs.messages().size(), 2);
+}
+
+TEST_F(InstCfgList, ListGettersSplitTheValueAndJoinTheMediumsEntriesOntoItsFolder) {
+  const QString d = medium;
+  struct Row {
+    const char* name;
+    const char* stored;  // nullptr: no entry
+    std::function<QStringList()> getter;
+    QStringList expected;
+  };
+  const Row rows[] = {
+      {"AVAILLANG", "DE|EN|", GetAvailLang, {"DE", "EN"}},
+      {"NOCOPYLIST", "A||B", GetNoCopyList, {"A", "", "B"}},
+      {"BLACKLIST", nullptr, GetBlackList, {}},
+      {"SRCDIRPROGLIST", "root|\\LOGO|\\LOGO\\PRINT", GetSrcDirProgList, {d, d + "/LOGO", d + "/LOGO/PRINT"}},
+      {"NOCOPYDIRLIST", "\\ADOBE|\\ExtInstaller", GetNoCopyDirList, {(d + "/ADOBE").toUpper(), (d + "/EXTINSTALLER").toUpper()}},
+      {"LOCALTABLES", "BESTELL|QXLocal", GetLocalTables, {"BESTELL*.*", "QXLocal*.*"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.stored != nullptr) SetInstallParam(QLatin1String(row.name), QString::fromLatin1(row.stored), QStringLiteral("0"));
+    EXPECT_EQ(row.getter(), row.expected);
+  }
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(InstCfgList, TheDataFoldersLeaveOutTheFoldersNotToCopy) {
+  SetInstallParam(QStringLiteral("SRCDIRDATALIST"), QStringLiteral("\\DATA|\\ADOBE|\\Adobe\\Reader"), QStringLiteral("0"));
+  SetInstallParam(QStringLiteral("NOCOPYDIRLIST"), QStringLiteral("\\ADOBE"), QStringLiteral("0"));
+  EXPECT_EQ(GetSrcDirDataList(), QStringList({medium + "/DATA", medium + "/Adobe/Reader"}));
+}
+
+TEST_F(InstCfgList, ThreeMissingListsAreTold) {
+  EXPECT_TRUE(GetAvailLang().isEmpty());
+  EXPECT_TRUE(GetAvailLangViewer().isEmpty());
+  EXPECT_TRUE(GetInstallModi().isEmpty());
+  EXPECT_TRUE(GetNoUpdateList().isEmpty());
+  EXPECT_EQ(dialogs.messageTexts(), QStringList({QStringLiteral("No Installlanguages defined!"),
+                                                 QStringLiteral("No Viewerlanguages defined!"),
+                                                 QStringLiteral("No Installmodes defined!")}));
+}
+
+TEST(IntTextToHex, IntegerTextsInHexWithAtLeastTheDigitsAndAnythingElseZero) {
+  struct Row {
+    const char* text;
+    int digits;
+    const char* expected;
+  };
+  const Row rows[] = {{"10", 2, "0A"},  {"3", 4, "0003"},  {"255", 1, "FF"},    {"65536", 2, "10000"},
+                      {"junk", 2, "00"}, {"junk", 4, "00"}, {"", 2, "00"},       {"1.5", 2, "00"},
+                      {"-1", 2, "FFFFFFFF"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(IntTextToHex(QString::fromLatin1(row.text), row.digits), QString::fromLatin1(row.expected));
+  }
+}
+
+class VersionParams : public InstallerTest {};
+
+TEST_F(VersionParams, TheProgramsFileVersionGivesCaptionFullTextAndHex) {
+  const QString program = writeFile(QStringLiteral("medium/Orl.exe"), VersionedFile("10.2.3.4"));
+  QString caption;
+  ASSERT_TRUE(ReadVersionParams(program, caption));
+  EXPECT_EQ(caption, QStringLiteral("Version 10.2"));
+  EXPECT_EQ(GetAppVersion(), QStringLiteral("Version 10.2"));
+  EXPECT_EQ(GetAppFullVersion(), QStringLiteral("10.2.3.4"));
+  EXPECT_EQ(GetAppFullVersionHex(), QStringLiteral("0A020003"));
+  EXPECT_FALSE(parameters->FindInstallParam(QStringLiteral("APPTABVERSION")));
+}
+
+TEST_F(VersionParams, TheTabletProgramFillsTheTabletsParameters) {
+  const QString tablet = writeFile(QStringLiteral("medium/qxtablet.exe"), VersionedFile("2.15.7"));
+  QString caption;
+  ASSERT_TRUE(ReadVersionParams(tablet, caption));
+  EXPECT_EQ(GetAppTabVersion(), QStringLiteral("Version 2.15"));
+  EXPECT_EQ(GetAppTabFullVersionHex(), QStringLiteral("020F0007"));
+  EXPECT_FALSE(parameters->FindInstallParam(QStringLiteral("APPVERSION")));
+}
+
+TEST_F(VersionParams, AFileWithoutVersionLeavesTheParametersAlone) {
+  const QString plain = writeFile(QStringLiteral("medium/Orl.exe"), "no version here");
+  for (const QString& path : {plain, medium + QStringLiteral("/Missing.exe")}) {
+    SCOPED_TRACE(path.toStdString());
+    QString caption;
+    EXPECT_FALSE(ReadVersionParams(path, caption));
+    EXPECT_EQ(caption, QStringLiteral("Version"));
+    EXPECT_EQ(parameters->Count(), 0);
+  }
+}
+
+TEST(InstallModes, CaptionsByIndexAndIndexesByExactId) {
+  EXPECT_EQ(GetInstallModeCaption(0), QStringLiteral("!!Voll"));
+  EXPECT_EQ(GetInstallModeCaption(2), QStringLiteral("!!Netzwerk"));
+  EXPECT_EQ(GetInstallModeCaption(4), QString());
+  EXPECT_EQ(GetInstallModeCaption(5), QString());
+  EXPECT_EQ(GetInstallModeCaption(-1), QString());
+  EXPECT_EQ(IndexOfInstallMode(QStringLiteral("NETZWERK")), 2);
+  EXPECT_EQ(IndexOfInstallMode(QStringLiteral("voll")), -1);
+}
+
+TEST_F(InstCfgList, SystemParametersAndTheirStartValues) {
+  InitSystemParams();
+  EXPECT_EQ(value("WINDOWSPRPOGPATH"), GetProgramFilesDir());
+  EXPECT_EQ(value("WINDOWSPATH"), GetWindowsDir());
+  EXPECT_TRUE(value("WINVERSION").contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$"))));
+  EXPECT_EQ(flag("SELECTPROJECT"), QStringLiteral("1"));
+  for (const char* name : {"INSTERROR", "STARTAFTERINST", "CDSATZ", "COPYMODE"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(value(name), QString());
+    EXPECT_EQ(flag(name), QStringLiteral("0"));
+  }
+}
+
+// An installation folder with an earlier installation's files, and a file beside it.
+class InstallationFolder : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    folder = makeDir(QStringLiteral("opt/Catalogue"));
+    SetInstallParam(QStringLiteral("INSTDIR"), folder, QStringLiteral("0"));
+    SetInstallParam(QStringLiteral("BACKUPPATH"), folder + QStringLiteral("/Backup"), QStringLiteral("0"));
+  }
+
+  QString folder;
+};
+
+TEST_F(InstallationFolder, APreviousInstallationIsAFolderWithItsUninstallLog) {
+  EXPECT_FALSE(IsPreviousInstallation());
+  writeFile(QStringLiteral("opt/Catalogue/Uninstall.log"), "<?xml version=\"1.0\"?>");
+  EXPECT_TRUE(IsPreviousInstallation());
+  SetInstallParam(QStringLiteral("INSTDIR"), root() + QStringLiteral("/opt/Missing"), QStringLiteral("1"));
+  EXPECT_FALSE(IsPreviousInstallation());
+}
+
+TEST_F(InstallationFolder, ListedFilesGoToTheBackupAndListedFoldersAreRemoved) {
+  writeFile(QStringLiteral("opt/Catalogue/Orl.vqk"), "project");
+  writeFile(QStringLiteral("opt/Catalogue/DATA/User.txt"), "user");
+  writeFile(QStringLiteral("opt/Catalogue/Plugins/Old.dll"), "old");
+  writeFile(QStringLiteral("opt/Catalogue/Keep.txt"), "keep");
+  BackupListedFiles({QStringLiteral("\\Orl.vqk"), QStringLiteral("DATA\\User.txt"), QStringLiteral("\\Plugins"),
+                     QStringLiteral("Missing.txt")},
+                    true);
+  EXPECT_EQ(contentOf(folder + "/Backup/Orl.vqk"), "project");
+  EXPECT_EQ(contentOf(folder + "/Backup/DATA/User.txt"), "user");
+  EXPECT_FALSE(QFileInfo::exists(folder + "/Orl.vqk"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/User.txt"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/Plugins"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/Keep.txt"));
+}
+
+TEST_F(InstallationFolder, ListedFoldersStayWithoutTheRemoveFlag) {
+  writeFile(QStringLiteral("opt/Catalogue/Plugins/Old.dll"), "old");
+  BackupListedFiles({QStringLiteral("Plugins")}, false);
+  EXPECT_TRUE(QFileInfo::exists(folder + "/Plugins/Old.dll"));
+}
+
+// The medium's lists are data from outside: a blank line, a name leading out of the folder or a
+// link on the way must never make the installer delete the installation or anything else.
+TEST_F(InstallationFolder, NamesThatLeadOutOrNameTheFolderItselfAreRefused) {
+  const QString outside = writeFile(QStringLiteral("opt/Outside.txt"), "outside");
+  writeFile(QStringLiteral("elsewhere/Secret.txt"), "secret");
+  writeFile(QStringLiteral("opt/Catalogue/Keep.txt"), "keep");
+  ASSERT_TRUE(QFile::link(root() + QStringLiteral("/elsewhere"), folder + QStringLiteral("/Link")));
+  SetInstallParam(QStringLiteral("BLACKLIST"),
+                  QStringLiteral("Keep.txt||..\\Outside.txt|") + outside + QStringLiteral("|C:\\Windows|\\\\server\\share|.|"
+                                                                                             "Link\\Secret.txt|  |Sub\\..\\..\\Outside.txt"),
+                  QStringLiteral("0"));
+  testsupport::CapturedWarnings warnings;
+  BackupListedFiles(GetBlackList(), true);
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_EQ(contentOf(outside), "outside");
+  EXPECT_EQ(contentOf(root() + "/elsewhere/Secret.txt"), "secret");
+  EXPECT_FALSE(QFileInfo::exists(folder + "/Backup/Secret.txt"));
+  // The one usable name was moved.
+  EXPECT_EQ(contentOf(folder + "/Backup/Keep.txt"), "keep");
+  EXPECT_EQ(warnings.messages.filter(QStringLiteral("Listed name refused")).size(), 9) << warnings.messages.join('\n').toStdString();
+}
+
+TEST_F(InstallationFolder, NothingIsTouchedWithoutAnInstallationFolder) {
+  const QString file = writeFile(QStringLiteral("Orl.vqk"), "project");
+  for (const QString& instDir : {QStringLiteral("\\\\"), QStringLiteral("/"), QStringLiteral("relative"), QString()}) {
+    SCOPED_TRACE(instDir.toStdString());
+    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("0"));
+    BackupListedFiles({QStringLiteral("Orl.vqk")}, true);
+    DeleteH2DataFiles(QStringLiteral("H2Database"));
+    EXPECT_EQ(contentOf(file), "project");
+  }
+}
+
+TEST_F(InstallationFolder, TheCataloguesH2FilesAreDeletedAndTheUsersDataStays) {
+  for (const char* name : {"DATA/QXData.mv.db", "DATA/QXData.trace.db", "DATA/QXLocal.mv.db",
+                           "DATA/QXData.lobs.db/1.lob.db", "DATA/QXData.lobs.db/sub/2.lob.db",
+                           "DATA/QXData.lobs.db/sub/readme.txt"})
+    writeFile(QStringLiteral("opt/Catalogue/") + QLatin1String(name), "x");
+  DeleteH2DataFiles(QStringLiteral("MySQL"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/DATA/QXData.mv.db"));
+
+  DeleteH2DataFiles(QStringLiteral("H2Database"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/QXData.mv.db"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/QXData.trace.db"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/DATA/QXLocal.mv.db"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/QXData.lobs.db/1.lob.db"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/QXData.lobs.db/sub/2.lob.db"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/DATA/QXData.lobs.db/sub/readme.txt"));
+}
+
+TEST_F(InstallationFolder, TheDataFolderSizeCountsWhatIsNotExcluded) {
+  writeFile(QStringLiteral("medium/DATA/a.bin"), QByteArray(100, 'a'));
+  writeFile(QStringLiteral("medium/DATA/Images/b.bin"), QByteArray(20, 'b'));
+  writeFile(QStringLiteral("medium/DATA/Skip/c.bin"), QByteArray(7, 'c'));
+  writeFile(QStringLiteral("medium/Other.bin"), QByteArray(1000, 'o'));
+  const QStringList noFiles;
+  const QStringList skipFolder{(medium + QStringLiteral("/DATA/Skip")).toUpper()};
+  QStringList upper;
+  EXPECT_EQ(GetDataFolderSize(medium, QStringLiteral("*.*"), &noFiles, &skipFolder, &upper), 120);
+  EXPECT_EQ(upper, QStringList({QStringLiteral("A.BIN"), QStringLiteral("IMAGES/B.BIN")}));
+  EXPECT_EQ(GetDataFolderSize(medium, QStringLiteral("*.*"), nullptr, &skipFolder, nullptr), 0);
+  EXPECT_EQ(GetDataFolderSize(medium, QStringLiteral("*.*"), &noFiles, nullptr, nullptr), 0);
+}
+
+TEST(JoinInstallPath, EntriesOfTheMediumTakeTheFoldersDelimiters) {
+  EXPECT_EQ(JoinInstallPath(QStringLiteral("/media/cd"), QStringLiteral("\\LOGO\\PRINT")), QStringLiteral("/media/cd/LOGO/PRINT"));
+  EXPECT_EQ(JoinInstallPath(QStringLiteral("/opt/"), QStringLiteral("Cat")), QStringLiteral("/opt/Cat"));
+  EXPECT_EQ(JoinInstallPath(QStringLiteral("D:\\CD"), QStringLiteral("\\LOGO")), QStringLiteral("D:\\CD\\LOGO"));
+}
+
+}  // namespace
