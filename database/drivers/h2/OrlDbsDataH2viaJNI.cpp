@@ -847,10 +847,28 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageSql(const QString& typeName, const TSql
   elapsed.start();
   statement.SetLineBreaks(false);
   const QString sql = statement.GetSqlEx(this, typeName, select, true, false);
+  QStringList values;
+  for (int n = 0; n < statement.ParameterCount(); ++n) values << statement.ParameterValue(n);
+  return RunRecorded(sql, history, values, elapsed);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
+                                                   const QStringList& paramValues) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QStringList values;
+  for (int i = 0; i < paramNames.size(); ++i) values << paramValues.value(i);
+  return RunRecorded(sql, sql, values, elapsed);
+}
+
+// Runs a free statement with its values bound in order and records it in the SQL history, with
+// or without a result.
+DbQuery* TOrlDbsDataBaseH2::RunRecorded(const QString& sql, const QString& history, const QStringList& values,
+                                        const QElapsedTimer& elapsed) {
   bool created = false;
   TJDBCSimpleAbfrageObj* query = PrepareQuery(QString(), sql, created);
   try {
-    for (int n = 0; n < statement.ParameterCount(); ++n) query->Statement->SetString(n, statement.ParameterValue(n));
+    for (int i = 0; i < values.size(); ++i) query->Statement->SetString(i, values.at(i));
     query->ExecuteQuery();
   } catch (...) {
     AddSqlHistory(history, qint32(elapsed.elapsed()), QString());
@@ -858,24 +876,6 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageSql(const QString& typeName, const TSql
     throw;
   }
   AddSqlHistoryResult(history, qint32(elapsed.elapsed()), !query->eof());
-  return query;
-}
-
-DbQuery* TOrlDbsDataBaseH2::CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
-                                                   const QStringList& paramValues) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  bool created = false;
-  TJDBCSimpleAbfrageObj* query = PrepareQuery(QString(), sql, created);
-  try {
-    for (int i = 0; i < paramNames.size(); ++i) query->Statement->SetString(i, paramValues.value(i));
-    query->ExecuteQuery();
-  } catch (...) {
-    AddSqlHistory(sql, qint32(elapsed.elapsed()), QString());
-    ReleaseQuery(query);
-    throw;
-  }
-  AddSqlHistoryResult(sql, qint32(elapsed.elapsed()), !query->eof());
   return query;
 }
 

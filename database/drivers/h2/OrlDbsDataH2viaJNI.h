@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class QElapsedTimer;
 class QTimer;
 class TH2LockObject;
 class TJDBCConnection;
@@ -218,6 +219,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
                      bool like, const QStringList& values, const QStringList& keyNames);
   TJDBCSimpleAbfrageObj& checked(DbQuery* query) const;
   DbQuery* Execute(TJDBCSimpleAbfrageObj* query);
+  DbQuery* RunRecorded(const QString& sql, const QString& history, const QStringList& values,
+                       const QElapsedTimer& elapsed);
   // Runs a schema statement on the catalogue connection, or for a user table on a connection of
   // its own to QXLocal (kept in `local` until the caller's operation ends).
   void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
