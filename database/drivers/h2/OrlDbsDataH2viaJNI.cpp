@@ -1,0 +1,1492 @@
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/model/OrlDbsTypes.h"
+#include "config/store/OrlConfig.h"
+#include "database/core/OrlSqlHistory.h"
+#include "database/core/OrlSqlStatement.h"
+#include "database/drivers/h2/OrlDbsDataH2LockObject.h"
+#include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJniGlobal.h"
+#include "foundation/base/ApplicationContext.h"
+#include "foundation/base/Classes.h"
+#include "foundation/base/DialogService.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/VQTypes.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4process.h"
+#include "foundation/translation/OrlTrans.h"
+
+#include <QDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDataName = QString::fromUtf16(kH2DataDatabase);
+const QString kLocalName = QString::fromUtf16(kH2LocalDatabase);
+const QString kUser = QString::fromUtf16(kH2User);
+const QString kFixedPassword = QString::fromUtf16(kH2FixedPassword);
+// H2's code for a database file that another process holds.
+constexpr int kDatabaseInUse = 90020;
+
+quint32 nowTick() { return quint32(Context().Clock().nowMs()); }
+
+QString joinPath(const QString& folder, const QString& name) {
+  QString path = QDir::fromNativeSeparators(folder);
+  if (!path.endsWith(u'/')) path += u'/';
+  return path + name;
+}
+
+}  // namespace
+
+// ---- URL and linking --------------------------------------------------------------------------
+
+QString BuildH2Url(const QString& prefix, const QString& options, const QString& filePassword,
+                   const QString& databasePath, int port, const QString& server) {
+  QString url = server.isEmpty() ? prefix : prefix.arg(server).arg(port);
+  url += QDir::fromNativeSeparators(databasePath);
+  if (!filePassword.isEmpty()) url += QStringLiteral(";CIPHER=AES");
+  // H2 2.x refuses the 1.x settings LOG, PAGE_STORE and MULTI_THREADED; these it still knows.
+  return url + options + QStringLiteral(";MAX_LENGTH_INPLACE_LOB=131072") + QStringLiteral(";PAGE_SIZE=8192");
+}
+
+QString BuildH2Password(const QString& filePassword) {
+  return filePassword.isEmpty() ? kFixedPassword : filePassword + u' ' + kFixedPassword;
+}
+
+void ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,
+               const QString& filePassword, const QString& user, const QString& databasePath, int port,
+               const QString& server) {
+  connection = std::make_unique<TJDBCConnection>();
+  connection->SetUrl(BuildH2Url(prefix, options, filePassword, databasePath, port, server));
+  connection->SetUser(user);
+  connection->SetPassword(BuildH2Password(filePassword));
+  connection->Connect(true);
+}
+
+QString BuildLinkedTableSql(const QString& prefix, const QString& options, const QString& localName,
+                            const QString& remoteName, const QString& user, const QString& password,
+                            const QString& databasePath, int port, const QString& server) {
+  QString path = QDir::fromNativeSeparators(databasePath);
+  path.replace(u'\'', QStringLiteral("''"));
+  const QString url = (server.isEmpty() ? prefix : prefix.arg(server).arg(port)) + path + options;
+  return QStringLiteral("CREATE LOCAL TEMPORARY LINKED TABLE %1('org.h2.Driver', '%2', '%3', '%4', '%5') --hide--")
+      .arg(localName, url, user, password, remoteName);
+}
+
+void CreateLinkedTable(TJDBCConnection& connection, const QString& prefix, const QString& options,
+                       const QString& localName, const QString& remoteName, const QString& user,
+                       const QString& password, const QString& databasePath, int port, const QString& server) {
+  connection.ExecuteSQL(
+      BuildLinkedTableSql(prefix, options, localName, remoteName, user, password, databasePath, port, server));
+}
+
+bool H2DatabaseExists(const QString& folder, const QString& database) {
+  return WideFileExists(joinPath(folder, database + QStringLiteral(".mv.db")));
+}
+
+bool H2LegacyDatabaseExists(const QString& folder, const QString& database) {
+  return WideFileExists(joinPath(folder, database + QStringLiteral(".h2.db"))) ||
+         WideFileExists(joinPath(folder, database + QStringLiteral(".data.db")));
+}
+
+// ---- The query object -------------------------------------------------------------------------
+
+// A prepared statement and its result, or -- once the connection had to close -- the rows that
+// were left, copied into memory.
+class TJDBCSimpleAbfrageObj final : public DbQuery {
+ public:
+  explicit TJDBCSimpleAbfrageObj(TOrlDbsDataBaseH2& owner) : owner_(owner) {}
+  ~TJDBCSimpleAbfrageObj() override { owner_.UnregisterQuery(this); }
+
+  bool IsOffline() const { return Statement == nullptr; }
+  void ExecuteQuery() {
+    ResultSet.reset();
+    ResultSet = Statement->ExecuteQuery();
+  }
+  void CloseResult() {
+    ResultSet.reset();
+    Records.reset();
+  }
+  void MakeOffline() {
+    if (IsOffline()) return;
+    RecordIndex = 0;
+    Records = std::make_unique<TOrlRecords>();
+    if (ResultSet) {
+      while (!ResultSet->IsEof()) {
+        auto record = std::make_unique<TOrlRecord>();
+        ReadRow(*record);
+        Records->Add(std::move(record));
+        ResultSet->Next();
+      }
+      RecordCountCopy = ResultSet->GetRecordCount();
+      FieldNames.clear();
+      const int count = ResultSet->GetFieldCount();
+      for (int i = 0; i < count; ++i) FieldNames << ResultSet->GetFieldName(i);
+    }
+    ResultSet.reset();
+    Statement.reset();
+  }
+  void ReadRow(TOrlRecord& record) {
+    record.Clear();
+    const QStringList names = ResultSet->GetFieldNames();
+    for (int i = 0; i < names.size(); ++i) {
+      if (ResultSet->GetFieldType(i) == ftBlob)
+        record.SetValue(names.at(i), QStringLiteral("(BLOB)"));
+      else
+        record.SetValue(names.at(i), owner_.DecodeValue(ResultSet->GetString(i)));
+    }
+  }
+  void ReadRecord(TOrlRecord& record) {
+    if (!IsOffline()) return ReadRow(record);
+    if (RecordIndex < Records->Count()) record.Assign(*Records->GetRecord(RecordIndex));
+  }
+  QString GetValue(int index) {
+    if (!IsOffline()) return ResultSet->GetString(index);
+    if (RecordIndex >= Records->Count() || index < 0 || index >= Records->GetRecord(RecordIndex)->FieldCount()) return {};
+    return Records->GetRecord(RecordIndex)->GetField(index)->Value();
+  }
+  QString GetValueByName(const QString& name) {
+    if (!IsOffline()) return ResultSet->GetStringByName(name);
+    if (RecordIndex >= Records->Count()) return {};
+    return Records->GetRecord(RecordIndex)->FieldByName(name, true)->Value();
+  }
+
+  // DbQuery
+  bool isActive() const override { return true; }
+  int fieldCount() const override { return IsOffline() ? int(FieldNames.size()) : ResultSet->GetFieldCount(); }
+  int fieldIndex(const QString& name) const override {
+    const QStringList names = IsOffline() ? FieldNames : ResultSet->GetFieldNames();
+    for (int i = 0; i < names.size(); ++i)
+      if (QString::compare(names.at(i), name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  }
+  QString fieldName(int index) const override {
+    return IsOffline() ? FieldNames.value(index) : ResultSet->GetFieldName(index);
+  }
+  bool isNull(int) const override { return false; }
+  QByteArray fieldBytes(int index) const override { return const_cast<TJDBCSimpleAbfrageObj*>(this)->GetValue(index).toUtf8(); }
+  QVariant fieldValue(int index) const override { return const_cast<TJDBCSimpleAbfrageObj*>(this)->GetValue(index); }
+  bool eof() const override { return IsOffline() ? RecordIndex >= Records->Count() : ResultSet->IsEof(); }
+  void next() override {
+    if (IsOffline())
+      ++RecordIndex;
+    else
+      ResultSet->Next();
+  }
+  int recordCount() const override { return IsOffline() ? RecordCountCopy : ResultSet->GetRecordCount(); }
+  QString tableName() const override { return TableName; }
+
+  std::unique_ptr<TJDBCPreparedStatement> Statement;
+  QString TableName;
+  std::unique_ptr<TJDBCResultSet> ResultSet;
+  std::unique_ptr<TOrlRecords> Records;
+  int RecordIndex = 0;
+  QStringList FieldNames;
+  int RecordCountCopy = 0;
+
+ private:
+  TOrlDbsDataBaseH2& owner_;
+};
+
+// ---- Poll object ------------------------------------------------------------------------------
+
+TH2SerializedPollObject::TH2SerializedPollObject(TOrlDbsDataBaseH2& owner) : timer_(std::make_unique<QTimer>()) {
+  lastActivity_ = nowTick();
+  timer_->setInterval(kH2PollIntervalMs);
+  QObject::connect(timer_.get(), &QTimer::timeout, [&owner] {
+    // A poll never lets an error out of the event loop: the next statement reopens anyway.
+    try {
+      owner.PollTimer();
+    } catch (...) {
+    }
+  });
+  timer_->start();
+}
+
+TH2SerializedPollObject::~TH2SerializedPollObject() = default;
+
+// ---- The driver: settings, connecting, opening ------------------------------------------------
+
+TOrlDbsDataBaseH2::TOrlDbsDataBaseH2() { SetPersistStringType(pstWideString); }
+
+TOrlDbsDataBaseH2::~TOrlDbsDataBaseH2() {
+  QueryCache().Clear();
+  for (TJDBCSimpleAbfrageObj* query : std::vector<TJDBCSimpleAbfrageObj*>(openQueries_)) query->MakeOffline();
+  pollObject_.reset();
+  try {
+    CloseConnection();
+  } catch (...) {
+  }
+}
+
+void TOrlDbsDataBaseH2::ReloadConfig() { LoadConfig(); }
+
+void TOrlDbsDataBaseH2::LoadConfig() {
+  SetMaxTransactionRows(GetConfig()->ReadInteger(GetConfigKey() + QStringLiteral("\\MaxTransactionRows"),
+                                                 kH2DefaultMaxTransactionRows));
+}
+
+void TOrlDbsDataBaseH2::BeforeConnect() {}
+
+void TOrlDbsDataBaseH2::SaveConfig() {
+  GetConfig()->WriteInteger(GetConfigKey() + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
+}
+
+QString TOrlDbsDataBaseH2::GetUrlPrefix() const {
+  return serverMode_ ? QStringLiteral("jdbc:h2:ssl://%1:%2/split:") : QStringLiteral("jdbc:h2:split:");
+}
+
+QString TOrlDbsDataBaseH2::GetUrlOptions(bool write) const {
+  if (serverMode_ || write) return {};
+  return QStringLiteral(";ACCESS_MODE_DATA=r");
+}
+
+QString TOrlDbsDataBaseH2::GetLocalFolder() const {
+  if (!serverMode_ && localLock_) return localLock_->GetActiveFolder();
+  return localFolder_;
+}
+
+bool TOrlDbsDataBaseH2::IsConnected() { return connected_; }
+
+void TOrlDbsDataBaseH2::CheckNoLegacyFiles(const QString& folder, const QString& database) const {
+  if (H2LegacyDatabaseExists(folder, database) && !H2DatabaseExists(folder, database))
+    throw VQException(TranslateWide(QStringLiteral(
+                          "!!Die Datenbank wurde mit einer älteren H2-Version erstellt und kann nicht geöffnet werden:")) +
+                      u' ' + joinPath(folder, database));
+}
+
+void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool, bool) {
+  if (connected_ == active) return;
+  QueryCache().Clear();
+  transactionLevel_ = 0;
+  wantWriteData_ = wantWriteLocal_ = dataOpenForWrite_ = localOpenForWrite_ = false;
+  if (active) {
+    TOrlConfig* config = GetConfig();
+    const QString key = GetConfigKey();
+    serverMode_ = config->ReadBool(key + QStringLiteral("\\ServerMode"), false);
+    server_ = config->ReadString(key + QStringLiteral("\\Server"), QString());
+    port_ = config->ReadInteger(key + QStringLiteral("\\Port"), kH2DefaultPort);
+    serverPath_ = config->ReadString(key + QStringLiteral("\\ServerPath"), QString());
+    filePassword_ = config->ReadDatabasePassword(key + QStringLiteral("\\Password"));
+    ReloadConfig();
+    if (serverMode_) {
+      dataReadOnly_ = localReadOnly_ = false;
+      Open(true, true);
+    } else {
+      dataFolder_ = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
+      WideForceDirectories(dataFolder_);
+      dataReadOnly_ = !IsDatabaseWritable(dataFolder_, kDataName);
+      localFolder_ = config->GetH2LocalDir(
+          config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), QStringLiteral("Data")));
+      WideForceDirectories(localFolder_);
+      localReadOnly_ = !IsDatabaseWritable(localFolder_, kLocalName);
+      CheckNoLegacyFiles(dataFolder_, kDataName);
+      CheckNoLegacyFiles(localFolder_, kLocalName);
+      pollObject_ = std::make_unique<TH2SerializedPollObject>(*this);
+      dataLock_ = std::make_unique<TH2LockObject>();
+      dataLock_->SetDatabase(dataFolder_, kDataName);
+      localLock_ = std::make_unique<TH2LockObject>();
+      localLock_->SetAllowTempCopy(true);
+      localLock_->SetDatabase(localFolder_, kLocalName);
+      try {
+        CreateDatabaseIfNotExists();
+        EnsureOpenWithRetry();
+      } catch (...) {
+        pollObject_.reset();
+        dataLock_.reset();
+        localLock_.reset();
+        throw;
+      }
+    }
+    connected_ = true;
+  } else {
+    try {
+      if (localLock_ && !localReadOnly_) localLock_->Cleanup();
+    } catch (...) {
+    }
+    MakeQueriesOffline();
+    pollObject_.reset();
+    dataLock_.reset();
+    localLock_.reset();
+    try {
+      CloseConnection();
+    } catch (...) {
+    }
+    connected_ = false;
+  }
+}
+
+bool TOrlDbsDataBaseH2::IsDatabaseWritable(const QString& folder, const QString& database) {
+  if (!CanCreateInFolder(folder)) return false;
+  for (const char* ending : {".mv.db", ".h2.db", ".data.db", ".index.db"}) {
+    const QString path = joinPath(folder, database + QLatin1String(ending));
+    if (WideFileExists(path) && IsWriteProtected(path, true)) return false;
+  }
+  return true;
+}
+
+void TOrlDbsDataBaseH2::CreateDatabaseIfNotExists() {
+  if (serverMode_)
+    throw VQException(QStringLiteral(
+        "Function TOrlDbsDataBaseH2.CreateDatabaseIfNotExists are only in mode h2Serialized allowed"));
+  const bool dataMissing = !H2DatabaseExists(dataFolder_, kDataName);
+  const bool localMissing = !H2DatabaseExists(GetLocalFolder(), kLocalName);
+  if (!dataMissing && !localMissing) return;
+  Open(dataMissing, localMissing);
+  // A missing QXLocal is made by a connection of its own: linking does not create a database.
+  if (localMissing) {
+    std::unique_ptr<TJDBCConnection> local = ConnectLocal(true);
+    local->Disconnect();
+  }
+  CloseAll(false);
+}
+
+void TOrlDbsDataBaseH2::Open(bool writeData, bool writeLocal) {
+  if (!serverMode_) {
+    if (writeData)
+      dataLock_->AcquireWrite(dataReadOnly_);
+    else
+      dataLock_->AcquireRead(dataReadOnly_);
+    if (writeLocal)
+      localLock_->AcquireWrite(localReadOnly_);
+    else
+      localLock_->AcquireRead(localReadOnly_);
+  }
+  bool linking = false;
+  try {
+    ++openCount_;
+    if (serverMode_) {
+      ConnectH2(connection_, GetUrlPrefix(), GetUrlOptions(true), filePassword_, kUser,
+                joinPath(serverPath_, kDataName), port_, server_);
+      AttachLocalTables(serverPath_, true);
+    } else {
+      ConnectH2(connection_, GetUrlPrefix(), GetUrlOptions(writeData), filePassword_, kUser,
+                joinPath(dataFolder_, kDataName), 0, QString());
+      linking = true;
+      AttachLocalTables(GetLocalFolder(), writeLocal);
+      linking = false;
+    }
+  } catch (const EVQJNIException& e) {
+    try {
+      CloseConnection();
+    } catch (...) {
+    }
+    throw VQException(TranslateWide(QStringLiteral("!!Datenbankanmeldung fehlgeschlagen")) +
+                      QStringLiteral("\r\n\r\n") + GetConnectErrorText(e, linking));
+  } catch (const std::exception& e) {
+    try {
+      CloseConnection();
+    } catch (...) {
+    }
+    throw VQException(TranslateWide(QStringLiteral("!!Datenbankanmeldung fehlgeschlagen")) +
+                      QStringLiteral("\r\n\r\n(") + QString::fromUtf8(e.what()) + u')');
+  }
+  dataOpenForWrite_ = writeData;
+  localOpenForWrite_ = writeLocal;
+}
+
+QString TOrlDbsDataBaseH2::GetConnectErrorText(const std::exception& error, bool linkingLocalTables) const {
+  const auto* java = dynamic_cast<const EVQJNIException*>(&error);
+  if (java == nullptr || java->ErrorCode() != kDatabaseInUse) return u'(' + QString::fromUtf8(error.what()) + u')';
+  QString text = linkingLocalTables
+                     ? TranslateWide(QStringLiteral(
+                           "!!Lokaltabellen werden schon exclusiv von einer anderer Instanz des CD-Viewers verwendet."))
+                     : TranslateWide(QStringLiteral("!!Datenbank wird wahrscheinlich bereits exklusiv benutzt."));
+  if (HasConfig() && GetConfig()->IsVeldraMode())
+    text += QStringLiteral("\r\n") +
+            TranslateWide(QStringLiteral("!!Bitte beenden Sie alle CD-Viewer und starten Sie diese über den "
+                                         "Menüpunkt \"Vorschau\" aus der Draftdesk"));
+  return text;
+}
+
+void TOrlDbsDataBaseH2::CloseConnection() {
+  localTablesAttached_ = false;
+  if (connection_) {
+    std::unique_ptr<TJDBCConnection> connection = std::move(connection_);
+    connection->Connect(false);
+  }
+}
+
+// ---- Write-access protocol --------------------------------------------------------------------
+
+bool TOrlDbsDataBaseH2::IsUserTable(const QString& table, double version) {
+  return HasConfig() && GetConfig()->IsUserTable(table, version);
+}
+
+QString TOrlDbsDataBaseH2::BaseName(const QString& table, const QString& prefix) const {
+  return prefix.isEmpty() ? table : table.mid(prefix.size());
+}
+
+void TOrlDbsDataBaseH2::RequestWriteForTable(const QString& table, const QString& prefix) {
+  const QString name = BaseName(table, prefix);
+  if (name.isEmpty()) {
+    RequestWriteData();
+    RequestWriteLocal();
+  } else if (IsUserTable(name)) {
+    RequestWriteLocal();
+  } else {
+    RequestWriteData();
+  }
+}
+
+void TOrlDbsDataBaseH2::EnsureOpen() {
+  if (wantWriteData_ && !dataOpenForWrite_) CloseAll(false);
+  if (wantWriteLocal_ && !localOpenForWrite_) DetachLocalTables();
+  if (connection_ && localTablesAttached_) return;
+  if (connection_) return ReattachLocalTables(wantWriteLocal_);
+  Open(wantWriteData_, wantWriteLocal_);
+}
+
+void TOrlDbsDataBaseH2::EnsureOpenWithRetry() {
+  if (serverMode_) return;
+  const bool wantData = wantWriteData_;
+  const bool wantLocal = wantWriteLocal_;
+  try {
+    return EnsureOpen();
+  } catch (...) {
+  }
+  // A database that does not open read-only may need a writer to recover it: try with write
+  // access on the user tables, then on both, before the requested access once more.
+  try {
+    CloseAll(true);
+    RequestWriteLocal();
+    EnsureOpen();
+  } catch (...) {
+    try {
+      CloseAll(true);
+      RequestWriteData();
+      EnsureOpen();
+    } catch (...) {
+      CloseAll(true);
+    }
+  }
+  try {
+    ReleaseWriteAccess();
+  } catch (...) {
+  }
+  wantWriteData_ = wantData;
+  wantWriteLocal_ = wantLocal;
+  try {
+    EnsureOpen();
+  } catch (...) {
+    CloseAll(true);
+    throw;
+  }
+}
+
+TJDBCConnection& TOrlDbsDataBaseH2::GetConnection() {
+  if (!connected_ && !(serverMode_ && connection_) && !(!serverMode_ && dataLock_))
+    throw VQException(QStringLiteral("H2-Database is not connected"));
+  EnsureOpenWithRetry();
+  if (!connection_) throw VQException(QStringLiteral("H2-Database is not connected"));
+  return *connection_;
+}
+
+void TOrlDbsDataBaseH2::ReleaseWriteAccess() {
+  if (serverMode_) return;
+  if (dataOpenForWrite_) CloseAll(false);
+  if (localOpenForWrite_) DetachLocalTables();
+  wantWriteData_ = wantWriteLocal_ = false;
+}
+
+void TOrlDbsDataBaseH2::CloseAll(bool quick) {
+  QueryCache().Clear();
+  MakeQueriesOffline();
+  try {
+    CloseConnection();
+    if (dataLock_) dataLock_->Unlock(quick);
+    if (localLock_) localLock_->Unlock(quick);
+  } catch (...) {
+  }
+  dataOpenForWrite_ = localOpenForWrite_ = false;
+}
+
+// ---- Transactions -----------------------------------------------------------------------------
+
+void TOrlDbsDataBaseH2::BeginTransaction() {
+  if (transactionLevel_ == 0) ResetTransactionRows();
+  ++transactionLevel_;
+}
+
+void TOrlDbsDataBaseH2::Commit() {
+  if (transactionLevel_ == 1) ResetTransactionRows();
+  if (transactionLevel_ > 0 && --transactionLevel_ == 0) ReleaseWriteAccess();
+}
+
+void TOrlDbsDataBaseH2::Rollback() {
+  ResetTransactionRows();
+  if (transactionLevel_ > 0 && --transactionLevel_ == 0) ReleaseWriteAccess();
+}
+
+bool TOrlDbsDataBaseH2::InTransaction() { return transactionLevel_ > 0; }
+
+// ---- Linked user tables and polling -----------------------------------------------------------
+
+std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
+  std::unique_ptr<TJDBCConnection> local;
+  if (serverMode_)
+    ConnectH2(local, GetUrlPrefix(), GetUrlOptions(true), QString(), kUser, joinPath(serverPath_, kLocalName), port_,
+              server_);
+  else
+    ConnectH2(local, GetUrlPrefix(), GetUrlOptions(write), QString(), kUser, joinPath(GetLocalFolder(), kLocalName),
+              0, QString());
+  return local;
+}
+
+void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
+  if (!localTableNamesCache_.isEmpty()) {
+    list = localTableNamesCache_;
+    const auto description = GetConfig()->GetDatabaseDescription();
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+      if (description->FindTable(list.at(i)) == nullptr) list.removeAt(i);
+    return;
+  }
+  std::unique_ptr<TJDBCConnection> local = ConnectLocal(write);
+  list.clear();
+  {
+    std::unique_ptr<TJDBCResultSet> tables = local->GetTables();
+    while (!tables->IsEof()) {
+      list << tables->GetStringByName(QStringLiteral("TABLE_NAME"));
+      tables->Next();
+    }
+  }
+  local->Disconnect();
+  localTableNamesCache_ = list;
+}
+
+void TOrlDbsDataBaseH2::LinkLocalTable(const QString& folder, bool write, const QString& table) {
+  if (serverMode_)
+    CreateLinkedTable(*connection_, GetUrlPrefix(), GetUrlOptions(write), table, table, kUser, kFixedPassword,
+                      joinPath(serverPath_, kLocalName), port_, server_);
+  else
+    CreateLinkedTable(*connection_, GetUrlPrefix(), GetUrlOptions(write), table, table, kUser, kFixedPassword,
+                      joinPath(folder, kLocalName), 0, QString());
+}
+
+void TOrlDbsDataBaseH2::AttachLocalTables(const QString& folder, bool write) {
+  QStringList names;
+  GetLocalTableNames(names, write);
+  const auto description = GetConfig()->GetDatabaseDescription();
+  for (int i = 0; i < description->TableCount(); ++i) {
+    const QString name = description->GetTable(i)->Name;
+    // The engine keeps unquoted names in upper case.
+    if (!IsUserTable(name) || !names.contains(name, Qt::CaseInsensitive)) continue;
+    try {
+      LinkLocalTable(folder, write, name);
+    } catch (const EVQJNIException&) {
+      throw;
+    } catch (const Exception& e) {
+      DialogRequest request;
+      request.type = mtError;
+      request.text = e.Message();
+      DialogService().ShowMessage(request);
+    }
+  }
+  for (qsizetype i = extraLinkedTables_.size() - 1; i >= 0; --i) {
+    try {
+      LinkLocalTable(folder, write, extraLinkedTables_.at(i));
+    } catch (...) {
+      extraLinkedTables_.removeAt(i);
+    }
+  }
+  localTablesAttached_ = true;
+}
+
+void TOrlDbsDataBaseH2::DetachLocalTables() {
+  if (!localTablesAttached_) return;
+  QueryCache().Clear();
+  MakeQueriesOffline();
+  // Only what was linked is dropped: a catalogue table of the same name as a QXLocal table is
+  // real data of the main connection.
+  QStringList names;
+  GetLocalTableNames(names, localOpenForWrite_);
+  QStringList linked;
+  const auto description = GetConfig()->GetDatabaseDescription();
+  for (int i = 0; i < description->TableCount(); ++i) {
+    const QString name = description->GetTable(i)->Name;
+    if (IsUserTable(name) && names.contains(name, Qt::CaseInsensitive)) linked << name;
+  }
+  for (qsizetype i = extraLinkedTables_.size() - 1; i >= 0; --i) linked << extraLinkedTables_.at(i);
+  for (const QString& name : linked) {
+    try {
+      if (connection_) connection_->ExecuteSQL(QStringLiteral("drop table if exists ") + name);
+    } catch (...) {
+    }
+  }
+  localTablesAttached_ = false;
+  localOpenForWrite_ = false;
+  if (localLock_) localLock_->Unlock(false);
+}
+
+void TOrlDbsDataBaseH2::ReattachLocalTables(bool write) {
+  if (!serverMode_) {
+    if (write)
+      localLock_->AcquireWrite(localReadOnly_);
+    else
+      localLock_->AcquireRead(localReadOnly_);
+  }
+  AttachLocalTables(GetLocalFolder(), write);
+  localOpenForWrite_ = write;
+}
+
+void TOrlDbsDataBaseH2::PollTimer() {
+  if (!pollObject_) return;
+  const quint32 now = nowTick();
+  if (!IsOpen()) {
+    pollObject_->Touch(now);
+    return;
+  }
+  if (dataLock_ && (dataLock_->IsBusy() || (localLock_ && localLock_->IsBusy()))) return;
+  if (!HasOpenQueries() && quint32(now - pollObject_->LastActivity()) > kH2IdleCloseMs) {
+    CloseAll(false);
+    if (localLock_ && !localReadOnly_) localLock_->Cleanup();
+  }
+  if (InTransaction()) return;
+  if (dataLock_ && dataLock_->IsWriterWaiting()) CloseAll(false);
+  if (localLock_ && localLock_->IsWriterWaiting()) DetachLocalTables();
+  if (localLock_ && localLock_->FollowActiveTemp(false)) DetachLocalTables();
+}
+
+// ---- Query objects ----------------------------------------------------------------------------
+
+TJDBCSimpleAbfrageObj* TOrlDbsDataBaseH2::PrepareQuery(const QString& table, const QString& sql, bool& created) {
+  TJDBCSimpleAbfrageObj* query = nullptr;
+  if (DbQuery* cached = QueryCache().Find(sql)) {
+    query = static_cast<TJDBCSimpleAbfrageObj*>(QueryCache().Remove(cached).release());
+    created = false;
+    // The connection may have been reopened since: a statement of an earlier one is dead.
+    if (query->IsOffline()) {
+      delete query;
+      query = nullptr;
+    }
+  }
+  if (query == nullptr) {
+    auto fresh = std::make_unique<TJDBCSimpleAbfrageObj>(*this);
+    fresh->Statement = GetConnection().PrepareStatement(sql);
+    fresh->TableName = table;
+    query = fresh.release();
+    created = true;
+  } else {
+    // A reused statement still needs the connection opened with the access requested.
+    GetConnection();
+  }
+  openQueries_.push_back(query);
+  if (pollObject_) pollObject_->Touch(nowTick());
+  return query;
+}
+
+void TOrlDbsDataBaseH2::ReleaseQuery(TJDBCSimpleAbfrageObj* query) {
+  if (query == nullptr) return;
+  query->CloseResult();
+  UnregisterQuery(query);
+  std::unique_ptr<TJDBCSimpleAbfrageObj> owned(query);
+  if (query->IsOffline() || query->TableName.isEmpty() || IsUserTable(query->TableName)) return;
+  const QString sql = query->Statement->SqlText();
+  QueryCache().Add(std::move(owned), sql);
+}
+
+void TOrlDbsDataBaseH2::UnregisterQuery(TJDBCSimpleAbfrageObj* query) {
+  openQueries_.erase(std::remove(openQueries_.begin(), openQueries_.end(), query), openQueries_.end());
+}
+
+void TOrlDbsDataBaseH2::MakeQueriesOffline() {
+  for (TJDBCSimpleAbfrageObj* query : openQueries_) {
+    try {
+      query->MakeOffline();
+    } catch (...) {
+      query->ResultSet.reset();
+      query->Statement.reset();
+      if (!query->Records) query->Records = std::make_unique<TOrlRecords>();
+    }
+  }
+}
+
+TJDBCSimpleAbfrageObj& TOrlDbsDataBaseH2::checked(DbQuery* query) const {
+  auto* h2 = dynamic_cast<TJDBCSimpleAbfrageObj*>(query);
+  if (h2 == nullptr) throw VQException(QStringLiteral("H2: not a query of this driver"));
+  return *h2;
+}
+
+DbQuery* TOrlDbsDataBaseH2::Execute(TJDBCSimpleAbfrageObj* query) {
+  try {
+    query->ExecuteQuery();
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  return query;
+}
+
+void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix,
+                                      int firstIndex, bool like, const QStringList& values,
+                                      const QStringList& keyNames) {
+  const auto description = GetConfig()->GetDatabaseDescription();
+  const QString base = BaseName(table, prefix);
+  for (int i = 0; i < values.size(); ++i) {
+    const TOrlDataBaseField* field = description->FindField(base, keyNames.value(i));
+    if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
+    QString value = like ? EscapeLikePattern(values.at(i)) : EncodeValue(values.at(i));
+    if (!field->IsInteger()) {
+      if (field->DataType() == dtMemo) throw VQException(QStringLiteral("Memo für AddFeldWerteToDataSet nicht erlaubt"));
+      if (field->Length() > 0 && value.size() > field->Length()) value.truncate(field->Length());
+    }
+    query.Statement->SetString(firstIndex + i, value);
+  }
+}
+
+QString TOrlDbsDataBaseH2::GetParamPlaceholder(const QString& name, int number) {
+  return namedMarkers_ ? TOrlDbsDataBaseSQL::GetParamPlaceholder(name, number) : QStringLiteral("?");
+}
+
+QString TOrlDbsDataBaseH2::BuildKeyWhereClause(const QStringList& keyFields, const QString& op) {
+  if (keyFields.isEmpty()) return QStringLiteral(" ");
+  QStringList terms;
+  for (const QString& key : keyFields)
+    terms << u'(' + GetPhysicalFieldName(key) + u' ' + op + QStringLiteral(" ?") + GetLikeEscapeClause(op) + u')';
+  return QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
+}
+
+// Backslash is H2's default escape character of like; it is escaped first so that it matches
+// itself.
+QString TOrlDbsDataBaseH2::EscapeLikePattern(const QString& value) {
+  QString result = EncodeValue(value);
+  result.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+  result.replace(u'*', u'%').replace(u'?', u'_');
+  return result;
+}
+
+QString TOrlDbsDataBaseH2::GetLikeEscapeClause(const QString&) { return {}; }
+
+static QString selectHead(qint32 rowLimit) {
+  return rowLimit == 0 ? QStringLiteral("select * from ") : QStringLiteral("select top %1 * from ").arg(rowLimit);
+}
+
+DbQuery* TOrlDbsDataBaseH2::SelectRecords(const QString& table, const QStringList& keyFields,
+                                          const QStringList& values, const QStringList& orderFields, qint32 rowLimit,
+                                          bool likeMode) {
+  const QString sql = selectHead(rowLimit) + GetPhysicalTableName(table) +
+                      BuildKeyWhereClause(keyFields, likeMode ? QStringLiteral("like") : QStringLiteral("=")) +
+                      OrderByToSql(orderFields);
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(table, sql, created);
+  try {
+    BindKeyValues(table, *query, QString(), 0, likeMode, values, keyFields);
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  return Execute(query);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageAll(const QString& table, const QStringList& orderNames, qint32 rowLimit) {
+  bool created = false;
+  return Execute(PrepareQuery(table, selectHead(rowLimit) + GetPhysicalTableName(table) + OrderByToSql(orderNames),
+                              created));
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageRange(const QString& table, const QStringList& keyNames,
+                                               const QStringList& lowerValues, const QStringList& upperValues,
+                                               const QStringList& orderNames, qint32 rowLimit) {
+  // The range select is rendered once with named markers to learn which value each "?" takes,
+  // and once with "?" to run.
+  const QString from = QStringLiteral("FROMWERTE");
+  const QString to = QStringLiteral("TOWERTE");
+  namedMarkers_ = true;
+  QString named;
+  try {
+    named = BuildRangeSelectSql(table, keyNames, lowerValues, upperValues, orderNames, from, to);
+  } catch (...) {
+    namedMarkers_ = false;
+    throw;
+  }
+  namedMarkers_ = false;
+  QString sql = BuildRangeSelectSql(table, keyNames, lowerValues, upperValues, orderNames, from, to);
+  if (rowLimit > 0) sql.replace(u'*', QStringLiteral("top %1 *").arg(rowLimit));
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(table, sql, created);
+  try {
+    const auto description = GetConfig()->GetDatabaseDescription();
+    static const QRegularExpression marker(QStringLiteral(":(FROMWERTE|TOWERTE)(\\d+) "));
+    int index = 0;
+    for (auto it = marker.globalMatch(named); it.hasNext(); ++index) {
+      const auto match = it.next();
+      const int j = match.captured(2).toInt();
+      const QString value = match.captured(1) == from ? lowerValues.value(j) : upperValues.value(j);
+      if (description->IsIntegerField(table, keyNames.value(j)))
+        query->Statement->SetInt(index, StrToInt(value));
+      else
+        query->Statement->SetString(index, value);
+    }
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  return Execute(query);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageSql(const QString& typeName, const TSqlSelect& select, const TRowFilter&) {
+  TOrlH2DatabaseSqlStatement statement;
+  statement.OnFieldName = [this](const QString& name) { return FieldNameToSql(name); };
+  statement.OnTableName = [this](const QString& name) { return TableNameToSql(name); };
+  statement.OnEncodeValue = [this](const QString& value) { return EncodeValue(value); };
+  statement.OnEscapeLike = [this](const QString& value) { return EscapeLikePattern(value); };
+  statement.SetLineBreaks(true);
+  const QString history = statement.GetSqlEx(this, typeName, select, false, false);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  statement.SetLineBreaks(false);
+  const QString sql = statement.GetSqlEx(this, typeName, select, true, false);
+  QStringList values;
+  for (int n = 0; n < statement.ParameterCount(); ++n) values << statement.ParameterValue(n);
+  return RunRecorded(sql, history, values, elapsed);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
+                                                   const QStringList& paramValues) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QStringList values;
+  for (int i = 0; i < paramNames.size(); ++i) values << paramValues.value(i);
+  return RunRecorded(sql, sql, values, elapsed);
+}
+
+// Runs a free statement with its values bound in order and records it in the SQL history, with
+// or without a result.
+DbQuery* TOrlDbsDataBaseH2::RunRecorded(const QString& sql, const QString& history, const QStringList& values,
+                                        const QElapsedTimer& elapsed) {
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(QString(), sql, created);
+  try {
+    for (int i = 0; i < values.size(); ++i) query->Statement->SetString(i, values.at(i));
+    query->ExecuteQuery();
+  } catch (...) {
+    AddSqlHistory(history, qint32(elapsed.elapsed()), QString());
+    ReleaseQuery(query);
+    throw;
+  }
+  AddSqlHistoryResult(history, qint32(elapsed.elapsed()), !query->eof());
+  return query;
+}
+
+bool TOrlDbsDataBaseH2::QueryFieldExists(DbQuery* query, const QString& fieldName) {
+  TJDBCSimpleAbfrageObj& q = checked(query);
+  return q.IsOffline() ? q.FieldNames.contains(fieldName) : q.ResultSet->HasField(fieldName);
+}
+qint32 TOrlDbsDataBaseH2::QueryFieldCount(DbQuery* query) { return checked(query).fieldCount(); }
+qint32 TOrlDbsDataBaseH2::QueryRecordCount(DbQuery* query) { return checked(query).recordCount(); }
+bool TOrlDbsDataBaseH2::QueryIsActive(DbQuery*) { return true; }
+bool TOrlDbsDataBaseH2::QueryEof(DbQuery* query) { return checked(query).eof(); }
+QString TOrlDbsDataBaseH2::QueryTableName(DbQuery* query) { return checked(query).TableName; }
+void TOrlDbsDataBaseH2::QueryNext(DbQuery* query) { checked(query).next(); }
+void TOrlDbsDataBaseH2::FreeQuery(DbQuery* query) {
+  if (query != nullptr) ReleaseQuery(&checked(query));
+}
+void TOrlDbsDataBaseH2::QueryReadRecord(DbQuery* query, TOrlRecord& record) { checked(query).ReadRecord(record); }
+void TOrlDbsDataBaseH2::GetFieldValueByName(DbQuery* query, const QString& fieldName, QString& text) {
+  if (query != nullptr) text = checked(query).GetValueByName(fieldName);
+}
+void TOrlDbsDataBaseH2::GetFieldValueByIndex(DbQuery* query, int index, QString& text) {
+  if (query != nullptr) text = checked(query).GetValue(index);
+}
+
+qint32 TOrlDbsDataBaseH2::CountTableRecords(const QString& table) {
+  std::unique_ptr<TJDBCPreparedStatement> statement =
+      GetConnection().PrepareStatement(QStringLiteral("select count(*) from ") + GetPhysicalTableName(table));
+  std::unique_ptr<TJDBCResultSet> result = statement->ExecuteQuery();
+  return result->GetInt(0);
+}
+
+qint32 TOrlDbsDataBaseH2::CountByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues) {
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(
+      table, QStringLiteral("select count(*) from ") + GetPhysicalTableName(table) + BuildKeyWhereClause(keyNames, "="),
+      created);
+  qint32 count = 0;
+  try {
+    BindKeyValues(table, *query, QString(), 0, false, keyValues, keyNames);
+    count = query->Statement->ExecuteQuery()->GetInt(0);
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  ReleaseQuery(query);
+  return count;
+}
+
+bool TOrlDbsDataBaseH2::ExistsByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues) {
+  const QString first = keyNames.isEmpty() ? QStringLiteral("*") : GetPhysicalFieldName(keyNames.first());
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query =
+      PrepareQuery(table,
+                   QStringLiteral("select Top 1 ") + first + QStringLiteral(" from ") + GetPhysicalTableName(table) +
+                       BuildKeyWhereClause(keyNames, "="),
+                   created);
+  try {
+    BindKeyValues(table, *query, QString(), 0, false, keyValues, keyNames);
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  Execute(query);
+  const bool exists = !query->eof();
+  FreeQuery(query);
+  return exists;
+}
+
+template <class Body>
+void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
+  AddTransactionRows(1);
+  BeginTransaction();
+  try {
+    RequestWriteForTable(baseName, QString());
+    body();
+  } catch (const EVQJNIException& e) {
+    Rollback();
+    // The engine's error, named after the driver that ran it.
+    EVQJNIException named(e.Message(), TypeName(), e.NativeError());
+    named.SetJavaClassName(e.JavaClassName());
+    throw named;
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  Commit();
+}
+
+void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) {
+  const QString base = BaseName(table, prefix);
+  const bool userTable = IsUserTable(base);
+  if (!prefix.isEmpty() && userTable && !extraLinkedTables_.contains(table)) {
+    extraLinkedTables_ << table;
+    // Without an open connection the next linking takes the name from the list.
+    if (connection_) LinkLocalTable(GetLocalFolder(), true, table);
+  }
+  Writing(base, [&] {
+    TOrlRecord values;
+    values.Assign(record);
+    const auto description = GetConfig()->GetDatabaseDescription();
+    if (userTable) {
+      if (const TOrlDataBaseTable* described = description->FindTable(base))
+        for (int i = 0; i < described->FieldCount(); ++i) {
+          const TOrlDataBaseField* field = described->GetField(i);
+          if (field->DataType() == dtBlob || values.HasField(field->Name())) continue;
+          values.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
+        }
+    }
+    QStringList names;
+    QStringList markers;
+    for (int i = 0; i < values.FieldCount(); ++i) {
+      names << GetPhysicalFieldName(values.GetField(i)->Name());
+      markers << QStringLiteral("?");
+    }
+    bool created = false;
+    TJDBCSimpleAbfrageObj* query =
+        PrepareQuery(table,
+                     QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
+                         names.join(u',') + QStringLiteral(") values (") + markers.join(u',') + u')',
+                     created);
+    try {
+      for (int i = 0; i < values.FieldCount(); ++i) {
+        const TOrlField* field = values.GetField(i);
+        const QString value = EncodeValue(field->Value());
+        if (description->IsIntegerField(base, field->Name()))
+          query->Statement->SetInt(i, StrToInt(value));
+        else
+          query->Statement->SetString(i, value);
+      }
+      query->Statement->ExecuteUpdate();
+    } catch (...) {
+      ReleaseQuery(query);
+      throw;
+    }
+    ReleaseQuery(query);
+  });
+}
+
+void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                                      const TOrlRecord& record, quint8 mode) {
+  Writing(table, [&] {
+    const auto description = GetConfig()->GetDatabaseDescription();
+    QStringList sets;
+    for (int i = 0; i < record.FieldCount(); ++i)
+      sets << GetPhysicalFieldName(record.GetField(i)->Name()) + QStringLiteral(" = ?");
+    bool created = false;
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(
+        table,
+        QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") + sets.join(u',') +
+            BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
+        created);
+    try {
+      for (int i = 0; i < record.FieldCount(); ++i) {
+        const TOrlField* field = record.GetField(i);
+        const QString value = EncodeValue(field->Value());
+        if (description->IsIntegerField(table, field->Name()))
+          query->Statement->SetInt(i, StrToInt(value));
+        else
+          query->Statement->SetString(i, value);
+      }
+      BindKeyValues(table, *query, QString(), record.FieldCount(), mode == 1, keyValues, keyNames);
+      query->Statement->ExecuteUpdate();
+    } catch (...) {
+      ReleaseQuery(query);
+      throw;
+    }
+    ReleaseQuery(query);
+  });
+}
+
+void TOrlDbsDataBaseH2::DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
+                                      const QStringList& values) {
+  Writing(table, [&] {
+    bool created = false;
+    TJDBCSimpleAbfrageObj* query =
+        PrepareQuery(table,
+                     QStringLiteral("delete from ") + GetPhysicalTableName(table) +
+                         BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
+                     created);
+    try {
+      BindKeyValues(table, *query, QString(), 0, mode == 1, values, keyFields);
+      query->Statement->ExecuteUpdate();
+    } catch (...) {
+      ReleaseQuery(query);
+      throw;
+    }
+    ReleaseQuery(query);
+  });
+}
+
+bool TOrlDbsDataBaseH2::ReadBlob(DbQuery* query, const QString& fieldName, QIODevice& stream) {
+  TJDBCSimpleAbfrageObj& q = checked(query);
+  if (q.IsOffline()) throw VQException(QStringLiteral("H2 GetBlob is not allowed on a offline resultset"));
+  if (q.eof() || !q.ResultSet->HasField(GetPhysicalFieldName(fieldName).toUpper())) return false;
+  TMemoryStream bytes;
+  q.ResultSet->ReadBlob(GetPhysicalFieldName(fieldName).toUpper(), bytes);
+  if (bytes.Size() > 0) stream.write(bytes.Memory(), bytes.Size());
+  return true;
+}
+
+void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                                  const QString& fieldName, QIODevice& stream, const QString& prefix) {
+  const QByteArray content = stream.readAll();
+  Writing(BaseName(table, prefix), [&] {
+    const QString full = prefix + table;
+    bool created = false;
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(
+        full,
+        QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
+            GetPhysicalFieldName(fieldName) + (content.isEmpty() ? QStringLiteral(" = NULL") : QStringLiteral(" = ?")) +
+            BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+        created);
+    try {
+      int first = 0;
+      if (!content.isEmpty()) {
+        TMemoryStream bytes;
+        bytes.WriteBuffer(content.constData(), content.size());
+        bytes.SetPosition(0);
+        query->Statement->SetBlob(0, bytes);
+        first = 1;
+      }
+      BindKeyValues(table, *query, QString(), first, false, keyValues, keyNames);
+      query->Statement->ExecuteUpdate();
+    } catch (...) {
+      ReleaseQuery(query);
+      throw;
+    }
+    ReleaseQuery(query);
+  });
+}
+
+// ---- Tables, columns, indexes -----------------------------------------------------------------
+
+namespace {
+
+QString columnType(const TOrlDataBaseField& field) {
+  switch (field.DataType()) {
+    case dtInteger:
+      return QStringLiteral("int not null DEFAULT 0 ");
+    case dtMemo:
+    case dtZusatzgrafik:
+    case dtAufzaehlungsliste:
+      return QStringLiteral("ntext");
+    case dtBoolean:
+      return QStringLiteral("nvarchar(1) not null DEFAULT ('0') ");
+    case dtBlob:
+      return QStringLiteral("image");
+    default:
+      return ((field.Flags & ffCaseInsensitive) != 0 ? QStringLiteral("varchar_ignorecase(%1) not null DEFAULT ('') ")
+                                                     : QStringLiteral("nvarchar(%1) not null DEFAULT ('') "))
+          .arg(field.Length());
+  }
+}
+
+}  // namespace
+
+void TOrlDbsDataBaseH2::RunSchemaStatement(const QString& sql, bool userTable,
+                                           std::unique_ptr<TJDBCConnection>& local) {
+  if (!userTable) return GetConnection().ExecuteSQL(sql);
+  EnsureOpenWithRetry();
+  if (!local) local = ConnectLocal(serverMode_ || localOpenForWrite_);
+  local->ExecuteSQL(sql);
+}
+
+void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*, bool scriptOnly,
+                                    QStringList* script, const QString& prefix, double version) {
+  const QString name = (prefix + table.Name).toLower();
+  const bool userTable = IsUserTable(table.Name, version);
+  std::unique_ptr<TJDBCConnection> local;
+  const auto run = [&](const QString& sql) {
+    if (scriptOnly) {
+      if (script != nullptr) *script << QString() << sql + u';' << QString();
+      return;
+    }
+    RunSchemaStatement(sql, userTable, local);
+  };
+  const auto closeLocal = [&] {
+    if (!local) return;
+    try {
+      local->Disconnect();
+    } catch (...) {
+    }
+    local.reset();
+  };
+  BeginTransaction();
+  try {
+    RequestWriteForTable(prefix + table.Name, prefix);
+    const QString drop = QStringLiteral("drop table if exists ") + name;
+    try {
+      run(drop);
+    } catch (...) {
+    }
+    if (userTable) {
+      try {
+        GetConnection().ExecuteSQL(drop);
+      } catch (...) {
+      }
+    }
+    QStringList columns;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+      const TOrlDataBaseField& field = *table.GetField(i);
+      columns << field.Name().toLower() + u' ' + columnType(field);
+    }
+    QString primary;
+    PrimaryKeyClause(table, primary);
+    run(QStringLiteral("create table ") + name + QStringLiteral(" (") + columns.join(u',') + primary + u')');
+    for (int i = 0; i < table.AllIndexCount(); ++i)
+      if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run(BuildCreateIndexSql(table, i, prefix));
+  } catch (...) {
+    closeLocal();
+    Rollback();
+    throw;
+  }
+  closeLocal();
+  Commit();
+}
+
+bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix) {
+  const QString target = table.toLower();
+  const QString source = (prefix + table).toLower();
+  const bool userTable = IsUserTable(table);
+  std::unique_ptr<TJDBCConnection> local;
+  BeginTransaction();
+  try {
+    RequestWriteForTable(QString(), QString());
+    RunSchemaStatement(QStringLiteral("drop table if exists ") + target, userTable, local);
+    if (userTable) {
+      try {
+        GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + target);
+        // The copy's link goes too: the table it names is renamed below.
+        GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + source);
+      } catch (...) {
+      }
+    }
+    RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") + target, userTable,
+                       local);
+    QStringList indexes;
+    GetIndexNames(table.toUpper(), indexes);
+    const QString lowerPrefix = prefix.toLower();
+    for (const QString& index : indexes) {
+      const QString lower = index.toLower();
+      if (lower.size() > lowerPrefix.size() && lower.startsWith(lowerPrefix))
+        RunSchemaStatement(QStringLiteral("alter index ") + lower + QStringLiteral(" rename to ") +
+                               lower.mid(lowerPrefix.size()),
+                           userTable, local);
+    }
+  } catch (...) {
+    if (local) local->Disconnect();
+    Rollback();
+    throw;
+  }
+  if (local) local->Disconnect();
+  Commit();
+  return true;
+}
+
+void TOrlDbsDataBaseH2::GetIgnoreCaseColumns(const QString& table, QStringList& list) {
+  list.clear();
+  // H2 2.x keeps the column's type in DATA_TYPE; VARCHAR_IGNORECASE is its own type name there.
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(
+      QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
+      QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = '") +
+          table.toUpper().replace(u'\'', QStringLiteral("''")) +
+          QStringLiteral("' and TABLE_SCHEMA = 'PUBLIC' and DATA_TYPE = 'VARCHAR_IGNORECASE'"),
+      created);
+  Execute(query);
+  try {
+    while (!query->eof()) {
+      list << query->GetValue(0);
+      query->next();
+    }
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  ReleaseQuery(query);
+}
+
+void TOrlDbsDataBaseH2::ReadFieldInfos(const QString& table) {
+  QStringList ignoreCase;
+  GetIgnoreCaseColumns(table, ignoreCase);
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query =
+      PrepareQuery(table, QStringLiteral("select * from ") + GetPhysicalTableName(table) + QStringLiteral(" WHERE 1=2"),
+                   created);
+  Execute(query);
+  try {
+    TJDBCResultSet& result = *query->ResultSet;
+    const int count = result.GetFieldCount();
+    for (int i = 0; i < count; ++i) {
+      const QString column = result.GetFieldName(i);
+      quint8 kind = dtString;
+      qint32 length = result.GetColumnDisplaySize(i);
+      switch (result.GetFieldType(i)) {
+        case ftInteger:
+          kind = dtInteger;
+          length = 0;
+          break;
+        case ftBlob:
+          kind = dtBlob;
+          length = 0;
+          break;
+        case ftMemo:
+          kind = dtMemo;
+          break;
+        default:
+          // "ntext" is a VARCHAR of 1e9 characters in H2 2.x: that is a memo, not a text field.
+          if (length >= 1000000000) kind = dtMemo;
+          break;
+      }
+      FieldInfos().SetInfo(table + u'.' + column.toUpper(), kind, length, ignoreCase.contains(column) ? 1 : 0);
+    }
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  ReleaseQuery(query);
+}
+
+bool TOrlDbsDataBaseH2::TableExists(const QString& table) {
+  try {
+    std::unique_ptr<TJDBCPreparedStatement> statement = GetConnection().PrepareStatement(
+        QStringLiteral("select * from ") + GetPhysicalTableName(table) + QStringLiteral(" WHERE 1=2"));
+    statement->ExecuteQuery();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+
+template <class Row>
+void readIndexInfo(TJDBCConnection& connection, const QString& table, Row row) {
+  std::unique_ptr<TJDBCResultSet> result = connection.GetIndexInfo(table);
+  while (!result->IsEof()) {
+    row(result->GetStringByName(QStringLiteral("INDEX_NAME")), result->GetStringByName(QStringLiteral("COLUMN_NAME")));
+    result->Next();
+  }
+}
+
+}  // namespace
+
+bool TOrlDbsDataBaseH2::GetIndexNames(const QString& table, QStringList& list) {
+  QString previous;
+  bool first = true;
+  const auto row = [&](const QString& index, const QString&) {
+    if (first || index != previous) list << index;
+    first = false;
+    previous = index;
+  };
+  if (IsUserTable(table)) {
+    std::unique_ptr<TJDBCConnection> local = ConnectLocal(localOpenForWrite_);
+    readIndexInfo(*local, table, row);
+    local->Disconnect();
+  } else {
+    readIndexInfo(GetConnection(), table, row);
+  }
+  return true;
+}
+
+bool TOrlDbsDataBaseH2::GetIndexFields(const QString& table, QStringList& list) {
+  QString previous;
+  QString fields;
+  const auto row = [&](const QString& index, const QString& column) {
+    if (index != previous) {
+      if (!fields.isEmpty()) list << fields;
+      fields.clear();
+      previous = index;
+    }
+    fields += (fields.isEmpty() ? QString() : QStringLiteral(",")) + column;
+  };
+  if (IsUserTable(table)) {
+    std::unique_ptr<TJDBCConnection> local = ConnectLocal(localOpenForWrite_);
+    readIndexInfo(*local, table, row);
+    local->Disconnect();
+  } else {
+    readIndexInfo(GetConnection(), table, row);
+  }
+  if (!fields.isEmpty()) list << fields;
+  return true;
+}
+
+// ---- Small operations -------------------------------------------------------------------------
+
+quint8 TOrlDbsDataBaseH2::GetCapabilities() { return TOrlDbsDataBaseSQL::GetCapabilities() | 0x04 | 0x10 | 0x20; }
+
+bool TOrlDbsDataBaseH2::CanCreateTables() { return serverMode_ || !dataReadOnly_; }
+
+qint32 TOrlDbsDataBaseH2::GetMaxBlobSize() { return 33554432; }
+
+qint32 TOrlDbsDataBaseH2::GetSizeLimit(quint8 kind) {
+  if (kind == 0) return 600;
+  if (kind == 1) return 2000;
+  return -1;
+}
+
+bool TOrlDbsDataBaseH2::GetDatabasePassword(QString& password) {
+  password = filePassword_;
+  return !password.isEmpty();
+}
+
+void TOrlDbsDataBaseH2::GetDatabaseInfo(QStringList& list) {
+  TOrlDbsDataBaseSQL::GetDatabaseInfo(list);
+  list << QStringLiteral("VERSION=") + GetConnection().GetProductVersion();
+  list << QStringLiteral("Max Java-Memory= %1 MB").arg(GetJavaHeapMB());
+}
+
+bool TOrlDbsDataBaseH2::IsSameDatabase(TOrlDbsDataBase* other) {
+  auto* h2 = dynamic_cast<TOrlDbsDataBaseH2*>(other);
+  if (h2 == nullptr) return false;
+  struct Side {
+    bool server;
+    QString serverName;
+    QString serverPath;
+    QString dataFolder;
+  };
+  const auto read = [](TOrlDbsDataBaseH2& driver) {
+    TOrlConfig* config = driver.GetConfig();
+    const QString key = QStringLiteral("DATABASE\\H2Database");
+    return Side{config->ReadBool(key + QStringLiteral("\\ServerMode"), false),
+                config->ReadString(key + QStringLiteral("\\Server"), QString()).toUpper(),
+                QDir::fromNativeSeparators(config->ReadPath(key + QStringLiteral("\\ServerPath"), QStringLiteral("Data")))
+                    .toUpper(),
+                QDir::fromNativeSeparators(
+                    config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data")))
+                    .toUpper()};
+  };
+  const Side mine = read(*this);
+  const Side theirs = read(*h2);
+  const QString computer = QSysInfo::machineHostName().toUpper();
+  if (!mine.server && !theirs.server) return mine.dataFolder == theirs.dataFolder;
+  if (mine.server && !theirs.server) return mine.serverName == computer && mine.serverPath == theirs.dataFolder;
+  if (!mine.server && theirs.server) return theirs.serverName == computer && mine.dataFolder == theirs.serverPath;
+  // Two servers: the same server and the same folder on it.
+  return mine.serverName == theirs.serverName && mine.serverPath == theirs.serverPath;
+}
+
+void TOrlDbsDataBaseH2::DeleteDatabaseFiles(const QString& folder, const QString& database) {
+  // Other users' processes may hold the files; on Linux an unlink would succeed under them, so
+  // the files go only while this process holds the write lock.
+  TH2LockObject lock;
+  lock.SetDatabase(folder, database);
+  lock.AcquireWrite(false);
+  const QDir dir(QDir::fromNativeSeparators(folder));
+  const QString lockFile = database + QStringLiteral(".h2lck");
+  for (const QFileInfo& file : dir.entryInfoList({database + QStringLiteral(".*")}, QDir::Files)) {
+    // The lock file stays: deleting it would split the lock between processes.
+    if (file.fileName().compare(lockFile, Qt::CaseInsensitive) == 0 || file.fileName().endsWith(QStringLiteral(".h2lck")))
+      continue;
+    WideDeleteFile(file.absoluteFilePath());
+  }
+  QDir(dir.filePath(database + QStringLiteral(".lobs.db"))).removeRecursively();
+  lock.Unlock(false);
+}
+
+void TOrlDbsDataBaseH2::DeleteDatabase() {
+  TOrlConfig* config = GetConfig();
+  const QString key = GetConfigKey();
+  if (!config->ReadBool(key + QStringLiteral("\\ServerMode"), false)) {
+    const QString data = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
+    const QString local =
+        config->GetH2LocalDir(config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), QStringLiteral("Data")));
+    DeleteDatabaseFiles(data, kDataName);
+    DeleteDatabaseFiles(local, kLocalName);
+  }
+  localTableNamesCache_.clear();
+}
+
+// ---- Availability and registration ------------------------------------------------------------
+
+namespace {
+
+// CRC-32 of the engine's jar the driver was made with.
+constexpr quint32 kH2JarCrc = 0xC79CF679;
+
+enum class Availability { Unchecked, Available, Unavailable };
+// Asked only on the user-interface thread; unchecked until the jar was found once.
+Availability availability = Availability::Unchecked;
+
+QString h2JarPath() {
+  const QString own = joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("VQJava/h2.jar"));
+  return WideFileExists(own) ? own : QStringLiteral("/usr/share/java/h2.jar");
+}
+
+bool javaAtLeast11() {
+  const QString exe = GetJavaExePath();
+  if (exe.isEmpty()) return false;
+  QFile release(QFileInfo(QFileInfo(exe).absolutePath()).absolutePath() + QStringLiteral("/release"));
+  if (!release.open(QIODevice::ReadOnly)) return false;
+  static const QRegularExpression version(QStringLiteral("JAVA_VERSION=\"(\\d+)"));
+  const auto match = version.match(QString::fromUtf8(release.readAll()));
+  return match.hasMatch() && match.captured(1).toInt() >= 11;
+}
+
+}  // namespace
+
+bool IsH2DriverAvailable() {
+  if (availability == Availability::Unchecked) {
+    const QString jar = h2JarPath();
+    if (!WideFileExists(jar)) return false;
+    // The engine's 2.1 line only (Debian's 2.1.214): 1.x and 2.2 files differ from its own.
+    const bool version21 = FileCrcInList(jar, {kH2JarCrc});
+    availability = (javaAtLeast11() && version21) ? Availability::Available : Availability::Unavailable;
+  }
+  return availability == Availability::Available;
+}
+
+void InitializeOrlDbsDataH2viaJNI() {
+  RegisterDatabaseDriver(
+      QString::fromUtf16(H2DatabaseTypeName), [] { return std::make_unique<TOrlDbsDataBaseH2>(); },
+      [] { return IsH2DriverAvailable(); });
+}

@@ -1,0 +1,282 @@
+#pragma once
+// The driver of the database type "H2Database": H2 2.1 inside the process's Java VM, over JDBC.
+//
+// A catalogue has two H2 databases: "QXData" (the catalogue tables) and "QXLocal" (the user
+// tables). The driver holds one connection, to QXData; the user tables of QXLocal are linked into
+// it as local temporary linked tables, so every statement runs on that one connection.
+//
+// Two modes:
+//   server mode (1)      an H2 server over SSL; the connection stays open while connected.
+//   h2Serialized (2)     the database files in a local or shared folder that several programs
+//                        use in turn: the files are open only while needed, read-only unless a
+//                        write was requested, guarded by the lock objects (OrlDbsDataH2LockObject.h)
+//                        and given up by the poll object when idle or when another program waits.
+//
+// Writes first request write access for their table (RequestWriteForTable); the next statement
+// reopens or relinks as needed (GetConnection); the outermost Commit or Rollback gives the write
+// access back. The connection runs in auto-commit: every statement is committed as it runs.
+//
+// Database files are "<name>.mv.db" (H2 2.x). Files of H2 1.x ("<name>.h2.db", "<name>.data.db")
+// cannot be opened by this engine: they are reported, never opened or overwritten.
+//
+// Settings below "DATABASE\H2Database": "ServerMode", "Server", "Port" (9299), "ServerPath",
+// "Verzeichnis\Data" and "Verzeichnis\Local" (paths, default "Data"), "Password" (the file
+// password of QXData), "MaxTransactionRows" (10000).
+
+#include "database/core/OrlDbsDataSQL.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QElapsedTimer;
+class QTimer;
+class TH2LockObject;
+class TJDBCConnection;
+class TJDBCSimpleAbfrageObj;
+class TH2SerializedPollObject;
+
+inline constexpr char16_t H2DatabaseTypeName[] = u"H2Database";
+inline constexpr char16_t kH2DataDatabase[] = u"QXData";
+inline constexpr char16_t kH2LocalDatabase[] = u"QXLocal";
+inline constexpr char16_t kH2User[] = u"vq";
+// The password of every connection; QXData puts its file password in front of it.
+inline constexpr char16_t kH2FixedPassword[] = u"q7";
+inline constexpr int kH2DefaultPort = 9299;
+inline constexpr qint32 kH2DefaultMaxTransactionRows = 10000;
+// A connection unused this long is closed by the poll object.
+inline constexpr quint32 kH2IdleCloseMs = 10000;
+inline constexpr int kH2PollIntervalMs = 300;
+
+// The URL of a database and the password sent with it: prefix (formatted with server and port
+// when a server is given) + path, ";CIPHER=AES" with a file password, the options, and the
+// engine settings every connection of the driver uses.
+QString BuildH2Url(const QString& prefix, const QString& options, const QString& filePassword,
+                   const QString& databasePath, int port, const QString& server);
+// The fixed password alone, or the file password, one blank and the fixed password.
+QString BuildH2Password(const QString& filePassword);
+// Connects a new connection (stored in `connection` before connecting, so that a failing connect
+// still leaves it to be freed).
+void ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,
+               const QString& filePassword, const QString& user, const QString& databasePath, int port,
+               const QString& server);
+// The statement that links a table of another database into the connection (apostrophes of the
+// path doubled); CreateLinkedTable runs it.
+QString BuildLinkedTableSql(const QString& prefix, const QString& options, const QString& localName,
+                            const QString& remoteName, const QString& user, const QString& password,
+                            const QString& databasePath, int port, const QString& server);
+void CreateLinkedTable(TJDBCConnection& connection, const QString& prefix, const QString& options,
+                       const QString& localName, const QString& remoteName, const QString& user,
+                       const QString& password, const QString& databasePath, int port, const QString& server);
+
+// The database's files in the folder as H2 2.x names them; H2 1.x files beside them.
+bool H2DatabaseExists(const QString& folder, const QString& database);
+bool H2LegacyDatabaseExists(const QString& folder, const QString& database);
+
+class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
+ public:
+  TOrlDbsDataBaseH2();
+  ~TOrlDbsDataBaseH2() override;
+
+  // ---- The contract ----
+  void ReadFieldInfos(const QString& table) override;
+  quint8 GetCapabilities() override;
+  void DeleteDatabase() override;
+  void BeginTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() override;
+  bool CanCreateTables() override;
+  qint32 GetMaxBlobSize() override;
+  QString EscapeLikePattern(const QString& value) override;
+  QString GetLikeEscapeClause(const QString& op) override;
+  void GetFieldValueByName(DbQuery* query, const QString& fieldName, QString& text) override;
+  void GetFieldValueByIndex(DbQuery* query, int index, QString& text) override;
+  void SetConnected(bool active, QString& user, QString& password, bool showDialog, bool silent,
+                    bool useStoredLogin) override;
+  bool IsConnected() override;
+  bool TableExists(const QString& table) override;
+  qint32 GetSizeLimit(quint8 kind) override;
+  bool IsSameDatabase(TOrlDbsDataBase* other) override;
+  bool GetIndexFields(const QString& table, QStringList& list) override;
+  bool GetIndexNames(const QString& table, QStringList& list) override;
+  void CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
+                   const QString& prefix, double version) override;
+  void InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) override;
+  void UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                     const TOrlRecord& record, quint8 mode) override;
+  bool GetDatabasePassword(QString& password) override;
+  void GetDatabaseInfo(QStringList& list) override;
+  DbQuery* CreateAbfrageSql(const QString& typeName, const TSqlSelect& select, const TRowFilter& rowFilter) override;
+  DbQuery* CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
+                                  const QStringList& paramValues) override;
+  DbQuery* CreateAbfrageAll(const QString& table, const QStringList& orderNames, qint32 rowLimit) override;
+  DbQuery* CreateAbfrageRange(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
+                              const QStringList& upperValues, const QStringList& orderNames,
+                              qint32 rowLimit) override;
+  bool QueryFieldExists(DbQuery* query, const QString& fieldName) override;
+  qint32 QueryFieldCount(DbQuery* query) override;
+  qint32 QueryRecordCount(DbQuery* query) override;
+  qint32 CountTableRecords(const QString& table) override;
+  qint32 CountByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues) override;
+  bool ExistsByKey(const QString& table, const QStringList& keyNames, const QStringList& keyValues) override;
+  bool QueryIsActive(DbQuery* query) override;
+  bool QueryEof(DbQuery* query) override;
+  QString QueryTableName(DbQuery* query) override;
+  void QueryNext(DbQuery* query) override;
+  void FreeQuery(DbQuery* query) override;
+  void QueryReadRecord(DbQuery* query, TOrlRecord& record) override;
+  bool ReadBlob(DbQuery* query, const QString& fieldName, QIODevice& stream) override;
+  void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
+                 const QString& fieldName, QIODevice& stream, const QString& prefix) override;
+  bool ReplaceTable(const QString& table, const QString& prefix) override;
+  QString GetParamPlaceholder(const QString& name, int number) override;
+  QString BuildKeyWhereClause(const QStringList& keyFields, const QString& op) override;
+  void DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
+                     const QStringList& values) override;
+  DbQuery* SelectRecords(const QString& table, const QStringList& keyFields, const QStringList& values,
+                         const QStringList& orderFields, qint32 rowLimit, bool likeMode) override;
+
+  // ---- The driver's own ----
+  virtual void ReloadConfig();
+  virtual void LoadConfig();
+  virtual void BeforeConnect();
+  virtual void SaveConfig();
+
+  // 1 server mode, 2 h2Serialized.
+  int GetMode() const { return serverMode_ ? 1 : 2; }
+  QString GetUrlPrefix() const;
+  QString GetUrlOptions(bool write) const;
+  // The connection for a statement, opened or reopened with the access requested.
+  TJDBCConnection& GetConnection();
+  void RequestWriteForTable(const QString& table, const QString& prefix);
+  void RequestWriteData() { wantWriteData_ = true; }
+  void RequestWriteLocal() { wantWriteLocal_ = true; }
+  void ReleaseWriteAccess();
+  void EnsureOpen();
+  void EnsureOpenWithRetry();
+  void CloseAll(bool quick);
+  bool IsOpen() const { return connection_ != nullptr; }
+  bool HasOpenQueries() const { return !openQueries_.empty(); }
+  QString GetLocalFolder() const;
+  QString GetConnectErrorText(const std::exception& error, bool linkingLocalTables) const;
+
+  // Linked user tables.
+  std::unique_ptr<TJDBCConnection> ConnectLocal(bool write);
+  void GetLocalTableNames(QStringList& list, bool write);
+  void LinkLocalTable(const QString& folder, bool write, const QString& table);
+  void AttachLocalTables(const QString& folder, bool write);
+  void DetachLocalTables();
+  void ReattachLocalTables(bool write);
+  // The names of the table's VARCHAR_IGNORECASE columns.
+  void GetIgnoreCaseColumns(const QString& table, QStringList& list);
+
+  // Query objects.
+  TJDBCSimpleAbfrageObj* PrepareQuery(const QString& table, const QString& sql, bool& created);
+  void ReleaseQuery(TJDBCSimpleAbfrageObj* query);
+  void UnregisterQuery(TJDBCSimpleAbfrageObj* query);
+  void MakeQueriesOffline();
+
+  // The poll object's step; its clock is the context's monotonic clock, taken as a 32-bit tick
+  // that wraps.
+  void PollTimer();
+  TH2SerializedPollObject* PollObject() const { return pollObject_.get(); }
+  TH2LockObject* DataLock() const { return dataLock_.get(); }
+  TH2LockObject* LocalLock() const { return localLock_.get(); }
+
+  // State, for the dialogs and the tests.
+  bool ServerMode() const { return serverMode_; }
+  const QString& Server() const { return server_; }
+  int Port() const { return port_; }
+  const QString& ServerPath() const { return serverPath_; }
+  const QString& DataFolder() const { return dataFolder_; }
+  bool DataReadOnly() const { return dataReadOnly_; }
+  bool LocalReadOnly() const { return localReadOnly_; }
+  bool DataOpenForWrite() const { return dataOpenForWrite_; }
+  bool LocalOpenForWrite() const { return localOpenForWrite_; }
+  bool LocalTablesAttached() const { return localTablesAttached_; }
+  int TransactionLevel() const { return transactionLevel_; }
+  const QStringList& ExtraLinkedTables() const { return extraLinkedTables_; }
+  TJDBCConnection* Connection() const { return connection_.get(); }
+  // Every connect since construction, for tests of the reopening rules.
+  int OpenCount() const { return openCount_; }
+
+ protected:
+  void Open(bool writeData, bool writeLocal);
+  void CloseConnection();
+  void CreateDatabaseIfNotExists();
+  static bool IsDatabaseWritable(const QString& folder, const QString& database);
+  static void DeleteDatabaseFiles(const QString& folder, const QString& database);
+
+ private:
+  friend class TJDBCSimpleAbfrageObj;
+  bool IsUserTable(const QString& table, double version = 0);
+  QString BaseName(const QString& table, const QString& prefix) const;
+  void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
+                     bool like, const QStringList& values, const QStringList& keyNames);
+  TJDBCSimpleAbfrageObj& checked(DbQuery* query) const;
+  DbQuery* Execute(TJDBCSimpleAbfrageObj* query);
+  DbQuery* RunRecorded(const QString& sql, const QString& history, const QStringList& values,
+                       const QElapsedTimer& elapsed);
+  // Runs a schema statement on the catalogue connection, or for a user table on a connection of
+  // its own to QXLocal (kept in `local` until the caller's operation ends).
+  void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // Runs a changing operation inside its own transaction level; a failure rolls the level back.
+  template <class Body>
+  void Writing(const QString& baseName, Body body);
+  void CheckNoLegacyFiles(const QString& folder, const QString& database) const;
+
+  bool serverMode_ = false;
+  QString server_;
+  int port_ = kH2DefaultPort;
+  QString serverPath_;
+  QString filePassword_;
+  QStringList localTableNamesCache_;
+  int transactionLevel_ = 0;
+  std::unique_ptr<TJDBCConnection> connection_;
+  bool localTablesAttached_ = false;
+  bool connected_ = false;
+  QString dataFolder_;
+  QString localFolder_;
+  bool dataReadOnly_ = false;
+  bool localReadOnly_ = false;
+  bool wantWriteData_ = false;
+  bool wantWriteLocal_ = false;
+  bool dataOpenForWrite_ = false;
+  bool localOpenForWrite_ = false;
+  std::unique_ptr<TH2SerializedPollObject> pollObject_;
+  std::unique_ptr<TH2LockObject> dataLock_;
+  std::unique_ptr<TH2LockObject> localLock_;
+  std::vector<TJDBCSimpleAbfrageObj*> openQueries_;
+  QStringList extraLinkedTables_;
+  int openCount_ = 0;
+  // The range select rendered with named markers, to learn the order of its values.
+  bool namedMarkers_ = false;
+};
+
+// The idle and waiting-writer poll of h2Serialized mode: a 300 ms timer on the user-interface
+// thread that runs the driver's PollTimer.
+class TH2SerializedPollObject {
+ public:
+  explicit TH2SerializedPollObject(TOrlDbsDataBaseH2& owner);
+  ~TH2SerializedPollObject();
+  TH2SerializedPollObject(const TH2SerializedPollObject&) = delete;
+  TH2SerializedPollObject& operator=(const TH2SerializedPollObject&) = delete;
+
+  void Touch(quint32 now) { lastActivity_ = now; }
+  quint32 LastActivity() const { return lastActivity_; }
+  QTimer& Timer() { return *timer_; }
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+  quint32 lastActivity_ = 0;
+};
+
+// The engine's jar is there, the runtime is Java 11 or later.
+bool IsH2DriverAvailable();
+
+// Start-up step of the driver: its row in the driver table.
+void InitializeOrlDbsDataH2viaJNI();
