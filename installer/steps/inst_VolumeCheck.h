@@ -1,0 +1,61 @@
+#pragma once
+// The analysis before copying: the free space on the destination's file system, the size of what
+// will be installed and of what an earlier installation there occupies, and whether the space
+// suffices. It runs without a window: the volume check page shows its figures, the unattended
+// installation only asks for the verdict.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// Where the free space comes from; tests put their own figure in.
+class TFreeSpaceProvider {
+ public:
+  virtual ~TFreeSpaceProvider() = default;
+  // Free bytes on the file system that will hold the folder (which need not exist yet); -1 when
+  // it cannot be told.
+  virtual qint64 FreeBytes(const QString& folder) const = 0;
+};
+
+// The file system's own figure, asked of the nearest existing folder on the destination's way.
+class TDiskFreeSpace final : public TFreeSpaceProvider {
+ public:
+  qint64 FreeBytes(const QString& folder) const override;
+};
+
+// The result sheets of the page.
+enum : int { kVolSheetNoUpdate = 0, kVolSheetUpdate = 1, kVolSheetNoMemory = 2, kVolSheetBlank = 3 };
+
+class TVolumeCheck {
+ public:
+  explicit TVolumeCheck(const TFreeSpaceProvider& freeSpace);
+
+  // Measures, writes FREESPACE and INSTSIZE, and tells whether the space suffices (there is no
+  // margin: exactly enough passes). withImageCache counts the medium's tablet image cache.
+  bool Run(bool withImageCache);
+
+  qint64 PreviousInstalled = 0;
+  qint64 PreviousDbInstalled = 0;
+  qint64 NewDbInstalled = 0;
+  qint64 FilesOnMedia = 0;
+  qint64 FreeSpace = 0;
+  bool HasPreviousInstallation = false;
+  bool NotEnoughSpace = false;
+
+  // Free space and the earlier installation's size less what will be installed.
+  qint64 Remaining() const { return FreeSpace + PreviousInstalled - FilesOnMedia; }
+  // The page's sheet for the result.
+  int ResultSheet() const;
+  // The six lines of the size report of the unattended mode 10, joined by CR LF.
+  QString SizeReport() const;
+
+ private:
+  void MeasureFullOrNetwork();
+  void MeasureCd();
+
+  const TFreeSpaceProvider& freeSpace_;
+};
+
+// The bytes of the tablet image cache below the folder; 0 when it is missing.
+qint64 ImageCacheSize(const QString& folder);

@@ -1,0 +1,130 @@
+#include "installer/steps/inst_VolumeCheck.h"
+
+#include "installer/base/inst_CLASSES.h"
+
+#include "tests/installer/base/InstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::InstallerTest;
+
+class FixedFreeSpace final : public TFreeSpaceProvider {
+ public:
+  qint64 FreeBytes(const QString& folder) const override {
+    asked = folder;
+    return bytes;
+  }
+  qint64 bytes = 0;
+  mutable QString asked;
+};
+
+class VolumeCheck : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    instDir = root() + QStringLiteral("/opt/Katalog");
+    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
+    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
+    SetInstallParam(QStringLiteral("NOCOPYLIST"), QString(), QString());
+    SetInstallParam(QStringLiteral("NOCOPYDIRLIST"), QString(), QString());
+    SetInstallParam(QStringLiteral("NOUPDATELIST"), QString(), QString());
+  }
+  void previousInstallation(qint64 bytes) {
+    writeFile(QStringLiteral("opt/Katalog/Uninstall.log"), QByteArray());
+    writeFile(QStringLiteral("opt/Katalog/DATA/old.bin"), QByteArray(bytes, 'o'));
+  }
+  QString instDir;
+  FixedFreeSpace free;
+};
+
+TEST_F(VolumeCheck, SumsAndVerdictByCase) {
+  struct Case {
+    const char* name;
+    qint64 free, onMedium, previous;
+    bool passes;
+    int sheet;
+  };
+  const Case cases[] = {
+      {"fresh, plenty", 10000, 4000, -1, true, kVolSheetNoUpdate},
+      {"fresh, exactly enough: no margin", 4000, 4000, -1, true, kVolSheetNoUpdate},
+      {"fresh, one byte short", 3999, 4000, -1, false, kVolSheetNoMemory},
+      {"update: 100 free, 150 to install, 80 there", 1000, 1500, 800, true, kVolSheetUpdate},
+      {"update that does not fit", 100, 1500, 800, false, kVolSheetNoMemory},
+      {"free space unreadable", -1, 10, -1, false, kVolSheetNoMemory},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString caseMedium = makeDir(QStringLiteral("medium%1").arg(index));
+    const QString target = root() + QStringLiteral("/opt%1/Katalog").arg(index);
+    ++index;
+    TInstCfgList params(caseMedium);
+    TInstCfgListScope caseScope(params);
+    SetInstallParam(QStringLiteral("INSTDIR"), target, QStringLiteral("vFalse"));
+    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
+    writeFile(caseMedium.mid(root().size() + 1) + QStringLiteral("/DATA/new.bin"), QByteArray(c.onMedium, 'n'));
+    if (c.previous >= 0) {
+      writeFile(target.mid(root().size() + 1) + QStringLiteral("/Uninstall.log"), QByteArray());
+      writeFile(target.mid(root().size() + 1) + QStringLiteral("/DATA/old.bin"), QByteArray(c.previous, 'o'));
+    }
+    free.bytes = c.free;
+    TVolumeCheck check(free);
+    EXPECT_EQ(check.Run(false), c.passes);
+    EXPECT_EQ(check.FilesOnMedia, c.onMedium);
+    EXPECT_EQ(check.PreviousInstalled, std::max<qint64>(c.previous, 0));
+    EXPECT_EQ(check.NewDbInstalled, c.onMedium);
+    EXPECT_EQ(check.Remaining(), c.free + std::max<qint64>(c.previous, 0) - c.onMedium);
+    EXPECT_EQ(check.ResultSheet(), c.sheet);
+    EXPECT_EQ(free.asked, target);
+    EXPECT_EQ(GetInstallParamValue(QStringLiteral("FREESPACE"), {}), QString::number(c.free));
+    EXPECT_EQ(GetInstallParamValue(QStringLiteral("INSTSIZE"), {}), QString::number(c.onMedium));
+  }
+}
+
+TEST_F(VolumeCheck, CdModeCountsOnlyWhatLiesDirectlyInTheProgramFolders) {
+  SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("CD"), QStringLiteral("1"));
+  SetInstallParam(QStringLiteral("COPYMODE"), QString(), QStringLiteral("0"));
+  SetInstallParam(QStringLiteral("SRCDIRPROGLIST"), QStringLiteral("ROOT|\\LOGO"), QString());
+  SetInstallParam(QStringLiteral("SRCDIRDATALIST"), QStringLiteral("\\DATA"), QString());
+  writeFile(QStringLiteral("medium/Orl.exe"), QByteArray(100, 'x'));
+  writeFile(QStringLiteral("medium/LOGO/a.png"), QByteArray(20, 'x'));
+  writeFile(QStringLiteral("medium/LOGO/deep/b.png"), QByteArray(7000, 'x'));
+  writeFile(QStringLiteral("medium/DATA/c.dat"), QByteArray(9000, 'x'));
+  free.bytes = 1 << 20;
+  TVolumeCheck check(free);
+  EXPECT_TRUE(check.Run(false));
+  EXPECT_EQ(check.FilesOnMedia, 120);
+}
+
+TEST_F(VolumeCheck, TheImageCacheCountsOnceMoreForATabletKind) {
+  writeFile(QStringLiteral("medium/keep.bin"), QByteArray(10, 'x'));
+  writeFile(QStringLiteral("medium/imageCache/i.png"), QByteArray(300, 'x'));
+  free.bytes = 1 << 20;
+  TVolumeCheck without(free);
+  without.Run(false);
+  TVolumeCheck with(free);
+  with.Run(true);
+  EXPECT_EQ(with.FilesOnMedia - without.FilesOnMedia, 300);
+  EXPECT_EQ(without.FilesOnMedia, 310);  // the cache is on the medium and copied as part of it
+  EXPECT_EQ(ImageCacheSize(root() + QStringLiteral("/nowhere")), 0);
+}
+
+TEST_F(VolumeCheck, ModeTenReportPadsTheNames) {
+  writeFile(QStringLiteral("medium/DATA/a.bin"), QByteArray(5, 'x'));
+  free.bytes = 12;
+  TVolumeCheck check(free);
+  check.Run(false);
+  EXPECT_EQ(check.SizeReport(), QStringLiteral("FreeMem             :12\r\nFilesOnMedia        :5\r\n"
+                                               "PreviousInstalled   :0\r\nPreviousDBInstalled :0\r\n"
+                                               "NewDBInstalled      :5\r\nRemainingSize       :7"));
+}
+
+TEST_F(VolumeCheck, TheFileSystemFigureComesFromTheNearestExistingFolder) {
+  TDiskFreeSpace disk;
+  EXPECT_GT(disk.FreeBytes(root() + QStringLiteral("/not/yet/there")), 0);
+  EXPECT_EQ(disk.FreeBytes(QStringLiteral("relative")), -1);
+}
+
+}  // namespace
