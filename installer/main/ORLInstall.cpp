@@ -19,6 +19,8 @@
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/Inst_DebugDlg.h"
 #include "installer/main/SysHot.h"
+#include "installer/pages/Inst_WelcomeDlg.h"
+#include "installer/pages/inst_ModeDLG.h"
 
 #include "platform/PathConvention.h"
 
@@ -82,7 +84,12 @@ bool isLocalAbsolutePath(const QString& path) {
 
 // ---- The start ----------------------------------------------------------------------------------
 
-TWizardPageFactories DefaultWizardPageFactories() { return {}; }
+TWizardPageFactories DefaultWizardPageFactories() {
+  TWizardPageFactories pages;
+  pages[std::size_t(TWizardPage::Welcome)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TWelcomeDlg(&owner); };
+  pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
+  return pages;
+}
 
 TInstallerStart TInstallerStart::OfRunningProgram() {
   return {GetExeDir(), GetExeName(), QString(), Context().ProgramArguments(), DefaultWizardPageFactories()};
