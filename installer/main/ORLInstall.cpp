@@ -21,6 +21,7 @@
 #include "installer/main/SysHot.h"
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
+#include "installer/pages/inst_SelectDestDLG.h"
 
 #include "platform/PathConvention.h"
 
@@ -87,6 +88,7 @@ bool isLocalAbsolutePath(const QString& path) {
 TWizardPageFactories DefaultWizardPageFactories() {
   TWizardPageFactories pages;
   pages[std::size_t(TWizardPage::Welcome)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TWelcomeDlg(&owner); };
+  pages[std::size_t(TWizardPage::SelectDest)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TSelectDestDLg(&owner); };
   pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
   return pages;
 }

@@ -22,10 +22,10 @@ bool writeMedium(const QString& folder) {
   if (!config.open(QIODevice::WriteOnly)) return false;
   config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><INSTALL>"
                "<AVAILLANG>lsDE|sEN</AVAILLANG><AVAILLANGVIEWER>lsDE|sEN|sFR</AVAILLANGVIEWER>"
-               "<INSTALLMODI>lsVOLL|sCD|sNETZWERK|sSVG</INSTALLMODI><INSTDIR>sKorvane\\Catalogue</INSTDIR><APPEXENAME>sOrl.exe</APPEXENAME>"
+               "<INSTALLMODI>lsVOLL|sCD|sNETZWERK|sSVG</INSTALLMODI><INSTDIR>s/opt/Korvane/Catalogue</INSTDIR><USELOCALPATH>bTrue</USELOCALPATH><APPEXENAME>sOrl.exe</APPEXENAME>"
                "<INSTNAME><DE>sErsatzteilkatalog Korvane</DE><EN>sKorvane parts catalogue</EN></INSTNAME>"
                "<COPYRIGHT><DE>s(c) Korvane GmbH</DE><EN>s(c) Korvane GmbH</EN></COPYRIGHT>"
-               "</INSTALL></KORVANE>");
+               "</INSTALL><VIEWER><MitUpdate>bTrue</MitUpdate></VIEWER></KORVANE>");
   QFile program(folder + QStringLiteral("/Orl.exe"));
   if (!program.open(QIODevice::WriteOnly)) return false;
   program.write("ORL-VERSIONINFO\nFileVersion=6.1.2.0\nProductName=Korvane Catalogue\nEND-ORL-VERSIONINFO\n");
@@ -58,5 +58,7 @@ void drawPage(const QString& name, TWizardPage role) {
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
                                      {{QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
+                                      {QStringLiteral("InstallPageSelectDest"),
+                                       [] { drawPage(QStringLiteral("InstallPageSelectDest"), TWizardPage::SelectDest); }},
                                       {QStringLiteral("InstallPageMode"), [] { drawPage(QStringLiteral("InstallPageMode"), TWizardPage::Mode); }}});
 }
