@@ -28,6 +28,10 @@ bool writeMedium(const QString& folder) {
                "</INSTALL><VIEWER><MitUpdate>bTrue</MitUpdate></VIEWER></KORVANE>");
   QFile program(folder + QStringLiteral("/Orl.exe"));
   if (!program.open(QIODevice::WriteOnly)) return false;
+  // The catalogue program's language libraries, for the viewer-language page.
+  for (const char* code : {"de", "en", "fr"})
+    QFile::copy(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR "/install_lang_%1.dll").arg(QLatin1String(code)),
+                folder + QStringLiteral("/lang_%1.dll").arg(QLatin1String(code)));
   program.write("ORL-VERSIONINFO\nFileVersion=6.1.2.0\nProductName=Korvane Catalogue\nEND-ORL-VERSIONINFO\n");
   return true;
 }
@@ -58,6 +62,8 @@ void drawPage(const QString& name, TWizardPage role) {
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
                                      {{QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
+                                      {QStringLiteral("InstallPageViewerSprache"),
+                                       [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},
                                       {QStringLiteral("InstallPageSelectDest"),
                                        [] { drawPage(QStringLiteral("InstallPageSelectDest"), TWizardPage::SelectDest); }},
                                       {QStringLiteral("InstallPageMode"), [] { drawPage(QStringLiteral("InstallPageMode"), TWizardPage::Mode); }}});
