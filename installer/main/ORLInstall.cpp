@@ -19,6 +19,7 @@
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/Inst_DebugDlg.h"
 #include "installer/main/SysHot.h"
+#include "installer/pages/Inst_CDStartOptionenDlg.h"
 #include "installer/pages/Inst_SprachDlg.h"
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
@@ -90,6 +91,7 @@ TWizardPageFactories DefaultWizardPageFactories() {
   TWizardPageFactories pages;
   pages[std::size_t(TWizardPage::Welcome)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TWelcomeDlg(&owner); };
   pages[std::size_t(TWizardPage::ViewerSprache)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerSpracheDLG(&owner); };
+  pages[std::size_t(TWizardPage::ViewerOptionen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerOptionenDLG(&owner); };
   pages[std::size_t(TWizardPage::SelectDest)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TSelectDestDLg(&owner); };
   pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
   return pages;

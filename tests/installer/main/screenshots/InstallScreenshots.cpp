@@ -8,11 +8,13 @@
 
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
+#include "installer/pages/inst_ModeDLG.h"
 
 #include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -49,6 +51,8 @@ void drawPage(const QString& name, TWizardPage role) {
   window.show();
   QCoreApplication::processEvents();
   for (int step = 0; step < kWizardPageCount && window.DlgList() != nullptr && window.DlgList()->Current() != page; ++step) {
+    // The summary is drawn for the CD mode, with its further options.
+    if (auto* mode = qobject_cast<TModeDLg*>(window.DlgList()->Current())) mode->PageControl->setCurrentIndex(TModeDLg::CDTab);
     window.GoNextPage();
     QCoreApplication::processEvents();
   }
@@ -66,5 +70,7 @@ int main(int argc, char** argv) {
                                        [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},
                                       {QStringLiteral("InstallPageSelectDest"),
                                        [] { drawPage(QStringLiteral("InstallPageSelectDest"), TWizardPage::SelectDest); }},
-                                      {QStringLiteral("InstallPageMode"), [] { drawPage(QStringLiteral("InstallPageMode"), TWizardPage::Mode); }}});
+                                      {QStringLiteral("InstallPageMode"), [] { drawPage(QStringLiteral("InstallPageMode"), TWizardPage::Mode); }},
+                                      {QStringLiteral("InstallPageViewerOptionen"),
+                                       [] { drawPage(QStringLiteral("InstallPageViewerOptionen"), TWizardPage::ViewerOptionen); }}});
 }
