@@ -23,11 +23,11 @@ bool writeMedium(const QString& folder) {
   QFile config(folder + QStringLiteral("/Install.cfg"));
   if (!config.open(QIODevice::WriteOnly)) return false;
   config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><INSTALL>"
-               "<AVAILLANG>lsDE|sEN</AVAILLANG><AVAILLANGVIEWER>lsDE|sEN|sFR</AVAILLANGVIEWER>"
+               "<AVAILLANG>lsDE|sEN</AVAILLANG>"
                "<INSTALLMODI>lsVOLL|sCD|sNETZWERK|sSVG</INSTALLMODI><INSTDIR>s/opt/Korvane/Catalogue</INSTDIR><USELOCALPATH>bTrue</USELOCALPATH><APPEXENAME>sOrl.exe</APPEXENAME>"
                "<INSTNAME><DE>sErsatzteilkatalog Korvane</DE><EN>sKorvane parts catalogue</EN></INSTNAME>"
                "<COPYRIGHT><DE>s(c) Korvane GmbH</DE><EN>s(c) Korvane GmbH</EN></COPYRIGHT>"
-               "</INSTALL><VIEWER><MitUpdate>bTrue</MitUpdate></VIEWER></KORVANE>");
+               "</INSTALL><VIEWER><MitUpdate>bTrue</MitUpdate><LANGUAGES>lsDE|sEN|sFR</LANGUAGES></VIEWER></KORVANE>");
   QFile program(folder + QStringLiteral("/Orl.exe"));
   if (!program.open(QIODevice::WriteOnly)) return false;
   // The catalogue program's language libraries, for the viewer-language page.
