@@ -24,6 +24,7 @@
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
+#include "installer/pages/inst_VqIntroSpDLG.h"
 
 #include "platform/PathConvention.h"
 
@@ -89,6 +90,7 @@ bool isLocalAbsolutePath(const QString& path) {
 
 TWizardPageFactories DefaultWizardPageFactories() {
   TWizardPageFactories pages;
+  pages[std::size_t(TWizardPage::StartScreen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TFormStartDlg(&owner); };
   pages[std::size_t(TWizardPage::Welcome)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TWelcomeDlg(&owner); };
   pages[std::size_t(TWizardPage::ViewerSprache)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerSpracheDLG(&owner); };
   pages[std::size_t(TWizardPage::ViewerOptionen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerOptionenDLG(&owner); };
@@ -307,6 +309,7 @@ void TOrlInstallForm::ShowStartScreen() {
   if (!CmdLineSwitchPresent(QStringLiteral("NOSTARTSCR"), start_.arguments) && startScreen != nullptr) {
     Paneldlg->hide();
     startScreen->SetHost(this);
+    if (auto* start = qobject_cast<TFormStartDlg*>(startScreen)) start->OnLanguageChanged = [this](TFormStartDlg*) { Retranslate(); };
     result = startScreen->ShowModal();
     QCoreApplication::processEvents();
     if (result == 1) StartFromMedium();
@@ -413,6 +416,9 @@ void TOrlInstallForm::ApplyLanguageSwitch() {
   SetInstallParam(QStringLiteral("INSTSPRACHE"), code, kZero);
   SetLanguage(code);
   SyncViewerLanguage(code);
+  // The start screen offers only languages with a library; a code it does not offer is told there
+  // and gives way to the language of the start.
+  if (auto* startScreen = qobject_cast<TFormStartDlg*>(Page(TWizardPage::StartScreen))) startScreen->ReloadLanguages(code);
   Retranslate();
 }
 

@@ -34,7 +34,9 @@ class WizardWalk : public MainWindowTest {
                 "<VIEWER><LANGUAGES>lsDE|sEN</LANGUAGES></VIEWER>");
     for (const char* code : {"de", "en"}) {
       const QString name = QStringLiteral("lang_%1.dll").arg(QLatin1String(code));
+      // The catalogue program's libraries, and the installer's own beside the installer.
       QFile::copy(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR "/install_") + name, medium + QLatin1Char('/') + name);
+      QFile::copy(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR "/install_") + name, medium + QStringLiteral("/install_") + name);
     }
     writeFile(QStringLiteral("medium/Orl.exe"), VersionedFile("6.1.2.0"));
     pages = DefaultWizardPageFactories();
@@ -116,7 +118,7 @@ TEST_F(WizardWalk, AFolderThatCannotBeMadeKeepsTheDestinationPage) {
   ASSERT_NE(destination, nullptr);
   form.ProceedBtn->click();
   EXPECT_EQ(shown<TSelectDestDLg>(), destination);
-  EXPECT_EQ(dialogs.messageTexts().size(), 1);
+  EXPECT_EQ(dialogs.messageTexts().size(), 1) << dialogs.messageTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
 }  // namespace
