@@ -56,10 +56,12 @@ TFormStartDlg::TFormStartDlg(QObject* owner) : TInstBaseForm(owner) {
 
   lblHTMLInfo = new HtmlLabel(PanelMain);
   lblHTMLInfo->setObjectName(QStringLiteral("lblHTMLInfo"));
-  lblHTMLInfo->setGeometry(20, 493, 300, 80);
+  lblHTMLInfo->setGeometry(20, 493, 230, 80);
+  // The maker's contact block; the address is shown without its scheme so that it stays short.
+  const QString web = QString::fromUtf16(kMakerSupportWeb);
   lblHTMLInfo->SetHtml(QStringLiteral("<b><font color=\"#FFFFFF\">Korvane GmbH</font></b><br><font color=\"#FFFFFF\">Parts catalogues</font><br>"
-                                      "<a href=\"%1\"><b>%1</b></a><br><a href=\"mailto:%2\"><b>%2</b></a>")
-                           .arg(QString::fromUtf16(kMakerSupportWeb), QString::fromUtf16(kMakerSupportEmail)));
+                                      "<a href=\"%1\"><b>%2</b></a><br><a href=\"mailto:%3\"><b>%3</b></a>")
+                           .arg(web, QString(web).remove(QStringLiteral("https://")), QString::fromUtf16(kMakerSupportEmail)));
   lb_Marke = new HtmlLabel(PanelMain);
   lb_Marke->setObjectName(QStringLiteral("lb_Marke"));
   lb_Marke->setGeometry(20, 579, 400, 18);
@@ -241,6 +243,10 @@ void TFormStartDlg::ReloadLanguages(const QString& code) {
   }
   fillLanguageItems(index);
   UpdateFlag();
+  // The window was made in the language before the switch.
+  setMarke();
+  UpdateInstallCaption();
+  TranslateTexts();
 }
 
 void TFormStartDlg::fitToBackground(const QPixmap& picture) {

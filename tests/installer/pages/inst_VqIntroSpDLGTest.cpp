@@ -168,6 +168,18 @@ TEST_F(StartScreenTest, ABadLanguageSwitchIsToldOnceAndFallsBack) {
   EXPECT_EQ(screen->cb_language->currentIndex(), 1);
 }
 
+TEST_F(StartScreenTest, AGoodLanguageSwitchTranslatesTheButtons) {
+  TFormStartDlg* screen = makeStartScreen("<INSTALL/>", "DE|EN", "DE");
+  ASSERT_NE(screen, nullptr);
+  setParam("INSTSPRACHE", QStringLiteral("EN"), QStringLiteral("0"));
+  SetLanguage(QStringLiteral("EN"));
+  screen->ReloadLanguages(QStringLiteral("EN"));
+  EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+  EXPECT_EQ(screen->cb_language->currentIndex(), 1);
+  EXPECT_EQ(screen->Btn_Install->text(), TranslateWide(QStringLiteral("!!Katalog installieren")));
+  EXPECT_NE(screen->Btn_Install->text(), QStringLiteral("Katalog installieren"));
+}
+
 TEST_F(StartScreenTest, ChangingTheLanguageStoresItAndTellsTheMainWindow) {
   TFormStartDlg* screen = makeStartScreen("<INSTALL/>", "DE|EN", "DE");
   ASSERT_NE(screen, nullptr);

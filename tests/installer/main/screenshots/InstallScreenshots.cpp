@@ -2,13 +2,14 @@
 //
 //   orl_install_screenshots <output folder> [language code ...]   (default: EN DE)
 //
-// writes InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
+// writes InstallStartScreen-<code>.png, the start screen, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
 // main window over a sample medium, walked with Next from the first page to that page, with the
 // navigation strip as that page has it.
 
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
 #include "installer/pages/inst_ModeDLG.h"
+#include "installer/pages/inst_VqIntroSpDLG.h"
 
 #include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
@@ -38,6 +39,23 @@ bool writeMedium(const QString& folder) {
   return true;
 }
 
+// The start screen as the window shows it before the first page.
+void drawStartScreen(const QString& name) {
+  QTemporaryDir medium;
+  if (!medium.isValid() || !writeMedium(medium.path())) return;
+  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
+                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
+                                         DefaultWizardPageFactories()});
+  window.FormCreate();
+  TInstBaseForm* start = window.Page(TWizardPage::StartScreen);
+  if (start == nullptr) return;
+  if (auto* screen = qobject_cast<TFormStartDlg*>(start)) screen->ReloadLanguages(GetLanguage());
+  start->show();
+  QCoreApplication::processEvents();
+  screenshots::Save(start, name);
+  start->hide();
+}
+
 void drawPage(const QString& name, TWizardPage role) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
@@ -65,7 +83,8 @@ void drawPage(const QString& name, TWizardPage role) {
 
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
-                                     {{QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
+                                     {{QStringLiteral("InstallStartScreen"), [] { drawStartScreen(QStringLiteral("InstallStartScreen")); }},
+                                      {QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
                                       {QStringLiteral("InstallPageViewerSprache"),
                                        [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},
                                       {QStringLiteral("InstallPageSelectDest"),
