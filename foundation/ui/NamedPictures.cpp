@@ -170,3 +170,9 @@ QPixmap TaskDialogShieldPicture(bool large) {
   return QPixmap(large ? QStringLiteral(":/orl/pictures/taskdialog/ShieldBig.png")
                        : QStringLiteral(":/orl/pictures/taskdialog/ShieldSmall.png"));
 }
+
+QImage LanguageFlagPicture(const QString& code) {
+  initNamedPictureResources();
+  if (code.isEmpty() || !std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c.isLetter() && c.unicode() < 128; })) return {};
+  return QImage(QStringLiteral(":/orl/pictures/flags/flag_%1.png").arg(code.toUpper()));
+}

@@ -86,5 +86,9 @@ void FillPngImageList(TPngImageList& list, const QStringList& names);
 // The start screen's logo picture.
 QPixmap GetCILogoPicture();
 
+// The built-in flag of a language code ("DE"), 64 x 40; the globe of an unknown language is "XX".
+// A null picture for a code without one.
+QImage LanguageFlagPicture(const QString& code);
+
 // The pictures the task dialog draws for the shield icon: 32 and 16 pixels.
 QPixmap TaskDialogShieldPicture(bool large);

@@ -19,6 +19,12 @@
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/Inst_DebugDlg.h"
 #include "installer/main/SysHot.h"
+#include "installer/pages/Inst_CDStartOptionenDlg.h"
+#include "installer/pages/Inst_SprachDlg.h"
+#include "installer/pages/Inst_WelcomeDlg.h"
+#include "installer/pages/inst_ModeDLG.h"
+#include "installer/pages/inst_SelectDestDLG.h"
+#include "installer/pages/inst_VqIntroSpDLG.h"
 
 #include "platform/PathConvention.h"
 
@@ -82,7 +88,16 @@ bool isLocalAbsolutePath(const QString& path) {
 
 // ---- The start ----------------------------------------------------------------------------------
 
-TWizardPageFactories DefaultWizardPageFactories() { return {}; }
+TWizardPageFactories DefaultWizardPageFactories() {
+  TWizardPageFactories pages;
+  pages[std::size_t(TWizardPage::StartScreen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TFormStartDlg(&owner); };
+  pages[std::size_t(TWizardPage::Welcome)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TWelcomeDlg(&owner); };
+  pages[std::size_t(TWizardPage::ViewerSprache)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerSpracheDLG(&owner); };
+  pages[std::size_t(TWizardPage::ViewerOptionen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerOptionenDLG(&owner); };
+  pages[std::size_t(TWizardPage::SelectDest)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TSelectDestDLg(&owner); };
+  pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
+  return pages;
+}
 
 TInstallerStart TInstallerStart::OfRunningProgram() {
   return {GetExeDir(), GetExeName(), QString(), Context().ProgramArguments(), DefaultWizardPageFactories()};
@@ -294,6 +309,7 @@ void TOrlInstallForm::ShowStartScreen() {
   if (!CmdLineSwitchPresent(QStringLiteral("NOSTARTSCR"), start_.arguments) && startScreen != nullptr) {
     Paneldlg->hide();
     startScreen->SetHost(this);
+    if (auto* start = qobject_cast<TFormStartDlg*>(startScreen)) start->OnLanguageChanged = [this](TFormStartDlg*) { Retranslate(); };
     result = startScreen->ShowModal();
     QCoreApplication::processEvents();
     if (result == 1) StartFromMedium();
@@ -400,6 +416,9 @@ void TOrlInstallForm::ApplyLanguageSwitch() {
   SetInstallParam(QStringLiteral("INSTSPRACHE"), code, kZero);
   SetLanguage(code);
   SyncViewerLanguage(code);
+  // The start screen offers only languages with a library; a code it does not offer is told there
+  // and gives way to the language of the start.
+  if (auto* startScreen = qobject_cast<TFormStartDlg*>(Page(TWizardPage::StartScreen))) startScreen->ReloadLanguages(code);
   Retranslate();
 }
 

@@ -1,5 +1,5 @@
 // Draws the program's own pictures: the named pictures of the picture registry, the start
-// screen's logo and the task dialog's shields. Run it when a picture changes and commit the PNGs
+// screen's logo, the task dialog's shields and the flags of the languages. Run it when a picture changes and commit the PNGs
 // it writes; the build only packs them as resources.
 //
 //   orl_draw_pictures <folder of NamedPictures.qrc>
@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -233,6 +234,298 @@ QImage logo() {
   });
 }
 
+
+// ---- Flags of the languages: 64 x 40, drawn on a 64 x 40 canvas -------------------------------
+
+using Colors = std::initializer_list<QColor>;
+
+void horizontal(QPainter& p, Colors colors) {
+  const double h = 40.0 / double(colors.size());
+  double y = 0;
+  for (const QColor& c : colors) {
+    p.fillRect(QRectF(0, y, 64, h + 0.5), c);
+    y += h;
+  }
+}
+
+void vertical(QPainter& p, Colors colors) {
+  const double w = 64.0 / double(colors.size());
+  double x = 0;
+  for (const QColor& c : colors) {
+    p.fillRect(QRectF(x, 0, w + 0.5, 40), c);
+    x += w;
+  }
+}
+
+// A cross shifted towards the hoist, as the northern countries fly it.
+void nordic(QPainter& p, const QColor& field, const QColor& cross, const QColor& inner = QColor()) {
+  p.fillRect(QRectF(0, 0, 64, 40), field);
+  p.fillRect(QRectF(18, 0, 10, 40), cross);
+  p.fillRect(QRectF(0, 15, 64, 10), cross);
+  if (inner.isValid()) {
+    p.fillRect(QRectF(20.5, 0, 5, 40), inner);
+    p.fillRect(QRectF(0, 17.5, 64, 5), inner);
+  }
+}
+
+QPainterPath star(QPointF centre, double outer, double inner, int points, double rotation = -90) {
+  QPainterPath path;
+  for (int i = 0; i < points * 2; ++i) {
+    const double angle = (rotation + i * 180.0 / points) * M_PI / 180.0;
+    const double r = (i % 2 == 0) ? outer : inner;
+    const QPointF point(centre.x() + r * std::cos(angle), centre.y() + r * std::sin(angle));
+    if (i == 0) path.moveTo(point);
+    else path.lineTo(point);
+  }
+  path.closeSubpath();
+  return path;
+}
+
+void disc(QPainter& p, QPointF centre, double radius, const QColor& color) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawEllipse(centre, radius, radius);
+}
+
+void crest(QPainter& p, QRectF box, const QColor& field, const QColor& border) {
+  QPainterPath path;
+  path.moveTo(box.topLeft());
+  path.lineTo(box.topRight());
+  path.lineTo(box.right(), box.top() + box.height() * 0.55);
+  path.quadTo(box.right(), box.bottom(), box.center().x(), box.bottom());
+  path.quadTo(box.left(), box.bottom(), box.left(), box.top() + box.height() * 0.55);
+  path.closeSubpath();
+  p.setPen(QPen(border, 1));
+  p.setBrush(field);
+  p.drawPath(path);
+}
+
+struct FlagDrawing {
+  const char* code;
+  std::function<void(QPainter&)> draw;
+};
+
+QList<FlagDrawing> flagDrawings() {
+  const QColor red(0xD2, 0x20, 0x2A), white(Qt::white), blue(0x1A, 0x3F, 0x9A), black(0x10, 0x10, 0x10);
+  const QColor gold(0xFF, 0xCC, 0x00), green(0x1A, 0x8A, 0x3A), sky(0x2E, 0x7D, 0xD2);
+  return {
+      {"DE", [=](QPainter& p) { horizontal(p, {black, red, gold}); }},
+      {"EN", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 64, 40), QColor(0x1A, 0x2E, 0x7A));
+         p.setPen(QPen(white, 8));
+         p.drawLine(QPointF(0, 0), QPointF(64, 40));
+         p.drawLine(QPointF(64, 0), QPointF(0, 40));
+         p.setPen(QPen(red, 3));
+         p.drawLine(QPointF(0, 0), QPointF(64, 40));
+         p.drawLine(QPointF(64, 0), QPointF(0, 40));
+         p.fillRect(QRectF(26, 0, 12, 40), white);
+         p.fillRect(QRectF(0, 14, 64, 12), white);
+         p.fillRect(QRectF(28.5, 0, 7, 40), red);
+         p.fillRect(QRectF(0, 16.5, 64, 7), red);
+       }},
+      {"FR", [=](QPainter& p) { vertical(p, {blue, white, red}); }},
+      {"ES", [=](QPainter& p) {
+         horizontal(p, {red, gold, gold, red});
+         crest(p, QRectF(14, 14, 9, 12), red, gold.darker(130));
+       }},
+      {"IT", [=](QPainter& p) { vertical(p, {green, white, red}); }},
+      {"PT", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 26, 40), QColor(0x00, 0x66, 0x33));
+         p.fillRect(QRectF(26, 0, 38, 40), red);
+         disc(p, QPointF(26, 20), 8, gold);
+         crest(p, QRectF(22.5, 15, 7, 9), white, red);
+       }},
+      {"PB", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 64, 40), QColor(0x00, 0x9C, 0x3B));
+         QPainterPath rhombus;
+         rhombus.moveTo(32, 4);
+         rhombus.lineTo(59, 20);
+         rhombus.lineTo(32, 36);
+         rhombus.lineTo(5, 20);
+         rhombus.closeSubpath();
+         p.fillPath(rhombus, gold);
+         disc(p, QPointF(32, 20), 9, QColor(0x00, 0x27, 0x76));
+         p.setPen(QPen(white, 1.5));
+         p.drawArc(QRectF(22, 15, 20, 14), 20 * 16, 140 * 16);
+       }},
+      {"NL", [=](QPainter& p) { horizontal(p, {QColor(0xAE, 0x1C, 0x28), white, QColor(0x21, 0x46, 0x8B)}); }},
+      {"DA", [=](QPainter& p) { nordic(p, QColor(0xC8, 0x10, 0x2E), white); }},
+      {"FI", [=](QPainter& p) { nordic(p, white, QColor(0x00, 0x35, 0x80)); }},
+      {"NO", [=](QPainter& p) { nordic(p, QColor(0xBA, 0x0C, 0x2F), white, QColor(0x00, 0x20, 0x5B)); }},
+      {"SV", [=](QPainter& p) { nordic(p, QColor(0x00, 0x6A, 0xA7), QColor(0xFE, 0xCC, 0x00)); }},
+      {"US", [=](QPainter& p) {
+         for (int i = 0; i < 13; ++i) p.fillRect(QRectF(0, i * 40.0 / 13, 64, 40.0 / 13 + 0.3), i % 2 == 0 ? red : white);
+         p.fillRect(QRectF(0, 0, 28, 40.0 * 7 / 13), QColor(0x3C, 0x3B, 0x6E));
+         for (int row = 0; row < 4; ++row)
+           for (int col = 0; col < 5; ++col) disc(p, QPointF(3.5 + col * 5.2, 3 + row * 5.4), 0.9, white);
+       }},
+      {"EL", [=](QPainter& p) {
+         const QColor greek(0x0D, 0x5E, 0xAF);
+         for (int i = 0; i < 9; ++i) p.fillRect(QRectF(0, i * 40.0 / 9, 64, 40.0 / 9 + 0.3), i % 2 == 0 ? greek : white);
+         p.fillRect(QRectF(0, 0, 22.2, 22.2), greek);
+         p.fillRect(QRectF(8.9, 0, 4.4, 22.2), white);
+         p.fillRect(QRectF(0, 8.9, 22.2, 4.4), white);
+       }},
+      {"BG", [=](QPainter& p) { horizontal(p, {white, QColor(0x00, 0x96, 0x6E), red}); }},
+      {"ET", [=](QPainter& p) { horizontal(p, {QColor(0x00, 0x72, 0xCE), black, white}); }},
+      {"HR", [=](QPainter& p) {
+         horizontal(p, {red, white, QColor(0x17, 0x17, 0x96)});
+         crest(p, QRectF(26, 9, 12, 16), white, red);
+         for (int row = 0; row < 4; ++row)
+           for (int col = 0; col < 4; ++col)
+             if ((row + col) % 2 == 0) p.fillRect(QRectF(26 + col * 3, 9 + row * 3, 3, 3), red);
+       }},
+      {"LV", [=](QPainter& p) {
+         const QColor carmine(0x9E, 0x30, 0x39);
+         p.fillRect(QRectF(0, 0, 64, 40), carmine);
+         p.fillRect(QRectF(0, 16, 64, 8), white);
+       }},
+      {"LT", [=](QPainter& p) { horizontal(p, {QColor(0xFD, 0xB9, 0x13), QColor(0x00, 0x6A, 0x44), QColor(0xC1, 0x27, 0x2D)}); }},
+      {"PL", [=](QPainter& p) { horizontal(p, {white, QColor(0xDC, 0x14, 0x3C)}); }},
+      {"RO", [=](QPainter& p) { vertical(p, {QColor(0x00, 0x2B, 0x7F), QColor(0xFC, 0xD1, 0x16), QColor(0xCE, 0x11, 0x26)}); }},
+      {"RU", [=](QPainter& p) { horizontal(p, {white, QColor(0x00, 0x39, 0xA6), QColor(0xD5, 0x2B, 0x1E)}); }},
+      {"SK", [=](QPainter& p) {
+         horizontal(p, {white, QColor(0x0B, 0x4E, 0xA2), QColor(0xEE, 0x1C, 0x25)});
+         crest(p, QRectF(13, 8, 15, 22), QColor(0xEE, 0x1C, 0x25), white);
+         p.fillRect(QRectF(19.5, 11, 2, 13), white);
+         p.fillRect(QRectF(16, 14, 9, 2), white);
+         p.fillRect(QRectF(17, 18, 7, 2), white);
+       }},
+      {"SL", [=](QPainter& p) {
+         horizontal(p, {white, QColor(0x00, 0x5D, 0xA4), QColor(0xED, 0x1C, 0x24)});
+         crest(p, QRectF(12, 6, 12, 15), QColor(0x00, 0x5D, 0xA4), red);
+         QPainterPath mountain;
+         mountain.moveTo(13, 17);
+         mountain.lineTo(18, 11);
+         mountain.lineTo(23, 17);
+         mountain.closeSubpath();
+         p.fillPath(mountain, white);
+       }},
+      {"CS", [=](QPainter& p) {
+         horizontal(p, {white, QColor(0xD7, 0x14, 0x1A)});
+         QPainterPath wedge;
+         wedge.moveTo(0, 0);
+         wedge.lineTo(32, 20);
+         wedge.lineTo(0, 40);
+         wedge.closeSubpath();
+         p.fillPath(wedge, QColor(0x11, 0x45, 0x7E));
+       }},
+      {"TR", [=](QPainter& p) {
+         const QColor turkish(0xE3, 0x0A, 0x17);
+         p.fillRect(QRectF(0, 0, 64, 40), turkish);
+         disc(p, QPointF(24, 20), 10, white);
+         disc(p, QPointF(26.5, 20), 8, turkish);
+         p.fillPath(star(QPointF(37, 20), 5, 2, 5, 180), white);
+       }},
+      {"HU", [=](QPainter& p) { horizontal(p, {QColor(0xCD, 0x2A, 0x3E), white, QColor(0x43, 0x6F, 0x4D)}); }},
+      {"SR", [=](QPainter& p) {
+         horizontal(p, {QColor(0xC6, 0x36, 0x3C), QColor(0x0C, 0x40, 0x76), white});
+         crest(p, QRectF(14, 9, 11, 15), QColor(0xC6, 0x36, 0x3C), gold);
+         p.fillRect(QRectF(18.8, 11, 1.6, 11), white);
+         p.fillRect(QRectF(15.5, 15, 8, 1.6), white);
+       }},
+      {"UK", [=](QPainter& p) { horizontal(p, {QColor(0x00, 0x57, 0xB7), QColor(0xFF, 0xD7, 0x00)}); }},
+      {"AR", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 64, 40), QColor(0x00, 0x6C, 0x35));
+         p.setPen(QPen(white, 2.5, Qt::SolidLine, Qt::RoundCap));
+         QPainterPath script;
+         script.moveTo(16, 16);
+         script.cubicTo(22, 12, 26, 20, 32, 15);
+         script.cubicTo(38, 11, 42, 19, 48, 15);
+         p.drawPath(script);
+         p.drawLine(QPointF(18, 27), QPointF(46, 27));
+       }},
+      {"HE", [=](QPainter& p) {
+         const QColor israeli(0x00, 0x38, 0xB8);
+         p.fillRect(QRectF(0, 0, 64, 40), white);
+         p.fillRect(QRectF(0, 4, 64, 5), israeli);
+         p.fillRect(QRectF(0, 31, 64, 5), israeli);
+         p.setPen(QPen(israeli, 1.6));
+         p.setBrush(Qt::NoBrush);
+         QPolygonF up, down;
+         for (int i = 0; i < 3; ++i) {
+           const double a = (-90 + i * 120) * M_PI / 180.0, b = (90 + i * 120) * M_PI / 180.0;
+           up << QPointF(32 + 8 * std::cos(a), 20 + 8 * std::sin(a));
+           down << QPointF(32 + 8 * std::cos(b), 20 + 8 * std::sin(b));
+         }
+         p.drawPolygon(up);
+         p.drawPolygon(down);
+       }},
+      {"IW", {}},
+      {"JA", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 64, 40), white);
+         disc(p, QPointF(32, 20), 12, QColor(0xBC, 0x00, 0x2D));
+       }},
+      {"KO", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 64, 40), white);
+         p.setPen(Qt::NoPen);
+         p.setBrush(QColor(0xCD, 0x2E, 0x3A));
+         p.drawPie(QRectF(22, 10, 20, 20), 0, 180 * 16);
+         p.setBrush(QColor(0x00, 0x47, 0xA0));
+         p.drawPie(QRectF(22, 10, 20, 20), 180 * 16, 180 * 16);
+         disc(p, QPointF(27, 20), 5, QColor(0xCD, 0x2E, 0x3A));
+         disc(p, QPointF(37, 20), 5, QColor(0x00, 0x47, 0xA0));
+         p.setPen(QPen(black, 1.6));
+         const QPointF corners[] = {{10, 8}, {54, 8}, {10, 32}, {54, 32}};
+         for (const QPointF& c : corners)
+           for (int i = -1; i <= 1; ++i) p.drawLine(QPointF(c.x() - 5, c.y() + i * 2.6), QPointF(c.x() + 5, c.y() + i * 2.6));
+       }},
+      {"ZH", [=](QPainter& p) {
+         p.fillRect(QRectF(0, 0, 64, 40), QColor(0xDE, 0x29, 0x10));
+         const QColor yellow(0xFF, 0xDE, 0x00);
+         p.fillPath(star(QPointF(11, 11), 6, 2.4, 5), yellow);
+         const QPointF small[] = {{21, 4}, {25, 8}, {25, 14}, {21, 18}};
+         for (const QPointF& c : small) p.fillPath(star(c, 2, 0.8, 5), yellow);
+       }},
+      {"FA", [=](QPainter& p) {
+         horizontal(p, {QColor(0x23, 0x9F, 0x40), white, QColor(0xDA, 0x00, 0x00)});
+         disc(p, QPointF(32, 20), 3.5, QColor(0xDA, 0x00, 0x00));
+         disc(p, QPointF(32, 20), 2, white);
+       }},
+  };
+}
+
+// The picture of a language without a flag of its own: a globe.
+void unknownFlag(QPainter& p) {
+  p.fillRect(QRectF(0, 0, 64, 40), QColor(0xB8, 0xC2, 0xCC));
+  p.setPen(QPen(QColor(0x4A, 0x5A, 0x6A), 1.6));
+  p.setBrush(QColor(0xE8, 0xEE, 0xF4));
+  p.drawEllipse(QPointF(32, 20), 14, 14);
+  p.drawEllipse(QPointF(32, 20), 6, 14);
+  p.drawLine(QPointF(18, 20), QPointF(46, 20));
+  p.drawLine(QPointF(32, 6), QPointF(32, 34));
+  p.drawLine(QPointF(20, 13), QPointF(44, 13));
+  p.drawLine(QPointF(20, 27), QPointF(44, 27));
+}
+
+// Every flag, with a thin frame so that white flags stand out from a white page.
+bool writeFlags(const QDir& root) {
+  root.mkpath(QStringLiteral("flags"));
+  QList<FlagDrawing> drawings = flagDrawings();
+  // The two codes of Hebrew share one flag.
+  for (FlagDrawing& drawing : drawings)
+    if (!drawing.draw)
+      for (const FlagDrawing& other : drawings)
+        if (QLatin1String(other.code) == QLatin1String("HE")) drawing.draw = other.draw;
+  drawings.append({"XX", unknownFlag});
+  for (const FlagDrawing& drawing : drawings) {
+    const QImage image = paint(64, 40, [&](QPainter& p) {
+      p.save();
+      drawing.draw(p);
+      p.restore();
+      p.setPen(QPen(QColor(0, 0, 0, 70), 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(0.5, 0.5, 63, 39));
+    });
+    const QString path = root.filePath(QStringLiteral("flags/flag_%1.png").arg(QLatin1String(drawing.code)));
+    if (!image.save(path)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,5 +565,6 @@ int main(int argc, char** argv) {
   }
   root.mkpath(QStringLiteral("logo"));
   if (!logo().save(root.filePath(QStringLiteral("logo/ImageCILogo.png")))) return 1;
+  if (!writeFlags(root)) return 1;
   return 0;
 }

@@ -2,76 +2,79 @@
 //
 //   orl_install_screenshots <output folder> [language code ...]   (default: EN DE)
 //
-// writes InstallMainWindow-<code>.png, the window as the installer shows it over a sample medium
-// (no wizard pages are built into it yet, so its page host stays empty), and
-// InstallMainWindowWithPage-<code>.png, the same window with a sample first page in its host and
-// the navigation strip as the first page has it.
+// writes InstallStartScreen-<code>.png, the start screen, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
+// main window over a sample medium, walked with Next from the first page to that page, with the
+// navigation strip as that page has it.
 
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
+#include "installer/pages/inst_ModeDLG.h"
+#include "installer/pages/inst_VqIntroSpDLG.h"
 
 #include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 namespace {
-
-// A first page for the picture: a title and a text, as the welcome page will show them.
-class SamplePage : public TInstBaseForm {
- public:
-  explicit SamplePage(QObject* owner) : TInstBaseForm(owner) {
-    auto* panel = new QWidget(this);
-    auto* title = new QLabel(QStringLiteral("Sample page"), panel);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 3);
-    title->setFont(bold);
-    auto* text = new QLabel(QStringLiteral("The wizard's pages are shown here, one after the other. "
-                                           "Back, Next and Quit below lead through them."),
-                            panel);
-    text->setWordWrap(true);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(title);
-    layout->addWidget(text);
-    layout->addStretch();
-    SetMainPanel(panel);
-  }
-};
 
 bool writeMedium(const QString& folder) {
   QFile config(folder + QStringLiteral("/Install.cfg"));
   if (!config.open(QIODevice::WriteOnly)) return false;
   config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><INSTALL>"
-               "<AVAILLANG>lsDE|sEN</AVAILLANG><INSTDIR>sKorvane\\Catalogue</INSTDIR><APPEXENAME>sOrl.exe</APPEXENAME>"
+               "<AVAILLANG>lsDE|sEN</AVAILLANG>"
+               "<INSTALLMODI>lsVOLL|sCD|sNETZWERK|sSVG</INSTALLMODI><INSTDIR>s/opt/Korvane/Catalogue</INSTDIR><USELOCALPATH>bTrue</USELOCALPATH><APPEXENAME>sOrl.exe</APPEXENAME>"
                "<INSTNAME><DE>sErsatzteilkatalog Korvane</DE><EN>sKorvane parts catalogue</EN></INSTNAME>"
                "<COPYRIGHT><DE>s(c) Korvane GmbH</DE><EN>s(c) Korvane GmbH</EN></COPYRIGHT>"
-               "</INSTALL></KORVANE>");
+               "</INSTALL><VIEWER><MitUpdate>bTrue</MitUpdate><LANGUAGES>lsDE|sEN|sFR</LANGUAGES></VIEWER></KORVANE>");
   QFile program(folder + QStringLiteral("/Orl.exe"));
   if (!program.open(QIODevice::WriteOnly)) return false;
+  // The catalogue program's language libraries, for the viewer-language page.
+  for (const char* code : {"de", "en", "fr"})
+    QFile::copy(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR "/install_lang_%1.dll").arg(QLatin1String(code)),
+                folder + QStringLiteral("/lang_%1.dll").arg(QLatin1String(code)));
   program.write("ORL-VERSIONINFO\nFileVersion=6.1.2.0\nProductName=Korvane Catalogue\nEND-ORL-VERSIONINFO\n");
   return true;
 }
 
-void drawMainWindow(const QString& name, bool withPage) {
+// The start screen as the window shows it before the first page.
+void drawStartScreen(const QString& name) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
-  TWizardPageFactories pages = DefaultWizardPageFactories();
-  if (withPage)
-    pages[std::size_t(TWizardPage::Welcome)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
-      return new SamplePage(&owner);
-    };
   TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
                                          {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
-                                         pages});
+                                         DefaultWizardPageFactories()});
   window.FormCreate();
+  TInstBaseForm* start = window.Page(TWizardPage::StartScreen);
+  if (start == nullptr) return;
+  if (auto* screen = qobject_cast<TFormStartDlg*>(start)) screen->ReloadLanguages(GetLanguage());
+  start->show();
+  QCoreApplication::processEvents();
+  screenshots::Save(start, name);
+  start->hide();
+}
+
+void drawPage(const QString& name, TWizardPage role) {
+  QTemporaryDir medium;
+  if (!medium.isValid() || !writeMedium(medium.path())) return;
+  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
+                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
+                                         DefaultWizardPageFactories()});
+  window.FormCreate();
+  TInstBaseForm* page = window.Page(role);
+  if (page == nullptr) return;
   // Shown, the window lays out its page host and goes to its first page.
   window.show();
   QCoreApplication::processEvents();
+  for (int step = 0; step < kWizardPageCount && window.DlgList() != nullptr && window.DlgList()->Current() != page; ++step) {
+    // The summary is drawn for the CD mode, with its further options.
+    if (auto* mode = qobject_cast<TModeDLg*>(window.DlgList()->Current())) mode->PageControl->setCurrentIndex(TModeDLg::CDTab);
+    window.GoNextPage();
+    QCoreApplication::processEvents();
+  }
+  if (window.DlgList() == nullptr || window.DlgList()->Current() != page) return;
   QCoreApplication::processEvents();
   screenshots::Save(&window, name);
 }
@@ -80,7 +83,13 @@ void drawMainWindow(const QString& name, bool withPage) {
 
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
-                                     {{QStringLiteral("InstallMainWindow"), [] { drawMainWindow(QStringLiteral("InstallMainWindow"), false); }},
-                                      {QStringLiteral("InstallMainWindowWithPage"),
-                                       [] { drawMainWindow(QStringLiteral("InstallMainWindowWithPage"), true); }}});
+                                     {{QStringLiteral("InstallStartScreen"), [] { drawStartScreen(QStringLiteral("InstallStartScreen")); }},
+                                      {QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
+                                      {QStringLiteral("InstallPageViewerSprache"),
+                                       [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},
+                                      {QStringLiteral("InstallPageSelectDest"),
+                                       [] { drawPage(QStringLiteral("InstallPageSelectDest"), TWizardPage::SelectDest); }},
+                                      {QStringLiteral("InstallPageMode"), [] { drawPage(QStringLiteral("InstallPageMode"), TWizardPage::Mode); }},
+                                      {QStringLiteral("InstallPageViewerOptionen"),
+                                       [] { drawPage(QStringLiteral("InstallPageViewerOptionen"), TWizardPage::ViewerOptionen); }}});
 }

@@ -1,0 +1,27 @@
+#include "installer/pages/InstPagePanel.h"
+
+#include "foundation/ui/NamedPictures.h"
+
+#include <QPixmap>
+
+TInstPagePanel MakeInstPagePanel(QWidget* page) {
+  TInstPagePanel result;
+  result.Panel = new QWidget(page);
+  result.Panel->setObjectName(QStringLiteral("PanelMain"));
+  auto* layout = new QVBoxLayout(result.Panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  result.Title = new TVQTitle(result.Panel);
+  result.Title->setObjectName(QStringLiteral("VQTitle"));
+  result.Title->setFixedHeight(TVQTitle::Scale(60));
+  QPixmap glyph;
+  GetPicture(QStringLiteral("ImgInstaller_55"), glyph);
+  result.Title->SetGlyph(glyph);
+  layout->addWidget(result.Title);
+  result.Body = new QWidget(result.Panel);
+  result.BodyLayout = new QVBoxLayout(result.Body);
+  result.BodyLayout->setContentsMargins(12, 10, 12, 8);
+  result.BodyLayout->setSpacing(8);
+  layout->addWidget(result.Body, 1);
+  return result;
+}
