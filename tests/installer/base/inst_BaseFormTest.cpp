@@ -122,13 +122,17 @@ TEST_F(InstBaseForm, APageLendsItsPanelToTheHostAndIsActiveOnlyThere) {
   Page page(&host);
   QWidget pageHost;
   EXPECT_FALSE(page.WizardActive());
+  QWidget* const panel = page.panel();
+  ASSERT_NE(panel, nullptr);
   page.ShowInHost(&pageHost);
-  EXPECT_EQ(page.panel()->parentWidget(), &pageHost);
-  EXPECT_EQ(pageHost.layout()->indexOf(page.panel()), 0);
+  EXPECT_EQ(panel->parentWidget(), &pageHost);
+  ASSERT_NE(pageHost.layout(), nullptr);
+  EXPECT_EQ(pageHost.layout()->indexOf(panel), 0);
   EXPECT_EQ(page.entered, 1);
   EXPECT_TRUE(page.WizardActive());
   page.ShowInHost(nullptr);
-  EXPECT_EQ(page.panel()->parentWidget(), &page);
+  EXPECT_EQ(page.panel(), panel);
+  EXPECT_EQ(panel->parentWidget(), &page);
   EXPECT_EQ(pageHost.layout()->count(), 0);
   EXPECT_FALSE(page.WizardActive());
   // Shown again, the panel is in the host once.
