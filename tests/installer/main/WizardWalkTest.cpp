@@ -5,6 +5,7 @@
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
+#include "installer/pages/inst_VqIntroSpDLG.h"
 
 #include "tests/installer/main/MainWindowFixture.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ namespace {
 
 class WizardWalk : public MainWindowTest {
  protected:
-  TOrlInstallForm& createWizard() {
+  TOrlInstallForm& createWizard(bool withStartScreen = false) {
     writeConfig("<INSTALL><AVAILLANG>lsDE|sEN</AVAILLANG>"
                 "<INSTALLMODI>lsVOLL|sCD|sSVG</INSTALLMODI><USELOCALPATH>bTrue</USELOCALPATH>"
                 "<INSTNAME><DE>sKatalog</DE><EN>sCatalogue</EN></INSTNAME></INSTALL>"
@@ -40,7 +42,9 @@ class WizardWalk : public MainWindowTest {
     }
     writeFile(QStringLiteral("medium/Orl.exe"), VersionedFile("6.1.2.0"));
     pages = DefaultWizardPageFactories();
-    TOrlInstallForm& form = create({QStringLiteral("-NOSTARTSCR"), QStringLiteral("-LANGUAGE:EN")});
+    QStringList switches{QStringLiteral("-LANGUAGE:EN")};
+    if (!withStartScreen) switches << QStringLiteral("-NOSTARTSCR");
+    TOrlInstallForm& form = create(switches);
     // The folders of this run lie in the test's folder.
     SetInstallParam(QStringLiteral("INSTDIR"), root() + QStringLiteral("/target"), QStringLiteral("0"));
     SetInstallParam(QStringLiteral("PEROSONALDIR"), root() + QStringLiteral("/data"), QStringLiteral("0"));
@@ -56,6 +60,27 @@ class WizardWalk : public MainWindowTest {
     return window->DlgList() != nullptr ? qobject_cast<Page*>(window->DlgList()->Current()) : nullptr;
   }
 };
+
+// The walk begins where a user begins: the start screen, shown modally, and its install button.
+TEST_F(WizardWalk, TheStartScreensInstallButtonLeadsToTheWelcomePage) {
+  TOrlInstallForm& form = createWizard(true);
+  bool clicked = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* start = qobject_cast<TFormStartDlg*>(form.Page(TWizardPage::StartScreen));
+    if (clicked || start == nullptr || !start->isVisible() || !start->Btn_Install->isEnabled()) return;
+    clicked = true;
+    start->Btn_Install->click();
+  });
+  poll.start();
+  form.show();
+  ASSERT_TRUE(waitFor([&] { return welcomeShown(); }));
+  EXPECT_TRUE(clicked);
+  const TInstBaseForm* start = form.Page(TWizardPage::StartScreen);
+  ASSERT_NE(start, nullptr);
+  EXPECT_FALSE(start->isVisible());
+}
 
 TEST_F(WizardWalk, FromTheWelcomePageToTheSummaryAndBack) {
   TOrlInstallForm& form = createWizard();
