@@ -14,6 +14,9 @@ TInstPagePanel MakeInstPagePanel(QWidget* page) {
   result.Title = new TVQTitle(result.Panel);
   result.Title->setObjectName(QStringLiteral("VQTitle"));
   result.Title->setFixedHeight(TVQTitle::Scale(60));
+  // The pages' bands are flat, across the top, with the installer's picture at their right end.
+  result.Title->SetTitleStyle(tsFlat);
+  result.Title->SetAlign(alTop);
   QPixmap glyph;
   GetPicture(QStringLiteral("ImgInstaller_55"), glyph);
   result.Title->SetGlyph(glyph);

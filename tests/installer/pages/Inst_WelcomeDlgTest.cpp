@@ -30,6 +30,9 @@ TEST_P(WelcomePageTest, NamesTheProductOfTheExportKind) {
   EXPECT_EQ(page->VQTitle->SubCaption(),
             TranslateWide(QStringLiteral("!!Installation der Software %s")).replace(QStringLiteral("%s"), QLatin1String(c.product)));
   EXPECT_EQ(page->VQTitle->Caption(), TranslateWide(QStringLiteral("!!Willkommen")));
+  // A flat band, which shows the installer's picture at its right end (a shaded band shows none).
+  EXPECT_EQ(page->VQTitle->TitleStyle(), tsFlat);
+  EXPECT_EQ(page->VQTitle->Glyph().size(), QSize(55, 55));
   // Three paragraphs, each of the first two followed by a blank and an empty line.
   EXPECT_EQ(page->Label1->text().count(QStringLiteral(" \n\n")), 2);
   // Proceed is the default button.
