@@ -29,6 +29,11 @@ bool isLocalAbsolutePath(const QString& fileSystemPath) {
   return fileSystemPath.startsWith(QLatin1Char('/')) && !fileSystemPath.startsWith(QLatin1String("//"));
 }
 
+// Removes the folders makeFolders made, deepest first; a folder that has something in it stays.
+void removeMadeFolders(const QStringList& made) {
+  for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
+}
+
 // Makes the folder with every missing parent. The folders made, the deepest last, so that they can
 // be removed again; false when the folder could not be made (what was made is removed again).
 bool makeFolders(const QString& fileSystemPath, QStringList& made) {
@@ -42,18 +47,13 @@ bool makeFolders(const QString& fileSystemPath, QStringList& made) {
   }
   for (const QString& folder : missing) {
     if (!QDir().mkdir(folder)) {
-      for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
+      removeMadeFolders(made);
       made.clear();
       return false;
     }
     made << folder;
   }
   return QFileInfo(fileSystemPath).isDir();
-}
-
-// Removes the folders makeFolders made, deepest first; a folder that has something in it stays.
-void removeMadeFolders(const QStringList& made) {
-  for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
 }
 
 bool isBelow(const QString& path, const QString& folder) {
