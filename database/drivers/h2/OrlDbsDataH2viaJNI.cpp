@@ -745,6 +745,19 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
   }
 }
 
+void TOrlDbsDataBaseH2::BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query,
+                                         const TOrlRecord& record) {
+  const auto description = GetConfig()->GetDatabaseDescription();
+  for (int i = 0; i < record.FieldCount(); ++i) {
+    const TOrlField* field = record.GetField(i);
+    const QString value = EncodeValue(field->Value());
+    if (description->IsIntegerField(table, field->Name()))
+      query.Statement->SetInt(i, StrToInt(value));
+    else
+      query.Statement->SetString(i, value);
+  }
+}
+
 QString TOrlDbsDataBaseH2::GetParamPlaceholder(const QString& name, int number) {
   return namedMarkers_ ? TOrlDbsDataBaseSQL::GetParamPlaceholder(name, number) : QStringLiteral("?");
 }
@@ -997,14 +1010,7 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
                          names.join(u',') + QStringLiteral(") values (") + markers.join(u',') + u')',
                      created);
     try {
-      for (int i = 0; i < values.FieldCount(); ++i) {
-        const TOrlField* field = values.GetField(i);
-        const QString value = EncodeValue(field->Value());
-        if (description->IsIntegerField(base, field->Name()))
-          query->Statement->SetInt(i, StrToInt(value));
-        else
-          query->Statement->SetString(i, value);
-      }
+      BindRecordValues(base, *query, values);
       query->Statement->ExecuteUpdate();
     } catch (...) {
       ReleaseQuery(query);
@@ -1017,7 +1023,6 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
 void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                       const TOrlRecord& record, quint8 mode) {
   Writing(table, [&] {
-    const auto description = GetConfig()->GetDatabaseDescription();
     QStringList sets;
     for (int i = 0; i < record.FieldCount(); ++i)
       sets << GetPhysicalFieldName(record.GetField(i)->Name()) + QStringLiteral(" = ?");
@@ -1028,14 +1033,7 @@ void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& k
             BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
         created);
     try {
-      for (int i = 0; i < record.FieldCount(); ++i) {
-        const TOrlField* field = record.GetField(i);
-        const QString value = EncodeValue(field->Value());
-        if (description->IsIntegerField(table, field->Name()))
-          query->Statement->SetInt(i, StrToInt(value));
-        else
-          query->Statement->SetString(i, value);
-      }
+      BindRecordValues(table, *query, record);
       BindKeyValues(table, *query, QString(), record.FieldCount(), mode == 1, keyValues, keyNames);
       query->Statement->ExecuteUpdate();
     } catch (...) {

@@ -217,6 +217,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
                      bool like, const QStringList& values, const QStringList& keyNames);
+  // Binds the record's values from index 0 on, integers of the table's integer columns as such.
+  void BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query, const TOrlRecord& record);
   TJDBCSimpleAbfrageObj& checked(DbQuery* query) const;
   DbQuery* Execute(TJDBCSimpleAbfrageObj* query);
   DbQuery* RunRecorded(const QString& sql, const QString& history, const QStringList& values,
