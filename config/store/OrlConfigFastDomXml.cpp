@@ -43,8 +43,6 @@ struct FileBusy {
 // is offered unless the program runs as a service, where nobody could answer it.
 void WaitForFile(const QString& fileName, int mode) { OpenFileWithTimeOut(fileName, mode, !IsServiceMode()); }
 
-QString ChildPath(const QString& key, const QString& name) { return key.isEmpty() ? name : key + u'\\' + name; }
-
 }  // namespace
 
 void ShowConfigMessage(TMsgDlgType type, const QString& text, const QString& details) {
@@ -418,7 +416,7 @@ void TOrlConfigXMLFast::GetChildNames(const QString& key, QStringList& names) co
 void TOrlConfigXMLFast::Walk(const TVQKNodeElement& element, const QString& path,
                              const std::function<void(const QString&)>& visit) const {
   for (const TVQKNodeElement* child = element.FirstChild(); child; child = child->NextSibling()) {
-    const QString childPath = ChildPath(path, ToQString(child->Name()));
+    const QString childPath = ChildKey(path, ToQString(child->Name()));
     visit(childPath);
     Walk(*child, childPath, visit);
   }
@@ -454,9 +452,9 @@ void TOrlConfigXMLFast::SetChildNames(const QString& key, const QStringList& nam
     QStringList existing;
     GetChildNames(key, existing);
     for (const QString& name : names)
-      if (!existing.contains(name)) WriteText(ChildPath(key, name), QString());
+      if (!existing.contains(name)) WriteText(ChildKey(key, name), QString());
     for (const QString& name : existing)
-      if (!names.contains(name)) DeleteKey(ChildPath(key, name));
+      if (!names.contains(name)) DeleteKey(ChildKey(key, name));
   });
 }
 
@@ -512,7 +510,7 @@ void TOrlConfigXMLFast::CollectFrom(const QString& key, QStringList& lines, cons
   if (ReadAttribute(key, QStringLiteral("VQSP")) != QLatin1String("ML")) {
     QStringList names;
     GetChildNames(key, names);
-    for (const QString& name : names) CollectFrom(ChildPath(key, name), lines, languages);
+    for (const QString& name : names) CollectFrom(ChildKey(key, name), lines, languages);
     return;
   }
   QString guid = ReadAttribute(key, QStringLiteral("GUID"));
@@ -521,5 +519,5 @@ void TOrlConfigXMLFast::CollectFrom(const QString& key, QStringList& lines, cons
     WriteAttribute(key, QStringLiteral("GUID"), guid);
   }
   for (const QString& code : languages)
-    lines << key + u':' + guid + u'\t' + code + u'\t' + ReadString(ChildPath(key, code), QString());
+    lines << key + u':' + guid + u'\t' + code + u'\t' + ReadString(ChildKey(key, code), QString());
 }

@@ -249,7 +249,7 @@ void CopyKeyTree(Source& source, Target& target, const QString& key) {
   }
   QStringList names;
   source.GetChildNames(key, names);
-  for (const QString& name : names) CopyKeyTree(source, target, key.isEmpty() ? name : key + u'\\' + name);
+  for (const QString& name : names) CopyKeyTree(source, target, ChildKey(key, name));
 }
 
 // A message of the configuration files to the user, through the dialog service.

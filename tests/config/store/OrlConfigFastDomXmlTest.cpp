@@ -5,6 +5,7 @@
 #include "platform/MonotonicClock.h"
 #include "platform/SharedFile.h"
 
+#include "tests/config/store/ConfigDocument.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/ManualClockScope.h"
 #include "tests/support/ScriptedApplicationServices.h"
@@ -32,9 +33,7 @@
 
 namespace {
 
-QByteArray Document(const QByteArray& rootContent) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">" + rootContent + "</KORVANE>";
-}
+using testsupport::ConfigDocument;
 
 class OrlConfigFastDomXmlTest : public testsupport::TempEnvironmentTest {
  protected:
@@ -76,7 +75,7 @@ TEST_F(OrlConfigFastDomXmlTest, AMissingFileIsCreatedByTheFirstReadWithTheRootAl
   config.OpenFile(path);
   EXPECT_FALSE(QFileInfo::exists(path));  // opening alone creates nothing
   EXPECT_EQ(config.ReadString(QStringLiteral("INSTALL\\INSTDIR"), QStringLiteral("default")), QStringLiteral("default"));
-  EXPECT_EQ(contentOf(path), Document(""));
+  EXPECT_EQ(contentOf(path), ConfigDocument(""));
   EXPECT_EQ(config.MissingCount(), 1);
 }
 
@@ -164,14 +163,14 @@ TEST_F(OrlConfigFastDomXmlTest, TheSameValueAgainWritesNothingButARemovalAlwaysW
 }
 
 TEST_F(OrlConfigFastDomXmlTest, AWriteProtectedFileIsNeitherWrittenNorChangedInTheCopy) {
-  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>sold</A>"));
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), ConfigDocument("<A>sold</A>"));
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
   TOrlConfigXMLFast config;
   config.OpenFile(path);
   EXPECT_TRUE(config.IsReadOnly());
   config.WriteString(QStringLiteral("A"), QStringLiteral("new"));
   config.DeleteKey(QStringLiteral("A"));
-  EXPECT_EQ(contentOf(path), Document("<A>sold</A>"));
+  EXPECT_EQ(contentOf(path), ConfigDocument("<A>sold</A>"));
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("old"));
   EXPECT_TRUE(config.KeyExists(QStringLiteral("A")));
 }
@@ -186,7 +185,7 @@ TEST_F(OrlConfigFastDomXmlTest, BacksUpVqkFilesAboveFiveHundredBytesOnly) {
       {"Small.vqk", 500, false}, {"Install.cfg", 501, false},
   };
   for (const auto& c : cases) {
-    QByteArray bytes = Document("<P>s</P>");
+    QByteArray bytes = ConfigDocument("<P>s</P>");
     bytes.insert(bytes.indexOf("</P>"), QByteArray(c.size - bytes.size(), 'x'));
     ASSERT_EQ(bytes.size(), c.size);
     const QString path = writeFile(QString::fromLatin1(c.name), bytes);
@@ -217,7 +216,7 @@ TEST_F(OrlConfigFastDomXmlTest, ABatchWritesOnceAtItsOutermostEnd) {
   EXPECT_TRUE(config.Dirty());
   config.EndCache();
   EXPECT_FALSE(config.Caching());
-  EXPECT_EQ(contentOf(path), Document("\r\n<A>s1</A>\r\n<B>i2</B>\r\n"));
+  EXPECT_EQ(contentOf(path), ConfigDocument("\r\n<A>s1</A>\r\n<B>i2</B>\r\n"));
 
   // A batch without a change writes nothing.
   const platform::FileIdentity written = identityOf(path);
@@ -238,7 +237,7 @@ TEST_F(OrlConfigFastDomXmlTest, ABatchSurvivesAReloadInItsMiddle) {
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
   config.EndCache();
   EXPECT_FALSE(config.Dirty());
-  EXPECT_EQ(contentOf(path), Document("\r\n<A>s1</A>\r\n"));
+  EXPECT_EQ(contentOf(path), ConfigDocument("\r\n<A>s1</A>\r\n"));
 }
 
 TEST_F(OrlConfigFastDomXmlTest, ABatchKeepsWhatAnotherWriterStoredMeanwhile) {
@@ -259,7 +258,7 @@ TEST_F(OrlConfigFastDomXmlTest, ABatchKeepsWhatAnotherWriterStoredMeanwhile) {
 
 TEST_F(OrlConfigFastDomXmlTest, ReadsLookAtTheFileOnceASecondAndTakeAnOldCopyAgain) {
   platform::ManualClock& clock = useManualClock();
-  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), ConfigDocument("<A>s1</A>"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
   EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
@@ -287,7 +286,7 @@ TEST_F(OrlConfigFastDomXmlTest, ReadsLookAtTheFileOnceASecondAndTakeAnOldCopyAga
 }
 
 TEST_F(OrlConfigFastDomXmlTest, AMalformedFileShowsItsErrorsAndIsNeverWrittenOver) {
-  const QByteArray broken = Document("<A>s1</A><B>");
+  const QByteArray broken = ConfigDocument("<A>s1</A><B>");
   const QString path = writeFile(QStringLiteral("Broken.vqk"), broken);
   TOrlConfigXMLFast config;
   try {
@@ -306,7 +305,7 @@ TEST_F(OrlConfigFastDomXmlTest, AMalformedFileShowsItsErrorsAndIsNeverWrittenOve
   EXPECT_EQ(contentOf(path), broken);
 
   // Once the file is well-formed again, writes go on.
-  writeFile(QStringLiteral("Broken.vqk"), Document("<A>s1</A>"));
+  writeFile(QStringLiteral("Broken.vqk"), ConfigDocument("<A>s1</A>"));
   config.WriteString(QStringLiteral("B"), QStringLiteral("2"));
   TOrlConfigXMLFast check;
   check.OpenFile(path);
@@ -323,7 +322,7 @@ TEST_F(OrlConfigFastDomXmlTest, FilesTheReaderRefusesAreNeverWrittenOver) {
   };
   const Row rows[] = {
       {"a control character XML does not allow",
-       [&] { return writeFile(QStringLiteral("Control.vqk"), Document("<A>sa\x01" "b</A>")); }, "U+0001"},
+       [&] { return writeFile(QStringLiteral("Control.vqk"), ConfigDocument("<A>sa\x01" "b</A>")); }, "U+0001"},
       {"a pipe",
        [&] {
          const QString path = pathOf(QStringLiteral("Pipe.vqk"));
@@ -396,7 +395,7 @@ TEST_F(OrlConfigFastDomXmlTest, AFileInAFolderThatDoesNotExistRaisesItsName) {
 // A key deeper than a load takes would make every later load of the file fail.
 TEST_F(OrlConfigFastDomXmlTest, AKeyTooDeepToLoadIsRefusedAndTheFileStaysReadable) {
   useManualClock();
-  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), ConfigDocument("<A>s1</A>"));
   QStringList parts;
   for (int i = 0; i < 999; ++i) parts << QStringLiteral("K");
   const QString deepest = parts.join(u'\\');
@@ -419,7 +418,7 @@ TEST_F(OrlConfigFastDomXmlTest, AKeyTooDeepToLoadIsRefusedAndTheFileStaysReadabl
 
 TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {
   platform::ManualClock& clock = useManualClock();
-  const QString path = writeFile(QStringLiteral("Orl.vqk"), Document("<A>s1</A>"));
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), ConfigDocument("<A>s1</A>"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
   ASSERT_TRUE(QFile::remove(path));
@@ -438,7 +437,7 @@ TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {
 
   // The next change writes the file anew from the copy.
   config.WriteString(QStringLiteral("B"), QStringLiteral("2"));
-  EXPECT_EQ(contentOf(path), Document("\r\n<A>s1</A>\r\n<B>s2</B>\r\n"));
+  EXPECT_EQ(contentOf(path), ConfigDocument("\r\n<A>s1</A>\r\n<B>s2</B>\r\n"));
 }
 
 TEST_F(OrlConfigFastDomXmlTest, RectanglesCountFromZeroToTheirHighestIndex) {
@@ -460,7 +459,7 @@ TEST_F(OrlConfigFastDomXmlTest, RectanglesCountFromZeroToTheirHighestIndex) {
 
 TEST_F(OrlConfigFastDomXmlTest, SubKeysComeParentsFirstWithRelativePaths) {
   const QString path = writeFile(QStringLiteral("Orl.vqk"),
-                                 Document("<INSTALL><INSTDIR>sK</INSTDIR><X><Y/></X></INSTALL><DATABASE/>"));
+                                 ConfigDocument("<INSTALL><INSTDIR>sK</INSTDIR><X><Y/></X></INSTALL><DATABASE/>"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
   QStringList keys;
@@ -477,9 +476,9 @@ TEST_F(OrlConfigFastDomXmlTest, SubKeysComeParentsFirstWithRelativePaths) {
 TEST_F(OrlConfigFastDomXmlTest, SectionsAreReplacedFromAnotherFileAndChildNamesSet) {
   const QString sourcePath = writeFile(
       QStringLiteral("Source.vqk"),
-      Document("<USER Count=\"2\"><A Mode=\"x\">sa<B>i1</B></A><C>bTrue</C></USER><OTHER>so</OTHER>"));
+      ConfigDocument("<USER Count=\"2\"><A Mode=\"x\">sa<B>i1</B></A><C>bTrue</C></USER><OTHER>so</OTHER>"));
   const QString targetPath =
-      writeFile(QStringLiteral("Target.vqk"), Document("<USER Own=\"1\">skept<Old>sgone</Old></USER><KEEP>sk</KEEP>"));
+      writeFile(QStringLiteral("Target.vqk"), ConfigDocument("<USER Own=\"1\">skept<Old>sgone</Old></USER><KEEP>sk</KEEP>"));
   TOrlConfigXMLFast source;
   source.OpenFile(sourcePath);
   TOrlConfigXMLFast target;
@@ -488,7 +487,7 @@ TEST_F(OrlConfigFastDomXmlTest, SectionsAreReplacedFromAnotherFileAndChildNamesS
   target.ReplaceSection(source, QStringLiteral("USER"));
   EXPECT_NE(identityOf(targetPath), before);
   EXPECT_EQ(contentOf(targetPath),
-            Document("\r\n<USER Own=\"1\" Count=\"2\">skept\r\n<A Mode=\"x\">sa\r\n<B>i1</B>\r\n</A>\r\n<C>bTrue</C>\r\n"
+            ConfigDocument("\r\n<USER Own=\"1\" Count=\"2\">skept\r\n<A Mode=\"x\">sa\r\n<B>i1</B>\r\n</A>\r\n<C>bTrue</C>\r\n"
                      "</USER>\r\n<KEEP>sk</KEEP>\r\n"));
 
   target.SetChildNames(QStringLiteral("USER"), {QStringLiteral("C"), QStringLiteral("New")});
@@ -500,7 +499,7 @@ TEST_F(OrlConfigFastDomXmlTest, SectionsAreReplacedFromAnotherFileAndChildNamesS
 TEST_F(OrlConfigFastDomXmlTest, MultilingualElementsGiveALinePerLanguageAndKeepTheirNewGuid) {
   const QString path = writeFile(
       QStringLiteral("Orl.vqk"),
-      Document("<T><Title VQSP=\"ML\" GUID=\"G1\"><DE>sTitel</DE><EN>sTitle</EN></Title>"
+      ConfigDocument("<T><Title VQSP=\"ML\" GUID=\"G1\"><DE>sTitel</DE><EN>sTitle</EN></Title>"
                "<Other><Name VQSP=\"ML\"><FR>sNom</FR></Name></Other><Plain VQSP=\"FILE\"><DE>sx</DE></Plain></T>"));
   TOrlConfigXMLFast config;
   config.OpenFile(path);
