@@ -15,11 +15,13 @@
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
 #include "installer/base/MakeCDExportTypes.h"
+#include "installer/base/OrlExtInstallTypes.h"
 #include "installer/base/ORLInstallCfg.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/Inst_DebugDlg.h"
 #include "installer/main/SysHot.h"
 #include "installer/pages/Inst_CDStartOptionenDlg.h"
+#include "installer/pages/Inst_ExternalDlg.h"
 #include "installer/pages/Inst_SprachDlg.h"
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
@@ -96,6 +98,7 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::ViewerOptionen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerOptionenDLG(&owner); };
   pages[std::size_t(TWizardPage::SelectDest)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TSelectDestDLg(&owner); };
   pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
+  pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
   return pages;
 }
 
@@ -249,7 +252,9 @@ void TOrlInstallForm::FormCreate() {
   }
   captionText_.clear();
   SetCopyrightText(QString());
-  // The external installers of the medium join with their list.
+  extInstallers_ = std::make_unique<TOrlExtInstList>();
+  extInstallers_->Load(*Config);
+  ExtInstallers = extInstallers_.get();
   InitSystemParams();
   const QString language = WideUpperCase(Config->GetInstallLanguage());
   SetLanguage(language.isEmpty() ? QStringLiteral("DE") : language);
@@ -336,9 +341,7 @@ void TOrlInstallForm::StartIntranet() {
   if (hasExtInstallers()) ShowExtInstallerPageOnly();
 }
 
-// The medium's external installers: this installer does not read their list yet, so a medium has
-// none.
-bool TOrlInstallForm::hasExtInstallers() const { return false; }
+bool TOrlInstallForm::hasExtInstallers() const { return ExtInstallers != nullptr && ExtInstallers->Count() > 0; }
 
 // ---- The CD-set restart -------------------------------------------------------------------------
 
@@ -602,6 +605,8 @@ void TOrlInstallForm::ShowExtInstallerPageOnly() {
   restartPageList();
   if (hasExtInstallers() && Page(TWizardPage::Extern) != nullptr) {
     Paneldlg->show();
+    Page(TWizardPage::Extern)->SetHost(this);
+    if (auto* external = qobject_cast<TInstExternDlg*>(Page(TWizardPage::Extern))) external->PrepareRunFromMedium();
     addPage(TWizardPage::Extern);
   }
   // The destination page fills the destination parameters without being shown.

@@ -231,6 +231,7 @@ class TOrlInstallForm : public TInstBaseForm {
 
   TInstallerStart start_;
   std::array<TInstBaseForm*, kWizardPageCount> pages_{};
+  std::unique_ptr<TOrlExtInstList> extInstallers_;
   std::unique_ptr<TInstCfgList> parameters_;
   std::unique_ptr<TInstCfgListScope> parametersScope_;
   std::unique_ptr<TDlgList> dlgList_;

@@ -5,6 +5,7 @@
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
 #include "installer/base/MakeCDExportTypes.h"
+#include "installer/base/OrlExtInstallTypes.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/SysHot.h"
 
@@ -512,6 +513,11 @@ TEST_F(Wizard, AStepThatPumpsEventsIsNotEnteredAgainByAClick) {
   EXPECT_EQ(current(), page(TWizardPage::SelectDest));
 }
 
+// A medium that lists one external installer.
+const QByteArray kOneExternalInstaller =
+    "<INSTALL><ExtInstaller Count=\"1\"><Install0><InstallExe>sExtInstaller\\setup.sh</InstallExe></Install0>"
+    "</ExtInstaller></INSTALL>";
+
 TEST_F(Wizard, AfterTheCopyTheSuccessListRunsTheAfterCopyStepFirst) {
   struct Row {
     const char* name;
@@ -524,6 +530,7 @@ TEST_F(Wizard, AfterTheCopyTheSuccessListRunsTheAfterCopyStepFirst) {
       {"network", "2", "<INSTALL/>", {TWizardPage::CopyDb, TWizardPage::Good}},
       {"network with the SVG viewer", "2", "<INSTALL><INSTALLSVG>bTrue</INSTALLSVG></INSTALL>",
        {TWizardPage::CopyDb, TWizardPage::Svg, TWizardPage::Good}},
+      {"full with an external installer", "0", kOneExternalInstaller, {TWizardPage::Extern, TWizardPage::Good}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -540,6 +547,15 @@ TEST_F(Wizard, AfterTheCopyTheSuccessListRunsTheAfterCopyStepFirst) {
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(current(), form.Page(row.expected.first()));
   }
+}
+
+TEST_F(Wizard, AStartFromTheMediumRunsTheExternalInstallersFirst) {
+  TOrlInstallForm& form = createWithPages({TWizardPage::Welcome, TWizardPage::Extern}, kOneExternalInstaller);
+  ASSERT_EQ(form.ExtInstallers->Count(), 1);
+  EXPECT_EQ(form.ExtInstallers->Get(0)->GetInstallExe(), QStringLiteral("ExtInstaller\\setup.sh"));
+  form.StartFromMedium();
+  ASSERT_EQ(form.DlgList()->Count(), 1);
+  EXPECT_EQ(current(), page(TWizardPage::Extern));
 }
 
 TEST_F(Wizard, AFailureShowsTheFailurePageAfterTheCleanUpUnlessItIsSkipped) {
@@ -627,8 +643,10 @@ TEST_F(Wizard, TheWindowAnswersItsPagesLookups) {
   EXPECT_EQ(welcome->GetLanguagePlugins(), form.LanguagePlugins);
   EXPECT_EQ(welcome->GetDeleteFileList(), &form.DeleteFileList);
   EXPECT_EQ(welcome->GetNavigationPanel(), form.pnlNav1);
-  // The external installers' list is not part of this installer.
-  EXPECT_THROW(welcome->GetExtInstallers(), Exception);
+  // The external installers' list, read at the start (this medium lists none).
+  ASSERT_NE(form.ExtInstallers, nullptr);
+  EXPECT_EQ(welcome->GetExtInstallers(), form.ExtInstallers);
+  EXPECT_EQ(form.ExtInstallers->Count(), 0);
   // The database object comes with the database layer.
   EXPECT_EQ(form.Dbs, nullptr);
   EXPECT_THROW(welcome->GetDbs(), Exception);

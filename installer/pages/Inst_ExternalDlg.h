@@ -1,0 +1,152 @@
+#pragma once
+// The page that runs the medium's external installers (OrlExtInstallTypes.h).
+//
+// The user ticks the installers to run -- those that may not be skipped stay ticked -- and
+// presses Start. For each ticked installer the page tests its requirements, finds its program on
+// the medium (or copies the program's folder into the temporary folder first), builds its
+// arguments from the parameter rows, starts it and waits for it. Failures go into the install
+// log's "Error" and "Errortext" lists and set INSTERROR; after the first failure nothing more is
+// started. The unattended installation runs the same installers without showing the page.
+//
+// Safety: a program named with an absolute path, or one whose path leaves the folder it is looked
+// for in (the medium, or the installation folder of a CD set), is refused. A Windows program
+// (.exe, .msi, .bat, .cmd, or a file with the "MZ" mark) never runs here: the log gets a warning
+// and the installation goes on. A shell script without its run bit runs through /bin/sh. The
+// arguments are handed over as a vector, never through a shell.
+//
+// The machine is never restarted: an installer that asks for a restart has the user told, and in
+// an unattended run the log and standard error say that a restart is needed.
+
+#include "config/store/OrlConfigDomXml.h"
+#include "installer/base/inst_BaseForm.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class TOrlExtInstall;
+class TVQTitle;
+
+// The page prepares itself once it is laid out.
+inline constexpr int WM_INST_PREPARE_EXTERNAL_INSTALLERS = 1725;  // WM_USER + 701
+
+class TInstExternDlg : public TInstBaseForm {
+  Q_OBJECT
+ public:
+  explicit TInstExternDlg(QObject* owner);
+  ~TInstExternDlg() override;
+
+  // ---- Called by the main window ----
+  void SetMainWindow(TInstBaseForm* mainWindow) { SetHost(mainWindow); }
+  // The page serves a start of the catalogue from the medium: INSTDIR becomes a folder in the
+  // temporary folder, where the install log starts empty.
+  void PrepareRunFromMedium();
+
+  // ---- The page protocol ----
+  void EnterPage() override;
+  void LayoutPage() override;
+  void TranslateTexts() override;
+
+  // ---- The run ----
+  // Message 1725: opens the install log, reads its error lists and makes the page ready.
+  void PrepareInteractive();
+  // Message 1726: as PrepareInteractive, without showing the page, then RunAllUnattended.
+  void RunUnattendedInstallers(int mode);
+  void FillInstallerList();
+  void UpdateButtons();
+  bool AnySelected() const;
+  bool AllSelectedSkippable() const;
+  bool AnyRebootNeeded() const;
+  void RunSelected();
+  void RunInstaller(TOrlExtInstall& entry);
+  // The requirement tests. Versions compare numerically (CompareVersions); an empty need is met.
+  bool IEVersionMet(const QString& need) const;
+  bool DotNetVersionMet(const QString& need) const;
+  bool JavaVersionMet(const QString& need) const;
+  bool WindowsVersionMet(const QString& need) const;
+  // The program to start: path receives it (empty when the name is refused); false when it is
+  // refused or does not exist.
+  bool FindInstaller(const TOrlExtInstall& entry, QString& path);
+  // With CopyInstToTemp: every file below the program's folder is copied to "ExtInst" in the
+  // temporary folder and put on the delete list; the program's copy there, made executable.
+  // Otherwise, or when the copy cannot be made, the program on the medium.
+  QString CopyInstallerToTemp(const TOrlExtInstall& entry);
+  // The parameter rows' variables and conditions.
+  QString ResolveVariable(const QString& text) const;
+  bool CheckCondition(const QString& text) const;
+  // Records a failure (untranslated text) with its path in the install log and sets INSTERROR.
+  void AddError(const QString& text, const QString& path);
+  void AddRequirementError(const QString& text, const QString& version, const QString& name);
+  // Records an installer's exit code; INSTERROR stays as it is.
+  void AddExitCodeError(const QString& text, const QString& value, const QString& path);
+  // Records a warning in the log's lists "Warning" and "Warningtext"; the run goes on.
+  void AddWarning(const QString& text, const QString& path);
+  // Tells that a restart is needed; never restarts. False: the wizard goes on.
+  bool AskReboot();
+  // The Start button.
+  void FinishRun();
+  void RunAllUnattended();
+  // The Skip button.
+  void SkipClick();
+
+  // ---- State ----
+  bool Unattended() const { return unattended_; }
+  bool ExitCodeFailed() const { return exitCodeFailed_; }
+  bool Busy() const { return busy_; }
+  bool Ready() const { return ready_; }
+  bool Running() const { return running_; }
+  bool RunsFromMedium() const { return runsFromMedium_; }
+  const QStringList& ErrorPaths() const { return errorPaths_; }
+  const QStringList& ErrorTexts() const { return errorTexts_; }
+  // The command line of the installer started last, as text.
+  const QString& LastCommandLine() const { return lastCommandLine_; }
+
+  QWidget* Panelmain;
+  TVQTitle* VQTitle;
+  QLabel* lblText1;
+  QLabel* lblText3;
+  QGroupBox* CbGb_Installer;
+  QList<QCheckBox*> InstallerItems;
+  QWidget* PanBtn;
+  QPushButton* Btn_weiter;
+  QPushButton* Btn_cancel;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void prepare(bool unattended);
+  // Puts the button strip into the main window's navigation panel, or back into the page.
+  void lendButtons(bool lend);
+  // Starts the program with its arguments and waits for its end; the exit code, or, when it
+  // could not start, -1 with the reason.
+  int startAndWait(const QString& program, const QStringList& arguments, QString& failure);
+  void runProgram(const TOrlExtInstall& entry, const QString& path);
+  void writeLogLists(const char* pathsName, const QStringList& paths, const char* textsName, const QStringList& texts);
+  void installerStarted();
+  void installerFinished();
+  void installerError(int exitCode, const QString& program, const QString& message);
+  TOrlExtInstall* entryOf(int item) const;
+
+  QVBoxLayout* bodyLayout_;
+  bool unattended_ = false;
+  bool exitCodeFailed_ = false;
+  bool busy_ = false;
+  bool ready_ = false;
+  bool running_ = false;
+  bool runsFromMedium_ = false;
+  QStringList errorPaths_;
+  QStringList errorTexts_;
+  QStringList warningPaths_;
+  QStringList warningTexts_;
+  std::unique_ptr<TOrlConfigXML> log_;
+  bool logOpen_ = false;
+  QString lastCommandLine_;
+};

@@ -1,0 +1,355 @@
+#include "installer/pages/Inst_ExternalDlg.h"
+
+#include "config/store/OrlConfigDomXml.h"
+#include "foundation/base/WindowMessage.h"
+#include "foundation/system/_4Files.h"
+#include "installer/base/OrlExtInstallTypes.h"
+#include "installer/base/inst_UninstallLog.h"
+
+#include "tests/installer/pages/PageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace {
+
+// The main window as the page sees it: the configuration, the installer list, the delete list and
+// the navigation panel, and what the page asks it to do at the end.
+class ExternalHost : public testsupport::RecordingHost {
+ public:
+  ExternalHost(TOrlConfig& config) : config_(config), navigation(new QWidget(this)) {}
+  TOrlConfig* GetConfig() override { return &config_; }
+  TOrlExtInstList* GetExtInstallers() override { return &installers; }
+  QStringList* GetDeleteFileList() override { return &deleteList; }
+  QWidget* GetNavigationPanel() override { return navigation; }
+  void NextPage() override { calls << QStringLiteral("NextPage"); }
+  void RunFromSource() override { calls << QStringLiteral("RunFromSource"); }
+  void BuildFailurePageList(bool skipAfterCopy) override {
+    calls << QStringLiteral("BuildFailurePageList(%1)").arg(skipAfterCopy ? 1 : 0);
+  }
+
+  TOrlExtInstList installers;
+  QStringList deleteList;
+  QStringList calls;
+
+ private:
+  TOrlConfig& config_;
+
+ public:
+  QWidget* navigation;
+};
+
+class ExternalPage : public testsupport::PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    Initialize_4Files();
+    instDir = makeDir(QStringLiteral("inst"));
+    setParam("INSTDIR", instDir, QStringLiteral("0"));
+    setParam("INSTSPRACHE", QStringLiteral("EN"));
+    setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
+    setParam("INSTERROR", QString(), QStringLiteral("0"));
+    setParam("CDSATZ", QString(), QStringLiteral("0"));
+  }
+  void TearDown() override {
+    page = nullptr;
+    externalHost.reset();
+    PageTest::TearDown();
+  }
+
+  // A shell script on the medium that writes its program path and its arguments, one a line,
+  // into a marker file beside the test's folder, and ends with the exit code.
+  QString script(const QString& relative, int exitCode = 0, bool executable = true) {
+    const QString marker = markerOf(relative);
+    const QString path = writeFile(QStringLiteral("medium/") + relative,
+                                   "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                                       marker.toUtf8() + "'\nexit " + QByteArray::number(exitCode) + "\n");
+    QFile::setPermissions(path, executable ? QFile::permissions(path) | QFile::ExeOwner
+                                           : QFile::permissions(path) & ~(QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther));
+    return path;
+  }
+  QString markerOf(const QString& relative) const {
+    return root() + QStringLiteral("/marker-") + QFileInfo(relative).fileName() + QStringLiteral(".txt");
+  }
+  // The marker's lines; empty when the script did not run.
+  QStringList markerLines(const QString& relative) const {
+    if (!QFileInfo::exists(markerOf(relative))) return {};
+    QStringList lines = QString::fromUtf8(contentOf(markerOf(relative))).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  // One installer's element: its program and further content.
+  static QByteArray installer(int n, const QByteArray& exe, const QByteArray& content = {}) {
+    const QByteArray name = "Install" + QByteArray::number(n);
+    return "<" + name + "><InstName><EN>sComponent " + QByteArray::number(n) + "</EN></InstName><InstallExe>s" + exe +
+           "</InstallExe>" + content + "</" + name + ">";
+  }
+  // Opens the configuration with the installers and enters the page as the wizard does.
+  void enter(const QList<QByteArray>& installers) {
+    openConfig("<INSTALL><ExtInstaller Count=\"" + QByteArray::number(installers.size()) + "\">" + installers.join() +
+               "</ExtInstaller></INSTALL>");
+    externalHost = std::make_unique<ExternalHost>(config);
+    page = new TInstExternDlg(externalHost.get());
+    page->SetMainWindow(externalHost.get());
+    page->EnterPage();
+  }
+  void enterAndPrepare(const QList<QByteArray>& installers) {
+    enter(installers);
+    page->PrepareInteractive();
+  }
+  // A list section of the install log in INSTDIR.
+  QStringList logList(const char* name) {
+    TOrlConfigXML log;
+    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
+    QStringList list;
+    ReadUninstallLogList(&log, QLatin1String(name), list);
+    return list;
+  }
+
+  QString instDir;
+  std::unique_ptr<ExternalHost> externalHost;
+  TInstExternDlg* page = nullptr;
+};
+
+TEST_F(ExternalPage, AnInstallerThatMayNotBeSkippedStaysTickedAndLocksSkip) {
+  enter({installer(0, "a.sh"), installer(1, "b.sh", "<NoSkip>bFalse</NoSkip>")});
+  ASSERT_EQ(page->InstallerItems.size(), 2);
+  EXPECT_EQ(page->InstallerItems[0]->text(), QStringLiteral("Component 0"));
+  for (QCheckBox* item : page->InstallerItems) EXPECT_TRUE(item->isChecked());
+  EXPECT_FALSE(page->InstallerItems[0]->isEnabled());
+  EXPECT_TRUE(page->InstallerItems[1]->isEnabled());
+  EXPECT_FALSE(page->Btn_cancel->isEnabled());
+  page->InstallerItems[1]->setChecked(false);
+  EXPECT_FALSE(page->Btn_cancel->isEnabled());
+  EXPECT_TRUE(page->Btn_weiter->isEnabled());
+  // The buttons sit in the main window's navigation panel while the page is entered.
+  EXPECT_EQ(page->PanBtn->parentWidget(), externalHost->navigation);
+
+  enter({installer(0, "a.sh", "<NoSkip>bFalse</NoSkip>")});
+  EXPECT_TRUE(page->Btn_cancel->isEnabled());
+  page->InstallerItems[0]->setChecked(false);
+  EXPECT_FALSE(page->Btn_weiter->isEnabled());
+  EXPECT_TRUE(page->Btn_cancel->isEnabled());
+  // A name missing in the installation language becomes the installer's number.
+  setParam("INSTSPRACHE", QStringLiteral("FR"));
+  enter({installer(0, "a.sh")});
+  EXPECT_EQ(page->InstallerItems[0]->text(), QStringLiteral("!!Installer 1"));
+}
+
+TEST_F(ExternalPage, VariablesAndConditionsOfTheParameterRows) {
+  setParam("WINDOWSPRPOGPATH", QStringLiteral("/opt"));
+  enter({});
+  struct Row {
+    const char* name;
+    QString instDir;
+    const char* text;
+    QString resolved;
+  };
+  const Row rows[] = {
+      {"folder with a blank is quoted", QStringLiteral("/opt/My Catalogue"), "[InstallFolder]",
+       QStringLiteral("\"/opt/My Catalogue\"")},
+      {"folder without one is not", QStringLiteral("/opt/cat"), "[InstallFolder]", QStringLiteral("/opt/cat")},
+      {"the whole text is quoted", QStringLiteral("/opt/My Catalogue"), "x[InstallFolder]/bin",
+       QStringLiteral("\"x/opt/My Catalogue/bin\"")},
+      {"installation language", QStringLiteral("/opt/cat"), "[INSTLANGUAGE]", QStringLiteral("EN")},
+      {"programs folder", QStringLiteral("/opt/cat"), "[ProgramFilesFolder]", QStringLiteral("/opt")},
+      {"no variable", QStringLiteral("/opt/cat"), "plain", QString()},
+      {"letter case matters", QStringLiteral("/opt/cat"), "[installfolder]", QString()},
+      {"two variables: the later one of the table, from the original text", QStringLiteral("/opt/cat"),
+       "[INSTLANGUAGE]:[InstallFolder]", QStringLiteral("[INSTLANGUAGE]:/opt/cat")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    setParam("INSTDIR", row.instDir, QStringLiteral("0"));
+    EXPECT_EQ(page->ResolveVariable(QLatin1String(row.text)), row.resolved);
+  }
+  EXPECT_FALSE(page->ResolveVariable(QStringLiteral("[WLANGUAGE]")).toInt() < 0);
+
+  struct Condition {
+    const char* text;
+    const char* modeFlag;
+    bool met;
+  };
+  const Condition conditions[] = {{"SELECTMODE=VOLL", "0", true}, {"SELECTMODE=VOLL", "1", false},
+                                  {"SELECTMODE=CD", "1", true},   {"SELECTMODE=CD", "2", false},
+                                  {"SELECTMODE=NETZWERK", "2", false}, {"", "0", false}};
+  for (const Condition& condition : conditions) {
+    setParam("SELECTMODE", QString(), QLatin1String(condition.modeFlag));
+    EXPECT_EQ(page->CheckCondition(QLatin1String(condition.text)), condition.met) << condition.text << ' ' << condition.modeFlag;
+  }
+}
+
+TEST_F(ExternalPage, StartRunsTheTickedInstallersWithTheirArgumentsAndGoesOn) {
+  struct Row {
+    const char* name;
+    bool executable;
+  };
+  // A script that lost its run bit on a medium made elsewhere still runs, through /bin/sh.
+  for (const Row row : {Row{"executable", true}, Row{"without run bit", false}}) {
+    SCOPED_TRACE(row.name);
+    const QString setup = script(QStringLiteral("ExtInstaller/setup.sh"), 0, row.executable);
+    ASSERT_EQ(QFileInfo(setup).isExecutable(), row.executable);
+    QFile::remove(markerOf(QStringLiteral("setup.sh")));
+    setParam("INSTDIR", instDir + QStringLiteral("/My Catalogue"), QStringLiteral("0"));
+    enterAndPrepare({installer(0, "ExtInstaller\\setup.sh",
+                               "<Params Count=\"4\"><Param0 Value=\"--target=\" Variable=\"[InstallFolder]\"/>"
+                               "<Param1 Value=\"--voll\" Condition=\"SELECTMODE=VOLL\"/>"
+                               "<Param2 Value=\"--cd\" Condition=\"SELECTMODE=CD\"/>"
+                               "<Param3 Value=\"--odd\" Condition=\"UNKNOWN\"/></Params>")});
+    EXPECT_TRUE(page->Ready());
+    page->Btn_weiter->click();
+    EXPECT_EQ(markerLines(QStringLiteral("setup.sh")),
+              QStringList({setup, QStringLiteral("--target=") + instDir + QStringLiteral("/My Catalogue"), QStringLiteral("--voll")}));
+    EXPECT_EQ(page->LastCommandLine(), QStringLiteral(" --target=\"") + instDir + QStringLiteral("/My Catalogue\" --voll"));
+    EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+    EXPECT_FALSE(page->Running());
+    EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("NextPage")});
+    // The buttons are back on the page.
+    EXPECT_NE(page->PanBtn->parentWidget(), externalHost->navigation);
+  }
+}
+
+TEST_F(ExternalPage, AnInstallerThatCannotBeStartedIsRecordedAndNothingAfterItRuns) {
+  const QString outside = writeFile(QStringLiteral("outside/evil.sh"), "#!/bin/sh\ntouch '" + root().toUtf8() + "/evil-ran'\n");
+  QFile::setPermissions(outside, QFile::permissions(outside) | QFile::ExeOwner);
+  makeDir(QStringLiteral("medium/ExtInstaller"));
+  ASSERT_TRUE(QFile::link(outside, medium + QStringLiteral("/ExtInstaller/link.sh")));
+  script(QStringLiteral("ExtInstaller/later.sh"));
+  struct Row {
+    const char* name;
+    QByteArray installer;
+    QString errorText;
+    QString errorPath;
+  };
+  const QString absoluteText = QStringLiteral("!!Absoluter Pfad in Konfiguration gefunden");
+  const Row rows[] = {
+      {"missing program", installer(0, "ExtInstaller\\missing.sh"), QStringLiteral("!!Installer nicht im Verzeichnis gefunden"),
+       medium + QStringLiteral("/ExtInstaller/missing.sh")},
+      {"absolute path", installer(0, outside.toUtf8()), absoluteText, outside},
+      {"climbs out of the medium", installer(0, "..\\outside\\evil.sh"), absoluteText,
+       QDir::cleanPath(medium + QStringLiteral("/../outside/evil.sh"))},
+      {"link out of the medium", installer(0, "ExtInstaller\\link.sh"), absoluteText,
+       medium + QStringLiteral("/ExtInstaller/link.sh")},
+      {".NET Framework needed", installer(0, "ExtInstaller\\later.sh", "<NeedDotNetVer>s4.0</NeedDotNetVer>"),
+       QStringLiteral("!!Installation benötigt mindestens .NET-Framework in Version 4.0"), QStringLiteral("Component 0")},
+      {"newer browser engine needed", installer(0, "ExtInstaller\\later.sh", "<NeedIEVer>s99.0</NeedIEVer>"),
+       QStringLiteral("!!Installation benötigt mindestens Internet Explorer in Version 99.0"), QStringLiteral("Component 0")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    setParam("INSTERROR", QString(), QStringLiteral("0"));
+    QFile::remove(instDir + QStringLiteral("/Uninstall.log"));
+    QFile::remove(markerOf(QStringLiteral("later.sh")));
+    enterAndPrepare({row.installer, installer(1, "ExtInstaller\\later.sh")});
+    page->FinishRun();
+    EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
+    EXPECT_FALSE(page->Ready());
+    EXPECT_EQ(logList("Errortext"), QStringList{row.errorText});
+    if (row.errorText == absoluteText)
+      EXPECT_TRUE(logList("Error").value(0).endsWith(QStringLiteral("evil.sh")) ||
+                  logList("Error").value(0).endsWith(QStringLiteral("link.sh")));
+    else
+      EXPECT_EQ(logList("Error"), QStringList{row.errorPath});
+    EXPECT_TRUE(markerLines(QStringLiteral("later.sh")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/evil-ran")));
+    EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("BuildFailurePageList(0)")});
+  }
+}
+
+TEST_F(ExternalPage, ANonZeroExitCodeIsLoggedAndFailsOnlyTheUnattendedRun) {
+  const QString failing = script(QStringLiteral("ExtInstaller/fails.sh"), 3);
+  script(QStringLiteral("ExtInstaller/later.sh"));
+  const QStringList expectedErrors{QStringLiteral("!!Installation beeendet mit ExitCode  3")};
+
+  enterAndPrepare({installer(0, "ExtInstaller\\fails.sh"), installer(1, "ExtInstaller\\later.sh")});
+  page->FinishRun();
+  EXPECT_EQ(logList("Errortext"), expectedErrors);
+  EXPECT_EQ(logList("Error"), QStringList{failing});
+  EXPECT_TRUE(page->ExitCodeFailed());
+  // The wizard goes on, and so do the installers after it.
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+  EXPECT_FALSE(markerLines(QStringLiteral("later.sh")).isEmpty());
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("NextPage")});
+
+  QFile::remove(instDir + QStringLiteral("/Uninstall.log"));
+  enter({installer(0, "ExtInstaller\\fails.sh")});
+  SendWindowMessage(page, WM_INST_RUN_EXTERNAL_INSTALLERS, 1, 0);
+  EXPECT_TRUE(page->Unattended());
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
+  EXPECT_FALSE(page->Ready());
+  EXPECT_EQ(logList("Errortext"), expectedErrors);
+  // Nothing of the unattended run asks anybody.
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(ExternalPage, AWindowsProgramIsNotStartedButTheInstallationGoesOn) {
+  const QString windows = writeFile(QStringLiteral("medium/ExtInstaller/driver.exe"), QByteArray("MZ\x90\0\3", 5));
+  const QString disguised = writeFile(QStringLiteral("medium/ExtInstaller/tool"), QByteArray("MZ\x90\0\3", 5));
+  QFile::setPermissions(disguised, QFile::permissions(disguised) | QFile::ExeOwner);
+  script(QStringLiteral("ExtInstaller/later.sh"));
+  enterAndPrepare({installer(0, "ExtInstaller\\driver.exe"), installer(1, "ExtInstaller\\tool"),
+                   installer(2, "ExtInstaller\\later.sh")});
+  page->FinishRun();
+  EXPECT_EQ(logList("Warning"), QStringList({windows, disguised}));
+  EXPECT_EQ(logList("Warningtext").size(), 2);
+  EXPECT_TRUE(logList("Warningtext").value(0).startsWith(QStringLiteral("!!Windows-Programm")));
+  EXPECT_TRUE(logList("Errortext").isEmpty());
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+  EXPECT_FALSE(markerLines(QStringLiteral("later.sh")).isEmpty());
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("NextPage")});
+}
+
+TEST_F(ExternalPage, AnInstallerCopiedToTheTemporaryFolderRunsFromThereAndIsDeletedAtTheEnd) {
+  script(QStringLiteral("ExtInstaller/setup.sh"), 0, false);
+  writeFile(QStringLiteral("medium/ExtInstaller/data/payload.bin"), "payload");
+  enterAndPrepare({installer(0, "ExtInstaller\\setup.sh", "<CopyInstToTemp>bTrue</CopyInstToTemp>")});
+  page->FinishRun();
+  const QString copy = tempDir() + QStringLiteral("/ExtInst/setup.sh");
+  EXPECT_EQ(markerLines(QStringLiteral("setup.sh")), QStringList{copy});
+  EXPECT_TRUE(QFileInfo(copy).isExecutable());
+  QStringList deleteList = externalHost->deleteList;
+  deleteList.sort();
+  EXPECT_EQ(deleteList, QStringList({tempDir() + QStringLiteral("/ExtInst/data/payload.bin"), copy}));
+  EXPECT_EQ(contentOf(tempDir() + QStringLiteral("/ExtInst/data/payload.bin")), QByteArray("payload"));
+}
+
+TEST_F(ExternalPage, ARestartIsNeverDoneAndNeverAskedUnattended) {
+  script(QStringLiteral("ExtInstaller/setup.sh"));
+  const QByteArray rebooting = installer(0, "ExtInstaller\\setup.sh", "<NeedReboot>bTrue</NeedReboot>");
+
+  enterAndPrepare({rebooting});
+  page->FinishRun();
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages().first().type, mtInformation);
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("NextPage")});
+
+  enter({rebooting});
+  SendWindowMessage(page, WM_INST_RUN_EXTERNAL_INSTALLERS, 1, 0);
+  EXPECT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(logList("Warningtext"), QStringList{QStringLiteral("restart needed")});
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+}
+
+TEST_F(ExternalPage, AStartFromTheMediumInstallsIntoAFreshTemporaryFolderAndRunsTheCatalogueAfterwards) {
+  const QString setup = script(QStringLiteral("ExtInstaller/setup.sh"));
+  enter({installer(0, "ExtInstaller\\setup.sh")});
+  page->PrepareRunFromMedium();
+  EXPECT_TRUE(page->RunsFromMedium());
+  const QString folder = value("INSTDIR");
+  EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir::cleanPath(tempDir()));
+  EXPECT_EQ(QFileInfo(folder).fileName(), QStringLiteral("CD"));
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Uninstall.log")));
+  page->PrepareInteractive();
+  page->FinishRun();
+  // Without a copy to the temporary folder the program runs where it lies on the medium.
+  EXPECT_EQ(markerLines(QStringLiteral("setup.sh")), QStringList{setup});
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("RunFromSource")});
+  EXPECT_FALSE(page->RunsFromMedium());
+}
+
+}  // namespace
