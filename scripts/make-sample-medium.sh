@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Makes a small catalogue medium in a folder: the installation configuration, the catalogue's
+# project file, a stand-in catalogue program, data, documentation and logo folders, licence
+# texts, the black list and the backup list, and two external installers (a shell script and a
+# Windows program). Like a real medium it carries the built installer and its language files in
+# its root, so the installer takes the medium from its own folder.
+#
+#   bash scripts/make-sample-medium.sh <folder> [--build-dir <build folder>] [--instdir <folder>]
+#
+# --build-dir: where the installer was built (default: build). --instdir: the installation folder
+# the configuration names (default "\Korvane Sample", below the programs folder). The folder is
+# made when missing; files of an earlier sample there are replaced.
+#
+# Run the installer on it (the configuration named, since the project file beside the installer
+# would be chosen first):
+#   <folder>/install -NOSINGLESTART <folder>/Install.cfg        the wizard
+#   <folder>/install -NOSINGLESTART <folder>/Install.cfg 0      installs without questions
+set -euo pipefail
+
+usage() { echo "usage: $0 <folder> [--build-dir <build folder>] [--instdir <folder>]" >&2; exit 2; }
+
+medium=""
+build_dir=""
+inst_dir='\Korvane Sample'
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
+    --instdir) inst_dir="${2:?--instdir needs a folder}"; shift 2 ;;
+    -*) usage ;;
+    *) [ -z "$medium" ] || usage; medium="$1"; shift ;;
+  esac
+done
+[ -n "$medium" ] || usage
+repository=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$(realpath -m -- "${build_dir:-$repository/build}")
+program="$build_dir/bin/install"
+if [ ! -x "$program" ]; then
+  echo "$program is missing: build the installer first (bash scripts/build.sh)" >&2
+  exit 1
+fi
+shopt -s nullglob
+languages=("$build_dir"/bin/install_lang_*)
+shopt -u nullglob
+if [ ${#languages[@]} -eq 0 ]; then
+  echo "the installer's language files are missing in $build_dir/bin" >&2
+  exit 1
+fi
+
+# Texts of the configuration are XML: the installation folder is escaped for it.
+xml_escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' <<<"$1"; }
+
+mkdir -p "$medium"
+cd "$medium"
+
+# ---- The installer and its language files -------------------------------------------------------
+cp -f "$program" install
+cp -f "${languages[@]}" .
+
+# ---- The installation configuration ------------------------------------------------------------
+cat >Install.cfg <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<KORVANE Version="1.1">
+<INSTALL Product="KS-0001">
+<INSTDIR>s$(xml_escape "$inst_dir")</INSTDIR>
+<INSTALLMODI>lsVOLL|sCD|sNETZWERK</INSTALLMODI>
+<SELECTMODE>sVOLL</SELECTMODE>
+<AVAILLANG>lsDE|sEN</AVAILLANG>
+<INSTSPRACHE>sEN</INSTSPRACHE>
+<INSTVIEWERSPRACHE>sEN</INSTVIEWERSPRACHE>
+<INSTNAME><DE>sKorvane Beispielkatalog</DE><EN>sKorvane Sample Catalogue</EN></INSTNAME>
+<COPYRIGHT><DE>s(c) Korvane GmbH</DE><EN>s(c) Korvane GmbH</EN></COPYRIGHT>
+<APPEXENAME>sOrl.exe</APPEXENAME>
+<INSTALLGROUP><DE>sKorvane Beispiel</DE><EN>sKorvane Sample</EN></INSTALLGROUP>
+<INSTALLICONNAME><DE>sBeispielkatalog</DE><EN>sSample Catalogue</EN></INSTALLICONNAME>
+<USERDOKULINKNAME><DE>sSchnellstart</DE><EN>sQuick start</EN></USERDOKULINKNAME>
+<USERDOCU><DE>s\DOKU\Schnellstart.txt</DE><EN>s\DOKU\Quickstart.txt</EN></USERDOCU>
+<ALLUSERS>bFalse</ALLUSERS>
+<MAKEDESKTOPLINK>bTrue</MAKEDESKTOPLINK>
+<MAKEHANDBUCHLINK>bTrue</MAKEHANDBUCHLINK>
+<STARTAFTERINST>bFalse</STARTAFTERINST>
+<ExtInstaller Count="2">
+<Install0>
+<InstName><DE>sBeispiel-Laufzeitumgebung</DE><EN>sSample runtime</EN></InstName>
+<InstallExe>sExtInstaller\runtime\setup.sh</InstallExe>
+<NoSkip>bTrue</NoSkip>
+<Params Count="3">
+<Param0 Value="--target=" Variable="[InstallFolder]"/>
+<Param1 Value="--language=" Variable="[INSTLANGUAGE]"/>
+<Param2 Value="--voll" Condition="SELECTMODE=VOLL"/>
+</Params>
+</Install0>
+<Install1>
+<InstName><DE>sWindows-Treiber</DE><EN>sWindows driver</EN></InstName>
+<InstallExe>sExtInstaller\driver\setup.exe</InstallExe>
+<NoSkip>bFalse</NoSkip>
+<Params Count="1">
+<Param0 Value="/S"/>
+</Params>
+</Install1>
+</ExtInstaller>
+</INSTALL>
+<VIEWER>
+<Kennung>sKS-0001</Kennung>
+<LANGUAGES>lsDE|sEN</LANGUAGES>
+</VIEWER>
+<DATABASE>
+<TYP>sH2Database</TYP>
+<LANGUAGES>lsDE|sEN</LANGUAGES>
+</DATABASE>
+</KORVANE>
+EOF
+
+# ---- The catalogue's project file, as it runs from the medium ---------------------------------
+cat >Orl.vqk <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<KORVANE Version="1.1">
+<VIEWER>
+<Kennung>sKS-0001</Kennung>
+<CD-Start>bTrue</CD-Start>
+<LANGUAGES>lsDE|sEN</LANGUAGES>
+</VIEWER>
+<DATABASE>
+<TYP>sH2Database</TYP>
+<LANGUAGES>lsDE|sEN</LANGUAGES>
+<H2Database>
+<Verzeichnis>
+<Local>sDATA</Local>
+<Data>sDATA</Data>
+</Verzeichnis>
+</H2Database>
+</DATABASE>
+</KORVANE>
+EOF
+
+# ---- The stand-in catalogue program -----------------------------------------------------------
+# Named as on Windows media without its ".exe"; the installer tries the name both ways. The
+# version block after the end of the script is what the installer reads as the program's version.
+cat >Orl <<'EOF'
+#!/bin/sh
+# Stand-in for the catalogue program of the sample medium: says where it runs and ends.
+echo "Korvane sample catalogue in $(dirname "$0"), arguments: $*"
+exit 0
+ORL-VERSIONINFO
+FileVersion=1.0.0.0
+ProductName=Korvane Sample Catalogue
+END-ORL-VERSIONINFO
+EOF
+chmod 755 Orl
+
+# ---- Data, documentation and logos ------------------------------------------------------------
+mkdir -p DATA DOKU LOGO/PRINT ADOBE
+printf 'KS-0001 sample catalogue data\n' >DATA/catalogue.dat
+printf 'part;name;price\n1000;Sample bolt;0.10\n1001;Sample nut;0.05\n' >DATA/parts.csv
+printf 'Kurzanleitung des Beispielkatalogs.\n' >DOKU/Schnellstart.txt
+printf 'Quick start of the sample catalogue.\n' >DOKU/Quickstart.txt
+printf 'Korvane logo placeholder\n' >LOGO/logo.txt
+printf 'Korvane print logo placeholder\n' >LOGO/PRINT/print-logo.txt
+# A folder the installation never copies.
+printf 'Not installed: the document reader of Windows media.\n' >ADOBE/readme.txt
+
+# ---- Licence texts ----------------------------------------------------------------------------
+printf 'Lizenzbedingungen des Korvane-Beispielkatalogs.\nNur zum Ausprobieren.\n' >DE_licence.txt
+printf 'Licence terms of the Korvane sample catalogue.\nFor trying out only.\n' >EN_licence.txt
+
+# ---- Black list and backup list ---------------------------------------------------------------
+# Files of an earlier installation: the black list removes them (kept in the backup folder), the
+# backup list keeps a copy before the new files come.
+printf 'obsolete.dat\nOLDPLUGIN\n' >BlackList.txt
+printf 'DATA\\parts.csv\n' >Backuplist.txt
+
+# ---- External installers ----------------------------------------------------------------------
+mkdir -p ExtInstaller/runtime ExtInstaller/driver
+cat >ExtInstaller/runtime/setup.sh <<'EOF'
+#!/bin/sh
+# Sample runtime installer: records the arguments it was given, one a line, in
+# <target>/SampleRuntime/installed.txt, and fails without a target.
+target=""
+for argument in "$@"; do
+  case "$argument" in
+    --target=*) target="${argument#--target=}" ;;
+  esac
+done
+if [ -z "$target" ]; then
+  echo "sample runtime: no --target given" >&2
+  exit 1
+fi
+mkdir -p "$target/SampleRuntime" || exit 1
+for argument in "$@"; do printf '%s\n' "$argument"; done >"$target/SampleRuntime/installed.txt"
+EOF
+chmod 755 ExtInstaller/runtime/setup.sh
+# A Windows program (the "MZ" mark of its header and no more): never started on this system.
+printf 'MZ\220\000\003\000\000\000This program cannot be run in DOS mode.\r\n' >ExtInstaller/driver/setup.exe
+
+echo "Sample medium ready in $(pwd)"
