@@ -8,10 +8,20 @@
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQTimeoutDlg.h"
+#include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_CLASSES.h"
+
+#include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +72,60 @@ TEST(UnitInitialization, OnlyTheInteractiveRunPutsTheUserInterfacesDialogsIntoTh
     EXPECT_NE(dynamic_cast<TExceptionHandler*>(context.FailLog()), nullptr);
     EXPECT_EQ(ApplicationServices().Title(), GetApplicationTitle());
   }
+}
+
+// Standard error goes into a file while the object lives.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(const QString& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~StandardErrorCapture() { restore(); }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+  // Ends the capture; what was written.
+  QString text() {
+    restore();
+    QFile file(file_);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QString file_;
+  int saved_ = -1;
+};
+
+class UnattendedMessages : public testsupport::TempEnvironmentTest {};
+
+TEST_F(UnattendedMessages, EveryMessageBoxOfTheRunAnswersWithItsDefaultOnStandardError) {
+  ApplicationContext context;
+  RunUnitInitialization(context, TRunMode::Unattended);
+  TInstCfgList parameters(root());
+  TInstCfgListScope scope(parameters);
+  TInstBaseForm page(nullptr);
+  StandardErrorCapture capture(root() + QStringLiteral("/stderr.txt"));
+  // A getter that misses its parameter tells so and goes on with its default.
+  EXPECT_EQ(GetInstSprache(), QStringLiteral("de"));
+  page.ShowErrorText(QStringLiteral("The destination cannot be created."));
+  EXPECT_EQ(MessageDialog(QStringLiteral("Do you really want to cancel?"), mtConfirmation, mbYesNo), int(mrYes));
+  EXPECT_EQ(MessageDialogEx(QStringLiteral("Replace the file?"), mtConfirmation, mbYesNo, mbNo), int(mrNo));
+  // The application's handler of an exception nothing else caught.
+  ApplicationHandleException(Exception(QStringLiteral("The medium cannot be read.")));
+  const QString text = capture.text();
+  for (const char* line : {"No Startlanguage  defined!", "The destination cannot be created.", "Do you really want to cancel?",
+                           "Replace the file?", "The medium cannot be read."})
+    EXPECT_TRUE(text.contains(QLatin1String(line))) << line << " in: " << text.toStdString();
 }
 
 TEST(UnitInitialization, TheContextsEndRunsTheShutDownStepsInReverseStartUpOrder) {
