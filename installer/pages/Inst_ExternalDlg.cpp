@@ -2,6 +2,7 @@
 
 #include "config/store/OrlConfig.h"
 #include "foundation/base/SysUtils.h"
+#include "foundation/base/VQTypes.h"
 #include "foundation/base/WindowMessage.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4System.h"
@@ -176,6 +177,10 @@ void TInstExternDlg::PrepareInteractive() {
   QCoreApplication::processEvents();
   lblText3->show();
   unsetCursor();
+  enableProceedAndCancel();
+}
+
+void TInstExternDlg::enableProceedAndCancel() {
   if (TInstBaseForm* host = Host()) {
     host->SetNavButtonState(1, true, false);
     host->SetNavButtonState(2, true, false);
@@ -185,14 +190,17 @@ void TInstExternDlg::PrepareInteractive() {
 void TInstExternDlg::RunUnattendedInstallers(int /*mode*/) {
   if (busy_) return;
   hide();
-  prepare(true);
-  if (InstallerItems.size() != GetExtInstallers()->Count()) FillInstallerList();
-  RunAllUnattended();
-  lblText3->show();
-  if (TInstBaseForm* host = Host()) {
-    host->SetNavButtonState(1, true, false);
-    host->SetNavButtonState(2, true, false);
+  try {
+    prepare(true);
+    if (InstallerItems.size() != GetExtInstallers()->Count()) FillInstallerList();
+    RunAllUnattended();
+  } catch (const std::exception& e) {
+    // Nobody is there to read a message box: the failure fails the installation.
+    unattended_ = true;
+    AddError(ExceptionMessageW(e), GetInstDir());
   }
+  lblText3->show();
+  enableProceedAndCancel();
 }
 
 void TInstExternDlg::PrepareRunFromMedium() {

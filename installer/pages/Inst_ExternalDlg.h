@@ -57,7 +57,8 @@ class TInstExternDlg : public TInstBaseForm {
   // ---- The run ----
   // Message 1725: opens the install log, reads its error lists and makes the page ready.
   void PrepareInteractive();
-  // Message 1726: as PrepareInteractive, without showing the page, then RunAllUnattended.
+  // Message 1726: as PrepareInteractive, without showing the page, then RunAllUnattended. A
+  // failure on the way (an install log that cannot be opened) is recorded and sets INSTERROR.
   void RunUnattendedInstallers(int mode);
   void FillInstallerList();
   void UpdateButtons();
@@ -123,6 +124,7 @@ class TInstExternDlg : public TInstBaseForm {
 
  private:
   void prepare(bool unattended);
+  void enableProceedAndCancel();
   // Puts the button strip into the main window's navigation panel, or back into the page.
   void lendButtons(bool lend);
   // Starts the program with its arguments and waits for its end; the exit code, or, when it

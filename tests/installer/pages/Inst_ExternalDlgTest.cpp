@@ -287,6 +287,18 @@ TEST_F(ExternalPage, ANonZeroExitCodeIsLoggedAndFailsOnlyTheUnattendedRun) {
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+TEST_F(ExternalPage, AnUnattendedRunWhoseLogCannotBeWrittenFailsTheInstallationWithoutAsking) {
+  script(QStringLiteral("ExtInstaller/setup.sh"));
+  // The installation folder is a file: no install log can be made in it.
+  setParam("INSTDIR", writeFile(QStringLiteral("not-a-folder"), "x"), QStringLiteral("0"));
+  enter({installer(0, "ExtInstaller\\setup.sh")});
+  SendWindowMessage(page, WM_INST_RUN_EXTERNAL_INSTALLERS, 1, 0);
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
+  EXPECT_EQ(page->ErrorPaths(), QStringList{root() + QStringLiteral("/not-a-folder")});
+  EXPECT_TRUE(markerLines(QStringLiteral("setup.sh")).isEmpty());
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 TEST_F(ExternalPage, AWindowsProgramIsNotStartedButTheInstallationGoesOn) {
   const QString windows = writeFile(QStringLiteral("medium/ExtInstaller/driver.exe"), QByteArray("MZ\x90\0\3", 5));
   const QString disguised = writeFile(QStringLiteral("medium/ExtInstaller/tool"), QByteArray("MZ\x90\0\3", 5));
