@@ -141,7 +141,7 @@ cat >Orl <<'EOF'
 echo "Korvane sample catalogue in $(dirname "$0"), arguments: $*"
 exit 0
 ORL-VERSIONINFO
-FileVersion=1.0.0.0
+FileVersion=2.4.0.17
 ProductName=Korvane Sample Catalogue
 END-ORL-VERSIONINFO
 EOF

@@ -230,7 +230,7 @@ void TInstExternDlg::FillInstallerList() {
   for (int i = 0; i < list->Count(); ++i) {
     const TOrlExtInstall* entry = list->Get(i);
     QString caption = entry->InstName.GetText(language);
-    if (caption.isEmpty()) caption = QStringLiteral("!!Installer ") + QString::number(i + 1);
+    if (caption.isEmpty()) caption = TranslateWide(QStringLiteral("!!Installer ")) + QString::number(i + 1);
     auto* item = new QCheckBox(caption, CbGb_Installer);
     item->setChecked(true);
     item->setEnabled(!entry->NoSkip);
@@ -326,6 +326,7 @@ void TInstExternDlg::runProgram(const TOrlExtInstall& entry, const QString& path
     program = QStringLiteral("/bin/sh");
     arguments.prepend(path);
   }
+  if (unattended_) tellStandardError(QStringLiteral("running ") + path + lastCommandLine_);
   installerStarted();
   QString failure;
   const int exitCode = startAndWait(program, arguments, failure);

@@ -59,8 +59,8 @@ TEST_F(SampleMedium, CarriesTheInstallerWithItsLanguagesAndAConfigurationInTheSy
   for (const char* name : {"INSTALL_LANG_DE.DLL", "INSTALL.CFG"}) EXPECT_TRUE(noCopy.contains(QLatin1String(name))) << name;
   const QString noCopyFolders = GetInstallParamValue(QStringLiteral("NOCOPYDIRLIST"), QString());
   for (const char* name : {"\\ADOBE", "\\EXTINSTALLER"}) EXPECT_TRUE(noCopyFolders.contains(QLatin1String(name))) << name;
-  // The licence agreement of the installation language is found on the medium.
-  EXPECT_TRUE(QFileInfo::exists(medium + QStringLiteral("/EN_licence.txt")));
+  // The stand-in catalogue program is found under its Windows name and carries its version.
+  EXPECT_EQ(GetAppFullVersion(), QStringLiteral("2.4.0.17"));
 
   ASSERT_NE(form.ExtInstallers, nullptr);
   ASSERT_EQ(form.ExtInstallers->Count(), 2);

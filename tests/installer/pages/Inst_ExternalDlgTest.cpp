@@ -138,7 +138,7 @@ TEST_F(ExternalPage, AnInstallerThatMayNotBeSkippedStaysTickedAndLocksSkip) {
   // A name missing in the installation language becomes the installer's number.
   setParam("INSTSPRACHE", QStringLiteral("FR"));
   enter({installer(0, "a.sh")});
-  EXPECT_EQ(page->InstallerItems[0]->text(), QStringLiteral("!!Installer 1"));
+  EXPECT_EQ(page->InstallerItems[0]->text(), QStringLiteral("Installer 1"));
 }
 
 TEST_F(ExternalPage, VariablesAndConditionsOfTheParameterRows) {
