@@ -82,7 +82,9 @@ TInstExternDlg::TInstExternDlg(QObject* owner) : TInstBaseForm(owner), log_(std:
   lblText1->setWordWrap(true);
   CbGb_Installer = new QGroupBox(frame.Body);
   CbGb_Installer->setObjectName(QStringLiteral("CbGb_Installer"));
-  CbGb_Installer->setLayout(new QVBoxLayout);
+  installerLayout_ = new QVBoxLayout(CbGb_Installer);
+  // The installers stand at the top of their group, one under the other.
+  installerLayout_->addStretch(1);
   lblText3 = new QLabel(frame.Body);
   lblText3->setObjectName(QStringLiteral("lblText3"));
   lblText3->setWordWrap(true);
@@ -234,7 +236,7 @@ void TInstExternDlg::FillInstallerList() {
     auto* item = new QCheckBox(caption, CbGb_Installer);
     item->setChecked(true);
     item->setEnabled(!entry->NoSkip);
-    CbGb_Installer->layout()->addWidget(item);
+    installerLayout_->insertWidget(installerLayout_->count() - 1, item);
     connect(item, &QCheckBox::toggled, this, &TInstExternDlg::UpdateButtons);
     InstallerItems << item;
   }

@@ -138,6 +138,7 @@ class TInstExternDlg : public TInstBaseForm {
   TOrlExtInstall* entryOf(int item) const;
 
   QVBoxLayout* bodyLayout_;
+  QVBoxLayout* installerLayout_;
   bool unattended_ = false;
   bool exitCodeFailed_ = false;
   bool busy_ = false;

@@ -79,6 +79,35 @@ void drawPage(const QString& name, TWizardPage role) {
   screenshots::Save(&window, name);
 }
 
+// The external-installers page as a start from the medium shows it, over a medium that lists two
+// installers.
+void drawExternalInstallersPage(const QString& name) {
+  QTemporaryDir medium;
+  if (!medium.isValid() || !writeMedium(medium.path())) return;
+  QFile config(medium.path() + QStringLiteral("/Install.cfg"));
+  if (!config.open(QIODevice::ReadWrite)) return;
+  QByteArray content = config.readAll();
+  content.replace("</INSTALL>",
+                  "<ExtInstaller Count=\"2\"><Install0><InstName><DE>sLaufzeitumgebung</DE><EN>sRuntime</EN></InstName>"
+                  "<InstallExe>sExtInstaller\\runtime\\setup.sh</InstallExe></Install0>"
+                  "<Install1><InstName><DE>sDruckertreiber</DE><EN>sPrinter driver</EN></InstName>"
+                  "<InstallExe>sExtInstaller\\driver\\setup.sh</InstallExe><NoSkip>bFalse</NoSkip></Install1>"
+                  "</ExtInstaller></INSTALL>");
+  config.resize(0);
+  config.write(content);
+  config.close();
+  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
+                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
+                                         DefaultWizardPageFactories()});
+  window.FormCreate();
+  window.show();
+  QCoreApplication::processEvents();
+  window.StartFromMedium();
+  QCoreApplication::processEvents();
+  if (window.DlgList() == nullptr || window.DlgList()->Current() != window.Page(TWizardPage::Extern)) return;
+  screenshots::Save(&window, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,5 +120,7 @@ int main(int argc, char** argv) {
                                        [] { drawPage(QStringLiteral("InstallPageSelectDest"), TWizardPage::SelectDest); }},
                                       {QStringLiteral("InstallPageMode"), [] { drawPage(QStringLiteral("InstallPageMode"), TWizardPage::Mode); }},
                                       {QStringLiteral("InstallPageViewerOptionen"),
-                                       [] { drawPage(QStringLiteral("InstallPageViewerOptionen"), TWizardPage::ViewerOptionen); }}});
+                                       [] { drawPage(QStringLiteral("InstallPageViewerOptionen"), TWizardPage::ViewerOptionen); }},
+                                      {QStringLiteral("InstallPageExtern"),
+                                       [] { drawExternalInstallersPage(QStringLiteral("InstallPageExtern")); }}});
 }
