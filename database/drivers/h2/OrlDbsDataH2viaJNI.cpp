@@ -377,6 +377,8 @@ void TOrlDbsDataBaseH2::Open(bool writeData, bool writeLocal) {
       AttachLocalTables(GetLocalFolder(), writeLocal);
       linking = false;
     }
+    // A connection opened inside a transaction joins it.
+    if (InTransaction()) connection_->SetAutoCommit(false);
   } catch (const EVQJNIException& e) {
     try {
       CloseConnection();
@@ -412,6 +414,8 @@ QString TOrlDbsDataBaseH2::GetConnectErrorText(const std::exception& error, bool
 
 void TOrlDbsDataBaseH2::CloseConnection() {
   localTablesAttached_ = false;
+  // Closing drops what the connection has not committed.
+  uncommittedWork_ = false;
   if (connection_) {
     std::unique_ptr<TJDBCConnection> connection = std::move(connection_);
     connection->Connect(false);
@@ -441,7 +445,12 @@ void TOrlDbsDataBaseH2::RequestWriteForTable(const QString& table, const QString
 }
 
 void TOrlDbsDataBaseH2::EnsureOpen() {
-  if (wantWriteData_ && !dataOpenForWrite_) CloseAll(false);
+  if (wantWriteData_ && !dataOpenForWrite_) {
+    // Relinking the user tables later in the transaction would commit the catalogue's pending
+    // writes early (the engine commits around every link and drop): link them for writing now.
+    if (InTransaction() && !localReadOnly_) wantWriteLocal_ = true;
+    CloseAll(false);
+  }
   if (wantWriteLocal_ && !localOpenForWrite_) DetachLocalTables();
   if (connection_ && localTablesAttached_) return;
   if (connection_) return ReattachLocalTables(wantWriteLocal_);
@@ -514,19 +523,66 @@ void TOrlDbsDataBaseH2::CloseAll(bool quick) {
 
 // ---- Transactions -----------------------------------------------------------------------------
 
+// The outermost level is a transaction of the connection: its statements run without
+// auto-commit, and the outermost Commit or Rollback ends it before the write access goes back. A
+// connection opened during the transaction joins it (Open).
 void TOrlDbsDataBaseH2::BeginTransaction() {
-  if (transactionLevel_ == 0) ResetTransactionRows();
+  if (transactionLevel_ == 0) {
+    ResetTransactionRows();
+    if (connection_) connection_->SetAutoCommit(false);
+  }
   ++transactionLevel_;
+}
+
+void TOrlDbsDataBaseH2::EndConnectionTransaction(bool commit) {
+  uncommittedWork_ = false;
+  if (!connection_) return;
+  try {
+    if (commit)
+      connection_->Commit();
+    else
+      connection_->Rollback();
+  } catch (...) {
+    try {
+      connection_->Rollback();
+      connection_->SetAutoCommit(true);
+    } catch (...) {
+    }
+    throw;
+  }
+  connection_->SetAutoCommit(true);
+}
+
+void TOrlDbsDataBaseH2::EndTransaction(bool commit) {
+  transactionLevel_ = 0;
+  try {
+    EndConnectionTransaction(commit);
+  } catch (...) {
+    try {
+      ReleaseWriteAccess();
+    } catch (...) {
+    }
+    throw;
+  }
+  ReleaseWriteAccess();
 }
 
 void TOrlDbsDataBaseH2::Commit() {
   if (transactionLevel_ == 1) ResetTransactionRows();
-  if (transactionLevel_ > 0 && --transactionLevel_ == 0) ReleaseWriteAccess();
+  if (transactionLevel_ <= 0) return;
+  if (transactionLevel_ == 1)
+    EndTransaction(true);
+  else
+    --transactionLevel_;
 }
 
 void TOrlDbsDataBaseH2::Rollback() {
   ResetTransactionRows();
-  if (transactionLevel_ > 0 && --transactionLevel_ == 0) ReleaseWriteAccess();
+  if (transactionLevel_ <= 0) return;
+  if (transactionLevel_ == 1)
+    EndTransaction(false);
+  else
+    --transactionLevel_;
 }
 
 bool TOrlDbsDataBaseH2::InTransaction() { return transactionLevel_ > 0; }
@@ -563,6 +619,12 @@ void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
   }
   local->Disconnect();
   localTableNamesCache_ = list;
+}
+
+void TOrlDbsDataBaseH2::RememberLocalTable(const QString& table) {
+  // An empty list is read afresh at the next linking anyway.
+  if (!localTableNamesCache_.isEmpty() && !localTableNamesCache_.contains(table, Qt::CaseInsensitive))
+    localTableNamesCache_ << table.toUpper();
 }
 
 void TOrlDbsDataBaseH2::LinkLocalTable(const QString& folder, bool write, const QString& table) {
@@ -648,7 +710,8 @@ void TOrlDbsDataBaseH2::PollTimer() {
     return;
   }
   if (dataLock_ && (dataLock_->IsBusy() || (localLock_ && localLock_->IsBusy()))) return;
-  if (!HasOpenQueries() && quint32(now - pollObject_->LastActivity()) > kH2IdleCloseMs) {
+  // Closing would drop a transaction's uncommitted writes: its connection stays until it ends.
+  if (!HasOpenQueries() && !uncommittedWork_ && quint32(now - pollObject_->LastActivity()) > kH2IdleCloseMs) {
     CloseAll(false);
     if (localLock_ && !localReadOnly_) localLock_->Cleanup();
   }
@@ -957,6 +1020,14 @@ bool TOrlDbsDataBaseH2::ExistsByKey(const QString& table, const QStringList& key
   return exists;
 }
 
+void TOrlDbsDataBaseH2::RollbackAfterError() {
+  // The error that made the rollback is the one to report.
+  try {
+    Rollback();
+  } catch (...) {
+  }
+}
+
 template <class Body>
 void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
   AddTransactionRows(1);
@@ -964,14 +1035,16 @@ void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
   try {
     RequestWriteForTable(baseName, QString());
     body();
+    // Writes to the user tables go through their links, which commit on their own.
+    if (baseName.isEmpty() || !IsUserTable(baseName)) uncommittedWork_ = true;
   } catch (const EVQJNIException& e) {
-    Rollback();
+    RollbackAfterError();
     // The engine's error, named after the driver that ran it.
     EVQJNIException named(e.Message(), TypeName(), e.NativeError());
     named.SetJavaClassName(e.JavaClassName());
     throw named;
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   Commit();
@@ -1182,9 +1255,11 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
     run(QStringLiteral("create table ") + name + QStringLiteral(" (") + columns.join(u',') + primary + u')');
     for (int i = 0; i < table.AllIndexCount(); ++i)
       if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run(BuildCreateIndexSql(table, i, prefix));
+    // QXLocal's tables were listed before this one existed: the next linking must know it.
+    if (userTable && !scriptOnly) RememberLocalTable(name);
   } catch (...) {
     closeLocal();
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   closeLocal();
@@ -1210,6 +1285,7 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
     }
     RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") + target, userTable,
                        local);
+    if (userTable) RememberLocalTable(target);
     QStringList indexes;
     GetIndexNames(table.toUpper(), indexes);
     const QString lowerPrefix = prefix.toLower();
@@ -1222,7 +1298,7 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
     }
   } catch (...) {
     if (local) local->Disconnect();
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   if (local) local->Disconnect();

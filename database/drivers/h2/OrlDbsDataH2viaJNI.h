@@ -14,7 +14,9 @@
 //
 // Writes first request write access for their table (RequestWriteForTable); the next statement
 // reopens or relinks as needed (GetConnection); the outermost Commit or Rollback gives the write
-// access back. The connection runs in auto-commit: every statement is committed as it runs.
+// access back. Outside a transaction every statement is committed as it runs; the outermost
+// transaction level is a transaction of the connection, which Rollback undoes. Writes to the
+// user tables go through their links, which the engine commits as they run.
 //
 // Database files are "<name>.mv.db" (H2 2.x). Files of H2 1.x ("<name>.h2.db", "<name>.data.db")
 // cannot be opened by this engine: they are reported, never opened or overwritten.
@@ -168,6 +170,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   std::unique_ptr<TJDBCConnection> ConnectLocal(bool write);
   void GetLocalTableNames(QStringList& list, bool write);
   void LinkLocalTable(const QString& folder, bool write, const QString& table);
+  // Adds a table just made in QXLocal to the listed names.
+  void RememberLocalTable(const QString& table);
   void AttachLocalTables(const QString& folder, bool write);
   void DetachLocalTables();
   void ReattachLocalTables(bool write);
@@ -229,6 +233,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // Runs a changing operation inside its own transaction level; a failure rolls the level back.
   template <class Body>
   void Writing(const QString& baseName, Body body);
+  void RollbackAfterError();
+  // Ends the outermost transaction: commits or rolls back the connection's work, then gives the
+  // write access back.
+  void EndTransaction(bool commit);
+  void EndConnectionTransaction(bool commit);
   void CheckNoLegacyFiles(const QString& folder, const QString& database) const;
 
   bool serverMode_ = false;
@@ -238,6 +247,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString filePassword_;
   QStringList localTableNamesCache_;
   int transactionLevel_ = 0;
+  // The transaction has written to the catalogue connection and not yet committed.
+  bool uncommittedWork_ = false;
   std::unique_ptr<TJDBCConnection> connection_;
   bool localTablesAttached_ = false;
   bool connected_ = false;

@@ -10,11 +10,14 @@
 
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
+#include "tests/support/ManualClockScope.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace testsupport {
 namespace {
@@ -39,7 +42,6 @@ DbsDriverUnderTest H2Driver() {
     StartH2Driver();
     return std::shared_ptr<void>();
   };
-  driver.transactions = false;
   return driver;
 }
 
@@ -189,6 +191,206 @@ TEST_F(H2DriverTest, AnH2OneFileIsReportedNotOpened) {
   QFile check(data + QStringLiteral("/QXData.h2.db"));
   ASSERT_TRUE(check.open(QIODevice::ReadOnly));
   EXPECT_EQ(check.readAll(), QByteArray("old engine"));
+}
+
+// ---- Transactions, linked user tables, idle polling ----
+
+const QByteArray kArtAndLocal = "<H2Database><Verzeichnis><Local>sO'Local</Local></Verzeichnis></H2Database>" + kArt;
+
+class H2TablesTest : public H2DriverTest {
+ protected:
+  void connectAndCreate(const QByteArray& tables = kArtAndLocal) {
+    connect(tables);
+    for (const char* name : {"ART", "NOTIZ"})
+      driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QString::fromLatin1(name)), nullptr, false,
+                            nullptr);
+  }
+  void insertArt(const QString& number) {
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("ARTNR"), number);
+    record.SetValue(QStringLiteral("MENGE"), QStringLiteral("1"));
+    driver_.InsertRecord(QStringLiteral("ART"), record, QString());
+  }
+  // A row of the user table NOTIZ (in QXLocal); the fields not given are filled by the driver.
+  void insertNote(const QString& number) {
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+    record.SetValue(QStringLiteral("N_LFDNR"), number);
+    record.SetValue(QStringLiteral("N_TITEL"), QStringLiteral("Notiz ") + number);
+    driver_.InsertRecord(QStringLiteral("NOTIZ"), record, QString());
+  }
+  qint32 count(const char* table) { return driver_.CountTableRecords(QString::fromLatin1(table)); }
+  // The ARTNR of every row left in the query; the query is freed.
+  QStringList numbersOf(DbQuery* query) {
+    QStringList numbers;
+    for (; !driver_.QueryEof(query); driver_.QueryNext(query)) {
+      TOrlRecord record;
+      driver_.QueryReadRecord(query, record);
+      numbers << record.FieldByName(QStringLiteral("ARTNR"))->Value();
+    }
+    driver_.FreeQuery(query);
+    return numbers;
+  }
+};
+
+TEST_F(H2TablesTest, UserTablesAreLinkedFromTheirFolderAndMissingOnesAreSkipped) {
+  connectAndCreate();
+  // The folder's apostrophe is part of every link's URL.
+  EXPECT_TRUE(driver_.GetLocalFolder().endsWith(QStringLiteral("/O'Local")));
+  EXPECT_TRUE(QFile::exists(driver_.GetLocalFolder() + QStringLiteral("/QXLocal.mv.db")));
+  EXPECT_FALSE(QFile::exists(driver_.DataFolder() + QStringLiteral("/QXLocal.mv.db")));
+  insertNote(QStringLiteral("1"));
+  insertNote(QStringLiteral("2"));
+  EXPECT_EQ(count("NOTIZ"), 2);
+  EXPECT_TRUE(driver_.LocalTablesAttached());
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  // BESTELL is a user table of the description that QXLocal does not hold: not linked, no error.
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("BESTELL")));
+}
+
+TEST_F(H2TablesTest, RollbackUndoesTheCatalogueWritesOfTheTransaction) {
+  connectAndCreate();
+  insertArt(QStringLiteral("kept"));
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  EXPECT_TRUE(driver_.DataOpenForWrite());
+  driver_.Rollback();
+  EXPECT_FALSE(driver_.InTransaction());
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0)), QStringList{QStringLiteral("kept")});
+}
+
+TEST_F(H2TablesTest, AUserTableWriteInsideTheTransactionNeitherCommitsNorLosesTheCatalogueWrites) {
+  connectAndCreate();
+  // Rolled back: the user table's write after the catalogue's must not have committed it.
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertNote(QStringLiteral("1"));
+  EXPECT_TRUE(driver_.LocalOpenForWrite());
+  driver_.Rollback();
+  EXPECT_EQ(count("ART"), 0);
+  // Committed: both writes are there, also after the write access went back.
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-2"));
+  insertNote(QStringLiteral("2"));
+  insertArt(QStringLiteral("A-3"));
+  driver_.Commit();
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  EXPECT_EQ(count("ART"), 2);
+  EXPECT_GE(count("NOTIZ"), 1);
+}
+
+TEST_F(H2TablesTest, AFailedWriteRollsTheWholeTransactionBack) {
+  connectAndCreate();
+  // An import: the table filled row by row in one transaction, a duplicate key halfway.
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  EXPECT_THROW(insertArt(QStringLiteral("A-1")), VQDBException);
+  EXPECT_TRUE(driver_.InTransaction());
+  driver_.Rollback();
+  EXPECT_EQ(count("ART"), 0);
+}
+
+TEST_F(H2TablesTest, DetachDropsOnlyTheLinksNotACatalogueTableOfTheSameName) {
+  // QXLocal holds a table ART too, made before the driver ever listed QXLocal's tables.
+  const QString local = root() + QStringLiteral("/Data/O'Local");
+  ASSERT_TRUE(QDir().mkpath(local));
+  {
+    TJDBCConnection connection;
+    connection.SetUrl(QStringLiteral("jdbc:h2:split:") + local + QStringLiteral("/QXLocal"));
+    connection.SetUser(QString::fromUtf16(kH2User));
+    connection.SetPassword(BuildH2Password(QString()));
+    connection.Connect(true);
+    connection.ExecuteSQL(QStringLiteral("create table ART (ARTNR nvarchar(20))"));
+    connection.Disconnect();
+  }
+  connectAndCreate();
+  insertArt(QStringLiteral("A-1"));
+  // A user-table write relinks the user tables for writing, its commit relinks them read-only:
+  // two detaches.
+  insertNote(QStringLiteral("1"));
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("ART")));
+  EXPECT_EQ(count("ART"), 1);
+  EXPECT_EQ(count("NOTIZ"), 1);
+}
+
+TEST_F(H2TablesTest, AQueryMadeOfflineByAReopenReadsOnButGivesNoBlob) {
+  connectAndCreate();
+  for (const char* number : {"A-1", "A-2", "A-3"}) insertArt(QString::fromLatin1(number));
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0);
+  driver_.QueryNext(query);
+  // The write reopens the catalogue for writing: the open query keeps its remaining rows.
+  insertArt(QStringLiteral("B-1"));
+  EXPECT_EQ(driver_.QueryRecordCount(query), 3);
+  QBuffer blob;
+  blob.open(QIODevice::WriteOnly);
+  try {
+    driver_.ReadBlob(query, QStringLiteral("MENGE"), blob);
+    ADD_FAILURE() << "an offline query read a BLOB";
+  } catch (const VQException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("H2 GetBlob is not allowed on a offline resultset"));
+  }
+  EXPECT_EQ(numbersOf(query), QStringList({QStringLiteral("A-2"), QStringLiteral("A-3")}));
+  EXPECT_EQ(count("ART"), 4);
+}
+
+class H2PollTest : public H2TablesTest {
+ protected:
+  void poll(qint64 ms) {
+    clock_.clock().advance(ms);
+    driver_.PollTimer();
+  }
+  ManualClockScope clock_;
+};
+
+TEST_F(H2PollTest, AnIdleConnectionClosesAfterTenSecondsAlsoWhenTheTickWraps) {
+  // The 32-bit tick wraps within the wait.
+  clock_.clock().advance(qint64(0xFFFFFFFFu) - 2000);
+  connect(kArtAndLocal);
+  ASSERT_TRUE(driver_.IsOpen());
+  ASSERT_NE(driver_.PollObject(), nullptr);
+  EXPECT_TRUE(driver_.PollObject()->Timer().isActive());
+  EXPECT_EQ(driver_.PollObject()->Timer().interval(), kH2PollIntervalMs);
+  poll(kH2IdleCloseMs);
+  EXPECT_TRUE(driver_.IsOpen());
+  poll(1);
+  EXPECT_FALSE(driver_.IsOpen());
+  EXPECT_FALSE(driver_.LocalTablesAttached());
+  // The next statement opens again, read-only.
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("ART")));
+  EXPECT_TRUE(driver_.IsOpen());
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+}
+
+TEST_F(H2PollTest, AHeldQueryKeepsTheConnection) {
+  connectAndCreate();
+  insertArt(QStringLiteral("A-1"));
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0);
+  poll(3 * kH2IdleCloseMs);
+  ASSERT_TRUE(driver_.IsOpen());
+  EXPECT_EQ(numbersOf(query), QStringList{QStringLiteral("A-1")});
+  poll(kH2PollIntervalMs);
+  EXPECT_FALSE(driver_.IsOpen());
+}
+
+TEST_F(H2PollTest, InsideATransactionOnlyUncommittedWritesKeepTheConnection) {
+  connectAndCreate();
+  // Reading only: the idle close happens in the transaction too.
+  driver_.BeginTransaction();
+  EXPECT_EQ(count("ART"), 0);
+  poll(kH2IdleCloseMs + 1);
+  EXPECT_FALSE(driver_.IsOpen());
+  // Written: closing would lose the writes, so the connection stays until the transaction ends.
+  insertArt(QStringLiteral("A-1"));
+  poll(3 * kH2IdleCloseMs);
+  ASSERT_TRUE(driver_.IsOpen());
+  driver_.Commit();
+  EXPECT_FALSE(driver_.IsOpen());
+  EXPECT_EQ(count("ART"), 1);
 }
 
 }  // namespace
