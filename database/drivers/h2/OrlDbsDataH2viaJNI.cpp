@@ -282,6 +282,7 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
     ReloadConfig();
     if (serverMode_) {
       dataReadOnly_ = localReadOnly_ = false;
+      UseTrustStore(config, key);
       Open(true, true);
     } else {
       dataFolder_ = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
@@ -325,6 +326,18 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
     }
     connected_ = false;
   }
+}
+
+void TOrlDbsDataBaseH2::UseTrustStore(TOrlConfig* config, const QString& key) {
+  // The server's certificate is checked against the trust store the settings name; without one
+  // the runtime's own trust store holds (a server certificate signed by a known authority).
+  if (config->ReadString(key + QStringLiteral("\\TrustStore"), QString()).isEmpty()) return;
+  EnsureJavaVM();
+  // The runtime reads these once, at its first SSL connection.
+  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStore"),
+                        config->ReadPath(key + QStringLiteral("\\TrustStore"), QString()));
+  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStorePassword"),
+                        config->ReadString(key + QStringLiteral("\\TrustStorePassword"), QString()));
 }
 
 bool TOrlDbsDataBaseH2::IsDatabaseWritable(const QString& folder, const QString& database) {
@@ -1256,7 +1269,12 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
     for (int i = 0; i < table.AllIndexCount(); ++i)
       if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run(BuildCreateIndexSql(table, i, prefix));
     // QXLocal's tables were listed before this one existed: the next linking must know it.
-    if (userTable && !scriptOnly) RememberLocalTable(name);
+    if (userTable && !scriptOnly) {
+      RememberLocalTable(name);
+      // A server connection keeps its links: the new table is linked at once (a prefixed copy
+      // is linked by its first write).
+      if (serverMode_ && localTablesAttached_ && prefix.isEmpty()) LinkLocalTable(serverPath_, true, table.Name);
+    }
   } catch (...) {
     closeLocal();
     RollbackAfterError();

@@ -23,7 +23,8 @@
 //
 // Settings below "DATABASE\H2Database": "ServerMode", "Server", "Port" (9299), "ServerPath",
 // "Verzeichnis\Data" and "Verzeichnis\Local" (paths, default "Data"), "Password" (the file
-// password of QXData), "MaxTransactionRows" (10000).
+// password of QXData), "MaxTransactionRows" (10000); for server mode "TrustStore" (a path) and
+// "TrustStorePassword", the Java trust store that holds the server's certificate.
 
 #include "database/core/OrlDbsDataSQL.h"
 
@@ -213,6 +214,7 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void CloseConnection();
   void CreateDatabaseIfNotExists();
   static bool IsDatabaseWritable(const QString& folder, const QString& database);
+  static void UseTrustStore(TOrlConfig* config, const QString& key);
   static void DeleteDatabaseFiles(const QString& folder, const QString& database);
 
  private:

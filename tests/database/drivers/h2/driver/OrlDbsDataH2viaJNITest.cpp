@@ -8,6 +8,8 @@
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 
+#include "foundation/system/_4Files.h"
+
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
 #include "tests/support/ManualClockScope.h"
@@ -17,7 +19,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -391,6 +400,165 @@ TEST_F(H2PollTest, InsideATransactionOnlyUncommittedWritesKeepTheConnection) {
   driver_.Commit();
   EXPECT_FALSE(driver_.IsOpen());
   EXPECT_EQ(count("ART"), 1);
+}
+
+// ---- Server mode: a real H2 server over SSL on a loopback port ----
+
+// A port on the loopback interface that the system just gave out and nobody holds.
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool loopbackPortAccepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(quint16(port));
+  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
+}
+
+class H2ServerTest : public H2DriverTest {
+ protected:
+  void SetUp() override {
+    H2DriverTest::SetUp();
+    const QString javaBin = QFileInfo(GetJavaExePath()).absolutePath();
+    keytool_ = javaBin + QStringLiteral("/keytool");
+    const QString keys = root() + QStringLiteral("/keys");
+    QDir().mkpath(keys);
+    keyStore_ = keys + QStringLiteral("/server.p12");
+    trustStore_ = keys + QStringLiteral("/trust.p12");
+    // The server's key pair, and a trust store with its certificate alone.
+    ASSERT_TRUE(tool({"-genkeypair", "-alias", "h2server", "-keyalg", "RSA", "-keysize", "2048", "-validity", "2",
+                      "-dname", "CN=127.0.0.1", "-storetype", "PKCS12", "-keystore", keyStore_, "-storepass",
+                      "server-secret", "-keypass", "server-secret"}));
+    ASSERT_TRUE(tool({"-exportcert", "-alias", "h2server", "-keystore", keyStore_, "-storepass", "server-secret",
+                      "-file", keys + QStringLiteral("/server.cer")}));
+    ASSERT_TRUE(tool({"-importcert", "-noprompt", "-alias", "h2server", "-file", keys + QStringLiteral("/server.cer"),
+                      "-storetype", "PKCS12", "-keystore", trustStore_, "-storepass", "trust-secret"}));
+
+    port_ = freeLoopbackPort();
+    ASSERT_NE(port_, 0);
+    const QString classPath = JavaClassPathOption(GetExeDir()).section(u'=', 1);
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    // The server links the user tables over SSL to itself: it trusts its own certificate too.
+    server_.start(GetJavaExePath(),
+                  {QStringLiteral("-Djavax.net.ssl.keyStore=") + keyStore_,
+                   QStringLiteral("-Djavax.net.ssl.keyStorePassword=server-secret"),
+                   QStringLiteral("-Djavax.net.ssl.keyStoreType=PKCS12"),
+                   QStringLiteral("-Djavax.net.ssl.trustStore=") + trustStore_,
+                   QStringLiteral("-Djavax.net.ssl.trustStorePassword=trust-secret"),
+                   QStringLiteral("-Dh2.bindAddress=127.0.0.1"), QStringLiteral("-cp"), classPath,
+                   QStringLiteral("org.h2.tools.Server"), QStringLiteral("-tcp"), QStringLiteral("-tcpSSL"),
+                   QStringLiteral("-tcpPort"), QString::number(port_), QStringLiteral("-ifNotExists")});
+    ASSERT_TRUE(server_.waitForStarted(30000)) << server_.errorString().toStdString();
+    // Ready once the port takes connections; between the tries the server's end is awaited.
+    const QDeadlineTimer deadline(60000);
+    while (!loopbackPortAccepts(port_)) {
+      ASSERT_FALSE(server_.waitForFinished(100)) << "the H2 server ended: " << server_.readAll().toStdString();
+      ASSERT_FALSE(deadline.hasExpired()) << "the H2 server did not open its port";
+    }
+  }
+  void TearDown() override {
+    QString user;
+    QString password;
+    driver_.SetConnected(false, user, password, false, true, false);
+    if (server_.state() != QProcess::NotRunning) {
+      server_.terminate();
+      if (!server_.waitForFinished(30000)) {
+        server_.kill();
+        server_.waitForFinished(30000);
+      }
+    }
+    H2DriverTest::TearDown();
+  }
+  bool tool(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(keytool_, arguments);
+    const bool done = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (!done) ADD_FAILURE() << "keytool: " << process.readAll().toStdString();
+    return done;
+  }
+  // Server mode with the trust store, or without one (the runtime's own then holds).
+  void connectServer(bool withTrustStore = true) {
+    const QString serverFolder = root() + QStringLiteral("/server data");
+    const QByteArray trust = withTrustStore ? "<TrustStore>s" + trustStore_.toUtf8() +
+                                                  "</TrustStore><TrustStorePassword>strust-secret</TrustStorePassword>"
+                                            : QByteArray();
+    connect("<H2Database><ServerMode>bTrue</ServerMode><Server>s127.0.0.1</Server><Port>i" +
+            QByteArray::number(port_) + "</Port><ServerPath>s" + serverFolder.toUtf8() + "</ServerPath>" + trust +
+            "</H2Database>" + kArt);
+  }
+
+  QString keytool_;
+  QString keyStore_;
+  QString trustStore_;
+  int port_ = 0;
+  QProcess server_;
+};
+
+TEST_F(H2ServerTest, TheDriverReadsAndWritesThroughAnSslServer) {
+  connectServer();
+  ASSERT_TRUE(driver_.IsConnected());
+  EXPECT_EQ(driver_.GetMode(), 1);
+  EXPECT_TRUE(driver_.Connection()->Url().startsWith(QStringLiteral("jdbc:h2:ssl://127.0.0.1:%1/split:").arg(port_)));
+  EXPECT_TRUE(driver_.CanCreateTables());
+  for (const char* name : {"ART", "NOTIZ"})
+    driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QString::fromLatin1(name)), nullptr, false,
+                          nullptr);
+  TOrlRecord article;
+  article.SetValue(QStringLiteral("ARTNR"), QStringLiteral("S-1"));
+  article.SetValue(QStringLiteral("MENGE"), QStringLiteral("3"));
+  driver_.InsertRecord(QStringLiteral("ART"), article, QString());
+  TOrlRecord note;
+  note.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+  note.SetValue(QStringLiteral("N_TITEL"), QStringLiteral("über SSL"));
+  driver_.InsertRecord(QStringLiteral("NOTIZ"), note, QString());
+  // The connection stays open in server mode; a rollback undoes there too.
+  driver_.BeginTransaction();
+  article.SetValue(QStringLiteral("ARTNR"), QStringLiteral("S-2"));
+  driver_.InsertRecord(QStringLiteral("ART"), article, QString());
+  driver_.Rollback();
+  EXPECT_TRUE(driver_.IsOpen());
+
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0);
+  ASSERT_FALSE(driver_.QueryEof(query));
+  TOrlRecord read;
+  driver_.QueryReadRecord(query, read);
+  driver_.FreeQuery(query);
+  EXPECT_EQ(read.FieldByName(QStringLiteral("ARTNR"))->Value(), QStringLiteral("S-1"));
+  EXPECT_EQ(read.FieldByName(QStringLiteral("MENGE"))->Value(), QStringLiteral("3"));
+  EXPECT_EQ(driver_.CountTableRecords(QStringLiteral("ART")), 1);
+  EXPECT_EQ(driver_.CountTableRecords(QStringLiteral("NOTIZ")), 1);
+  // The databases are the server's files.
+  EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server data/QXData.mv.db")));
+  EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server data/QXLocal.mv.db")));
+}
+
+TEST_F(H2ServerTest, WithoutTheTrustStoreTheServersCertificateIsRefused) {
+  try {
+    connectServer(false);
+    ADD_FAILURE() << "connected to a server whose certificate nobody trusts";
+  } catch (const VQException& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("SSL"), Qt::CaseInsensitive) ||
+                e.Message().contains(QStringLiteral("certification path"), Qt::CaseInsensitive))
+        << e.Message().toStdString();
+  }
+  EXPECT_FALSE(driver_.IsConnected());
 }
 
 }  // namespace
