@@ -347,6 +347,53 @@ TEST_F(H2TablesTest, AQueryMadeOfflineByAReopenReadsOnButGivesNoBlob) {
   EXPECT_EQ(count("ART"), 4);
 }
 
+TEST_F(H2TablesTest, ReplacingByThePrefixedCopyRenamesOnlyTheCopysIndexes) {
+  connectAndCreate("<TABLES><ART><Felder><ARTNR><Size>i20</Size></ARTNR><MENGE><Typ>i4</Typ></MENGE></Felder>"
+                   "<UserIndexe><Key><Fields>lsARTNR</Fields><Unique>bTrue</Unique></Key>"
+                   "<ByAmount><Fields>lsMENGE</Fields></ByAmount></UserIndexe></ART></TABLES>");
+  const TOrlDataBaseTable& art = *config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART"));
+  // Twice: the second copy's indexes must not meet names the first replacement left behind.
+  for (const char* number : {"N-1", "N-2"}) {
+    driver_.CreateTable(art, nullptr, false, nullptr, QStringLiteral("TMP_"), 0);
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("ARTNR"), QString::fromLatin1(number));
+    record.SetValue(QStringLiteral("MENGE"), QStringLiteral("2"));
+    driver_.InsertRecord(QStringLiteral("TMP_ART"), record, QStringLiteral("TMP_"));
+    ASSERT_TRUE(driver_.ReplaceTable(QStringLiteral("ART"), QStringLiteral("TMP_")));
+    QStringList names;
+    driver_.GetIndexNames(QStringLiteral("ART"), names);
+    EXPECT_TRUE(names.contains(QStringLiteral("ART1"), Qt::CaseInsensitive)) << names.join(u',').toStdString();
+    for (const QString& name : names) EXPECT_FALSE(name.startsWith(QStringLiteral("TMP_"), Qt::CaseInsensitive)) << name.toStdString();
+    QStringList fields;
+    driver_.GetIndexFields(QStringLiteral("ART"), fields);
+    EXPECT_TRUE(fields.contains(QStringLiteral("MENGE"))) << fields.join(u';').toStdString();
+    EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0)),
+              QStringList{QString::fromLatin1(number)});
+  }
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
+}
+
+TEST_F(H2TablesTest, ARangeOverASingleKeyField) {
+  connectAndCreate();
+  for (const char* number : {"A", "B", "C", "D", "E"}) insertArt(QString::fromLatin1(number));
+  const QStringList key{QStringLiteral("ARTNR")};
+  struct Row {
+    const char* name;
+    QStringList lower;
+    QStringList upper;
+    QStringList expected;
+  };
+  const Row rows[] = {
+      {"both bounds", {QStringLiteral("B")}, {QStringLiteral("D")}, {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}},
+      {"lower only", {QStringLiteral("D")}, {}, {QStringLiteral("D"), QStringLiteral("E")}},
+      {"upper only", {}, {QStringLiteral("A")}, {QStringLiteral("A")}},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(numbersOf(driver_.CreateAbfrageRange(QStringLiteral("ART"), key, row.lower, row.upper, key, 0)),
+              row.expected)
+        << row.name;
+}
+
 class H2PollTest : public H2TablesTest {
  protected:
   void poll(qint64 ms) {
