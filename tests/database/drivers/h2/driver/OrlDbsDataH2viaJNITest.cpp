@@ -394,6 +394,21 @@ TEST_F(H2TablesTest, ARangeOverASingleKeyField) {
         << row.name;
 }
 
+TEST_F(H2TablesTest, ADatabaseThatDoesNotOpenReadOnlyIsOpenedByAWriterFirst) {
+  connectAndCreate();
+  driver_.CloseAll(false);
+  // The catalogue's file is gone: read-only it does not open, a writer makes it anew.
+  ASSERT_TRUE(QFile::remove(driver_.DataFolder() + QStringLiteral("/QXData.mv.db")));
+  const int opens = driver_.OpenCount();
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("ART")));
+  // Read-only, then with the user tables writable, then with both writable, then read-only again.
+  EXPECT_EQ(driver_.OpenCount() - opens, 4);
+  ASSERT_TRUE(driver_.IsOpen());
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  EXPECT_TRUE(QFile::exists(driver_.DataFolder() + QStringLiteral("/QXData.mv.db")));
+}
+
 class H2PollTest : public H2TablesTest {
  protected:
   void poll(qint64 ms) {
