@@ -1,7 +1,9 @@
 // The H2 driver against plain JDBC in Java and H2's own SCRIPT/RUNSCRIPT, in the same run, on a
 // catalogue-like table of 200,000 rows and 7 columns (the configuration adds the change stamp to
-// the 6 described fields): bulk insert in one outer transaction (committed every
-// "MaxTransactionRows" rows, 10,000), and one full read of every column. Run through
+// the 6 described fields): bulk insert in one outer transaction, and one full read of every
+// column. The driver inserts twice: with its default "MaxTransactionRows" of 10,000, which
+// commits and gives the write access back (closing and reopening the database) every 10,000
+// rows, and with 0, one transaction for all rows. Run through
 // bench/h2_driver_bench.sh, or directly: h2_driver_bench <empty folder> [rows] [rounds].
 //
 // The driver runs as the program runs it: h2Serialized mode, its lock files, the user tables of
@@ -36,6 +38,7 @@ double msSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed())
 
 const QByteArray kConfig =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><DATABASE><TYP>sH2Database</TYP>"
+    "<H2Database><MaxTransactionRows>i%1</MaxTransactionRows></H2Database>"
     "<TABLES><TEIL><Felder>"
     "<TEILNR><Size>i20</Size></TEILNR><BENENNUNG><Size>i60</Size></BENENNUNG><MENGE><Typ>i4</Typ></MENGE>"
     "<EINHEIT><Size>i5</Size></EINHEIT><POS><Typ>i4</Typ></POS><BEMERKUNG><Size>i80</Size></BEMERKUNG>"
@@ -59,11 +62,12 @@ struct Best {
   }
 };
 
-Round driverRound(const QString& folder, int rows, int round) {
-  const QString work = folder + QStringLiteral("/driver%1/Data").arg(round);
+Round driverRound(const QString& folder, int rows, int round, int transactionRows) {
+  const QString work = folder + QStringLiteral("/driver%1-%2/Data").arg(round).arg(transactionRows);
   QDir().mkpath(work);
   QFile file(work + QStringLiteral("/Orl.vqk"));
-  if (!file.open(QIODevice::WriteOnly) || file.write(kConfig) != kConfig.size()) throw std::runtime_error("config");
+  const QByteArray content = QString::fromUtf8(kConfig).arg(transactionRows).toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) throw std::runtime_error("config");
   file.close();
   TOrlConfigExe config;
   if (!config.OpenFile(file.fileName(), true)) throw std::runtime_error("config does not open");
@@ -160,10 +164,12 @@ int main(int argc, char** argv) {
 
   JavaSide javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows);
   Best driver;
+  Best oneTransaction;
   Best java;
   try {
     for (int round = 1; round <= rounds; ++round) {
-      driver.add(driverRound(folder, rows, round));
+      driver.add(driverRound(folder, rows, round, 10000));
+      oneTransaction.add(driverRound(folder, rows, round, 0));
       Round r;
       if (!javaSide.round(round, r)) {
         std::fprintf(stderr, "the plain Java program failed\n");
@@ -181,6 +187,8 @@ int main(int argc, char** argv) {
   std::printf("bulk insert:  driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.insert, perRow(driver.r.insert), java.r.insert, perRow(java.r.insert),
               driver.r.insert / java.r.insert);
+  std::printf("  in one:     driver %9.1f ms = %6.2f us/row   (MaxTransactionRows 0)              ratio %.2f\n",
+              oneTransaction.r.insert, perRow(oneTransaction.r.insert), oneTransaction.r.insert / java.r.insert);
   std::printf("full read:    driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.read, perRow(driver.r.read), java.r.read, perRow(java.r.read), driver.r.read / java.r.read);
   std::printf("SCRIPT TO:    %9.1f ms = %6.2f us/row\n", java.r.script, perRow(java.r.script));

@@ -614,7 +614,7 @@ std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
 }
 
 void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
-  if (!localTableNamesCache_.isEmpty()) {
+  if (localTableNamesListed_) {
     list = localTableNamesCache_;
     const auto description = GetConfig()->GetDatabaseDescription();
     for (qsizetype i = list.size() - 1; i >= 0; --i)
@@ -632,11 +632,13 @@ void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
   }
   local->Disconnect();
   localTableNamesCache_ = list;
+  // Also an empty list is kept: listing connects to QXLocal, at every opening otherwise.
+  localTableNamesListed_ = true;
 }
 
 void TOrlDbsDataBaseH2::RememberLocalTable(const QString& table) {
-  // An empty list is read afresh at the next linking anyway.
-  if (!localTableNamesCache_.isEmpty() && !localTableNamesCache_.contains(table, Qt::CaseInsensitive))
+  // Before the first listing there is nothing to add to.
+  if (localTableNamesListed_ && !localTableNamesCache_.contains(table, Qt::CaseInsensitive))
     localTableNamesCache_ << table.toUpper();
 }
 
@@ -823,11 +825,13 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
 
 void TOrlDbsDataBaseH2::BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query,
                                          const TOrlRecord& record) {
-  const auto description = GetConfig()->GetDatabaseDescription();
+  // The table is looked up once per row, not once per field.
+  const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(table);
   for (int i = 0; i < record.FieldCount(); ++i) {
     const TOrlField* field = record.GetField(i);
     const QString value = EncodeValue(field->Value());
-    if (description->IsIntegerField(table, field->Name()))
+    const TOrlDataBaseField* column = described != nullptr ? described->FindField(NormalizeFieldName(field->Name())) : nullptr;
+    if (column != nullptr && column->IsInteger())
       query.Statement->SetInt(i, StrToInt(value));
     else
       query.Statement->SetString(i, value);
@@ -1072,15 +1076,16 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
     if (connection_) LinkLocalTable(GetLocalFolder(), true, table);
   }
   Writing(base, [&] {
-    TOrlRecord values;
-    values.Assign(record);
-    const auto description = GetConfig()->GetDatabaseDescription();
+    // A user table's row gets every missing field; a catalogue row is written as it is given.
+    TOrlRecord filled;
+    const TOrlRecord& values = userTable ? filled : record;
     if (userTable) {
-      if (const TOrlDataBaseTable* described = description->FindTable(base))
+      filled.Assign(record);
+      if (const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(base))
         for (int i = 0; i < described->FieldCount(); ++i) {
           const TOrlDataBaseField* field = described->GetField(i);
-          if (field->DataType() == dtBlob || values.HasField(field->Name())) continue;
-          values.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
+          if (field->DataType() == dtBlob || filled.HasField(field->Name())) continue;
+          filled.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
         }
     }
     QStringList names;
@@ -1536,6 +1541,7 @@ void TOrlDbsDataBaseH2::DeleteDatabase() {
     DeleteDatabaseFiles(local, kLocalName);
   }
   localTableNamesCache_.clear();
+  localTableNamesListed_ = false;
 }
 
 // ---- Availability and registration ------------------------------------------------------------

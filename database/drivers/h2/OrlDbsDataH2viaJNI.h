@@ -248,6 +248,7 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString serverPath_;
   QString filePassword_;
   QStringList localTableNamesCache_;
+  bool localTableNamesListed_ = false;
   int transactionLevel_ = 0;
   // The transaction has written to the catalogue connection and not yet committed.
   bool uncommittedWork_ = false;
