@@ -22,11 +22,12 @@
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/system/_4Files.h"
 
+#include "JdbcBenchProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,46 +116,15 @@ Round driverRound(const QString& folder, int rows, int round, int transactionRow
   return r;
 }
 
-class JavaSide {
- public:
-  JavaSide(const QString& folder, const QString& classes, int rows) {
-    const QString classPath = JavaClassPathOption(GetExeDir()).section(QLatin1Char('='), 1);
-    java_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    java_.start(GetJavaExePath(), {QStringLiteral("-Xms16M"), QStringLiteral("-Xmx%1M").arg(GetJavaHeapMB()),
-                                   QStringLiteral("-cp"), classPath + QLatin1Char(':') + classes,
-                                   QStringLiteral("JdbcBench"), folder, QString::number(rows),
-                                   QStringLiteral("catalogue")});
-  }
-  ~JavaSide() {
-    java_.closeWriteChannel();
-    java_.waitForFinished(-1);
-  }
-  bool round(int number, Round& r) {
-    java_.write(QByteArray::number(number) + '\n');
-    while (!java_.canReadLine())
-      if (!java_.waitForReadyRead(-1)) return false;
-    const QList<QByteArray> parts = java_.readLine().trimmed().split(' ');
-    if (parts.size() != 4) return false;
-    r = {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble()};
-    return true;
-  }
-
- private:
-  QProcess java_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  const QStringList args = application.arguments();
-  if (args.size() < 2) {
-    std::fprintf(stderr, "usage: h2_driver_bench <empty folder> [rows] [rounds]\n");
-    return 2;
-  }
-  const QString folder = args[1];
-  const int rows = args.size() > 2 ? args[2].toInt() : 200000;
-  const int rounds = args.size() > 3 ? args[3].toInt() : 3;
+  H2BenchArguments arguments;
+  if (!arguments.read(application.arguments(), "h2_driver_bench", 200000, 3)) return 2;
+  const QString& folder = arguments.folder;
+  const int rows = arguments.rows;
+  const int rounds = arguments.rounds;
   InitializeVQJavaHelper();
   InitializeVQH2DatabaseHelper();
   InitializeVQJNI_JDBC();
@@ -162,7 +132,7 @@ int main(int argc, char** argv) {
   InitializeOrlDbsDataH2viaJNI();
   EnsureJavaVM();
 
-  JavaSide javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows);
+  JdbcBenchProcess javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows, {QStringLiteral("catalogue")});
   Best driver;
   Best oneTransaction;
   Best java;
@@ -170,12 +140,12 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
       driver.add(driverRound(folder, rows, round, 10000));
       oneTransaction.add(driverRound(folder, rows, round, 0));
-      Round r;
-      if (!javaSide.round(round, r)) {
+      QList<double> figures;
+      if (!javaSide.round(round, 4, figures)) {
         std::fprintf(stderr, "the plain Java program failed\n");
         return 1;
       }
-      java.add(r);
+      java.add(Round{figures[0], figures[1], figures[2], figures[3]});
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
