@@ -12,6 +12,7 @@
 
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/ManualClockScope.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +463,28 @@ TEST_F(H2PollTest, InsideATransactionOnlyUncommittedWritesKeepTheConnection) {
   driver_.Commit();
   EXPECT_FALSE(driver_.IsOpen());
   EXPECT_EQ(count("ART"), 1);
+}
+
+TEST_F(H2PollTest, AWaitingWriterGetsTheDatabaseOnlyOutsideATransaction) {
+  connectAndCreate();
+  for (const char* number : {"A-1", "A-2"}) insertArt(QString::fromLatin1(number));
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0);
+  // Another program wants to write to the catalogue and waits for this one's read lock.
+  HelperProcess writer(QStringLiteral(ORL_H2_LOCK_HELPER),
+                       {driver_.DataFolder(), QStringLiteral("QXData"), QStringLiteral("--user"), QStringLiteral("carl")});
+  writer.send(QStringLiteral("write"));
+  ASSERT_EQ(writer.readLine(), QStringLiteral("waiting"));
+  ASSERT_EQ(writer.readLine(), QStringLiteral("announced"));
+  driver_.BeginTransaction();
+  poll(kH2PollIntervalMs);
+  EXPECT_TRUE(driver_.IsOpen());
+  driver_.Commit();
+  poll(kH2PollIntervalMs);
+  EXPECT_FALSE(driver_.IsOpen());
+  EXPECT_EQ(writer.readLine(), QStringLiteral("writing ."));
+  // The held query reads on from its copy.
+  EXPECT_EQ(numbersOf(query), QStringList({QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(writer.finish(), 0);
 }
 
 // ---- Server mode: a real H2 server over SSL on a loopback port ----
