@@ -15,10 +15,11 @@
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/system/_4Files.h"
 
+#include "JdbcBenchProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,46 +85,15 @@ Round bridgeRound(const QString& folder, int rows, int round) {
   return r;
 }
 
-// The plain Java program, started once and given one round at a time.
-class JavaSide {
- public:
-  JavaSide(const QString& folder, const QString& classes, int rows) {
-    const QString classPath = JavaClassPathOption(GetExeDir()).section(QLatin1Char('='), 1);
-    java_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    java_.start(GetJavaExePath(), {QStringLiteral("-Xms16M"), QStringLiteral("-Xmx%1M").arg(GetJavaHeapMB()),
-                                   QStringLiteral("-cp"), classPath + QLatin1Char(':') + classes,
-                                   QStringLiteral("JdbcBench"), folder, QString::number(rows)});
-  }
-  ~JavaSide() {
-    java_.closeWriteChannel();
-    java_.waitForFinished(-1);
-  }
-  bool round(int number, Round& r) {
-    java_.write(QByteArray::number(number) + '\n');
-    while (!java_.canReadLine())
-      if (!java_.waitForReadyRead(-1)) return false;
-    const QList<QByteArray> parts = java_.readLine().trimmed().split(' ');
-    if (parts.size() != 3) return false;
-    r = {parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()};
-    return true;
-  }
-
- private:
-  QProcess java_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  const QStringList args = application.arguments();
-  if (args.size() < 2) {
-    std::fprintf(stderr, "usage: h2_bridge_bench <empty folder> [rows] [rounds]\n");
-    return 2;
-  }
-  const QString folder = args[1];
-  const int rows = args.size() > 2 ? args[2].toInt() : 100000;
-  const int rounds = args.size() > 3 ? args[3].toInt() : 5;
+  H2BenchArguments arguments;
+  if (!arguments.read(application.arguments(), "h2_bridge_bench", 100000, 5)) return 2;
+  const QString& folder = arguments.folder;
+  const int rows = arguments.rows;
+  const int rounds = arguments.rounds;
   InitializeVQJavaHelper();
   InitializeVQH2DatabaseHelper();
   InitializeVQJNI_JDBC();
@@ -134,17 +104,17 @@ int main(int argc, char** argv) {
   const double vmStart = msSince(timer);
 
   // The two sides take turns, round by round, so that both meet the machine's load alike.
-  JavaSide javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows);
+  JdbcBenchProcess javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows);
   Figures bridge;
   Figures java;
   for (int round = 1; round <= rounds; ++round) {
     bridge.add(round, bridgeRound(folder, rows, round));
-    Round r;
-    if (!javaSide.round(round, r)) {
+    QList<double> figures;
+    if (!javaSide.round(round, 3, figures)) {
       std::fprintf(stderr, "the plain Java program failed\n");
       return 1;
     }
-    java.add(round, r);
+    java.add(round, Round{figures[0], figures[1], figures[2]});
   }
 
   const auto perRow = [rows](double ms) { return ms * 1000.0 / rows; };

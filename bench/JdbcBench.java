@@ -1,8 +1,13 @@
-// The plain-Java side of the bridge benchmark (h2_bridge_bench.sh): the same work as the bridge's
-// side, through JDBC on the same H2 jar, timed inside the VM. It runs a round whenever it reads a
-// line with the round's number, so that the two sides take turns under the same load.
-//   java -cp <h2.jar>:<classes> JdbcBench <empty folder> <rows>
-// Prints one line per round: "<connect ms> <insert ms> <read ms>".
+// The plain-Java side of the H2 benchmarks, through JDBC on the same H2 jar, timed inside the VM.
+// It runs a round whenever it reads a line with the round's number, so that the two sides take
+// turns under the same load.
+//   java -cp <h2.jar>:<classes> JdbcBench <empty folder> <rows>             (h2_bridge_bench.sh)
+//   java -cp <h2.jar>:<classes> JdbcBench <empty folder> <rows> catalogue   (h2_driver_bench.sh)
+// The first form does the bridge's work (single-row inserts and reads by key) and prints
+// "<connect ms> <insert ms> <read ms>" per round. The second does the driver benchmark's work on
+// a catalogue-like table of 7 columns -- bulk insert in transactions of 10,000 rows, one full
+// read, H2's SCRIPT TO a file and RUNSCRIPT of it into a new database -- and prints
+// "<insert ms> <read ms> <script ms> <runscript ms>" per round.
 import java.sql.Connection;
 import java.sql.DriverManager;
 import java.sql.PreparedStatement;
@@ -10,6 +15,10 @@ import java.sql.ResultSet;
 import java.sql.Statement;
 
 public final class JdbcBench {
+  // The driver's URL settings, so that both sides store the same way.
+  private static final String OPTIONS = ";MAX_LENGTH_INPLACE_LOB=131072;PAGE_SIZE=8192";
+  private static final int TRANSACTION_ROWS = 10000;
+
   private static double ms(long start) {
     return (System.nanoTime() - start) / 1e6;
   }
@@ -17,39 +26,111 @@ public final class JdbcBench {
   public static void main(String[] args) throws Exception {
     final String folder = args[0];
     final int rows = Integer.parseInt(args[1]);
+    final boolean catalogue = args.length > 2 && args[2].equals("catalogue");
     final java.io.BufferedReader input = new java.io.BufferedReader(new java.io.InputStreamReader(System.in));
     for (String round = input.readLine(); round != null && !round.isEmpty(); round = input.readLine()) {
-      long start = System.nanoTime();
-      try (Connection connection = DriverManager.getConnection("jdbc:h2:" + folder + "/java" + round, "vq", "pw")) {
-        final double connect = ms(start);
-        try (Statement statement = connection.createStatement()) {
-          statement.execute("create table T (ID int primary key, NAME varchar(40))");
-        }
-        start = System.nanoTime();
-        try (PreparedStatement insert = connection.prepareStatement("insert into T values (?, ?)", 1004, 1007)) {
-          for (int i = 0; i < rows; ++i) {
-            insert.setInt(1, i);
-            insert.setString(2, "Teil " + i);
-            insert.executeUpdate();
-          }
-        }
-        final double insert = ms(start);
-        start = System.nanoTime();
-        long length = 0;
-        try (PreparedStatement select = connection.prepareStatement("select NAME from T where ID = ?", 1004, 1007)) {
-          for (int i = 0; i < rows; ++i) {
-            select.setInt(1, i);
-            try (ResultSet result = select.executeQuery()) {
-              result.next();
-              length += result.getString(1).length();
-            }
-          }
-        }
-        final double read = ms(start);
-        if (length == 0) throw new IllegalStateException("nothing read");
-        System.out.printf("%.3f %.3f %.3f%n", connect, insert, read);
-        System.out.flush();
-      }
+      if (catalogue)
+        catalogueRound(folder, rows, round);
+      else
+        bridgeRound(folder, rows, round);
+      System.out.flush();
     }
+  }
+
+  private static void bridgeRound(String folder, int rows, String round) throws Exception {
+    long start = System.nanoTime();
+    try (Connection connection = DriverManager.getConnection("jdbc:h2:" + folder + "/java" + round, "vq", "pw")) {
+      final double connect = ms(start);
+      try (Statement statement = connection.createStatement()) {
+        statement.execute("create table T (ID int primary key, NAME varchar(40))");
+      }
+      start = System.nanoTime();
+      try (PreparedStatement insert = connection.prepareStatement("insert into T values (?, ?)", 1004, 1007)) {
+        for (int i = 0; i < rows; ++i) {
+          insert.setInt(1, i);
+          insert.setString(2, "Teil " + i);
+          insert.executeUpdate();
+        }
+      }
+      final double insert = ms(start);
+      start = System.nanoTime();
+      long length = 0;
+      try (PreparedStatement select = connection.prepareStatement("select NAME from T where ID = ?", 1004, 1007)) {
+        for (int i = 0; i < rows; ++i) {
+          select.setInt(1, i);
+          try (ResultSet result = select.executeQuery()) {
+            result.next();
+            length += result.getString(1).length();
+          }
+        }
+      }
+      final double read = ms(start);
+      if (length == 0) throw new IllegalStateException("nothing read");
+      System.out.printf("%.3f %.3f %.3f%n", connect, insert, read);
+    }
+  }
+
+  private static void catalogueRound(String folder, int rows, String round) throws Exception {
+    final String base = "jdbc:h2:split:" + folder + "/java" + round;
+    final String script = folder + "/java" + round + ".sql";
+    double insert;
+    double read;
+    double scriptTo;
+    try (Connection connection = DriverManager.getConnection(base + "/QXData" + OPTIONS, "vq", "q7")) {
+      try (Statement statement = connection.createStatement()) {
+        statement.execute("create table teil (teilnr nvarchar(20) not null DEFAULT ('') ,"
+            + "benennung nvarchar(60) not null DEFAULT ('') ,menge int not null DEFAULT 0 ,"
+            + "einheit nvarchar(5) not null DEFAULT ('') ,pos int not null DEFAULT 0 ,"
+            + "bemerkung nvarchar(80) not null DEFAULT ('') ,t_stamp nvarchar(8) not null DEFAULT ('') ,"
+            + " primary key(teilnr))");
+      }
+      long start = System.nanoTime();
+      connection.setAutoCommit(false);
+      try (PreparedStatement statement = connection.prepareStatement(
+               "insert into teil (teilnr,benennung,menge,einheit,pos,bemerkung,t_stamp) values (?,?,?,?,?,?,?)",
+               1004, 1007)) {
+        for (int i = 0; i < rows; ++i) {
+          statement.setString(1, String.format("T%08d", i));
+          statement.setString(2, "Benennung des Teils " + i);
+          statement.setInt(3, i % 100);
+          statement.setString(4, "ST");
+          statement.setInt(5, i % 1000);
+          statement.setString(6, "Bemerkung " + i);
+          statement.setString(7, "20261212");
+          statement.executeUpdate();
+          if ((i + 1) % TRANSACTION_ROWS == 0) connection.commit();
+        }
+      }
+      connection.commit();
+      connection.setAutoCommit(true);
+      insert = ms(start);
+
+      start = System.nanoTime();
+      long length = 0;
+      int count = 0;
+      try (PreparedStatement select = connection.prepareStatement("select * from teil", 1004, 1007);
+           ResultSet result = select.executeQuery()) {
+        final int columns = result.getMetaData().getColumnCount();
+        while (result.next()) {
+          for (int c = 1; c <= columns; ++c) length += result.getString(c).length();
+          ++count;
+        }
+      }
+      read = ms(start);
+      if (count != rows || length == 0) throw new IllegalStateException("read " + count + " rows");
+
+      start = System.nanoTime();
+      try (Statement statement = connection.createStatement()) {
+        statement.execute("SCRIPT TO '" + script + "'");
+      }
+      scriptTo = ms(start);
+    }
+    final long start = System.nanoTime();
+    try (Connection connection = DriverManager.getConnection(base + "b/QXData" + OPTIONS, "vq", "q7");
+         Statement statement = connection.createStatement()) {
+      statement.execute("RUNSCRIPT FROM '" + script + "'");
+    }
+    final double runScript = ms(start);
+    System.out.printf("%.3f %.3f %.3f %.3f%n", insert, read, scriptTo, runScript);
   }
 }

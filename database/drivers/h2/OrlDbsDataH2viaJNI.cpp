@@ -282,6 +282,7 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
     ReloadConfig();
     if (serverMode_) {
       dataReadOnly_ = localReadOnly_ = false;
+      UseTrustStore(config, key);
       Open(true, true);
     } else {
       dataFolder_ = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
@@ -325,6 +326,18 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
     }
     connected_ = false;
   }
+}
+
+void TOrlDbsDataBaseH2::UseTrustStore(TOrlConfig* config, const QString& key) {
+  // The server's certificate is checked against the trust store the settings name; without one
+  // the runtime's own trust store holds (a server certificate signed by a known authority).
+  if (config->ReadString(key + QStringLiteral("\\TrustStore"), QString()).isEmpty()) return;
+  EnsureJavaVM();
+  // The runtime reads these once, at its first SSL connection.
+  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStore"),
+                        config->ReadPath(key + QStringLiteral("\\TrustStore"), QString()));
+  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStorePassword"),
+                        config->ReadString(key + QStringLiteral("\\TrustStorePassword"), QString()));
 }
 
 bool TOrlDbsDataBaseH2::IsDatabaseWritable(const QString& folder, const QString& database) {
@@ -377,6 +390,8 @@ void TOrlDbsDataBaseH2::Open(bool writeData, bool writeLocal) {
       AttachLocalTables(GetLocalFolder(), writeLocal);
       linking = false;
     }
+    // A connection opened inside a transaction joins it.
+    if (InTransaction()) connection_->SetAutoCommit(false);
   } catch (const EVQJNIException& e) {
     try {
       CloseConnection();
@@ -412,6 +427,8 @@ QString TOrlDbsDataBaseH2::GetConnectErrorText(const std::exception& error, bool
 
 void TOrlDbsDataBaseH2::CloseConnection() {
   localTablesAttached_ = false;
+  // Closing drops what the connection has not committed.
+  uncommittedWork_ = false;
   if (connection_) {
     std::unique_ptr<TJDBCConnection> connection = std::move(connection_);
     connection->Connect(false);
@@ -441,7 +458,12 @@ void TOrlDbsDataBaseH2::RequestWriteForTable(const QString& table, const QString
 }
 
 void TOrlDbsDataBaseH2::EnsureOpen() {
-  if (wantWriteData_ && !dataOpenForWrite_) CloseAll(false);
+  if (wantWriteData_ && !dataOpenForWrite_) {
+    // Relinking the user tables later in the transaction would commit the catalogue's pending
+    // writes early (the engine commits around every link and drop): link them for writing now.
+    if (InTransaction() && !localReadOnly_) wantWriteLocal_ = true;
+    CloseAll(false);
+  }
   if (wantWriteLocal_ && !localOpenForWrite_) DetachLocalTables();
   if (connection_ && localTablesAttached_) return;
   if (connection_) return ReattachLocalTables(wantWriteLocal_);
@@ -514,19 +536,66 @@ void TOrlDbsDataBaseH2::CloseAll(bool quick) {
 
 // ---- Transactions -----------------------------------------------------------------------------
 
+// The outermost level is a transaction of the connection: its statements run without
+// auto-commit, and the outermost Commit or Rollback ends it before the write access goes back. A
+// connection opened during the transaction joins it (Open).
 void TOrlDbsDataBaseH2::BeginTransaction() {
-  if (transactionLevel_ == 0) ResetTransactionRows();
+  if (transactionLevel_ == 0) {
+    ResetTransactionRows();
+    if (connection_) connection_->SetAutoCommit(false);
+  }
   ++transactionLevel_;
+}
+
+void TOrlDbsDataBaseH2::EndConnectionTransaction(bool commit) {
+  uncommittedWork_ = false;
+  if (!connection_) return;
+  try {
+    if (commit)
+      connection_->Commit();
+    else
+      connection_->Rollback();
+  } catch (...) {
+    try {
+      connection_->Rollback();
+      connection_->SetAutoCommit(true);
+    } catch (...) {
+    }
+    throw;
+  }
+  connection_->SetAutoCommit(true);
+}
+
+void TOrlDbsDataBaseH2::EndTransaction(bool commit) {
+  transactionLevel_ = 0;
+  try {
+    EndConnectionTransaction(commit);
+  } catch (...) {
+    try {
+      ReleaseWriteAccess();
+    } catch (...) {
+    }
+    throw;
+  }
+  ReleaseWriteAccess();
 }
 
 void TOrlDbsDataBaseH2::Commit() {
   if (transactionLevel_ == 1) ResetTransactionRows();
-  if (transactionLevel_ > 0 && --transactionLevel_ == 0) ReleaseWriteAccess();
+  if (transactionLevel_ <= 0) return;
+  if (transactionLevel_ == 1)
+    EndTransaction(true);
+  else
+    --transactionLevel_;
 }
 
 void TOrlDbsDataBaseH2::Rollback() {
   ResetTransactionRows();
-  if (transactionLevel_ > 0 && --transactionLevel_ == 0) ReleaseWriteAccess();
+  if (transactionLevel_ <= 0) return;
+  if (transactionLevel_ == 1)
+    EndTransaction(false);
+  else
+    --transactionLevel_;
 }
 
 bool TOrlDbsDataBaseH2::InTransaction() { return transactionLevel_ > 0; }
@@ -545,7 +614,7 @@ std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
 }
 
 void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
-  if (!localTableNamesCache_.isEmpty()) {
+  if (localTableNamesListed_) {
     list = localTableNamesCache_;
     const auto description = GetConfig()->GetDatabaseDescription();
     for (qsizetype i = list.size() - 1; i >= 0; --i)
@@ -563,6 +632,14 @@ void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
   }
   local->Disconnect();
   localTableNamesCache_ = list;
+  // Also an empty list is kept: listing connects to QXLocal, at every opening otherwise.
+  localTableNamesListed_ = true;
+}
+
+void TOrlDbsDataBaseH2::RememberLocalTable(const QString& table) {
+  // Before the first listing there is nothing to add to.
+  if (localTableNamesListed_ && !localTableNamesCache_.contains(table, Qt::CaseInsensitive))
+    localTableNamesCache_ << table.toUpper();
 }
 
 void TOrlDbsDataBaseH2::LinkLocalTable(const QString& folder, bool write, const QString& table) {
@@ -648,7 +725,8 @@ void TOrlDbsDataBaseH2::PollTimer() {
     return;
   }
   if (dataLock_ && (dataLock_->IsBusy() || (localLock_ && localLock_->IsBusy()))) return;
-  if (!HasOpenQueries() && quint32(now - pollObject_->LastActivity()) > kH2IdleCloseMs) {
+  // Closing would drop a transaction's uncommitted writes: its connection stays until it ends.
+  if (!HasOpenQueries() && !uncommittedWork_ && quint32(now - pollObject_->LastActivity()) > kH2IdleCloseMs) {
     CloseAll(false);
     if (localLock_ && !localReadOnly_) localLock_->Cleanup();
   }
@@ -747,11 +825,13 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
 
 void TOrlDbsDataBaseH2::BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query,
                                          const TOrlRecord& record) {
-  const auto description = GetConfig()->GetDatabaseDescription();
+  // The table is looked up once per row, not once per field.
+  const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(table);
   for (int i = 0; i < record.FieldCount(); ++i) {
     const TOrlField* field = record.GetField(i);
     const QString value = EncodeValue(field->Value());
-    if (description->IsIntegerField(table, field->Name()))
+    const TOrlDataBaseField* column = described != nullptr ? described->FindField(NormalizeFieldName(field->Name())) : nullptr;
+    if (column != nullptr && column->IsInteger())
       query.Statement->SetInt(i, StrToInt(value));
     else
       query.Statement->SetString(i, value);
@@ -957,6 +1037,14 @@ bool TOrlDbsDataBaseH2::ExistsByKey(const QString& table, const QStringList& key
   return exists;
 }
 
+void TOrlDbsDataBaseH2::RollbackAfterError() {
+  // The error that made the rollback is the one to report.
+  try {
+    Rollback();
+  } catch (...) {
+  }
+}
+
 template <class Body>
 void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
   AddTransactionRows(1);
@@ -964,14 +1052,16 @@ void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
   try {
     RequestWriteForTable(baseName, QString());
     body();
+    // Writes to the user tables go through their links, which commit on their own.
+    if (baseName.isEmpty() || !IsUserTable(baseName)) uncommittedWork_ = true;
   } catch (const EVQJNIException& e) {
-    Rollback();
+    RollbackAfterError();
     // The engine's error, named after the driver that ran it.
     EVQJNIException named(e.Message(), TypeName(), e.NativeError());
     named.SetJavaClassName(e.JavaClassName());
     throw named;
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   Commit();
@@ -986,15 +1076,16 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
     if (connection_) LinkLocalTable(GetLocalFolder(), true, table);
   }
   Writing(base, [&] {
-    TOrlRecord values;
-    values.Assign(record);
-    const auto description = GetConfig()->GetDatabaseDescription();
+    // A user table's row gets every missing field; a catalogue row is written as it is given.
+    TOrlRecord filled;
+    const TOrlRecord& values = userTable ? filled : record;
     if (userTable) {
-      if (const TOrlDataBaseTable* described = description->FindTable(base))
+      filled.Assign(record);
+      if (const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(base))
         for (int i = 0; i < described->FieldCount(); ++i) {
           const TOrlDataBaseField* field = described->GetField(i);
-          if (field->DataType() == dtBlob || values.HasField(field->Name())) continue;
-          values.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
+          if (field->DataType() == dtBlob || filled.HasField(field->Name())) continue;
+          filled.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
         }
     }
     QStringList names;
@@ -1182,9 +1273,16 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
     run(QStringLiteral("create table ") + name + QStringLiteral(" (") + columns.join(u',') + primary + u')');
     for (int i = 0; i < table.AllIndexCount(); ++i)
       if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run(BuildCreateIndexSql(table, i, prefix));
+    // QXLocal's tables were listed before this one existed: the next linking must know it.
+    if (userTable && !scriptOnly) {
+      RememberLocalTable(name);
+      // A server connection keeps its links: the new table is linked at once (a prefixed copy
+      // is linked by its first write).
+      if (serverMode_ && localTablesAttached_ && prefix.isEmpty()) LinkLocalTable(serverPath_, true, table.Name);
+    }
   } catch (...) {
     closeLocal();
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   closeLocal();
@@ -1210,6 +1308,7 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
     }
     RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") + target, userTable,
                        local);
+    if (userTable) RememberLocalTable(target);
     QStringList indexes;
     GetIndexNames(table.toUpper(), indexes);
     const QString lowerPrefix = prefix.toLower();
@@ -1222,7 +1321,7 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
     }
   } catch (...) {
     if (local) local->Disconnect();
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   if (local) local->Disconnect();
@@ -1442,6 +1541,7 @@ void TOrlDbsDataBaseH2::DeleteDatabase() {
     DeleteDatabaseFiles(local, kLocalName);
   }
   localTableNamesCache_.clear();
+  localTableNamesListed_ = false;
 }
 
 // ---- Availability and registration ------------------------------------------------------------

@@ -14,14 +14,17 @@
 //
 // Writes first request write access for their table (RequestWriteForTable); the next statement
 // reopens or relinks as needed (GetConnection); the outermost Commit or Rollback gives the write
-// access back. The connection runs in auto-commit: every statement is committed as it runs.
+// access back. Outside a transaction every statement is committed as it runs; the outermost
+// transaction level is a transaction of the connection, which Rollback undoes. Writes to the
+// user tables go through their links, which the engine commits as they run.
 //
 // Database files are "<name>.mv.db" (H2 2.x). Files of H2 1.x ("<name>.h2.db", "<name>.data.db")
 // cannot be opened by this engine: they are reported, never opened or overwritten.
 //
 // Settings below "DATABASE\H2Database": "ServerMode", "Server", "Port" (9299), "ServerPath",
 // "Verzeichnis\Data" and "Verzeichnis\Local" (paths, default "Data"), "Password" (the file
-// password of QXData), "MaxTransactionRows" (10000).
+// password of QXData), "MaxTransactionRows" (10000); for server mode "TrustStore" (a path) and
+// "TrustStorePassword", the Java trust store that holds the server's certificate.
 
 #include "database/core/OrlDbsDataSQL.h"
 
@@ -168,6 +171,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   std::unique_ptr<TJDBCConnection> ConnectLocal(bool write);
   void GetLocalTableNames(QStringList& list, bool write);
   void LinkLocalTable(const QString& folder, bool write, const QString& table);
+  // Adds a table just made in QXLocal to the listed names.
+  void RememberLocalTable(const QString& table);
   void AttachLocalTables(const QString& folder, bool write);
   void DetachLocalTables();
   void ReattachLocalTables(bool write);
@@ -209,6 +214,7 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void CloseConnection();
   void CreateDatabaseIfNotExists();
   static bool IsDatabaseWritable(const QString& folder, const QString& database);
+  static void UseTrustStore(TOrlConfig* config, const QString& key);
   static void DeleteDatabaseFiles(const QString& folder, const QString& database);
 
  private:
@@ -229,6 +235,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // Runs a changing operation inside its own transaction level; a failure rolls the level back.
   template <class Body>
   void Writing(const QString& baseName, Body body);
+  void RollbackAfterError();
+  // Ends the outermost transaction: commits or rolls back the connection's work, then gives the
+  // write access back.
+  void EndTransaction(bool commit);
+  void EndConnectionTransaction(bool commit);
   void CheckNoLegacyFiles(const QString& folder, const QString& database) const;
 
   bool serverMode_ = false;
@@ -237,7 +248,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString serverPath_;
   QString filePassword_;
   QStringList localTableNamesCache_;
+  bool localTableNamesListed_ = false;
   int transactionLevel_ = 0;
+  // The transaction has written to the catalogue connection and not yet committed.
+  bool uncommittedWork_ = false;
   std::unique_ptr<TJDBCConnection> connection_;
   bool localTablesAttached_ = false;
   bool connected_ = false;

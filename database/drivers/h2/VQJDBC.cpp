@@ -106,6 +106,14 @@ void TJDBCConnection::Disconnect() {
   closeQuietly(connection_, jdbc::CloseConnection);
 }
 
+bool TJDBCConnection::AutoCommit() { return jdbc::GetAutoCommit(connection_); }
+
+void TJDBCConnection::SetAutoCommit(bool autoCommit) { jdbc::SetAutoCommit(connection_, autoCommit); }
+
+void TJDBCConnection::Commit() { jdbc::Commit(connection_); }
+
+void TJDBCConnection::Rollback() { jdbc::Rollback(connection_); }
+
 void TJDBCConnection::ExecuteSQL(const QString& sql) {
   jobject statement = keep(jdbc::CreateStatement(connection_));
   try {

@@ -41,6 +41,13 @@ class TJDBCConnection {
   bool Connected() const { return connection_ != nullptr; }
   jobject Connection() const { return connection_; }
 
+  // A new connection commits every statement as it runs (auto-commit). Switched off, the
+  // statements form one transaction until Commit or Rollback; switching it on again commits.
+  bool AutoCommit();
+  void SetAutoCommit(bool autoCommit);
+  void Commit();
+  void Rollback();
+
   // Runs one statement; its result is not read.
   void ExecuteSQL(const QString& sql);
   // A statement whose result sets scroll (insensitive, read only).

@@ -304,6 +304,18 @@ jobject PrepareStatement(jobject connection, const QString& sql, int resultSetTy
 
 jobject GetMetaData(jobject connection) { return callObject(connection, kConnectionGetMetaData); }
 
+bool GetAutoCommit(jobject connection) { return callBool(connection, kConnectionGetAutoCommit); }
+
+void SetAutoCommit(jobject connection, bool autoCommit) {
+  TJniParameterList& list = args();
+  list.AddBool(autoCommit);
+  callVoid(connection, kConnectionSetAutoCommit, list.GetArgs());
+}
+
+void Commit(jobject connection) { callVoid(connection, kConnectionCommit); }
+
+void Rollback(jobject connection) { callVoid(connection, kConnectionRollback); }
+
 jobject GetTables(jobject metaData, const QString& catalog, const QString& schemaPattern, const QString& tablePattern,
                   const QStringList& types) {
   TJniParameterList& list = args();

@@ -38,6 +38,10 @@ QString GetCatalog(jobject connection);
 jobject CreateStatement(jobject connection);
 jobject PrepareStatement(jobject connection, const QString& sql, int resultSetType, int concurrency);
 jobject GetMetaData(jobject connection);
+bool GetAutoCommit(jobject connection);
+void SetAutoCommit(jobject connection, bool autoCommit);
+void Commit(jobject connection);
+void Rollback(jobject connection);
 // java.sql.DatabaseMetaData; a null text passes null
 jobject GetTables(jobject metaData, const QString& catalog, const QString& schemaPattern, const QString& tablePattern,
                   const QStringList& types);

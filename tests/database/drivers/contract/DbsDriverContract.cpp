@@ -269,7 +269,6 @@ TEST_P(DbsDriverContract, KeepsBlobsAsTheyWereWritten) {
 }
 
 TEST_P(DbsDriverContract, RollbackUndoesTheTransaction) {
-  if (!GetParam().transactions) GTEST_SKIP() << "the driver runs no transactions";
   driver().BeginTransaction();
   EXPECT_TRUE(driver().InTransaction());
   insert(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("undone"));

@@ -30,8 +30,6 @@ struct DbsDriverUnderTest {
   QByteArray settings;
   // Starts what the driver needs (its server) for one test; the result lives as long as the test.
   std::function<std::shared_ptr<void>()> startServer;
-  // A rollback undoes the writes of the transaction (the H2 driver runs no transactions).
-  bool transactions = true;
 };
 
 inline void PrintTo(const DbsDriverUnderTest& driver, std::ostream* out) { *out << driver.name; }

@@ -8,13 +8,26 @@
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 
+#include "foundation/system/_4Files.h"
+
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
+#include "tests/support/HelperProcess.h"
+#include "tests/support/ManualClockScope.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -39,7 +52,6 @@ DbsDriverUnderTest H2Driver() {
     StartH2Driver();
     return std::shared_ptr<void>();
   };
-  driver.transactions = false;
   return driver;
 }
 
@@ -189,6 +201,449 @@ TEST_F(H2DriverTest, AnH2OneFileIsReportedNotOpened) {
   QFile check(data + QStringLiteral("/QXData.h2.db"));
   ASSERT_TRUE(check.open(QIODevice::ReadOnly));
   EXPECT_EQ(check.readAll(), QByteArray("old engine"));
+}
+
+// ---- Transactions, linked user tables, idle polling ----
+
+const QByteArray kArtAndLocal = "<H2Database><Verzeichnis><Local>sO'Local</Local></Verzeichnis></H2Database>" + kArt;
+
+class H2TablesTest : public H2DriverTest {
+ protected:
+  void connectAndCreate(const QByteArray& tables = kArtAndLocal) {
+    connect(tables);
+    for (const char* name : {"ART", "NOTIZ"})
+      driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QString::fromLatin1(name)), nullptr, false,
+                            nullptr);
+  }
+  void insertArt(const QString& number) {
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("ARTNR"), number);
+    record.SetValue(QStringLiteral("MENGE"), QStringLiteral("1"));
+    driver_.InsertRecord(QStringLiteral("ART"), record, QString());
+  }
+  // A row of the user table NOTIZ (in QXLocal); the fields not given are filled by the driver.
+  void insertNote(const QString& number) {
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+    record.SetValue(QStringLiteral("N_LFDNR"), number);
+    record.SetValue(QStringLiteral("N_TITEL"), QStringLiteral("Notiz ") + number);
+    driver_.InsertRecord(QStringLiteral("NOTIZ"), record, QString());
+  }
+  qint32 count(const char* table) { return driver_.CountTableRecords(QString::fromLatin1(table)); }
+  // The ARTNR of every row left in the query; the query is freed.
+  QStringList numbersOf(DbQuery* query) {
+    QStringList numbers;
+    for (; !driver_.QueryEof(query); driver_.QueryNext(query)) {
+      TOrlRecord record;
+      driver_.QueryReadRecord(query, record);
+      numbers << record.FieldByName(QStringLiteral("ARTNR"))->Value();
+    }
+    driver_.FreeQuery(query);
+    return numbers;
+  }
+};
+
+TEST_F(H2TablesTest, UserTablesAreLinkedFromTheirFolderAndMissingOnesAreSkipped) {
+  connectAndCreate();
+  // The folder's apostrophe is part of every link's URL.
+  EXPECT_TRUE(driver_.GetLocalFolder().endsWith(QStringLiteral("/O'Local")));
+  EXPECT_TRUE(QFile::exists(driver_.GetLocalFolder() + QStringLiteral("/QXLocal.mv.db")));
+  EXPECT_FALSE(QFile::exists(driver_.DataFolder() + QStringLiteral("/QXLocal.mv.db")));
+  insertNote(QStringLiteral("1"));
+  insertNote(QStringLiteral("2"));
+  EXPECT_EQ(count("NOTIZ"), 2);
+  EXPECT_TRUE(driver_.LocalTablesAttached());
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  // BESTELL is a user table of the description that QXLocal does not hold: not linked, no error.
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("BESTELL")));
+}
+
+TEST_F(H2TablesTest, RollbackUndoesTheCatalogueWritesOfTheTransaction) {
+  connectAndCreate();
+  insertArt(QStringLiteral("kept"));
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  EXPECT_TRUE(driver_.DataOpenForWrite());
+  driver_.Rollback();
+  EXPECT_FALSE(driver_.InTransaction());
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0)), QStringList{QStringLiteral("kept")});
+}
+
+TEST_F(H2TablesTest, AUserTableWriteInsideTheTransactionNeitherCommitsNorLosesTheCatalogueWrites) {
+  connectAndCreate();
+  // Rolled back: the user table's write after the catalogue's must not have committed it.
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertNote(QStringLiteral("1"));
+  EXPECT_TRUE(driver_.LocalOpenForWrite());
+  driver_.Rollback();
+  EXPECT_EQ(count("ART"), 0);
+  // Committed: both writes are there, also after the write access went back.
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-2"));
+  insertNote(QStringLiteral("2"));
+  insertArt(QStringLiteral("A-3"));
+  driver_.Commit();
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  EXPECT_EQ(count("ART"), 2);
+  EXPECT_GE(count("NOTIZ"), 1);
+}
+
+TEST_F(H2TablesTest, AFailedWriteRollsTheWholeTransactionBack) {
+  connectAndCreate();
+  // An import: the table filled row by row in one transaction, a duplicate key halfway.
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  EXPECT_THROW(insertArt(QStringLiteral("A-1")), VQDBException);
+  EXPECT_TRUE(driver_.InTransaction());
+  driver_.Rollback();
+  EXPECT_EQ(count("ART"), 0);
+}
+
+TEST_F(H2TablesTest, DetachDropsOnlyTheLinksNotACatalogueTableOfTheSameName) {
+  // QXLocal holds a table ART too, made before the driver ever listed QXLocal's tables.
+  const QString local = root() + QStringLiteral("/Data/O'Local");
+  ASSERT_TRUE(QDir().mkpath(local));
+  {
+    TJDBCConnection connection;
+    connection.SetUrl(QStringLiteral("jdbc:h2:split:") + local + QStringLiteral("/QXLocal"));
+    connection.SetUser(QString::fromUtf16(kH2User));
+    connection.SetPassword(BuildH2Password(QString()));
+    connection.Connect(true);
+    connection.ExecuteSQL(QStringLiteral("create table ART (ARTNR nvarchar(20))"));
+    connection.Disconnect();
+  }
+  connectAndCreate();
+  insertArt(QStringLiteral("A-1"));
+  // A user-table write relinks the user tables for writing, its commit relinks them read-only:
+  // two detaches.
+  insertNote(QStringLiteral("1"));
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("ART")));
+  EXPECT_EQ(count("ART"), 1);
+  EXPECT_EQ(count("NOTIZ"), 1);
+}
+
+TEST_F(H2TablesTest, AQueryMadeOfflineByAReopenReadsOnButGivesNoBlob) {
+  connectAndCreate();
+  for (const char* number : {"A-1", "A-2", "A-3"}) insertArt(QString::fromLatin1(number));
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0);
+  driver_.QueryNext(query);
+  // The write reopens the catalogue for writing: the open query keeps its remaining rows.
+  insertArt(QStringLiteral("B-1"));
+  EXPECT_EQ(driver_.QueryRecordCount(query), 3);
+  QBuffer blob;
+  blob.open(QIODevice::WriteOnly);
+  try {
+    driver_.ReadBlob(query, QStringLiteral("MENGE"), blob);
+    ADD_FAILURE() << "an offline query read a BLOB";
+  } catch (const VQException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("H2 GetBlob is not allowed on a offline resultset"));
+  }
+  EXPECT_EQ(numbersOf(query), QStringList({QStringLiteral("A-2"), QStringLiteral("A-3")}));
+  EXPECT_EQ(count("ART"), 4);
+}
+
+TEST_F(H2TablesTest, ReplacingByThePrefixedCopyRenamesOnlyTheCopysIndexes) {
+  connectAndCreate("<TABLES><ART><Felder><ARTNR><Size>i20</Size></ARTNR><MENGE><Typ>i4</Typ></MENGE></Felder>"
+                   "<UserIndexe><Key><Fields>lsARTNR</Fields><Unique>bTrue</Unique></Key>"
+                   "<ByAmount><Fields>lsMENGE</Fields></ByAmount></UserIndexe></ART></TABLES>");
+  const TOrlDataBaseTable& art = *config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART"));
+  // Twice: the second copy's indexes must not meet names the first replacement left behind.
+  for (const char* number : {"N-1", "N-2"}) {
+    driver_.CreateTable(art, nullptr, false, nullptr, QStringLiteral("TMP_"), 0);
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("ARTNR"), QString::fromLatin1(number));
+    record.SetValue(QStringLiteral("MENGE"), QStringLiteral("2"));
+    driver_.InsertRecord(QStringLiteral("TMP_ART"), record, QStringLiteral("TMP_"));
+    ASSERT_TRUE(driver_.ReplaceTable(QStringLiteral("ART"), QStringLiteral("TMP_")));
+    QStringList names;
+    driver_.GetIndexNames(QStringLiteral("ART"), names);
+    EXPECT_TRUE(names.contains(QStringLiteral("ART1"), Qt::CaseInsensitive)) << names.join(u',').toStdString();
+    for (const QString& name : names) EXPECT_FALSE(name.startsWith(QStringLiteral("TMP_"), Qt::CaseInsensitive)) << name.toStdString();
+    QStringList fields;
+    driver_.GetIndexFields(QStringLiteral("ART"), fields);
+    EXPECT_TRUE(fields.contains(QStringLiteral("MENGE"))) << fields.join(u';').toStdString();
+    EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0)),
+              QStringList{QString::fromLatin1(number)});
+  }
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
+}
+
+TEST_F(H2TablesTest, ARangeOverASingleKeyField) {
+  connectAndCreate();
+  for (const char* number : {"A", "B", "C", "D", "E"}) insertArt(QString::fromLatin1(number));
+  const QStringList key{QStringLiteral("ARTNR")};
+  struct Row {
+    const char* name;
+    QStringList lower;
+    QStringList upper;
+    QStringList expected;
+  };
+  const Row rows[] = {
+      {"both bounds", {QStringLiteral("B")}, {QStringLiteral("D")}, {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}},
+      {"lower only", {QStringLiteral("D")}, {}, {QStringLiteral("D"), QStringLiteral("E")}},
+      {"upper only", {}, {QStringLiteral("A")}, {QStringLiteral("A")}},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(numbersOf(driver_.CreateAbfrageRange(QStringLiteral("ART"), key, row.lower, row.upper, key, 0)),
+              row.expected)
+        << row.name;
+}
+
+TEST_F(H2TablesTest, ADatabaseThatDoesNotOpenReadOnlyIsOpenedByAWriterFirst) {
+  connectAndCreate();
+  driver_.CloseAll(false);
+  // The catalogue's file is gone: read-only it does not open, a writer makes it anew.
+  ASSERT_TRUE(QFile::remove(driver_.DataFolder() + QStringLiteral("/QXData.mv.db")));
+  const int opens = driver_.OpenCount();
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("ART")));
+  // Read-only, then with the user tables writable, then with both writable, then read-only again.
+  EXPECT_EQ(driver_.OpenCount() - opens, 4);
+  ASSERT_TRUE(driver_.IsOpen());
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_FALSE(driver_.LocalOpenForWrite());
+  EXPECT_TRUE(QFile::exists(driver_.DataFolder() + QStringLiteral("/QXData.mv.db")));
+}
+
+class H2PollTest : public H2TablesTest {
+ protected:
+  void poll(qint64 ms) {
+    clock_.clock().advance(ms);
+    driver_.PollTimer();
+  }
+  ManualClockScope clock_;
+};
+
+TEST_F(H2PollTest, AnIdleConnectionClosesAfterTenSecondsAlsoWhenTheTickWraps) {
+  // The 32-bit tick wraps within the wait.
+  clock_.clock().advance(qint64(0xFFFFFFFFu) - 2000);
+  connect(kArtAndLocal);
+  ASSERT_TRUE(driver_.IsOpen());
+  ASSERT_NE(driver_.PollObject(), nullptr);
+  EXPECT_TRUE(driver_.PollObject()->Timer().isActive());
+  EXPECT_EQ(driver_.PollObject()->Timer().interval(), kH2PollIntervalMs);
+  poll(kH2IdleCloseMs);
+  EXPECT_TRUE(driver_.IsOpen());
+  poll(1);
+  EXPECT_FALSE(driver_.IsOpen());
+  EXPECT_FALSE(driver_.LocalTablesAttached());
+  // The next statement opens again, read-only.
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("ART")));
+  EXPECT_TRUE(driver_.IsOpen());
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+}
+
+TEST_F(H2PollTest, AHeldQueryKeepsTheConnection) {
+  connectAndCreate();
+  insertArt(QStringLiteral("A-1"));
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0);
+  poll(3 * kH2IdleCloseMs);
+  ASSERT_TRUE(driver_.IsOpen());
+  EXPECT_EQ(numbersOf(query), QStringList{QStringLiteral("A-1")});
+  poll(kH2PollIntervalMs);
+  EXPECT_FALSE(driver_.IsOpen());
+}
+
+TEST_F(H2PollTest, InsideATransactionOnlyUncommittedWritesKeepTheConnection) {
+  connectAndCreate();
+  // Reading only: the idle close happens in the transaction too.
+  driver_.BeginTransaction();
+  EXPECT_EQ(count("ART"), 0);
+  poll(kH2IdleCloseMs + 1);
+  EXPECT_FALSE(driver_.IsOpen());
+  // Written: closing would lose the writes, so the connection stays until the transaction ends.
+  insertArt(QStringLiteral("A-1"));
+  poll(3 * kH2IdleCloseMs);
+  ASSERT_TRUE(driver_.IsOpen());
+  driver_.Commit();
+  EXPECT_FALSE(driver_.IsOpen());
+  EXPECT_EQ(count("ART"), 1);
+}
+
+TEST_F(H2PollTest, AWaitingWriterGetsTheDatabaseOnlyOutsideATransaction) {
+  connectAndCreate();
+  for (const char* number : {"A-1", "A-2"}) insertArt(QString::fromLatin1(number));
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0);
+  // Another program wants to write to the catalogue and waits for this one's read lock.
+  HelperProcess writer(QStringLiteral(ORL_H2_LOCK_HELPER),
+                       {driver_.DataFolder(), QStringLiteral("QXData"), QStringLiteral("--user"), QStringLiteral("carl")});
+  writer.send(QStringLiteral("write"));
+  ASSERT_EQ(writer.readLine(), QStringLiteral("waiting"));
+  ASSERT_EQ(writer.readLine(), QStringLiteral("announced"));
+  driver_.BeginTransaction();
+  poll(kH2PollIntervalMs);
+  EXPECT_TRUE(driver_.IsOpen());
+  driver_.Commit();
+  poll(kH2PollIntervalMs);
+  EXPECT_FALSE(driver_.IsOpen());
+  EXPECT_EQ(writer.readLine(), QStringLiteral("writing ."));
+  // The held query reads on from its copy.
+  EXPECT_EQ(numbersOf(query), QStringList({QStringLiteral("A-1"), QStringLiteral("A-2")}));
+  EXPECT_EQ(writer.finish(), 0);
+}
+
+// ---- Server mode: a real H2 server over SSL on a loopback port ----
+
+// A port on the loopback interface that the system just gave out and nobody holds.
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool loopbackPortAccepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(quint16(port));
+  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
+}
+
+class H2ServerTest : public H2DriverTest {
+ protected:
+  void SetUp() override {
+    H2DriverTest::SetUp();
+    const QString javaBin = QFileInfo(GetJavaExePath()).absolutePath();
+    keytool_ = javaBin + QStringLiteral("/keytool");
+    const QString keys = root() + QStringLiteral("/keys");
+    QDir().mkpath(keys);
+    keyStore_ = keys + QStringLiteral("/server.p12");
+    trustStore_ = keys + QStringLiteral("/trust.p12");
+    // The server's key pair, and a trust store with its certificate alone.
+    ASSERT_TRUE(tool({"-genkeypair", "-alias", "h2server", "-keyalg", "RSA", "-keysize", "2048", "-validity", "2",
+                      "-dname", "CN=127.0.0.1", "-storetype", "PKCS12", "-keystore", keyStore_, "-storepass",
+                      "server-secret", "-keypass", "server-secret"}));
+    ASSERT_TRUE(tool({"-exportcert", "-alias", "h2server", "-keystore", keyStore_, "-storepass", "server-secret",
+                      "-file", keys + QStringLiteral("/server.cer")}));
+    ASSERT_TRUE(tool({"-importcert", "-noprompt", "-alias", "h2server", "-file", keys + QStringLiteral("/server.cer"),
+                      "-storetype", "PKCS12", "-keystore", trustStore_, "-storepass", "trust-secret"}));
+
+    port_ = freeLoopbackPort();
+    ASSERT_NE(port_, 0);
+    const QString classPath = JavaClassPathOption(GetExeDir()).section(u'=', 1);
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    // The server links the user tables over SSL to itself: it trusts its own certificate too.
+    server_.start(GetJavaExePath(),
+                  {QStringLiteral("-Djavax.net.ssl.keyStore=") + keyStore_,
+                   QStringLiteral("-Djavax.net.ssl.keyStorePassword=server-secret"),
+                   QStringLiteral("-Djavax.net.ssl.keyStoreType=PKCS12"),
+                   QStringLiteral("-Djavax.net.ssl.trustStore=") + trustStore_,
+                   QStringLiteral("-Djavax.net.ssl.trustStorePassword=trust-secret"),
+                   QStringLiteral("-Dh2.bindAddress=127.0.0.1"), QStringLiteral("-cp"), classPath,
+                   QStringLiteral("org.h2.tools.Server"), QStringLiteral("-tcp"), QStringLiteral("-tcpSSL"),
+                   QStringLiteral("-tcpPort"), QString::number(port_), QStringLiteral("-ifNotExists")});
+    ASSERT_TRUE(server_.waitForStarted(30000)) << server_.errorString().toStdString();
+    // Ready once the port takes connections; between the tries the server's end is awaited.
+    const QDeadlineTimer deadline(60000);
+    while (!loopbackPortAccepts(port_)) {
+      ASSERT_FALSE(server_.waitForFinished(100)) << "the H2 server ended: " << server_.readAll().toStdString();
+      ASSERT_FALSE(deadline.hasExpired()) << "the H2 server did not open its port";
+    }
+  }
+  void TearDown() override {
+    QString user;
+    QString password;
+    driver_.SetConnected(false, user, password, false, true, false);
+    if (server_.state() != QProcess::NotRunning) {
+      server_.terminate();
+      if (!server_.waitForFinished(30000)) {
+        server_.kill();
+        server_.waitForFinished(30000);
+      }
+    }
+    H2DriverTest::TearDown();
+  }
+  bool tool(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(keytool_, arguments);
+    const bool done = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (!done) ADD_FAILURE() << "keytool: " << process.readAll().toStdString();
+    return done;
+  }
+  // Server mode with the trust store, or without one (the runtime's own then holds).
+  void connectServer(bool withTrustStore = true) {
+    const QString serverFolder = root() + QStringLiteral("/server data");
+    const QByteArray trust = withTrustStore ? "<TrustStore>s" + trustStore_.toUtf8() +
+                                                  "</TrustStore><TrustStorePassword>strust-secret</TrustStorePassword>"
+                                            : QByteArray();
+    connect("<H2Database><ServerMode>bTrue</ServerMode><Server>s127.0.0.1</Server><Port>i" +
+            QByteArray::number(port_) + "</Port><ServerPath>s" + serverFolder.toUtf8() + "</ServerPath>" + trust +
+            "</H2Database>" + kArt);
+  }
+
+  QString keytool_;
+  QString keyStore_;
+  QString trustStore_;
+  int port_ = 0;
+  QProcess server_;
+};
+
+TEST_F(H2ServerTest, TheDriverReadsAndWritesThroughAnSslServer) {
+  connectServer();
+  ASSERT_TRUE(driver_.IsConnected());
+  EXPECT_EQ(driver_.GetMode(), 1);
+  EXPECT_TRUE(driver_.Connection()->Url().startsWith(QStringLiteral("jdbc:h2:ssl://127.0.0.1:%1/split:").arg(port_)));
+  EXPECT_TRUE(driver_.CanCreateTables());
+  for (const char* name : {"ART", "NOTIZ"})
+    driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QString::fromLatin1(name)), nullptr, false,
+                          nullptr);
+  TOrlRecord article;
+  article.SetValue(QStringLiteral("ARTNR"), QStringLiteral("S-1"));
+  article.SetValue(QStringLiteral("MENGE"), QStringLiteral("3"));
+  driver_.InsertRecord(QStringLiteral("ART"), article, QString());
+  TOrlRecord note;
+  note.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+  note.SetValue(QStringLiteral("N_TITEL"), QStringLiteral("über SSL"));
+  driver_.InsertRecord(QStringLiteral("NOTIZ"), note, QString());
+  // The connection stays open in server mode; a rollback undoes there too.
+  driver_.BeginTransaction();
+  article.SetValue(QStringLiteral("ARTNR"), QStringLiteral("S-2"));
+  driver_.InsertRecord(QStringLiteral("ART"), article, QString());
+  driver_.Rollback();
+  EXPECT_TRUE(driver_.IsOpen());
+
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0);
+  ASSERT_FALSE(driver_.QueryEof(query));
+  TOrlRecord read;
+  driver_.QueryReadRecord(query, read);
+  driver_.FreeQuery(query);
+  EXPECT_EQ(read.FieldByName(QStringLiteral("ARTNR"))->Value(), QStringLiteral("S-1"));
+  EXPECT_EQ(read.FieldByName(QStringLiteral("MENGE"))->Value(), QStringLiteral("3"));
+  EXPECT_EQ(driver_.CountTableRecords(QStringLiteral("ART")), 1);
+  EXPECT_EQ(driver_.CountTableRecords(QStringLiteral("NOTIZ")), 1);
+  // The databases are the server's files.
+  EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server data/QXData.mv.db")));
+  EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server data/QXLocal.mv.db")));
+}
+
+TEST_F(H2ServerTest, WithoutTheTrustStoreTheServersCertificateIsRefused) {
+  try {
+    connectServer(false);
+    ADD_FAILURE() << "connected to a server whose certificate nobody trusts";
+  } catch (const VQException& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("SSL"), Qt::CaseInsensitive) ||
+                e.Message().contains(QStringLiteral("certification path"), Qt::CaseInsensitive))
+        << e.Message().toStdString();
+  }
+  EXPECT_FALSE(driver_.IsConnected());
 }
 
 }  // namespace

@@ -211,6 +211,23 @@ TEST_F(TJDBCConnectionTest, BlobsGoInFromAnyStreamAndComeBackWhole) {
   }
 }
 
+TEST_F(TJDBCConnectionTest, WithoutAutoCommitRollbackUndoesAndCommitKeeps) {
+  connection->ExecuteSQL(QStringLiteral("create table ART (ID int primary key)"));
+  EXPECT_TRUE(connection->AutoCommit());
+  connection->SetAutoCommit(false);
+  EXPECT_FALSE(connection->AutoCommit());
+  connection->ExecuteSQL(QStringLiteral("insert into ART values (1)"));
+  connection->Rollback();
+  EXPECT_EQ(rowsOf(QStringLiteral("select ID from ART")), QStringList());
+  connection->ExecuteSQL(QStringLiteral("insert into ART values (2)"));
+  connection->Commit();
+  connection->ExecuteSQL(QStringLiteral("insert into ART values (3)"));
+  // Switching auto-commit on again commits what is pending.
+  connection->SetAutoCommit(true);
+  connection->Rollback();
+  EXPECT_EQ(rowsOf(QStringLiteral("select ID from ART order by ID")), QStringList({QStringLiteral("2"), QStringLiteral("3")}));
+}
+
 TEST_F(TJDBCConnectionTest, AnSqlErrorIsAJavaExceptionWithItsCodeAndTheConnectionGoesOn) {
   const EVQJNIException e = javaExceptionOf([&] { connection->PrepareStatement(QStringLiteral("select * from MISSING")); });
   EXPECT_EQ(e.JavaClassName(), QStringLiteral("java/sql/SQLException"));

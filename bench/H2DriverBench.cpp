@@ -1,0 +1,167 @@
+// The H2 driver against plain JDBC in Java and H2's own SCRIPT/RUNSCRIPT, in the same run, on a
+// catalogue-like table of 200,000 rows and 7 columns (the configuration adds the change stamp to
+// the 6 described fields): bulk insert in one outer transaction, and one full read of every
+// column. The driver inserts twice: with its default "MaxTransactionRows" of 10,000, which
+// commits and gives the write access back (closing and reopening the database) every 10,000
+// rows, and with 0, one transaction for all rows. Run through
+// bench/h2_driver_bench.sh, or directly: h2_driver_bench <empty folder> [rows] [rounds].
+//
+// The driver runs as the program runs it: h2Serialized mode, its lock files, the user tables of
+// QXLocal linked. The plain Java program is JdbcBench.java (its catalogue mode), compiled by the
+// build. Each side runs its rounds in one VM, each round on new databases, the sides taking
+// turns; the best round counts.
+
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/model/OrlDbsTypes.h"
+#include "config/store/OrlConfigExe.h"
+#include "database/drivers/h2/OrlDbsDataH2LockObject.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
+#include "database/drivers/h2/VQJNI_JDBC.h"
+#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJniGlobal.h"
+#include "foundation/system/_4Files.h"
+
+#include "JdbcBenchProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+double msSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+const QByteArray kConfig =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><DATABASE><TYP>sH2Database</TYP>"
+    "<H2Database><MaxTransactionRows>i%1</MaxTransactionRows></H2Database>"
+    "<TABLES><TEIL><Felder>"
+    "<TEILNR><Size>i20</Size></TEILNR><BENENNUNG><Size>i60</Size></BENENNUNG><MENGE><Typ>i4</Typ></MENGE>"
+    "<EINHEIT><Size>i5</Size></EINHEIT><POS><Typ>i4</Typ></POS><BEMERKUNG><Size>i80</Size></BEMERKUNG>"
+    "</Felder><UserIndexe><Key><Fields>lsTEILNR</Fields><Unique>bTrue</Unique></Key></UserIndexe></TEIL></TABLES>"
+    "</DATABASE></KORVANE>";
+
+struct Round {
+  double insert = 0;
+  double read = 0;
+  double script = 0;
+  double runScript = 0;
+};
+
+struct Best {
+  Round r{1e300, 1e300, 1e300, 1e300};
+  void add(const Round& x) {
+    r.insert = std::min(r.insert, x.insert);
+    r.read = std::min(r.read, x.read);
+    r.script = std::min(r.script, x.script);
+    r.runScript = std::min(r.runScript, x.runScript);
+  }
+};
+
+Round driverRound(const QString& folder, int rows, int round, int transactionRows) {
+  const QString work = folder + QStringLiteral("/driver%1-%2/Data").arg(round).arg(transactionRows);
+  QDir().mkpath(work);
+  QFile file(work + QStringLiteral("/Orl.vqk"));
+  const QByteArray content = QString::fromUtf8(kConfig).arg(transactionRows).toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) throw std::runtime_error("config");
+  file.close();
+  TOrlConfigExe config;
+  if (!config.OpenFile(file.fileName(), true)) throw std::runtime_error("config does not open");
+  TOrlDbsDataBaseH2 driver;
+  driver.SetConfig(&config);
+  driver.SetTypeName(QString::fromUtf16(H2DatabaseTypeName));
+  QString user;
+  QString password;
+  driver.SetConnected(true, user, password, false, true, false);
+  const QString table = QStringLiteral("TEIL");
+  driver.DoCreateTable(*config.GetDatabaseDescription()->FindTable(table), nullptr, false, nullptr);
+
+  Round r;
+  QElapsedTimer timer;
+  timer.start();
+  driver.BeginTransaction();
+  TOrlRecord record;
+  for (int i = 0; i < rows; ++i) {
+    record.SetValue(QStringLiteral("TEILNR"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')));
+    record.SetValue(QStringLiteral("BENENNUNG"), QStringLiteral("Benennung des Teils ") + QString::number(i));
+    record.SetValue(QStringLiteral("MENGE"), QString::number(i % 100));
+    record.SetValue(QStringLiteral("EINHEIT"), QStringLiteral("ST"));
+    record.SetValue(QStringLiteral("POS"), QString::number(i % 1000));
+    record.SetValue(QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung ") + QString::number(i));
+    record.SetValue(QStringLiteral("T_STAMP"), QStringLiteral("20261212"));
+    driver.InsertRecord(table, record, QString());
+  }
+  driver.Commit();
+  r.insert = msSince(timer);
+
+  timer.restart();
+  qint64 length = 0;
+  int count = 0;
+  DbQuery* query = driver.CreateAbfrageAll(table, {}, 0);
+  TOrlRecord read;
+  for (; !driver.QueryEof(query); driver.QueryNext(query)) {
+    driver.QueryReadRecord(query, read);
+    for (int c = 0; c < read.FieldCount(); ++c) length += read.GetField(c)->Value().size();
+    ++count;
+  }
+  driver.FreeQuery(query);
+  r.read = msSince(timer);
+  if (count != rows || length == 0) throw std::runtime_error("the driver read too few rows");
+  driver.SetConnected(false, user, password, false, true, false);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  H2BenchArguments arguments;
+  if (!arguments.read(application.arguments(), "h2_driver_bench", 200000, 3)) return 2;
+  const QString& folder = arguments.folder;
+  const int rows = arguments.rows;
+  const int rounds = arguments.rounds;
+  InitializeVQJavaHelper();
+  InitializeVQH2DatabaseHelper();
+  InitializeVQJNI_JDBC();
+  InitializeOrlDbsDataH2LockObject();
+  InitializeOrlDbsDataH2viaJNI();
+  EnsureJavaVM();
+
+  JdbcBenchProcess javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows, {QStringLiteral("catalogue")});
+  Best driver;
+  Best oneTransaction;
+  Best java;
+  try {
+    for (int round = 1; round <= rounds; ++round) {
+      driver.add(driverRound(folder, rows, round, 10000));
+      oneTransaction.add(driverRound(folder, rows, round, 0));
+      QList<double> figures;
+      if (!javaSide.round(round, 4, figures)) {
+        std::fprintf(stderr, "the plain Java program failed\n");
+        return 1;
+      }
+      java.add(Round{figures[0], figures[1], figures[2], figures[3]});
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+
+  const auto perRow = [rows](double ms) { return ms * 1000.0 / rows; };
+  std::printf("%d rows x 7 columns, best of %d rounds\n", rows, rounds);
+  std::printf("bulk insert:  driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
+              driver.r.insert, perRow(driver.r.insert), java.r.insert, perRow(java.r.insert),
+              driver.r.insert / java.r.insert);
+  std::printf("  in one:     driver %9.1f ms = %6.2f us/row   (MaxTransactionRows 0)              ratio %.2f\n",
+              oneTransaction.r.insert, perRow(oneTransaction.r.insert), oneTransaction.r.insert / java.r.insert);
+  std::printf("full read:    driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
+              driver.r.read, perRow(driver.r.read), java.r.read, perRow(java.r.read), driver.r.read / java.r.read);
+  std::printf("SCRIPT TO:    %9.1f ms = %6.2f us/row\n", java.r.script, perRow(java.r.script));
+  std::printf("RUNSCRIPT:    %9.1f ms = %6.2f us/row\n", java.r.runScript, perRow(java.r.runScript));
+  return 0;
+}
