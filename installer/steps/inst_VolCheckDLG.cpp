@@ -139,7 +139,8 @@ bool TVolCheckDLG::RunVolumeCheck(int mode) {
   Analysed = true;
   TInstBusyScope busy(*this);
   check_ = std::make_unique<TVolumeCheck>(*freeSpace_);
-  const bool enough = check_->Run(HasTablet(), GetConfig());
+  // Only a CD set reads the configuration (its start root and parted files).
+  const bool enough = check_->Run(HasTablet(), GetCdSatzFlag() == QLatin1String("1") ? GetConfig() : nullptr);
   lblText3->setText(FormatByteSize(check_->FreeSpace));
   paint(lblText3, "black");
   lblText5->setText(FormatByteSize(check_->FilesOnMedia));
