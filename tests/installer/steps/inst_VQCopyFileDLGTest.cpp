@@ -37,7 +37,11 @@ class CopyPage : public InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    instDir = root() + QStringLiteral("/opt/Katalog");
+    setRunParams(root() + QStringLiteral("/opt/Katalog"));
+  }
+  // A full installation into the folder, with empty exclusion lists.
+  void setRunParams(const QString& folder) {
+    instDir = folder;
     setParam("INSTDIR", instDir, QStringLiteral("vFalse"));
     setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
     setParam("INSTSPRACHE", QStringLiteral("de"));
@@ -193,13 +197,9 @@ TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
     const QString m = QStringLiteral("medium%1").arg(index);
     const QString i = QStringLiteral("opt%1/Katalog").arg(index++);
     medium = makeDir(m);
-    instDir = root() + '/' + i;
     TInstCfgList params(medium);
     TInstCfgListScope caseScope(params);
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) setParam(name, QString());
-    setParam("INSTDIR", instDir, QStringLiteral("vFalse"));
-    setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
-    setParam("INSTSPRACHE", QStringLiteral("de"));
+    setRunParams(root() + '/' + i);
     writeFile(m + QStringLiteral("/Orl.exe"), "program");
     c.arrange(m, i);
     TCopyFileDLg* page = makeShownPage();

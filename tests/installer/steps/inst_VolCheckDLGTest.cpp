@@ -3,7 +3,7 @@
 #include "config/store/OrlConfigExe.h"
 #include "installer/base/inst_CLASSES.h"
 
-#include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/steps/VolumeCheckFixture.h"
 
 #include <QStackedWidget>
 #include <QtEndian>
@@ -12,13 +12,6 @@
 
 namespace {
 
-using testsupport::InstallerTest;
-
-class FixedFreeSpace final : public TFreeSpaceProvider {
- public:
-  qint64 FreeBytes(const QString& /*folder*/) const override { return bytes; }
-  qint64 bytes = 0;
-};
 
 // A main window that records the button requests of the page.
 class ButtonHost : public TInstBaseForm {
@@ -60,21 +53,15 @@ QByteArray zipOf(const QList<std::pair<QByteArray, quint32>>& entries) {
   return archive;
 }
 
-class VolCheckPage : public InstallerTest {
+class VolCheckPage : public testsupport::VolumeCheckTest {
  protected:
   void SetUp() override {
-    InstallerTest::SetUp();
-    instDir = root() + QStringLiteral("/opt/Katalog");
-    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
-    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
+    VolumeCheckTest::SetUp();
     page = new TVolCheckDLG(&host);
     page->SetHost(&host);
     page->SetFreeSpaceProvider(&free);
   }
-  QString instDir;
   ButtonHost host;
-  FixedFreeSpace free;
   TVolCheckDLG* page = nullptr;
 };
 
