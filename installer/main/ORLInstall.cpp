@@ -24,7 +24,7 @@
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
-#include "installer/steps/inst_VolCheckDLG.h"
+#include "installer/pages/inst_VolCheckDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
-#include "installer/pages/InstPagePanel.h"
+#include "installer/base/InstPagePanel.h"
 
 #include "platform/FileLayer.h"
 #include "platform/PathConvention.h"

@@ -1,4 +1,4 @@
-#include "installer/steps/inst_VolCheckDLG.h"
+#include "installer/pages/inst_VolCheckDLG.h"
 
 #include "config/store/OrlConfigExe.h"
 #include "installer/base/inst_CLASSES.h"

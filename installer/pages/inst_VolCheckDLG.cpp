@@ -1,4 +1,4 @@
-#include "installer/steps/inst_VolCheckDLG.h"
+#include "installer/pages/inst_VolCheckDLG.h"
 
 #include "foundation/base/WindowMessage.h"
 #include "foundation/base/_4string.h"
@@ -6,7 +6,7 @@
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
 #include "installer/base/inst_CLASSES.h"
-#include "installer/pages/InstPagePanel.h"
+#include "installer/base/InstPagePanel.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
