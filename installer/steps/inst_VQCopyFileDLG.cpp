@@ -289,7 +289,9 @@ void TCopyFileDLg::BuildFileLists() {
   };
   if (mode == QLatin1String("0") || mode == QLatin1String("2")) {
     search(program, QStringLiteral("*.*"), kSearchFullRecursive, SourceFiles);
-    search(program, QStringLiteral("*.OCX"), kSearchFullRecursive, OcxFiles);
+    // The servers are the listed files ending in ".OCX": the same search, the same exclusions.
+    for (const QString& source : SourceFiles)
+      if (source.endsWith(QLatin1String(".OCX"), Qt::CaseInsensitive)) OcxFiles << source;
   } else if (mode == QLatin1String("1")) {
     QStringList folders = GetSrcDirProgList();
     const bool withData = GetCopyModeFlag() == kOne;
