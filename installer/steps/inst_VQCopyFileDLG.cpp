@@ -376,7 +376,9 @@ void TCopyFileDLg::RunCopy() {
       } else if (code <= kCompareTargetMissing) {
         showCopyNames(source, target);
         try {
-          CopyFileWithProgress(source, target, &fileBar);
+          // The file bar follows the files large enough to watch; a small one is copied before
+          // the bar could show it, and drawing the bar for each would cost more than the copy.
+          CopyFileWithProgress(source, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
           files << target;
         } catch (const std::exception& e) {
           qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
