@@ -27,7 +27,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace {
 
@@ -130,6 +129,22 @@ QString sharedImageCacheFolder() {
   if (base.isEmpty()) base = GetSpecialFolderPath(kCommonDocuments);
   if (base.isEmpty()) return {};
   return JoinInstallPath(base, QStringLiteral("\\korvane\\javaviewer\\imageCache"));
+}
+
+// Writes the lists into the uninstall log, in their order. A log that passed the first-line test
+// but cannot be read refuses the write; it is replaced then, so that the run's records are kept.
+void writeUninstallLog(const QString& path, const QList<std::pair<QString, QStringList>>& lists) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      TOrlConfigXML log;
+      log.OpenFile(path);
+      for (const auto& [name, items] : lists) WriteUninstallLogList(&log, name, items);
+      return;
+    } catch (const std::exception& e) {
+      qCWarning(lcCopy).noquote() << "Uninstall log not written:" << path << e.what();
+    }
+    if (attempt > 0 || !WideDeleteFile(path)) return;
+  }
 }
 
 }  // namespace
@@ -322,13 +337,6 @@ void TCopyFileDLg::RunCopy() {
   const QString program = InstCfgList().InstallerFolder();
   const QString logPath = JoinInstallPath(installFolder, GetLogFile());
   if (WideFileExists(logPath)) dropForeignLog(logPath);
-  auto uninstallLog = std::make_unique<TOrlConfigXML>();
-  try {
-    uninstallLog->OpenFile(logPath);
-  } catch (const std::exception& e) {
-    qCWarning(lcCopy).noquote() << "Uninstall log cannot be opened:" << logPath << e.what();
-    uninstallLog.reset();
-  }
 
   QStringList files;
   QStringList errors;
@@ -411,14 +419,9 @@ void TCopyFileDLg::RunCopy() {
   }
   if (Aborted()) recordFailure(QStringLiteral(" "), TranslateWide(QString::fromUtf16(kCopyAbortedText)));
 
-  try {
-    WriteUninstallLogList(uninstallLog.get(), QStringLiteral("Files"), files);
-    WriteUninstallLogList(uninstallLog.get(), QStringLiteral("Error"), errors);
-    WriteUninstallLogList(uninstallLog.get(), QStringLiteral("Errortext"), errorTexts);
-  } catch (const std::exception& e) {
-    qCWarning(lcCopy).noquote() << "Uninstall log not written:" << logPath << e.what();
-  }
-  uninstallLog.reset();
+  writeUninstallLog(logPath, {{QStringLiteral("Files"), files},
+                              {QStringLiteral("Error"), errors},
+                              {QStringLiteral("Errortext"), errorTexts}});
   Bar1->hide();
   Bar2->hide();
   if (Aborted()) {

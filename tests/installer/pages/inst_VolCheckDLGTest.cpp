@@ -91,6 +91,15 @@ TEST_F(VolCheckPage, NotEnoughSpaceKeepsProceedDisabled) {
   EXPECT_TRUE(page->RunVolumeCheck(-1));
 }
 
+TEST_F(VolCheckPage, TheUnattendedModeTenShowsTheSizeReport) {
+  writeFile(QStringLiteral("medium/Orl.exe"), QByteArray(100, 'x'));
+  free.bytes = 150;
+  EXPECT_TRUE(page->RunVolumeCheck(10));
+  ASSERT_EQ(dialogs.messageTexts().size(), 1);
+  EXPECT_EQ(dialogs.messageTexts().first(), page->Check().SizeReport());
+  EXPECT_TRUE(dialogs.messageTexts().first().endsWith(QStringLiteral("RemainingSize       :50")));
+}
+
 TEST_F(VolCheckPage, ACdSetIsMeasuredByItsArchive) {
   SetInstallParam(QStringLiteral("CDSATZ"), QString(), QStringLiteral("1"));
   SetInstallParam(QStringLiteral("NOCOPYLIST"), QStringLiteral("INSTALL.EXE|DATA\\OLD.DBF"), QString());

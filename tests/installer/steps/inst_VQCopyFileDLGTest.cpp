@@ -257,6 +257,42 @@ TEST_F(CopyPage, AnUpdateKeepsTheEarlierUserDatabase) {
   EXPECT_EQ(contentOf(fresh + QStringLiteral("/DATA/QXLocal.h2.db")), "delivered, empty");
 }
 
+TEST_F(CopyPage, AnUninstallLogOfAnotherFormatIsReplaced) {
+  writeFile(QStringLiteral("medium/Orl.exe"), "program");
+  struct Case {
+    const char* name;
+    QByteArray firstLine;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+      // Kept by the first-line test, but no XML reader takes it: replaced when it cannot be read.
+      {"the declaration in capitals", "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>", false},
+      {"another declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
+      {"a declaration after a byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString log = makeDir(QStringLiteral("opt/Katalog")) + QStringLiteral("/Uninstall.log");
+    QFile::remove(log);
+    {
+      TOrlConfigXML earlier;
+      earlier.OpenFile(log);
+      WriteUninstallLogValue(&earlier, QStringLiteral("\\Deinstall\\RegKey"), QStringLiteral("VQ_key"), QString());
+    }
+    QByteArray bytes = contentOf(log);
+    bytes.replace(0, bytes.indexOf('\n'), c.firstLine);
+    writeFile(QStringLiteral("opt/Katalog/Uninstall.log"), bytes);
+    makeShownPage()->StartCopy(0);
+    TOrlConfigXML written;
+    written.OpenFile(log);
+    EXPECT_EQ(written.ReadString(QStringLiteral("\\Deinstall\\RegKey"), QStringLiteral("<none>")),
+              c.kept ? QStringLiteral("VQ_key") : QStringLiteral("<none>"));
+    EXPECT_EQ(logList("Files"), QStringList(inst("Orl.exe")));
+    EXPECT_TRUE(contentOf(log).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  }
+}
+
 TEST_F(CopyPage, UserDatabaseFilesByPath) {
   const std::pair<const char*, bool> cases[] = {
       {"DATA/QXLocal.h2.db", true},          {"data\\qxlocal.lock.db", true}, {"DATA/QXLocal.lobs.db/7.lob.db", true},
