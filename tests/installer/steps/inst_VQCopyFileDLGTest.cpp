@@ -148,7 +148,11 @@ TEST_F(CopyPage, CopiesRecordsAndSwitchesToTheSuccessList) {
   page->StartCopy(0);
 
   EXPECT_EQ(contentOf(inst("Orl.exe")), "program");
-  EXPECT_EQ(QFileInfo(inst("Orl.exe")).permissions() & QFileDevice::WriteOwner, QFileDevice::WriteOwner);
+  // 0755: writable for its owner, never wider than the source's 0555.
+  EXPECT_EQ(QFileInfo(inst("Orl.exe")).permissions(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::ExeOther);
   EXPECT_EQ(QFileInfo(inst("Orl.exe")).lastModified(), QFileInfo(medium + QStringLiteral("/Orl.exe")).lastModified());
   EXPECT_FALSE(QFile::exists(inst("INSTALL.CFG")));
   EXPECT_EQ(QFileInfo(same).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch(), sameInode);
@@ -212,6 +216,16 @@ TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
     EXPECT_EQ(listHost->successLists, 0);
     EXPECT_TRUE(QDir(root() + QStringLiteral("/elsewhere")).isEmpty());
   }
+}
+
+TEST_F(CopyPage, ALinkToAFileOnTheMediumIsCopiedAsThatFile) {
+  const QString picture = writeFile(QStringLiteral("medium/LOGO/logo.png"), "picture");
+  ASSERT_TRUE(QFile::link(picture, medium + QStringLiteral("/logo-link.png")));
+  makeShownPage()->StartCopy(0);
+  EXPECT_FALSE(QFileInfo(inst("logo-link.png")).isSymLink());
+  EXPECT_EQ(contentOf(inst("logo-link.png")), "picture");
+  EXPECT_TRUE(logList("Error").isEmpty());
+  EXPECT_EQ(listHost->successLists, 1);
 }
 
 TEST_F(CopyPage, AnAbortIsRecordedAndEndsTheRunOnTheFailureList) {
