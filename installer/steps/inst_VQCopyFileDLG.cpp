@@ -43,6 +43,12 @@ QLabel* makeLabel(const QString& name, QWidget* parent) {
   return label;
 }
 
+// The parts of a relative path written with "\\" or "/".
+QStringList pathParts(const QString& path) {
+  static const QRegularExpression delimiters(QStringLiteral("[\\\\/]"));
+  return path.split(delimiters, Qt::SkipEmptyParts);
+}
+
 QStringList upper(const QStringList& list) {
   QStringList result;
   for (const QString& item : list) result << item.toUpper();
@@ -70,16 +76,16 @@ bool liesBelow(const QString& path, const QString& root) {
   return !path.isEmpty() && !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
 }
 
-// Decides, folder by folder, whether sources lie on the medium and targets in the installation
-// folder, whatever links and ".." parts stand on their way.
+// Decides whether sources lie on the medium, whatever links and ".." parts stand on their way,
+// and holds the target's folder open, reached from the installation folder name by name: a copy
+// lands in the installation whatever its path or a link in it says.
 class TCopyBounds {
  public:
   TCopyBounds(const QString& medium, const QString& installFolder)
-      : medium_(landingPath(medium)), installFolder_(landingPath(installFolder)) {}
+      : medium_(landingPath(medium)), installFolder_(installFolder), root_(platform::OpenFolder::open(installFolder)) {}
 
-  // The reason a file may not be copied; empty when it may.
-  QString Refusal(const QString& source, const QString& target) {
-    if (target.isEmpty()) return QStringLiteral("its source does not lie in the medium's folder");
+  // The reason the source may not be read; empty when it may.
+  QString SourceRefusal(const QString& source) {
     const QString sourceFolder = WideExtractFileDir(source);
     auto known = sourceFolders_.find(sourceFolder);
     if (known == sourceFolders_.end())
@@ -88,19 +94,45 @@ class TCopyBounds {
     // A link is copied as the file it names, and only when that file is on the medium too.
     if (platform::isSymbolicLink(source) && !liesBelow(QFileInfo(platform::toFileSystemPath(source)).canonicalFilePath(), medium_))
       return QStringLiteral("it is a link to a file outside the medium");
-    const QString targetFolder = WideExtractFileDir(target);
-    auto inside = targetFolders_.find(targetFolder);
-    if (inside == targetFolders_.end())
-      inside = targetFolders_.insert(targetFolder, liesBelow(landingPath(target), installFolder_));
-    if (!*inside) return QStringLiteral("its target lies outside the installation folder");
     return {};
+  }
+
+  // The folder of the target below the installation folder, made where it is missing; nullptr
+  // when the target does not lie below it, or a link or something else than a folder stands
+  // on the way. name receives the target's name in that folder.
+  const platform::OpenFolder* TargetFolder(const QString& target, QString& name) {
+    if (!root_.isOpen() || target.size() <= installFolder_.size() + 1 || !target.startsWith(installFolder_) ||
+        !platform::isPathDelimiter(target.at(installFolder_.size())))
+      return nullptr;
+    QStringList parts = pathParts(target.mid(installFolder_.size() + 1));
+    if (parts.isEmpty()) return nullptr;
+    name = parts.takeLast();
+    if (parts.isEmpty()) return &root_;
+    const QString key = parts.join(QLatin1Char('/'));
+    if (key != folderKey_) {
+      // Files come folder by folder: only the last folder is held, so a tree of many folders
+      // does not hold a handle for each.
+      folderKey_ = key;
+      folder_ = platform::OpenFolder();
+      platform::OpenFolder walked;
+      const platform::OpenFolder* at = &root_;
+      for (const QString& part : parts) {
+        walked = at->makeSubFolder(QFile::encodeName(part));
+        if (!walked.isOpen()) break;
+        at = &walked;
+      }
+      if (walked.isOpen()) folder_ = std::move(walked);
+    }
+    return folder_.isOpen() ? &folder_ : nullptr;
   }
 
  private:
   QString medium_;
   QString installFolder_;
+  platform::OpenFolder root_;
   QHash<QString, bool> sourceFolders_;
-  QHash<QString, bool> targetFolders_;
+  QString folderKey_;
+  platform::OpenFolder folder_;
 };
 
 // The default of every surrounding step: nothing but a line in the log.
@@ -150,7 +182,7 @@ void writeUninstallLog(const QString& path, const QList<std::pair<QString, QStri
 }  // namespace
 
 bool IsLocalUserDatabaseFile(const QString& relativePath) {
-  const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+  const QStringList parts = pathParts(relativePath);
   if (parts.size() < 2 || parts.first().compare(QLatin1String("DATA"), Qt::CaseInsensitive) != 0) return false;
   if (parts.size() == 2) return parts[1].startsWith(QLatin1String("QXLocal."), Qt::CaseInsensitive);
   return parts[1].compare(QLatin1String("QXLocal.lobs.db"), Qt::CaseInsensitive) == 0;
@@ -363,7 +395,11 @@ void TCopyFileDLg::RunCopy() {
     }
     const QString& source = SourceFiles[i];
     const QString& target = TargetFiles.value(i);
-    const QString refusal = bounds.Refusal(source, target);
+    QString name;
+    const platform::OpenFolder* targetFolder = nullptr;
+    QString refusal = target.isEmpty() ? QStringLiteral("its source does not lie in the medium's folder") : bounds.SourceRefusal(source);
+    if (refusal.isEmpty() && (targetFolder = bounds.TargetFolder(target, name)) == nullptr)
+      refusal = QStringLiteral("its target lies outside the installation folder");
     if (!refusal.isEmpty()) {
       qCWarning(lcCopy).noquote() << "Not copied:" << source << '(' + refusal + ')';
       recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + source,
@@ -386,7 +422,7 @@ void TCopyFileDLg::RunCopy() {
         try {
           // The file bar follows the files large enough to watch; a small one is copied before
           // the bar could show it, and drawing the bar for each would cost more than the copy.
-          CopyFileWithProgress(source, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
+          CopyFileIntoFolder(source, *targetFolder, name, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
           files << target;
         } catch (const std::exception& e) {
           qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
