@@ -27,7 +27,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcCopy, "korvane.install.copy")
@@ -43,7 +42,7 @@ QLabel* makeLabel(const QString& name, QWidget* parent) {
   return label;
 }
 
-// The parts of a relative path written with "\\" or "/".
+// The parts of a relative path written with "\" or "/".
 QStringList pathParts(const QString& path) {
   static const QRegularExpression delimiters(QStringLiteral("[\\\\/]"));
   return path.split(delimiters, Qt::SkipEmptyParts);
@@ -55,8 +54,8 @@ QStringList upper(const QStringList& list) {
   return result;
 }
 
-// Where a file written at path lands: the real path of its nearest existing folder with the parts
-// still missing after it, so that a link on the way counts where it leads.
+// Where a path leads: the real path of its nearest existing folder with the parts still missing
+// after it, so that a link on the way counts where it leads.
 QString landingPath(const QString& path) {
   QString existing = QDir::cleanPath(platform::toFileSystemPath(path));
   QStringList missing;
