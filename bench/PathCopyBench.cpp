@@ -1,116 +1,12 @@
 // Copying a catalogue-sized folder tree with TVQPathCopy, against `cp -a` on the same tree in the
 // same run. Run through bench/path_copy_bench.sh, which gives it a temporary folder and removes it
 // afterwards; or directly: path_copy_bench <empty work folder> [megabytes, default 1100].
-//
-// The tree: thousands of small files (1 to 64 KiB) in nested folders, the way a catalogue's
-// pictures and documents lie, and four large files (database and archive parts) for the rest.
-// Both copiers run three times, taking turns (cp first, then TVQPathCopy first, then cp first),
-// each into a new folder after the written data has reached the disk; on a machine shared with
-// other work the best time of each counts.
+// The tree and the turns: GeneratedTree.h.
 
+#include "GeneratedTree.h"
 #include "foundation/system/_4FilesCopy.h"
-#include "foundation/system/_4FilesSearch.h"
-#include "foundation/system/_4Files.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-
-namespace {
-
-struct Tree {
-  int files = 0;
-  qint64 bytes = 0;
-};
-
-// Fills the buffer with bytes no file system can store sparsely or compress away.
-void fill(QByteArray& buffer, quint64& state) {
-  auto* words = reinterpret_cast<quint64*>(buffer.data());
-  for (qsizetype i = 0; i < buffer.size() / qsizetype(sizeof(quint64)); ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    words[i] = state;
-  }
-}
-
-bool writeFile(const QString& path, qint64 size, quint64& state) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QByteArray buffer(qMin<qint64>(size, 4 << 20) + 8, '\0');
-  for (qint64 left = size; left > 0;) {
-    fill(buffer, state);
-    const qint64 n = qMin<qint64>(left, buffer.size());
-    if (file.write(buffer.constData(), n) != n) return false;
-    left -= n;
-  }
-  return true;
-}
-
-Tree generate(const QString& source, qint64 totalBytes) {
-  Tree tree;
-  quint64 state = 0x9E3779B97F4A7C15ull;
-  // 5,000 small files in 40 folders of two levels.
-  for (int folder = 0; folder < 40; ++folder) {
-    const QString dir = source + QStringLiteral("/Bilder%1/Teil%2").arg(folder / 8).arg(folder % 8);
-    QDir().mkpath(dir);
-    for (int i = 0; i < 125; ++i) {
-      const qint64 size = 1024 + qint64((state >> 11) % (63 * 1024));
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      if (!writeFile(dir + QStringLiteral("/bild%1.png").arg(i), size, state)) std::exit(2);
-      ++tree.files;
-      tree.bytes += size;
-    }
-  }
-  QDir().mkpath(source + QStringLiteral("/DATA"));
-  const qint64 large = qMax<qint64>(0, (totalBytes - tree.bytes) / 4);
-  for (int i = 1; i <= 4; ++i) {
-    if (!writeFile(source + QStringLiteral("/DATA/QXData.%1").arg(i, 3, 10, QLatin1Char('0')), large, state)) std::exit(2);
-    ++tree.files;
-    tree.bytes += large;
-  }
-  return tree;
-}
-
-Tree measure(const QString& folder) {
-  QStringList files;
-  FindFilesByMode(files, folder, QString(), kSearchFullRecursive);
-  Tree tree;
-  for (const QString& file : files) {
-    ++tree.files;
-    tree.bytes += WideFileSize(file);
-  }
-  return tree;
-}
-
-// Runs one copy and gives its time in seconds; the written data reaches the disk before and
-// after, outside the time, and the copy is checked and removed afterwards.
-double timed(const std::function<bool()>& copy, const QString& target, const Tree& expected, const char* name) {
-  ::sync();
-  QElapsedTimer timer;
-  timer.start();
-  const bool ok = copy();
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
-  const Tree copied = measure(target);
-  if (!ok || copied.files != expected.files || copied.bytes != expected.bytes) {
-    std::fprintf(stderr, "%s failed: %d files, %lld bytes\n", name, copied.files, static_cast<long long>(copied.bytes));
-    std::exit(3);
-  }
-  QDir(target).removeRecursively();
-  ::sync();
-  return seconds;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
@@ -118,41 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: path_copy_bench <empty work folder> [megabytes]\n");
     return 2;
   }
-  const QString work = QString::fromLocal8Bit(argv[1]);
-  const qint64 megabytes = argc > 2 ? std::atoll(argv[2]) : 1100;
-  const QString source = work + QStringLiteral("/source");
-  const Tree tree = generate(source, megabytes * 1000 * 1000);
-  std::printf("tree: %d files, %.1f MB\n", tree.files, double(tree.bytes) / 1e6);
-
-  int round = 0;
-  auto cp = [&] {
-    const QString target = work + QStringLiteral("/cp%1").arg(++round);
-    return timed([&] { return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, target}) == 0; },
-                 target, tree, "cp -a");
-  };
-  auto pathCopy = [&] {
-    const QString target = work + QStringLiteral("/vq%1").arg(++round);
-    return timed([&] { return CopyFolderTree(source, target); }, target, tree, "TVQPathCopy");
-  };
-  QList<double> cpTimes;
-  QList<double> vqTimes;
-  for (int turn = 0; turn < 3; ++turn) {
-    if (turn % 2 == 0) {
-      cpTimes << cp();
-      vqTimes << pathCopy();
-    } else {
-      vqTimes << pathCopy();
-      cpTimes << cp();
-    }
-  }
-  const double cpBest = *std::min_element(cpTimes.cbegin(), cpTimes.cend());
-  const double vqBest = *std::min_element(vqTimes.cbegin(), vqTimes.cend());
-  auto report = [&](const char* name, const QList<double>& times, double best) {
-    std::printf("%-12s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", name, times[0], times[1], times[2], best,
-                double(tree.bytes) / 1e6 / best);
-  };
-  report("cp -a:", cpTimes, cpBest);
-  report("TVQPathCopy:", vqTimes, vqBest);
-  std::printf("ratio TVQPathCopy / cp -a: %.2f\n", vqBest / cpBest);
+  benchtree::compareWithCp(QString::fromLocal8Bit(argv[1]), argc > 2 ? std::atoll(argv[2]) : 1100, "TVQPathCopy",
+                           [](const QString& source, const QString& target) { return CopyFolderTree(source, target); });
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 #include <cctype>
@@ -471,7 +473,24 @@ PendingFile PendingFile::create(const QString& target, bool replaceExisting) {
   const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
   const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failWithErrno(), PendingFile();
-  return create(OpenFolder(fd), native.mid(slash + 1), replaceExisting);
+  OpenFolder open(fd);
+  // A folder is cleared of dead copies once per process: a copy of many files into one folder,
+  // file by file by path, would otherwise list the whole folder again for every file.
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  static std::mutex sweptLock;
+  static std::set<std::pair<dev_t, ino_t>> swept;
+  if (known) {
+    const std::lock_guard<std::mutex> guard(sweptLock);
+    open.copiesSwept_ = swept.count(id) > 0;
+  }
+  PendingFile pending = create(open, native.mid(slash + 1), replaceExisting);
+  if (known && open.copiesSwept_) {
+    const std::lock_guard<std::mutex> guard(sweptLock);
+    swept.insert(id);
+  }
+  return pending;
 }
 
 PendingFile PendingFile::create(const OpenFolder& folder, const QByteArray& name, bool replaceExisting) {

@@ -165,7 +165,8 @@ class OpenFolder {
 // ".<name>.copy.XXXXXX" in the target's folder and renamed over the target by commit, so an
 // interrupted writer (a failure, a killed process) leaves the earlier file whole. The temporary
 // file stays locked while its writer lives (TemporaryFiles.h); the first PendingFile made in a
-// folder (through one OpenFolder, or by path) removes those whose writers died. An existing
+// folder through one OpenFolder, or by path the first in this process, removes those whose
+// writers died. An existing
 // target is held with an exclusive share lock from create to commit: a read-only target, a
 // folder and a file held by someone else refuse the create. A target that is a link is replaced
 // by the new file; what it points to is never written.

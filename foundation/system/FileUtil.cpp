@@ -10,6 +10,8 @@
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
 
+#include <QFile>
+
 #include <cerrno>
 
 namespace {
@@ -75,18 +77,28 @@ void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgr
   if (!to.commit(from)) throw EWriteError(QString::fromUtf16(SWriteError));
 }
 
-void CopyFileWithProgressEx(const QString& source, const QString& target, bool overwriteReadOnly,
-                            IProgressControl* control) {
-  QString targetName = target;
-  if (WideDirectoryExists(target)) targetName = IncludeTrailingBackslashW(target) + WideExtractFileName(source);
+namespace {
 
-  ProgressReset reset(control);
+// The source opened for a copy, the control set to its size.
+platform::File openSourceFor(const QString& source, IProgressControl* control) {
   platform::File from = openCopySource([&] { return openSource(source); }, source);
   if (control != nullptr) {
     control->SetMax(int(from.size() / kProgressUnit));
     control->SetMin(0);
     control->SetPosition(0);
   }
+  return from;
+}
+
+}  // namespace
+
+void CopyFileWithProgressEx(const QString& source, const QString& target, bool overwriteReadOnly,
+                            IProgressControl* control) {
+  QString targetName = target;
+  if (WideDirectoryExists(target)) targetName = IncludeTrailingBackslashW(target) + WideExtractFileName(source);
+
+  ProgressReset reset(control);
+  platform::File from = openSourceFor(source, control);
 
   // The folder is made when the target cannot be created without it; a target without a folder
   // part is refused as the folder creation refuses an empty name.
@@ -105,4 +117,13 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
 
 void CopyFileWithProgress(const QString& source, const QString& target, IProgressControl* control) {
   CopyFileWithProgressEx(source, target, false, control);
+}
+
+void CopyFileIntoFolder(const QString& source, const platform::OpenFolder& folder, const QString& name,
+                        const QString& targetName, IProgressControl* control) {
+  ProgressReset reset(control);
+  platform::File from = openSourceFor(source, control);
+  platform::PendingFile to = platform::PendingFile::create(folder, QFile::encodeName(name));
+  if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {targetName}));
+  copyIntoPendingFile(from, to, control);
 }

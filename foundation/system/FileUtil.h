@@ -44,6 +44,10 @@ void CopyFileWithProgressEx(const QString& source, const QString& target, bool o
 // CopyFileWithProgressEx without making a read-only target writable: such a target makes the
 // copy raise EFCreateError.
 void CopyFileWithProgress(const QString& source, const QString& target, IProgressControl* control = nullptr);
+// CopyFileWithProgress into the entry name of a folder held open: the file lands in that folder
+// whatever became of the path it was reached by. targetName names the target in messages.
+void CopyFileIntoFolder(const QString& source, const platform::OpenFolder& folder, const QString& name,
+                        const QString& targetName, IProgressControl* control = nullptr);
 
 // ---- Steps of a copy, shared with the tree copy ----
 

@@ -79,7 +79,7 @@ struct ExclusionSearch {
 
 qint64 findFilesWithExclusions(const QString& folder, const QString& mask, int mode, QStringList* upperList,
                                const QStringList* excludedFiles, const QStringList* excludedFolders,
-                               QStringList* foundList, bool upperCase) {
+                               QStringList* foundList, bool upperCase, const QString& keyFolder) {
   if (excludedFiles == nullptr) return -1;
   bool fullPaths = true;
   ExclusionSearch search;
@@ -88,7 +88,7 @@ qint64 findFilesWithExclusions(const QString& folder, const QString& mask, int m
   if (!start) return 0;
   splitMask(mask, search.maskFolder, search.nameMask);
   search.upperCase = upperCase;
-  search.programFolderLength = GetExeDir().size();
+  search.programFolderLength = StripTrailingPathDelimiters(keyFolder).size();
   search.excludedFiles = exclusionSet(excludedFiles);
   search.excludedFolders = exclusionSet(excludedFolders);
   search.upperList = upperList;
@@ -212,13 +212,18 @@ void FindFolders(const QString& folder, int mode, QStringList& list, bool proces
 
 qint64 FindFilesExA(const QString& folder, const QString& mask, int mode, QStringList* upperList,
                     const QStringList* excludedFiles, const QStringList* excludedFolders, QStringList* foundList) {
-  return findFilesWithExclusions(folder, mask, mode, upperList, excludedFiles, excludedFolders, foundList, true);
+  return findFilesWithExclusions(folder, mask, mode, upperList, excludedFiles, excludedFolders, foundList, true, GetExeDir());
+}
+
+qint64 FindFilesExIn(const QString& keyFolder, const QString& folder, const QString& mask, int mode, QStringList* upperList,
+                     const QStringList* excludedFiles, const QStringList* excludedFolders, QStringList* foundList) {
+  return findFilesWithExclusions(folder, mask, mode, upperList, excludedFiles, excludedFolders, foundList, true, keyFolder);
 }
 
 QString FindFirstMatchA(const QString& folder, const QString& mask) {
   const QStringList none;
   QStringList found;
-  findFilesWithExclusions(folder, mask, kSearchFullFlat, nullptr, &none, &none, &found, false);
+  findFilesWithExclusions(folder, mask, kSearchFullFlat, nullptr, &none, &none, &found, false, GetExeDir());
   return found.isEmpty() ? QString() : found.first();
 }
 

@@ -71,6 +71,11 @@ void FindFolders(const QString& folder, int mode, QStringList& list, bool proces
 // missing folder.
 qint64 FindFilesExA(const QString& folder, const QString& mask, int mode, QStringList* upperList,
                     const QStringList* excludedFiles, const QStringList* excludedFolders, QStringList* foundList);
+// FindFilesExA with the excluded files keyed relative to keyFolder instead of the program's
+// folder: the installer's lists name files of the medium it runs from, which is not always where
+// the running program lies (a medium in another folder, a tree measured in the destination).
+qint64 FindFilesExIn(const QString& keyFolder, const QString& folder, const QString& mask, int mode, QStringList* upperList,
+                     const QStringList* excludedFiles, const QStringList* excludedFolders, QStringList* foundList);
 // The first file directly in the folder that matches the mask, full path as found; empty when none.
 QString FindFirstMatchA(const QString& folder, const QString& mask);
 // The first entry of FindFilesExA's upper-cased list for the mode; empty when none.

@@ -25,6 +25,8 @@
 #include "installer/pages/Inst_SprachDlg.h"
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_ModeDLG.h"
+#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_VolCheckDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
 
@@ -98,6 +100,8 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::ViewerOptionen)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TViewerOptionenDLG(&owner); };
   pages[std::size_t(TWizardPage::SelectDest)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TSelectDestDLg(&owner); };
   pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
+  pages[std::size_t(TWizardPage::VolCheck)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TVolCheckDLG(&owner); };
+  pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TCopyFileDLg(&owner); };
   pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
   return pages;
 }

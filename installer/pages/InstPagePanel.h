@@ -1,19 +1,3 @@
 #pragma once
-// The frame every wizard page of the installer shares: a main panel that the main window borrows,
-// with the title band across its top and a body below it.
-
-#include "foundation/ui/VQTitle.h"
-
-#include <QVBoxLayout>
-#include <QWidget>
-
-struct TInstPagePanel {
-  QWidget* Panel = nullptr;
-  TVQTitle* Title = nullptr;
-  QWidget* Body = nullptr;
-  QVBoxLayout* BodyLayout = nullptr;
-};
-
-// Makes the panel as a child of the page, its title band with the installer's picture and an
-// empty body with the page's margins.
-TInstPagePanel MakeInstPagePanel(QWidget* page);
+// The pages' frame lives with the page protocol, where the working steps reach it too.
+#include "installer/base/InstPagePanel.h"

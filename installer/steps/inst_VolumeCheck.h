@@ -4,10 +4,13 @@
 // suffices. It runs without a window: the volume check page shows its figures, the unattended
 // installation only asks for the verdict.
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+
+class TOrlConfig;
 
 // Where the free space comes from; tests put their own figure in.
 class TFreeSpaceProvider {
@@ -32,14 +35,21 @@ class TVolumeCheck {
   explicit TVolumeCheck(const TFreeSpaceProvider& freeSpace);
 
   // Measures, writes FREESPACE and INSTSIZE, and tells whether the space suffices (there is no
-  // margin: exactly enough passes). withImageCache counts the medium's tablet image cache.
-  bool Run(bool withImageCache);
+  // margin: exactly enough passes). withImageCache counts the medium's tablet image cache. A CD
+  // set (the CDSATZ flag "1") is measured by its archive (ComputeCdSetSize), with the
+  // configuration's start root and parted files.
+  bool Run(bool withImageCache, TOrlConfig* config = nullptr);
+  // The size of a CD set: the entries of its spanned archive (the start root's "ZMB.001" and the
+  // volumes beside it) less those on NOCOPYLIST, 100,000,000 bytes more when files come in parts
+  // ("INSTALL\Files2GB" Count). An archive that cannot be read leaves what was summed so far.
+  void ComputeCdSetSize(TOrlConfig* config);
 
   qint64 PreviousInstalled = 0;
   qint64 PreviousDbInstalled = 0;
   qint64 NewDbInstalled = 0;
   qint64 FilesOnMedia = 0;
   qint64 FreeSpace = 0;
+  qint64 ExcludedArchiveSize = 0;
   bool HasPreviousInstallation = false;
   bool NotEnoughSpace = false;
 
@@ -59,3 +69,13 @@ class TVolumeCheck {
 
 // The bytes of the tablet image cache below the folder; 0 when it is missing.
 qint64 ImageCacheSize(const QString& folder);
+
+// One entry of a ZIP archive's directory: its stored name ("/" between folders) and its size
+// unpacked.
+struct TZipDirectoryEntry {
+  QString Name;
+  qint64 Size = 0;
+};
+// The directory of a ZIP archive that may span numbered volumes (first.001, first.002, ... all
+// beside the first); false when it cannot be read, with the entries read so far in the list.
+bool ReadZipDirectory(const QString& firstVolume, QList<TZipDirectoryEntry>& entries);

@@ -166,6 +166,23 @@ TEST_F(CopyFileTest, ALinkInTheTargetsPlaceIsReplacedNotWrittenThrough) {
   EXPECT_EQ(contentOf(target), "new content");
 }
 
+TEST_F(CopyFileTest, ACopyIntoAHeldFolderLandsThereWhateverBecameOfItsPath) {
+  const QString source = writeFile(QStringLiteral("new.txt"), "new content");
+  const QString installed = makeDir(QStringLiteral("inst/DATA"));
+  const platform::OpenFolder folder = platform::OpenFolder::open(installed);
+  ASSERT_TRUE(folder.isOpen());
+  // Meanwhile the folder is moved away and a link to another place stands at its path.
+  ASSERT_TRUE(QDir().rename(installed, root() + QStringLiteral("/inst/moved")));
+  ASSERT_TRUE(QFile::link(makeDir(QStringLiteral("elsewhere")), installed));
+
+  CopyFileIntoFolder(source, folder, QStringLiteral("t.txt"), installed + QStringLiteral("/t.txt"));
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/inst/moved/t.txt")), "new content");
+  EXPECT_TRUE(QDir(root() + QStringLiteral("/elsewhere")).isEmpty());
+  EXPECT_EQ(QFileInfo(root() + QStringLiteral("/inst/moved/t.txt")).lastModified(), QFileInfo(source).lastModified());
+  // A name the folder cannot take raises with the target's name.
+  EXPECT_THROW(CopyFileIntoFolder(source, folder, QStringLiteral(".."), QStringLiteral("the target")), EFCreateError);
+}
+
 TEST_F(CopyFileTest, ANameAsLongAsTheFileSystemAllowsIsCopied) {
   const QString name = QString(255, QLatin1Char('n'));
   const QString source = writeFile(name, "long");

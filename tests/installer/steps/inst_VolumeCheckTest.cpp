@@ -2,41 +2,18 @@
 
 #include "installer/base/inst_CLASSES.h"
 
-#include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/steps/VolumeCheckFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using testsupport::InstallerTest;
-
-class FixedFreeSpace final : public TFreeSpaceProvider {
- public:
-  qint64 FreeBytes(const QString& folder) const override {
-    asked = folder;
-    return bytes;
-  }
-  qint64 bytes = 0;
-  mutable QString asked;
-};
-
-class VolumeCheck : public InstallerTest {
+class VolumeCheck : public testsupport::VolumeCheckTest {
  protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    instDir = root() + QStringLiteral("/opt/Katalog");
-    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
-    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
-    SetInstallParam(QStringLiteral("NOCOPYLIST"), QString(), QString());
-    SetInstallParam(QStringLiteral("NOCOPYDIRLIST"), QString(), QString());
-    SetInstallParam(QStringLiteral("NOUPDATELIST"), QString(), QString());
-  }
   void previousInstallation(qint64 bytes) {
     writeFile(QStringLiteral("opt/Katalog/Uninstall.log"), QByteArray());
     writeFile(QStringLiteral("opt/Katalog/DATA/old.bin"), QByteArray(bytes, 'o'));
   }
-  QString instDir;
-  FixedFreeSpace free;
 };
 
 TEST_F(VolumeCheck, SumsAndVerdictByCase) {

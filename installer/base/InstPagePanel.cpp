@@ -1,4 +1,4 @@
-#include "installer/pages/InstPagePanel.h"
+#include "installer/base/InstPagePanel.h"
 
 #include "foundation/ui/NamedPictures.h"
 

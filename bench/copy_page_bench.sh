@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Copies a generated medium of about 1.1 GB (thousands of small files and four large ones)
+# through the copy page's run and with `cp -a`, and prints both times and their ratio. The
+# medium lives in a temporary folder that is removed afterwards, whatever happens.
+#
+# Usage: bench/copy_page_bench.sh [megabytes]   (TMPDIR chooses the file system; BUILD_DIR the
+# build folder, default build-bench; JOBS the parallel build jobs, default 4)
+exec bash "$(dirname "$0")/run_bench.sh" copy_page_bench "${1:-1100}"

@@ -1,0 +1,468 @@
+#include "installer/steps/inst_VQCopyFileDLG.h"
+
+#include "foundation/base/WindowMessage.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/base/_4string.h"
+#include "foundation/system/FileUtil.h"
+#include "foundation/system/VQSpecialFolders.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4FilesSearch.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/ui/ProgressBarControl.h"
+#include "foundation/ui/VQProgress.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
+#include "installer/base/InstPagePanel.h"
+
+#include "platform/FileLayer.h"
+#include "platform/PathConvention.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCopy, "korvane.install.copy")
+
+const QString kOne = QStringLiteral("1");
+
+constexpr int kCommonAppData = 35;
+constexpr int kCommonDocuments = 46;
+
+QLabel* makeLabel(const QString& name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  return label;
+}
+
+// The parts of a relative path written with "\" or "/".
+QStringList pathParts(const QString& path) {
+  static const QRegularExpression delimiters(QStringLiteral("[\\\\/]"));
+  return path.split(delimiters, Qt::SkipEmptyParts);
+}
+
+QStringList upper(const QStringList& list) {
+  QStringList result;
+  for (const QString& item : list) result << item.toUpper();
+  return result;
+}
+
+// Where a path leads: the real path of its nearest existing folder with the parts still missing
+// after it, so that a link on the way counts where it leads.
+QString landingPath(const QString& path) {
+  QString existing = QDir::cleanPath(platform::toFileSystemPath(path));
+  QStringList missing;
+  QFileInfo info(existing);
+  while (!info.exists() && !info.isSymLink() && existing != QLatin1String("/") && !existing.isEmpty()) {
+    missing.prepend(info.fileName());
+    existing = info.path();
+    info = QFileInfo(existing);
+  }
+  QString real = info.canonicalFilePath();
+  if (real.isEmpty()) return {};
+  for (const QString& part : missing) real += QLatin1Char('/') + part;
+  return real;
+}
+
+bool liesBelow(const QString& path, const QString& root) {
+  return !path.isEmpty() && !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+}
+
+// Decides whether sources lie on the medium, whatever links and ".." parts stand on their way,
+// and holds the target's folder open, reached from the installation folder name by name: a copy
+// lands in the installation whatever its path or a link in it says.
+class TCopyBounds {
+ public:
+  TCopyBounds(const QString& medium, const QString& installFolder)
+      : medium_(landingPath(medium)), installFolder_(installFolder), root_(platform::OpenFolder::open(installFolder)) {}
+
+  // The reason the source may not be read; empty when it may.
+  QString SourceRefusal(const QString& source) {
+    const QString sourceFolder = WideExtractFileDir(source);
+    auto known = sourceFolders_.find(sourceFolder);
+    if (known == sourceFolders_.end())
+      known = sourceFolders_.insert(sourceFolder, liesBelow(landingPath(sourceFolder) + QStringLiteral("/x"), medium_));
+    if (!*known) return QStringLiteral("its folder lies outside the medium");
+    // A link is copied as the file it names, and only when that file is on the medium too.
+    if (platform::isSymbolicLink(source) && !liesBelow(QFileInfo(platform::toFileSystemPath(source)).canonicalFilePath(), medium_))
+      return QStringLiteral("it is a link to a file outside the medium");
+    return {};
+  }
+
+  // The folder of the target below the installation folder, made where it is missing; nullptr
+  // when the target does not lie below it, or a link or something else than a folder stands
+  // on the way. name receives the target's name in that folder.
+  const platform::OpenFolder* TargetFolder(const QString& target, QString& name) {
+    if (!root_.isOpen() || target.size() <= installFolder_.size() + 1 || !target.startsWith(installFolder_) ||
+        !platform::isPathDelimiter(target.at(installFolder_.size())))
+      return nullptr;
+    QStringList parts = pathParts(target.mid(installFolder_.size() + 1));
+    if (parts.isEmpty()) return nullptr;
+    name = parts.takeLast();
+    if (parts.isEmpty()) return &root_;
+    const QString key = parts.join(QLatin1Char('/'));
+    if (key != folderKey_) {
+      // Files come folder by folder: only the last folder is held, so a tree of many folders
+      // does not hold a handle for each.
+      folderKey_ = key;
+      folder_ = platform::OpenFolder();
+      platform::OpenFolder walked;
+      const platform::OpenFolder* at = &root_;
+      for (const QString& part : parts) {
+        walked = at->makeSubFolder(QFile::encodeName(part));
+        if (!walked.isOpen()) break;
+        at = &walked;
+      }
+      if (walked.isOpen()) folder_ = std::move(walked);
+    }
+    return folder_.isOpen() ? &folder_ : nullptr;
+  }
+
+ private:
+  QString medium_;
+  QString installFolder_;
+  platform::OpenFolder root_;
+  QHash<QString, bool> sourceFolders_;
+  QString folderKey_;
+  platform::OpenFolder folder_;
+};
+
+// The default of every surrounding step: nothing but a line in the log.
+void logSkippedStep(const char* step) {
+  qCInfo(lcCopy).noquote() << "Step around the copy not available here, skipped:" << step;
+}
+
+void runStep(const std::function<void(TCopyFileDLg&)>& step, TCopyFileDLg& page, const char* name) {
+  if (step) step(page);
+  else logSkippedStep(name);
+}
+
+// The uninstall log, replaced when its first line is not the XML declaration (a log of another
+// format, or a damaged one, would otherwise be read and extended).
+void dropForeignLog(const QString& path) {
+  QFile file(platform::toFileSystemPath(path));
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QByteArray first = file.readLine().trimmed();
+  file.close();
+  if (first.toUpper() != QByteArray("<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>")) WideDeleteFile(path);
+}
+
+// The shared folder of the tablet viewer's image cache; empty when the system has none.
+QString sharedImageCacheFolder() {
+  QString base = GetSpecialFolderPath(kCommonAppData);
+  if (base.isEmpty()) base = GetSpecialFolderPath(kCommonDocuments);
+  if (base.isEmpty()) return {};
+  return JoinInstallPath(base, QStringLiteral("\\korvane\\javaviewer\\imageCache"));
+}
+
+// Writes the lists into the uninstall log, in their order. A log that passed the first-line test
+// but cannot be read refuses the write; it is replaced then, so that the run's records are kept.
+void writeUninstallLog(const QString& path, const QList<std::pair<QString, QStringList>>& lists) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      TOrlConfigXML log;
+      log.OpenFile(path);
+      for (const auto& [name, items] : lists) WriteUninstallLogList(&log, name, items);
+      return;
+    } catch (const std::exception& e) {
+      qCWarning(lcCopy).noquote() << "Uninstall log not written:" << path << e.what();
+    }
+    if (attempt > 0 || !WideDeleteFile(path)) return;
+  }
+}
+
+}  // namespace
+
+bool IsLocalUserDatabaseFile(const QString& relativePath) {
+  const QStringList parts = pathParts(relativePath);
+  if (parts.size() < 2 || parts.first().compare(QLatin1String("DATA"), Qt::CaseInsensitive) != 0) return false;
+  if (parts.size() == 2) return parts[1].startsWith(QLatin1String("QXLocal."), Qt::CaseInsensitive);
+  return parts[1].compare(QLatin1String("QXLocal.lobs.db"), Qt::CaseInsensitive) == 0;
+}
+
+bool CopyImageCache(const QString& sourceFolder, const QString& targetFolder, QStringList& record, IProgressControl* bar) {
+  if (!WideDirectoryExists(sourceFolder)) return true;
+  const QString target = targetFolder.isEmpty() ? sharedImageCacheFolder() : StripTrailingPathDelimiters(targetFolder);
+  // Without a shared folder the caller puts the cache into the installation.
+  if (target.isEmpty()) return false;
+  QStringList names;
+  FindFilesInFolderW(names, sourceFolder, QStringLiteral("*.*"), false, true, false);
+  for (const QString& name : names) {
+    const QString to = JoinInstallPath(target, name);
+    if (!WideFileExists(to)) {
+      try {
+        CopyFileWithProgress(JoinInstallPath(sourceFolder, name), to, bar);
+      } catch (const std::exception& e) {
+        qCWarning(lcCopy).noquote() << "Image cache not copied:" << to << e.what();
+        return false;
+      }
+    }
+    record << to;
+  }
+  return true;
+}
+
+TCopyFileDLg::TCopyFileDLg(QObject* owner) : TInstBaseForm(owner) {
+  setObjectName(QStringLiteral("CopyFileDLg"));
+  const TInstPagePanel frame = MakeInstPagePanel(this);
+  VQTitle = frame.Title;
+  lblText1 = makeLabel(QStringLiteral("lblText1"), frame.Body);
+  lblText2 = makeLabel(QStringLiteral("lblText2"), frame.Body);
+  Bar1 = new TVQProgressBar(frame.Body);
+  Bar1->setObjectName(QStringLiteral("Bar1"));
+  lbltext3 = makeLabel(QStringLiteral("lbltext3"), frame.Body);
+  Bar2 = new TVQProgressBar(frame.Body);
+  Bar2->setObjectName(QStringLiteral("Bar2"));
+  pnlInfo = new QWidget(frame.Body);
+  pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+  auto* info = new QVBoxLayout(pnlInfo);
+  auto* sourceCaption = makeLabel(QStringLiteral("lblSource"), pnlInfo);
+  sourceCaption->setText(QStringLiteral("!!Quelldatei:"));
+  lblsrcFile = makeLabel(QStringLiteral("lblsrcFile"), pnlInfo);
+  auto* targetCaption = makeLabel(QStringLiteral("lblTarget"), pnlInfo);
+  targetCaption->setText(QStringLiteral("!!Zieldatei:"));
+  lblDestFile = makeLabel(QStringLiteral("lblDestFile"), pnlInfo);
+  for (QWidget* widget : {static_cast<QWidget*>(sourceCaption), static_cast<QWidget*>(lblsrcFile),
+                          static_cast<QWidget*>(targetCaption), static_cast<QWidget*>(lblDestFile)})
+    info->addWidget(widget);
+  for (QWidget* widget : {static_cast<QWidget*>(lblText1), static_cast<QWidget*>(lblText2), static_cast<QWidget*>(Bar1),
+                          static_cast<QWidget*>(lbltext3), static_cast<QWidget*>(Bar2), pnlInfo})
+    frame.BodyLayout->addWidget(widget);
+  frame.BodyLayout->addStretch(1);
+  SetMainPanel(frame.Panel);
+  Bar1->hide();
+  Bar2->hide();
+  EnterPage();
+}
+
+TCopyFileDLg::~TCopyFileDLg() = default;
+
+void TCopyFileDLg::TranslateTexts() {
+  VQTitle->SetCaption(TranslateWide(QStringLiteral("!!Kopieren")));
+  const QString product = IsTablet() ? GetInstTabletName() : GetInstName();
+  VQTitle->SetSubCaption(TranslateWide(QStringLiteral("!!%s wird auf Ihrem System installiert.")).replace(QStringLiteral("%s"), product));
+  lblText1->setText(TranslateWide(QStringLiteral("!!Dateien werden jetzt kopiert!")));
+  lblText2->setText(TranslateWide(QStringLiteral("!!Fortschritt aktuell")));
+  lbltext3->setText(TranslateWide(QStringLiteral("!!Fortschritt gesamt ")));
+  TInstBaseForm::TranslateTexts();
+}
+
+void TCopyFileDLg::EnterPage() {
+  Started = false;
+  TranslateTexts();
+  if (TInstBaseForm* host = Host()) {
+    host->SetNavButtonState(14, true, false);
+    host->SetNavButtonState(33, true, true);
+  }
+}
+
+void TCopyFileDLg::LayoutPage() {
+  QCoreApplication::processEvents();
+  if (!Started) PostWindowMessage(this, WM_INST_STARTWORK, 0, 0);
+}
+
+bool TCopyFileDLg::event(QEvent* event) {
+  if (WindowMessageEvent* message = AsWindowMessage(event); message != nullptr && message->Message() == WM_INST_STARTWORK) {
+    StartCopy(message->LParam().toInt());
+    return true;
+  }
+  return TInstBaseForm::event(event);
+}
+
+void TCopyFileDLg::showCopyNames(const QString& source, const QString& target) {
+  lblsrcFile->setText(ShortenMiddle50(source));
+  lblDestFile->setText(ShortenMiddle50(target));
+}
+
+void TCopyFileDLg::StartCopy(int mode) {
+  if (Started) return;
+  Started = true;
+  TInstBusyScope busy(*this);
+  if (mode == 9 || mode == 10 || mode == 15) {
+    LayoutPage();
+    setWindowTitle(VQTitle->Caption());
+    show();
+    raise();
+  }
+  IsDraftdesk = IsDraftdeskInstall();
+  QCoreApplication::processEvents();
+  OcxFiles.clear();
+  SourceFiles.clear();
+  TargetFiles.clear();
+  HasPreviousInstallation = IsPreviousInstallation();
+  runStep(Steps.BeforeCopy, *this, "before the copy");
+  // The installation folder is made here whatever the steps did: the log and the files need it.
+  const QString installFolder = GetInstDir();
+  if (IsAbsolutePath(installFolder)) WideForceDirectories(installFolder);
+  BuildFileLists();
+  runStep(Steps.BackupListedFiles, *this, "backup of the listed files");
+  RunCopy();
+  // An aborted run has switched to the failure list already: nothing more is done.
+  if (Aborted()) return;
+  runStep(Steps.AfterCopy, *this, "after the copy");
+  if (mode == 9) hide();
+  switchPageList();
+}
+
+void TCopyFileDLg::switchPageList() {
+  TInstBaseForm* host = Host();
+  if (!WizardActive() || host == nullptr) return;
+  if (GetInstErrorFlag() != QLatin1String("0")) {
+    host->SetNavButtonState(13, true, false);
+    host->BuildFailurePageList(false);
+  } else {
+    host->BuildSuccessPageList();
+  }
+}
+
+void TCopyFileDLg::BuildFileLists() {
+  const QString program = InstCfgList().InstallerFolder();
+  const QString mode = GetSelectModeNumber();
+  QStringList excludedFiles = upper(GetNoCopyList());
+  const QStringList excludedFolders = GetNoCopyDirList();
+  if (HasPreviousInstallation) excludedFiles << upper(GetNoUpdateList());
+  auto search = [&](const QString& folder, const QString& mask, int searchMode, QStringList& into) {
+    QStringList found;
+    FindFilesExIn(program, folder, mask, searchMode, nullptr, &excludedFiles, &excludedFolders, &found);
+    into << found;
+  };
+  if (mode == QLatin1String("0") || mode == QLatin1String("2")) {
+    search(program, QStringLiteral("*.*"), kSearchFullRecursive, SourceFiles);
+    // The servers are the listed files ending in ".OCX": the same search, the same exclusions.
+    for (const QString& source : SourceFiles)
+      if (source.endsWith(QLatin1String(".OCX"), Qt::CaseInsensitive)) OcxFiles << source;
+  } else if (mode == QLatin1String("1")) {
+    QStringList folders = GetSrcDirProgList();
+    const bool withData = GetCopyModeFlag() == kOne;
+    if (withData) folders << GetSrcDirDataList();
+    for (const QString& folder : folders) search(folder, QStringLiteral("*.*"), kSearchFullFlat, SourceFiles);
+    if (withData) {
+      search(program, QStringLiteral("*.vqk"), kSearchFullFlat, SourceFiles);
+      search(program, GetUninstFileName(), kSearchFullFlat, SourceFiles);
+    }
+    search(program, QStringLiteral("*.OCX"), kSearchFullRecursive, OcxFiles);
+  }
+  // The target of a file is its place below the medium's folder, taken to the installation
+  // folder; a file that does not lie below the medium's folder gets none and is refused.
+  const QString installFolder = GetInstDir();
+  auto targetOf = [&](const QString& source) -> QString {
+    if (source.size() <= program.size() + 1 || !source.startsWith(program) ||
+        !platform::isPathDelimiter(source.at(program.size())))
+      return {};
+    return JoinInstallPath(installFolder, source.mid(program.size() + 1));
+  };
+  for (const QString& source : SourceFiles) TargetFiles << targetOf(source);
+  if (mode != QLatin1String("1"))
+    for (QString& ocx : OcxFiles) ocx = targetOf(ocx);
+}
+
+void TCopyFileDLg::RunCopy() {
+  const QString installFolder = GetInstDir();
+  const QString program = InstCfgList().InstallerFolder();
+  const QString logPath = JoinInstallPath(installFolder, GetLogFile());
+  if (WideFileExists(logPath)) dropForeignLog(logPath);
+
+  QStringList files;
+  QStringList errors;
+  QStringList errorTexts;
+  const QString language = GetInstSprache();
+  auto recordFailure = [&](const QString& item, const QString& text) {
+    errors << item;
+    errorTexts << text;
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), kOne);
+  };
+  Bar1->show();
+  Bar2->SetMax(int(SourceFiles.size()));
+  Bar2->SetPosition(0);
+  Bar2->show();
+  TProgressBarControl fileBar(Bar1);
+  TCopyBounds bounds(program, installFolder);
+  const bool byVersion = !IsTablet();
+
+  for (qsizetype i = 0; i < SourceFiles.size(); ++i) {
+    if (Aborted()) {
+      Bar1->SetPosition(0);
+      Bar2->SetPosition(0);
+      break;
+    }
+    const QString& source = SourceFiles[i];
+    const QString& target = TargetFiles.value(i);
+    QString name;
+    const platform::OpenFolder* targetFolder = nullptr;
+    QString refusal = target.isEmpty() ? QStringLiteral("its source does not lie in the medium's folder") : bounds.SourceRefusal(source);
+    if (refusal.isEmpty() && (targetFolder = bounds.TargetFolder(target, name)) == nullptr)
+      refusal = QStringLiteral("its target lies outside the installation folder");
+    if (!refusal.isEmpty()) {
+      qCWarning(lcCopy).noquote() << "Not copied:" << source << '(' + refusal + ')';
+      recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + source,
+                    TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")));
+    } else if (HasPreviousInstallation && IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) &&
+               WideFileExists(target)) {
+      // The user's own tables of the earlier installation stay as they are until they are
+      // carried over; the file still belongs to the installation.
+      qCInfo(lcCopy).noquote() << "User database file of the earlier installation kept:" << target;
+      files << target;
+    } else {
+      if (WideExtractFileExt(source).toUpper() == QLatin1String(".DBF"))
+        DeleteFilesInFolderA(WideExtractFileDir(target), WideExtractFileName(WideChangeFileExt(source, QString())) + QStringLiteral("*.ntx"));
+      const quint8 code = CompareFileForCopy(source, target, byVersion);
+      if (code == kCompareSame) {
+        if (i % 10 == 0) showCopyNames(source, target);
+        files << target;
+      } else if (code <= kCompareTargetMissing) {
+        showCopyNames(source, target);
+        try {
+          // The file bar follows the files large enough to watch; a small one is copied before
+          // the bar could show it, and drawing the bar for each would cost more than the copy.
+          CopyFileIntoFolder(source, *targetFolder, name, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
+          files << target;
+        } catch (const std::exception& e) {
+          qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
+          recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + target, TranslateWide(QString::fromUtf16(kCopyFailedText)));
+        }
+      }
+    }
+    Bar2->SetPosition(int(i + 1));
+    QCoreApplication::processEvents();
+  }
+
+  if (HasTablet()) {
+    const QString cache = JoinInstallPath(program, QStringLiteral("imageCache"));
+    TProgressBarControl totalBar(Bar2);
+    showCopyNames(cache, sharedImageCacheFolder());
+    if (!CopyImageCache(cache, QString(), files, &totalBar))
+      CopyImageCache(cache, JoinInstallPath(installFolder, QStringLiteral("imageCache")), files, &totalBar);
+  }
+
+  if (!Aborted() && !OcxFiles.isEmpty()) {
+    try {
+      for (const QString& ocx : OcxFiles) {
+        QString error;
+        RegisterComServer(StripTrailingPathDelimiters(WideExtractFileDir(ocx)), WideExtractFileName(ocx), error);
+      }
+    } catch (const std::exception& e) {
+      recordFailure(OcxFiles.first(), QString::fromUtf8(e.what()));
+      ShowErrorText(QString::fromUtf8(e.what()));
+    }
+  }
+  if (Aborted()) recordFailure(QStringLiteral(" "), TranslateWide(QString::fromUtf16(kCopyAbortedText)));
+
+  writeUninstallLog(logPath, {{QStringLiteral("Files"), files},
+                              {QStringLiteral("Error"), errors},
+                              {QStringLiteral("Errortext"), errorTexts}});
+  Bar1->hide();
+  Bar2->hide();
+  if (Aborted()) {
+    if (TInstBaseForm* host = Host()) {
+      host->SetNavButtonState(13, true, false);
+      host->BuildFailurePageList(false);
+    }
+  }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The copy page: installs the catalogue from a plain medium (a CD, a stick, a network share).
+// Once shown it starts by itself: it builds the list of files from the install parameters,
+// copies file by file under the file-compare rule, copies the tablet viewer's image cache,
+// registers the COM servers among the copied files, records what it installed and what failed
+// in the uninstall log, and switches the wizard to the success or the failure page list. The
+// unattended installation drives the same page by its start message, without showing it.
+//
+// Each file lands whole or not at all (FileUtil.h: written beside the target under a temporary
+// name, renamed over it when complete). Nothing is read from outside the medium's folder, and
+// nothing is written outside the installation folder, whatever the medium's lists say: a file
+// whose path leads elsewhere, through a link or otherwise, is refused and logged.
+
+#include "installer/base/inst_BaseForm.h"
+
+#include "foundation/base/ProgressControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class TCopyFileDLg;
+class TVQProgressBar;
+class TVQTitle;
+
+// The steps around the copy: the backup of the installed project file, the user tables of an
+// earlier installation carried over, the H2 service around the copy, the listed backups and the
+// adjustments of the copied project file. They belong to the database layer and are filled in
+// by whoever owns the page (the main window, a test); each one left empty only logs that it
+// had nothing to do. An exception from a step ends the run, and the page list is not switched.
+struct TCopySurroundingSteps {
+  // Before the lists are built: the personal data folder, the project file's backup, the export
+  // of the earlier installation's user tables, the stop of the H2 service in network mode.
+  std::function<void(TCopyFileDLg&)> BeforeCopy;
+  // After the lists are built, before the copy: the files BACKUPLIST names are moved away.
+  std::function<void(TCopyFileDLg&)> BackupListedFiles;
+  // After a copy that was not aborted: the installed project file adjusted, the H2 service
+  // updated, the user tables imported.
+  std::function<void(TCopyFileDLg&)> AfterCopy;
+};
+
+// The texts the page records in the uninstall log's "Errortext".
+inline constexpr const char16_t* kCopyFailedText = u"!!Datei wird evt. von einem anderen Programm benutzt.";
+inline constexpr const char16_t* kCopyAbortedText = u"!!Abbruch durch Benutzer!";
+
+class TCopyFileDLg : public TInstBaseForm {
+  Q_OBJECT
+ public:
+  explicit TCopyFileDLg(QObject* owner);
+  ~TCopyFileDLg() override;
+
+  void EnterPage() override;
+  void LayoutPage() override;
+  void TranslateTexts() override;
+
+  // The whole run, once per entry of the page. mode: the unattended mode number, 0 in the wizard.
+  void StartCopy(int mode);
+  // The file lists of the mode (SELECTMODE) into SourceFiles, TargetFiles and OcxFiles.
+  void BuildFileLists();
+  // Copies SourceFiles to TargetFiles and writes the uninstall log; after an abort it switches to
+  // the failure page list.
+  void RunCopy();
+
+  bool Started = false;
+  bool HasPreviousInstallation = false;
+  bool IsDraftdesk = false;
+  // The folder the user-table export wrote to; empty when none.
+  QString UserTableFolder;
+  QStringList OcxFiles;
+  QStringList SourceFiles;
+  QStringList TargetFiles;
+  TCopySurroundingSteps Steps;
+
+  TVQTitle* VQTitle;
+  QLabel* lblText1;
+  QLabel* lblText2;
+  TVQProgressBar* Bar1;
+  QLabel* lbltext3;
+  TVQProgressBar* Bar2;
+  QWidget* pnlInfo;
+  QLabel* lblsrcFile;
+  QLabel* lblDestFile;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void showCopyNames(const QString& source, const QString& target);
+  void switchPageList();
+};
+
+// Copies the tablet viewer's image cache: every file below sourceFolder that is missing in the
+// target folder (empty: the viewer's shared cache folder of the machine, when the system has
+// one), each target recorded whether copied or already there; existing files are never
+// overwritten. True when there is nothing to copy or everything was copied; false at the first
+// failure, and when there is no shared folder to copy into.
+bool CopyImageCache(const QString& sourceFolder, const QString& targetFolder, QStringList& record, IProgressControl* bar);
+
+// Whether the path, relative to the installation folder, names one of the user's own database
+// files (the local H2 database "QXLocal" below DATA), which an update must leave alone.
+bool IsLocalUserDatabaseFile(const QString& relativePath);

@@ -1,0 +1,379 @@
+#include "installer/steps/inst_VQCopyFileDLG.h"
+
+#include "config/store/OrlConfigDomXml.h"
+#include "foundation/ui/VQProgress.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
+
+#include "tests/installer/base/InstallerFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::InstallerTest;
+
+// A main window that lends a page host and records which page list the copy asks for.
+class ListRecordingHost : public TInstBaseForm {
+ public:
+  ListRecordingHost() : TInstBaseForm(nullptr), pageHost(new QWidget(this)) {}
+  int GetExportKind() override { return exportKind; }
+  int exportKind = 0;
+  QWidget* pageHost;
+  void BuildSuccessPageList() override { ++successLists; }
+  void BuildFailurePageList(bool /*skipAfterCopy*/) override { ++failureLists; }
+  int successLists = 0;
+  int failureLists = 0;
+};
+
+class CopyPage : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    setRunParams(root() + QStringLiteral("/opt/Katalog"));
+  }
+  // A full installation into the folder, with empty exclusion lists.
+  void setRunParams(const QString& folder) {
+    instDir = folder;
+    setParam("INSTDIR", instDir, QStringLiteral("vFalse"));
+    setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
+    setParam("INSTSPRACHE", QStringLiteral("de"));
+    setParam("INSTERROR", QString(), QStringLiteral("0"));
+    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) setParam(name, QString());
+  }
+  // The page in a wizard whose host records the page lists; shown, as the wizard shows it.
+  TCopyFileDLg* makeShownPage(int exportKind = 0) {
+    listHost = std::make_unique<ListRecordingHost>();
+    listHost->exportKind = exportKind;
+    auto* page = new TCopyFileDLg(listHost.get());
+    page->SetHost(listHost.get());
+    page->ShowInHost(listHost->pageHost);
+    page->Steps.AfterCopy = [this](TCopyFileDLg&) { ++afterCopyRuns; };
+    return page;
+  }
+  void TearDown() override {
+    listHost.reset();
+    InstallerTest::TearDown();
+  }
+  QStringList logList(const char* name) {
+    TOrlConfigXML log;
+    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
+    QStringList list;
+    ReadUninstallLogList(&log, QLatin1String(name), list);
+    return list;
+  }
+  void setParam(const char* name, const QString& value, const QString& flag = QString()) {
+    SetInstallParam(QLatin1String(name), value, flag);
+  }
+  QString inst(const char* relative) { return instDir + QLatin1Char('/') + QLatin1String(relative); }
+
+  QString instDir;
+  std::unique_ptr<ListRecordingHost> listHost;
+  int afterCopyRuns = 0;
+};
+
+TEST_F(CopyPage, ListsPerModeAgainstAMedium) {
+  writeFile(QStringLiteral("medium/Orl.exe"), "x");
+  writeFile(QStringLiteral("medium/Orl.vqk"), "x");
+  writeFile(QStringLiteral("medium/INSTALL.CFG"), "x");
+  writeFile(QStringLiteral("medium/LOGO/a.png"), "x");
+  writeFile(QStringLiteral("medium/LOGO/deep/b.png"), "x");
+  writeFile(QStringLiteral("medium/DATA/c.dat"), "x");
+  writeFile(QStringLiteral("medium/ocx/v.ocx"), "x");
+  writeFile(QStringLiteral("medium/SKIP/s.txt"), "x");
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* modeNumber;
+    const char* copyMode;
+    QStringList sources;  // relative to the medium
+    QStringList ocx;      // full paths, medium or installation
+  };
+  const QString m = medium + QLatin1Char('/');
+  const Case cases[] = {
+      {"full: everything but the lists' exclusions", "VOLL", "0", "0",
+       {"Orl.exe", "Orl.vqk", "DATA/c.dat", "LOGO/a.png", "LOGO/deep/b.png", "ocx/v.ocx"}, {inst("ocx/v.ocx")}},
+      {"network: as full", "NETZWERK", "2", "0",
+       {"Orl.exe", "Orl.vqk", "DATA/c.dat", "LOGO/a.png", "LOGO/deep/b.png", "ocx/v.ocx"}, {inst("ocx/v.ocx")}},
+      {"CD without data: the program folders flat, servers where they lie", "CD", "1", "0",
+       {"Orl.exe", "Orl.vqk", "LOGO/a.png"}, {m + "ocx/v.ocx"}},
+      {"CD with data: the data folders and the project file too", "CD", "1", "1",
+       {"Orl.exe", "Orl.vqk", "LOGO/a.png", "DATA/c.dat", "Orl.vqk"}, {m + "ocx/v.ocx"}},
+      {"another mode copies nothing", "SVG", "3", "0", {}, {}},
+  };
+  setParam("NOCOPYLIST", QStringLiteral("INSTALL.CFG"));
+  setParam("NOCOPYDIRLIST", QStringLiteral("\\SKIP"));
+  setParam("SRCDIRPROGLIST", QStringLiteral("ROOT|\\LOGO"));
+  setParam("SRCDIRDATALIST", QStringLiteral("\\DATA"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setParam("SELECTMODE", QLatin1String(c.mode), QLatin1String(c.modeNumber));
+    setParam("COPYMODE", QString(), QLatin1String(c.copyMode));
+    TCopyFileDLg* page = makeShownPage();
+    page->BuildFileLists();
+    QStringList expectedSources, expectedTargets;
+    for (const QString& relative : c.sources) {
+      expectedSources << m + relative;
+      expectedTargets << instDir + QLatin1Char('/') + relative;
+    }
+    EXPECT_EQ(page->SourceFiles, expectedSources);
+    EXPECT_EQ(page->TargetFiles, expectedTargets);
+    EXPECT_EQ(page->OcxFiles, c.ocx);
+  }
+}
+
+TEST_F(CopyPage, CopiesRecordsAndSwitchesToTheSuccessList) {
+  writeFile(QStringLiteral("medium/Orl.exe"), "program");
+  writeFile(QStringLiteral("medium/Doku/same.pdf"), "same");
+  writeFile(QStringLiteral("medium/INSTALL.CFG"), "installer's own");
+  setParam("NOCOPYLIST", QStringLiteral("INSTALL.CFG"));
+  // An up-to-date document in the installation: recorded, not copied again.
+  const QString same = writeFile(QStringLiteral("opt/Katalog/Doku/same.pdf"), "same");
+  {
+    QFile file(same);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.setFileTime(QFileInfo(medium + QStringLiteral("/Doku/same.pdf")).lastModified(), QFileDevice::FileModificationTime);
+  }
+  const qint64 sameInode = QFileInfo(same).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
+  ::chmod(qPrintable(medium + QStringLiteral("/Orl.exe")), 0555);  // a medium's read-only mode
+
+  TCopyFileDLg* page = makeShownPage();
+  page->StartCopy(0);
+
+  EXPECT_EQ(contentOf(inst("Orl.exe")), "program");
+  // 0755: writable for its owner, never wider than the source's 0555.
+  EXPECT_EQ(QFileInfo(inst("Orl.exe")).permissions(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::ExeOther);
+  EXPECT_EQ(QFileInfo(inst("Orl.exe")).lastModified(), QFileInfo(medium + QStringLiteral("/Orl.exe")).lastModified());
+  EXPECT_FALSE(QFile::exists(inst("INSTALL.CFG")));
+  EXPECT_EQ(QFileInfo(same).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch(), sameInode);
+  EXPECT_EQ(logList("Files"), QStringList({inst("Orl.exe"), inst("Doku/same.pdf")}));
+  EXPECT_TRUE(logList("Error").isEmpty());
+  QFile log(inst("Uninstall.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readLine().trimmed(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  EXPECT_EQ(listHost->successLists, 1);
+  EXPECT_EQ(listHost->failureLists, 0);
+  EXPECT_EQ(afterCopyRuns, 1);
+  page->StartCopy(0);  // a second start message does nothing
+  EXPECT_EQ(listHost->successLists, 1);
+}
+
+TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
+  // Each case gets the folders "m" (its medium) and "i" (its installation), relative to root().
+  struct Case {
+    const char* name;
+    std::function<void(const QString& m, const QString& i)> arrange;
+    const char* failed;  // %1 the installation, %2 the medium
+    const char* errorText;
+  };
+  const Case cases[] = {
+      {"read-only target of a newer source",
+       [this](const QString& m, const QString& i) {
+         writeFile(m + QStringLiteral("/Orl.vqk"), "new");
+         ::chmod(qPrintable(writeFile(i + QStringLiteral("/Orl.vqk"), "old")), 0444);
+       },
+       "(de) %1/Orl.vqk", "Datei wird evt. von einem anderen Programm benutzt."},
+      {"a link on the medium to a file elsewhere",
+       [this](const QString& m, const QString&) {
+         QFile::link(writeFile(QStringLiteral("private/secret.txt"), "secret"), root() + '/' + m + QStringLiteral("/secret.txt"));
+       },
+       "(de) %2/secret.txt", "Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."},
+      {"a folder of the installation that leads elsewhere",
+       [this](const QString& m, const QString& i) {
+         writeFile(m + QStringLiteral("/DATA/t.dbf"), "table");
+         QFile::link(makeDir(QStringLiteral("elsewhere")), makeDir(i) + QStringLiteral("/DATA"));
+       },
+       "(de) %2/DATA/t.dbf", "Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString m = QStringLiteral("medium%1").arg(index);
+    const QString i = QStringLiteral("opt%1/Katalog").arg(index++);
+    medium = makeDir(m);
+    TInstCfgList params(medium);
+    TInstCfgListScope caseScope(params);
+    setRunParams(root() + '/' + i);
+    writeFile(m + QStringLiteral("/Orl.exe"), "program");
+    c.arrange(m, i);
+    TCopyFileDLg* page = makeShownPage();
+    page->StartCopy(0);
+    EXPECT_EQ(logList("Error"), QStringList(QString::fromUtf8(c.failed).replace(QStringLiteral("%1"), instDir).replace(QStringLiteral("%2"), medium)));
+    EXPECT_EQ(logList("Errortext"), QStringList(QString::fromUtf8(c.errorText)));
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    EXPECT_EQ(contentOf(instDir + QStringLiteral("/Orl.exe")), "program");  // the run went on
+    EXPECT_EQ(listHost->failureLists, 1);
+    EXPECT_EQ(listHost->successLists, 0);
+    EXPECT_TRUE(QDir(root() + QStringLiteral("/elsewhere")).isEmpty());
+  }
+}
+
+TEST_F(CopyPage, ALinkToAFileOnTheMediumIsCopiedAsThatFile) {
+  const QString picture = writeFile(QStringLiteral("medium/LOGO/logo.png"), "picture");
+  ASSERT_TRUE(QFile::link(picture, medium + QStringLiteral("/logo-link.png")));
+  makeShownPage()->StartCopy(0);
+  EXPECT_FALSE(QFileInfo(inst("logo-link.png")).isSymLink());
+  EXPECT_EQ(contentOf(inst("logo-link.png")), "picture");
+  EXPECT_TRUE(logList("Error").isEmpty());
+  EXPECT_EQ(listHost->successLists, 1);
+}
+
+TEST_F(CopyPage, AnAbortIsRecordedAndEndsTheRunOnTheFailureList) {
+  for (int n = 0; n < 5; ++n) writeFile(QStringLiteral("medium/f%1.txt").arg(n), "x");
+  TCopyFileDLg* page = makeShownPage();
+  // The Abort button is pressed while the second file is being copied.
+  QObject::connect(page->Bar2, &QProgressBar::valueChanged, page, [page](int value) {
+    if (value == 2) page->SetAbort(true);
+  });
+  page->StartCopy(0);
+  EXPECT_EQ(logList("Files"), QStringList({inst("f0.txt"), inst("f1.txt")}));
+  // The blank entry (the store keeps it without its blank) keeps "Error" parallel to "Errortext".
+  ASSERT_EQ(logList("Error").size(), 1);
+  EXPECT_TRUE(logList("Error").first().trimmed().isEmpty());
+  EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("Abbruch durch Benutzer!")));
+  EXPECT_FALSE(QFile::exists(inst("f2.txt")));
+  EXPECT_EQ(listHost->failureLists, 1);  // built once, by the abort
+  EXPECT_EQ(listHost->successLists, 0);
+  EXPECT_EQ(afterCopyRuns, 0);  // no follow-up steps after an abort
+}
+
+TEST_F(CopyPage, AnUpdateKeepsTheEarlierUserDatabase) {
+  writeFile(QStringLiteral("medium/DATA/QXLocal.h2.db"), "delivered, empty");
+  writeFile(QStringLiteral("medium/DATA/QXLocal.lobs.db/1.lob.db"), "delivered lob");
+  writeFile(QStringLiteral("medium/DATA/QXData.h2.db"), "new catalogue");
+  writeFile(QStringLiteral("opt/Katalog/Uninstall.log"), "old log of another format");
+  writeFile(QStringLiteral("opt/Katalog/DATA/QXLocal.h2.db"), "the user's orders");
+  writeFile(QStringLiteral("opt/Katalog/DATA/QXLocal.lobs.db/1.lob.db"), "the user's lob");
+  writeFile(QStringLiteral("opt/Katalog/DATA/QXData.h2.db"), "old catalogue");
+  TCopyFileDLg* page = makeShownPage();
+  page->StartCopy(0);
+  EXPECT_TRUE(page->HasPreviousInstallation);
+  EXPECT_EQ(contentOf(inst("DATA/QXLocal.h2.db")), "the user's orders");
+  EXPECT_EQ(contentOf(inst("DATA/QXLocal.lobs.db/1.lob.db")), "the user's lob");
+  EXPECT_EQ(contentOf(inst("DATA/QXData.h2.db")), "new catalogue");
+  EXPECT_EQ(logList("Files"), QStringList({inst("DATA/QXData.h2.db"), inst("DATA/QXLocal.h2.db"), inst("DATA/QXLocal.lobs.db/1.lob.db")}));
+  EXPECT_EQ(listHost->successLists, 1);
+
+  // A fresh installation gets the delivered database.
+  const QString fresh = root() + QStringLiteral("/fresh");
+  setParam("INSTDIR", fresh, QStringLiteral("vFalse"));
+  makeShownPage()->StartCopy(0);
+  EXPECT_EQ(contentOf(fresh + QStringLiteral("/DATA/QXLocal.h2.db")), "delivered, empty");
+}
+
+TEST_F(CopyPage, AnUninstallLogOfAnotherFormatIsReplaced) {
+  writeFile(QStringLiteral("medium/Orl.exe"), "program");
+  struct Case {
+    const char* name;
+    QByteArray firstLine;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+      // Kept by the first-line test, but no XML reader takes it: replaced when it cannot be read.
+      {"the declaration in capitals", "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>", false},
+      {"another declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
+      {"a declaration after a byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString log = makeDir(QStringLiteral("opt/Katalog")) + QStringLiteral("/Uninstall.log");
+    QFile::remove(log);
+    {
+      TOrlConfigXML earlier;
+      earlier.OpenFile(log);
+      WriteUninstallLogValue(&earlier, QStringLiteral("\\Deinstall\\RegKey"), QStringLiteral("VQ_key"), QString());
+    }
+    QByteArray bytes = contentOf(log);
+    bytes.replace(0, bytes.indexOf('\n'), c.firstLine);
+    writeFile(QStringLiteral("opt/Katalog/Uninstall.log"), bytes);
+    makeShownPage()->StartCopy(0);
+    TOrlConfigXML written;
+    written.OpenFile(log);
+    EXPECT_EQ(written.ReadString(QStringLiteral("\\Deinstall\\RegKey"), QStringLiteral("<none>")),
+              c.kept ? QStringLiteral("VQ_key") : QStringLiteral("<none>"));
+    EXPECT_EQ(logList("Files"), QStringList(inst("Orl.exe")));
+    EXPECT_TRUE(contentOf(log).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  }
+}
+
+TEST_F(CopyPage, UserDatabaseFilesByPath) {
+  const std::pair<const char*, bool> cases[] = {
+      {"DATA/QXLocal.h2.db", true},          {"data\\qxlocal.lock.db", true}, {"DATA/QXLocal.lobs.db/7.lob.db", true},
+      {"DATA/QXData.h2.db", false},          {"QXLocal.h2.db", false},       {"DATA/sub/QXLocal.h2.db", false},
+      {"LOCAL/QXLocal.h2.db", false},
+  };
+  for (const auto& [path, local] : cases) EXPECT_EQ(IsLocalUserDatabaseFile(QString::fromUtf8(path)), local) << path;
+}
+
+TEST_F(CopyPage, TheImageCacheIsNeverOverwritten) {
+  writeFile(QStringLiteral("medium/imageCache/a.png"), "new a");
+  writeFile(QStringLiteral("medium/imageCache/sub/b.png"), "new b");
+  const QString target = root() + QStringLiteral("/cache");
+  writeFile(QStringLiteral("cache/a.png"), "cached a");
+  QStringList record;
+  EXPECT_TRUE(CopyImageCache(medium + QStringLiteral("/imageCache"), target, record, nullptr));
+  EXPECT_EQ(contentOf(target + QStringLiteral("/a.png")), "cached a");
+  EXPECT_EQ(contentOf(target + QStringLiteral("/sub/b.png")), "new b");
+  EXPECT_EQ(record, QStringList({target + QStringLiteral("/a.png"), target + QStringLiteral("/sub/b.png")}));
+  EXPECT_TRUE(CopyImageCache(root() + QStringLiteral("/none"), target, record, nullptr));
+
+  // A tablet medium: without a shared cache folder on this system the cache goes into the
+  // installation.
+  TCopyFileDLg* page = makeShownPage(3);
+  page->StartCopy(0);
+  EXPECT_EQ(contentOf(inst("imageCache/a.png")), "new a");
+  EXPECT_TRUE(logList("Files").contains(inst("imageCache/sub/b.png")));
+}
+
+TEST_F(CopyPage, AKilledCopyLeavesNoTruncatedFileAndTheEarlierOneWhole) {
+  QByteArray big(16 << 20, '\0');
+  for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+  struct Case {
+    const char* name;
+    bool earlier;
+  };
+  for (const Case c : {Case{"an update over an earlier file", true}, Case{"a new installation", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString m = QStringLiteral("medium-%1").arg(c.earlier);
+    const QString target = root() + QStringLiteral("/inst-%1").arg(c.earlier);
+    writeFile(m + QStringLiteral("/DATA/big.bin"), big);
+    if (c.earlier) writeFile(QStringLiteral("inst-1/DATA/big.bin"), "the earlier installation's file");
+    QProcess copy;
+    copy.start(QStringLiteral(ORL_COPY_RUN_HELPER), {root() + '/' + m, target, QStringLiteral("4000")});
+    ASSERT_TRUE(copy.waitForStarted());
+    while (!copy.canReadLine()) ASSERT_TRUE(copy.waitForReadyRead(60000)) << copy.readAllStandardError().toStdString();
+    ASSERT_EQ(copy.readLine().trimmed(), QByteArray("copying"));
+    const QFileInfoList pending =
+        QDir(target + QStringLiteral("/DATA")).entryInfoList({QStringLiteral(".big.bin.copy.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_GE(pending.first().size(), 4000 * 1000);
+    EXPECT_LT(pending.first().size(), big.size());
+    copy.kill();
+    ASSERT_TRUE(copy.waitForFinished());
+    EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
+    const QString final = target + QStringLiteral("/DATA/big.bin");
+    if (c.earlier) EXPECT_EQ(contentOf(final), "the earlier installation's file");
+    else EXPECT_FALSE(QFileInfo::exists(final));
+
+    // The next run completes the file and clears the dead copy's temporary file away.
+    QProcess again;
+    again.start(QStringLiteral(ORL_COPY_RUN_HELPER), {root() + '/' + m, target});
+    ASSERT_TRUE(again.waitForFinished(120000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    EXPECT_TRUE(contentOf(final) == big);
+    EXPECT_TRUE(QDir(target + QStringLiteral("/DATA")).entryList({QStringLiteral(".big.bin.copy.*")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+}  // namespace
