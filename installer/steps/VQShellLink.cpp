@@ -104,14 +104,14 @@ QByteArray DesktopEntryText(const TShellLinkInfo& info) {
   const QString name = info.Description.trimmed().isEmpty() ? WideExtractFileName(info.Target) : info.Description;
   if (isProgramTarget(info.Target)) {
     line("Type", QStringLiteral("Application"));
-    line("Version", QStringLiteral("1.5"));
+    line("Version", QStringLiteral("1.0"));
     line("Name", escapeStringValue(name));
     line("Exec", DesktopEntryExec(info.Target, info.Arguments));
     if (!info.WorkingFolder.isEmpty()) line("Path", escapeStringValue(fileSystemPath(info.WorkingFolder)));
     line("Terminal", QStringLiteral("false"));
   } else {
     line("Type", QStringLiteral("Link"));
-    line("Version", QStringLiteral("1.5"));
+    line("Version", QStringLiteral("1.0"));
     line("Name", escapeStringValue(name));
     line("URL", escapeStringValue(QUrl::fromLocalFile(fileSystemPath(info.Target)).toString(QUrl::FullyEncoded)));
   }
