@@ -1,0 +1,77 @@
+#include "installer/pages/inst_VqAfterCopyDLG.h"
+
+#include "foundation/base/WindowMessage.h"
+#include "installer/base/MakeCDExportTypes.h"
+#include "installer/steps/inst_VqAfterCopy.h"
+
+#include "tests/installer/pages/PageFixture.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::PageTest;
+using testsupport::RecordingHost;
+
+// A main window that answers the installation configuration.
+class ConfigHost : public RecordingHost {
+ public:
+  explicit ConfigHost(TOrlConfig* config) : config_(config) {}
+  TOrlConfig* GetConfig() override { return config_; }
+
+ private:
+  TOrlConfig* config_;
+};
+
+class AfterCopyPage : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    openConfig("<INSTALL/>");
+    instDir = makeDir(QStringLiteral("opt/Katalog"));
+    writeFile(QStringLiteral("opt/Katalog/Orl.exe"), "program");
+    writeFile(QStringLiteral("opt/Katalog/Orl.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"/>");
+    setParam("INSTDIR", instDir);
+    setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
+    setParam("INSTSPRACHE", QStringLiteral("DE"));
+    setParam("INSTVIEWERSPRACHE", QStringLiteral("DE"));
+    setParam("PRGLINKNAME", QStringLiteral("Teilekatalog"));
+    setParam("ALLUSERS", QString(), QStringLiteral("0"));
+  }
+  TInstAfterCopyDlg* makeAfterCopyPage() {
+    host = std::make_unique<ConfigHost>(&config);
+    auto* page = new TInstAfterCopyDlg(host.get());
+    page->SetHost(host.get());
+    return page;
+  }
+  QString instDir;
+};
+
+TEST_F(AfterCopyPage, ItsWorkMessageRunsTheStepOnceAndOffersProceed) {
+  auto* page = makeAfterCopyPage();
+  EXPECT_FALSE(page->Started());
+  SendWindowMessage(page, WM_INST_STARTWORK);
+  EXPECT_TRUE(page->Started());
+  const QString link = home() + QStringLiteral("/.local/share/applications/QUORVEX/Teilekatalog.desktop");
+  EXPECT_TRUE(QFileInfo::exists(link));
+  EXPECT_TRUE(host->navStates.contains(std::make_pair(11, false)));
+  // Laid out again (Back, then Next), the page does not run the step again.
+  QFile::remove(link);
+  page->LayoutPage();
+  SendWindowMessage(page, WM_INST_STARTWORK);
+  EXPECT_FALSE(QFileInfo::exists(link));
+}
+
+TEST_F(AfterCopyPage, PreparingTheStartFromTheMediumMakesThePerUserFile) {
+  writeFile(QStringLiteral("medium/Orl.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"/>");
+  auto* page = makeAfterCopyPage();
+  SendWindowMessage(page, WM_INST_PREPARE_RUN_FROM_MEDIUM);
+  EXPECT_FALSE(page->Started());
+  QDirIterator files(home(), {QStringLiteral("UlxUser.cfg")}, QDir::Files, QDirIterator::Subdirectories);
+  EXPECT_TRUE(files.hasNext());
+}
+
+}  // namespace
