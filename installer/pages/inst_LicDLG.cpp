@@ -75,7 +75,8 @@ void TInstLicDlg::EnterPage() {
   if (TInstBaseForm* host = Host()) {
     host->SetNavButtonState(13, true, false);
     host->SetNavButtonState(10, false, false);
-    host->SetNavButtonCaption(kNavProceed, TranslateWide(QStringLiteral("!!Akzeptieren")));
+    // The host translates the marked text, and translates it again on every language change.
+    host->SetNavButtonCaption(kNavProceed, QStringLiteral("!!Akzeptieren"));
   }
   LayoutPage();
   TranslateTexts();
@@ -83,7 +84,10 @@ void TInstLicDlg::EnterPage() {
 
 void TInstLicDlg::ShowInHost(QWidget* host) {
   TInstBaseForm::ShowInHost(host);
-  if (host == nullptr) Edit1->clear();
+  if (host != nullptr) return;
+  Edit1->clear();
+  // The pages after this one go on with Next.
+  if (TInstBaseForm* mainWindow = Host()) mainWindow->SetNavButtonCaption(kNavProceed, QStringLiteral("!!Weiter >"));
 }
 
 void TInstLicDlg::LoadLicenceText(const QString& fileName) { Edit1->setPlainText(ReadLicenceLines(fileName).join(QLatin1Char('\n'))); }
