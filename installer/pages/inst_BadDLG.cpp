@@ -44,12 +44,7 @@ void TInstBadDLg::TranslateTexts() {
 }
 
 void TInstBadDLg::EnterPage() {
-  if (TInstBaseForm* host = Host()) {
-    host->SetNavButtonState(13, true, false);
-    host->SetNavButtonState(10, false, false);
-    host->SetNavButtonState(11, false, false);
-    host->SetNavButtonState(32, true, true);
-  }
+  ShowClosingPageButtons(Host());
   TranslateTexts();
 }
 

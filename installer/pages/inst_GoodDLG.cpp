@@ -65,12 +65,7 @@ void TInstGoodDlg::TranslateTexts() {
 }
 
 void TInstGoodDlg::EnterPage() {
-  if (TInstBaseForm* host = Host()) {
-    host->SetNavButtonState(13, true, false);
-    host->SetNavButtonState(10, false, false);
-    host->SetNavButtonState(11, false, false);
-    host->SetNavButtonState(32, true, true);
-  }
+  ShowClosingPageButtons(Host());
   gb_startcd->setVisible(true);
   if (IsDraftdeskInstall()) {
     OfferCatalogueStart = false;

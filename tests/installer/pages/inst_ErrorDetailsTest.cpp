@@ -29,18 +29,13 @@ class ErrorDetails : public PageTest, public ::testing::WithParamInterface<Detai
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    previous = GetPluginManager();
-    languages.SetFileName(QStringLiteral("install_"));
-    languages.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
-    SetPluginManager(&languages);
+    languages = std::make_unique<testsupport::InstallerLanguagesScope>();
   }
   void TearDown() override {
-    SetPluginManager(previous);
-    SetLanguage(QStringLiteral("DE"));
+    languages.reset();
     PageTest::TearDown();
   }
-  TVQLPluginManager languages;
-  TVQLPluginManager* previous = nullptr;
+  std::unique_ptr<testsupport::InstallerLanguagesScope> languages;
 };
 
 TEST_P(ErrorDetails, ListEveryFailureInTheInstallersLanguageAndInEnglish) {

@@ -14,17 +14,7 @@
 namespace {
 
 using testsupport::PageTest;
-using testsupport::RecordingHost;
-
-// A main window that answers the installation configuration.
-class ConfigHost : public RecordingHost {
- public:
-  explicit ConfigHost(TOrlConfig* config) : config_(config) {}
-  TOrlConfig* GetConfig() override { return config_; }
-
- private:
-  TOrlConfig* config_;
-};
+using testsupport::ConfigHost;
 
 class AfterCopyPage : public PageTest {
  protected:
