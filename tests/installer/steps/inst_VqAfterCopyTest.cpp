@@ -312,3 +312,40 @@ TEST_F(AfterCopyStep, ThePerUserFileIsMadeWithTheChosenLanguagesOnlyWhenMissing)
 }
 
 }  // namespace
+
+namespace {
+
+class DraftdeskAfterCopy : public AfterCopyStep {
+ protected:
+  void SetUp() override {
+    AfterCopyStep::SetUp();
+    openConfig("<INSTALL Draftdesk=\"1\"><INSTSPRACHE>sEN</INSTSPRACHE></INSTALL>");
+    param("INSTSPRACHE", QStringLiteral("EN"));
+    param("PRODUCTID", QStringLiteral("VD"));
+    param("SYNCSPRACHEN", QString(), kOne);
+    writeFile(QStringLiteral("opt/Katalog/bin/Draftdesk.exe"), "program");
+    writeFile(QStringLiteral("opt/Katalog/Quorvex/Orl.vqk"), kProjectFile);
+  }
+};
+
+TEST_F(DraftdeskAfterCopy, FindsItsProgramsBelowTheFolderAndSyncsTheLanguageInsteadOfTheProjectSettings) {
+  param("APPEXENAME", QStringLiteral("\\Draftdesk.exe"));
+  const QByteArray installedProject = contentOf(instDir + QStringLiteral("/Orl.vqk"));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  EXPECT_TRUE(step.IsDraftdesk());
+  EXPECT_EQ(GetStartApp(), instDir + QStringLiteral("/bin/Draftdesk.exe"));
+  EXPECT_EQ(ReadLanguageSetting(GetProductRegistryKey()), QStringLiteral("EN"));
+  EXPECT_TRUE(contentOf(instDir + QStringLiteral("/Quorvex/Orl.vqk")).contains("<DataBaseSprache>sEN</DataBaseSprache>"));
+  EXPECT_EQ(contentOf(instDir + QStringLiteral("/Orl.vqk")), installedProject);
+}
+
+TEST_F(DraftdeskAfterCopy, ALanguageTheUserChoseBeforeStays) {
+  WriteLanguageSetting(GetProductRegistryKey(), QStringLiteral("FR"));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  EXPECT_EQ(ReadLanguageSetting(GetProductRegistryKey()), QStringLiteral("FR"));
+  EXPECT_TRUE(contentOf(instDir + QStringLiteral("/Quorvex/Orl.vqk")).contains("<DataBaseSprache>sDE</DataBaseSprache>"));
+}
+
+}  // namespace
