@@ -1,6 +1,7 @@
 #include "installer/pages/inst_VqAfterCopyDLG.h"
 
 #include "foundation/base/WindowMessage.h"
+#include "foundation/system/VQExceptions.h"
 #include "foundation/translation/OrlTrans.h"
 #include "installer/pages/InstPagePanel.h"
 #include "installer/steps/inst_VqAfterCopy.h"
@@ -106,15 +107,20 @@ void TInstAfterCopyDlg::PrepareRunFromMedium() {
 }
 
 bool TInstAfterCopyDlg::event(QEvent* event) {
-  if (WindowMessageEvent* message = AsWindowMessage(event)) {
-    if (message->Message() == WM_INST_STARTWORK) {
-      RunAfterCopy();
-      return true;
+  WindowMessageEvent* message = AsWindowMessage(event);
+  if (message != nullptr &&
+      (message->Message() == WM_INST_STARTWORK || message->Message() == WM_INST_PREPARE_RUN_FROM_MEDIUM)) {
+    // A failure (a project file that cannot be opened) goes to the application's handling; it
+    // must not leave the event loop.
+    try {
+      if (message->Message() == WM_INST_STARTWORK)
+        RunAfterCopy();
+      else
+        PrepareRunFromMedium();
+    } catch (const std::exception& e) {
+      ApplicationHandleException(e);
     }
-    if (message->Message() == WM_INST_PREPARE_RUN_FROM_MEDIUM) {
-      PrepareRunFromMedium();
-      return true;
-    }
+    return true;
   }
   return TInstBaseForm::event(event);
 }

@@ -274,8 +274,10 @@ void TAfterCopyStep::WriteProjectSettings() {
   if (mode != kZero && mode != kOne && mode != QLatin1String("2")) return;
   const QString instDir = GetInstDir();
   const QString projectFile = existingPath(instDir, QStringLiteral("Orl.vqk"));
+  // Opening would make a missing file: an installation without its project file has failed.
   TOrlConfigExe project;
-  if (!project.OpenFile(projectFile, true)) throw Exception(QStringLiteral("The project file %1 cannot be opened.").arg(projectFile));
+  if (!WideFileExists(projectFile) || !project.OpenFile(projectFile, true))
+    throw Exception(QStringLiteral("The project file %1 cannot be opened.").arg(projectFile));
   // Mode 1 runs the catalogue's data and documents from the medium, unless they were copied.
   const QString dataRoot = (mode == kOne && GetCopyModeFlag() != kOne) ? installerFolder() : instDir;
   DataFolder = JoinInstallPath(dataRoot, QStringLiteral("DATA"));

@@ -65,3 +65,18 @@ TEST_F(AfterCopyPage, PreparingTheStartFromTheMediumMakesThePerUserFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AfterCopyPage, AProjectFileThatCannotBeOpenedIsToldAndStaysInThePage) {
+  QFile::remove(instDir + QStringLiteral("/Orl.vqk"));
+  auto* page = makeAfterCopyPage();
+  SendWindowMessage(page, WM_INST_STARTWORK);
+  EXPECT_TRUE(page->Started());
+  // No project file is made in its place.
+  EXPECT_FALSE(QFileInfo::exists(instDir + QStringLiteral("/Orl.vqk")));
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messageTexts().first().contains(QStringLiteral("Orl.vqk"))) << qPrintable(dialogs.messageTexts().first());
+}
+
+}  // namespace
