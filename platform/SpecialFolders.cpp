@@ -80,6 +80,8 @@ QString specialFolderPath(int csidl) {
       return dataHome();
     case 32:  // internet cache
       return cacheHome();
+    case 35:  // common application data
+      return systemPath(QStringLiteral("/var/lib"));
     case 40:  // user profile
       return home();
     default:

@@ -17,6 +17,7 @@
 //   26 application data      $XDG_CONFIG_HOME
 //   28 local application data   $XDG_DATA_HOME
 //   32 internet cache        $XDG_CACHE_HOME
+//   35 common application data   <root>/var/lib
 //   40 user profile          HOME
 //
 // The shell's virtual folders (internet, control panel, printers, recycle bin, drives, network)

@@ -12,6 +12,7 @@ PACKAGES=(
   default-jdk-headless libh2-java
   libmariadb-dev mariadb-server mariadb-client
   unixodbc-dev odbc-mariadb
+  desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 #include "installer/base/InstPagePanel.h"
 
 #include "foundation/ui/NamedPictures.h"
+#include "installer/base/inst_BaseForm.h"
 
 #include <QPixmap>
 
@@ -27,4 +28,12 @@ TInstPagePanel MakeInstPagePanel(QWidget* page) {
   result.BodyLayout->setSpacing(8);
   layout->addWidget(result.Body, 1);
   return result;
+}
+
+void ShowClosingPageButtons(TInstBaseForm* host) {
+  if (host == nullptr) return;
+  host->SetNavButtonState(13, true, false);
+  host->SetNavButtonState(10, false, false);
+  host->SetNavButtonState(11, false, false);
+  host->SetNavButtonState(32, true, true);
 }

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+class TInstBaseForm;
+
 struct TInstPagePanel {
   QWidget* Panel = nullptr;
   TVQTitle* Title = nullptr;
@@ -17,3 +19,8 @@ struct TInstPagePanel {
 // Makes the panel as a child of the page, its title band with the installer's picture and an
 // empty body with the page's margins.
 TInstPagePanel MakeInstPagePanel(QWidget* page);
+
+// The navigation of a page that ends its list (the success and failure pages): the buttons shown,
+// Back and Proceed hidden, and Cancel, which ends the installer, the default. Nothing without a
+// host.
+void ShowClosingPageButtons(TInstBaseForm* host);

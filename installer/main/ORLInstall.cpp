@@ -24,15 +24,21 @@
 #include "installer/pages/Inst_ExternalDlg.h"
 #include "installer/pages/Inst_SprachDlg.h"
 #include "installer/pages/Inst_WelcomeDlg.h"
+#include "installer/pages/inst_BadDLG.h"
+#include "installer/pages/inst_GoodDLG.h"
+#include "installer/pages/inst_LicDLG.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
 #include "installer/pages/inst_VolCheckDLG.h"
+#include "installer/pages/inst_VqAfterCopyDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
 
 #include "platform/PathConvention.h"
+#include "platform/SystemInfo.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -44,6 +50,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcInstaller, "korvane.install")
@@ -103,6 +110,10 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::VolCheck)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TVolCheckDLG(&owner); };
   pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TCopyFileDLg(&owner); };
   pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
+  pages[std::size_t(TWizardPage::Licence)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstLicDlg(&owner); };
+  pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstAfterCopyDlg(&owner); };
+  pages[std::size_t(TWizardPage::Good)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstGoodDlg(&owner); };
+  pages[std::size_t(TWizardPage::Bad)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstBadDLg(&owner); };
   return pages;
 }
 
@@ -124,6 +135,40 @@ QList<int> UnattendedModes(const QStringList& arguments) {
   for (const QString& argument : arguments)
     if (IsIntegerText(argument)) modes << argument.toInt();
   return modes;
+}
+
+QString InstallTempCopyFolder() {
+  const QString temp = StripTrailingPathDelimiters(GetInstallTempDir());
+  return temp.isEmpty() ? QString() : QDir::cleanPath(temp + QStringLiteral("/INSTTMP"));
+}
+
+bool RemoveInstallTempCopy(const QString& folder) {
+  const QString own = InstallTempCopyFolder();
+  const QString path = QDir::cleanPath(platform::toFileSystemPath(folder));
+  if (own.isEmpty() || path != own || path == QLatin1String("/") || !path.startsWith(QLatin1Char('/'))) return false;
+  // The canonical path differs when the folder or any folder above it is a link: removing there
+  // would remove what the link points at.
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != path) return false;
+  // Links inside are removed as links; their targets stay.
+  return QDir(path).removeRecursively();
+}
+
+platform::StartedProcess StartForDesktopUser(platform::ProcessStart start) {
+  if (platform::isSuperUser()) {
+    if (const auto uid = platform::desktopUserId()) {
+      start.runAs = platform::userAccount(*uid);
+      // The installer runs for someone else: starting as root instead would hand that user a
+      // program with root's rights.
+      if (!start.runAs) {
+        platform::StartedProcess refused;
+        refused.error = platform::Error::fromCode(EPERM);
+        refused.error.text = QStringLiteral("the desktop user has no account");
+        return refused;
+      }
+    }
+  }
+  return platform::startDetached(start);
 }
 
 // ---- The window ---------------------------------------------------------------------------------
@@ -200,6 +245,7 @@ TOrlInstallForm::~TOrlInstallForm() {
   for (TInstBaseForm* page : pages_)
     if (page != nullptr) page->ShowInHost(nullptr);
   dlgList_.reset();
+  FormDestroy();
   if (ownsPluginManager_ && GetPluginManager() == LanguagePlugins) SetPluginManager(previousPluginManager_);
   parametersScope_.reset();
   parameters_.reset();
@@ -697,7 +743,88 @@ void TOrlInstallForm::ProceedBtnClick() {
 }
 
 void TOrlInstallForm::CancelBtnClick() {
-  navigate([this] { close(); });
+  navigate([this] {
+    // The window closes whatever a start does.
+    try {
+      for (const platform::ProcessStart& start : CatalogueStarts()) {
+        const platform::StartedProcess started = StartForDesktopUser(start);
+        if (!started.ok())
+          qCWarning(lcInstaller).noquote() << "Not started:" << start.program << started.error.description();
+      }
+    } catch (const std::exception& e) {
+      qCWarning(lcInstaller).noquote() << "Starting the catalogue failed:" << e.what();
+    }
+    close();
+  });
+}
+
+QList<platform::ProcessStart> TOrlInstallForm::CatalogueStarts() {
+  QList<platform::ProcessStart> starts;
+  if (parameters_ == nullptr) return starts;
+  const auto program = [&](const QString& path, const QStringList& arguments) {
+    if (path.isEmpty() || path == QLatin1String("not defined")) return;
+    platform::ProcessStart start;
+    start.program = platform::toFileSystemPath(path);
+    start.arguments = arguments;
+    start.workingDirectory = WideExtractFileDir(start.program);
+    starts << start;
+  };
+  if (StartCatalogue()) {
+    QStringList arguments;
+    // A CD set's catalogue opens its project itself.
+    if (GetSelectProjectFlag() == kOne && GetCdSatzFlag() != kOne) arguments << QStringLiteral("/OPENCONFIG");
+    program(GetStartApp(), arguments);
+  }
+  if (StartTablet())
+    program(GetStartAppTablet(), {QStringLiteral("-args"), QStringLiteral("language=") + LanguageLocale(GetInstSprache())});
+  return starts;
+}
+
+void TOrlInstallForm::RunFromSource() {
+  const QString folder = start_.programFolder;
+  if (TInstBaseForm* afterCopy = Page(TWizardPage::AfterCopy)) {
+    afterCopy->SetHost(this);
+    SendWindowMessage(afterCopy, WM_INST_PREPARE_RUN_FROM_MEDIUM, 0, 0);
+  }
+  platform::ProcessStart start;
+  const bool tablet = ExportKind == kExportTablet;
+  const QString name = tablet ? GetAppTabletExeName() : GetAppExeName();
+  start.program = FindProgramFile(folder, name);
+  if (start.program.isEmpty()) start.program = JoinInstallPath(folder, name);
+  if (tablet) start.arguments = {QStringLiteral("-args"), QStringLiteral("language=") + LanguageLocale(GetInstSprache())};
+  start.workingDirectory = folder;
+  const platform::StartedProcess started = StartForDesktopUser(start);
+  if (!started.ok()) qCWarning(lcInstaller).noquote() << "Not started:" << start.program << started.error.description();
+  CancelBtnClick();
+}
+
+void TOrlInstallForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  TInstBaseForm::closeEvent(event);
+}
+
+void TOrlInstallForm::FormClose() {
+  setMessageHook(false);
+  if (parameters_ != nullptr && GetCdSatzFlag() == kOne) removeTempCopyAtExit_ = true;
+}
+
+void TOrlInstallForm::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // Only the copy removes itself: the run that made it must leave it for the copy to start from.
+  const QString copy = InstallTempCopyFolder();
+  const QString running = QDir::cleanPath(platform::toFileSystemPath(start_.programFolder));
+  if (removeTempCopyAtExit_ && !copy.isEmpty() && (running == copy || running.startsWith(copy + QLatin1Char('/'))))
+    RemoveInstallTempCopy(copy);
+  for (const QString& entry : std::as_const(DeleteFileList)) {
+    const QString file = platform::toFileSystemPath(entry);
+    if (!QFileInfo(file).isDir()) QFile::remove(file);
+    // Only an empty folder goes.
+    QDir().rmdir(WideExtractFileDir(file));
+  }
+  DeleteFileList.clear();
+  const QString temp = StripTrailingPathDelimiters(GetInstallTempDir());
+  if (!temp.isEmpty()) QDir().rmdir(temp + QStringLiteral("/ExtInst"));
 }
 
 void TOrlInstallForm::BreakBtnClick() {

@@ -90,6 +90,16 @@ QString ChooseConfigFile(const QString& programFolder, const QStringList& argume
 // The arguments that ask for unattended installations: the integer texts, in order.
 QList<int> UnattendedModes(const QStringList& arguments);
 
+// The installer's own temporary copy of a CD set: GetInstallTempDir() + "/INSTTMP".
+QString InstallTempCopyFolder();
+// Removes the folder with everything below it, but only when it is the installer's own temporary
+// copy (InstallTempCopyFolder), is not the root, and no part of its path is a symbolic link;
+// links inside it are removed, never followed. True when it was removed.
+bool RemoveInstallTempCopy(const QString& folder);
+// Runs a program for the desktop user: under sudo or pkexec as the user who asked for the
+// installer, never as root for them.
+platform::StartedProcess StartForDesktopUser(platform::ProcessStart start);
+
 class TOrlInstallForm : public TInstBaseForm {
   Q_OBJECT
  public:
@@ -155,7 +165,19 @@ class TOrlInstallForm : public TInstBaseForm {
   void BackBtnClick();
   void ProceedBtnClick();
   void BreakBtnClick();
+  // Starts what the success page asked for, then closes the window, also when a start failed.
   void CancelBtnClick();
+  // Runs the catalogue from the medium instead of installing it, then closes.
+  void RunFromSource() override;
+  // The catalogue and tablet programs the close starts (StartCatalogue, StartTablet), each with
+  // its own arguments.
+  QList<platform::ProcessStart> CatalogueStarts();
+  // The close: marks the removal of a CD set's temporary copy.
+  void FormClose();
+  // The end of the window's life: the temporary copy (when marked and run from), the delete list
+  // and the external installers' work folder. Runs once; the destructor runs it too.
+  void FormDestroy();
+  bool RemoveTempCopyAtExit() const { return removeTempCopyAtExit_; }
 
   // ---- Owner-chain answers ----
   TOrlConfig* GetConfig() override;
@@ -211,6 +233,7 @@ class TOrlInstallForm : public TInstBaseForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -242,6 +265,8 @@ class TOrlInstallForm : public TInstBaseForm {
   int busy_ = 0;
   bool terminating_ = false;
   bool runCopyAtExit_ = false;
+  bool removeTempCopyAtExit_ = false;
+  bool destroyed_ = false;
   bool messageHook_ = false;
   bool ownsPluginManager_ = false;
   TVQLPluginManager* previousPluginManager_ = nullptr;

@@ -32,6 +32,7 @@ TEST_F(SpecialFoldersTest, MapsTheShellFoldersOntoAReRootedHome) {
       {26, "home/.config"},
       {28, "home/.local/share"},
       {32, "home/.cache"},
+      {35, "system/var/lib"},
       {40, "home"},
       {1, ""},   // internet
       {3, ""},   // control panel

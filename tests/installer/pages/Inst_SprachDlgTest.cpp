@@ -14,15 +14,7 @@
 namespace testsupport {
 namespace {
 
-// A host that also answers the configuration, as the main window does.
-class ConfigHost : public RecordingHost {
- public:
-  explicit ConfigHost(TOrlConfig* config) : config_(config) {}
-  TOrlConfig* GetConfig() override { return config_; }
-
- private:
-  TOrlConfig* config_;
-};
+using testsupport::ConfigHost;
 
 class ViewerLanguageTest : public PageTest {
  protected:

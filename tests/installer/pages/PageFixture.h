@@ -2,6 +2,8 @@
 // A wizard page under test: the install parameters of a medium in the test's folder, and a host
 // that records what the page asks of the main window.
 
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/translation/VQL_PluginMan.h"
 #include "installer/base/inst_BaseForm.h"
 #include "installer/base/inst_CLASSES.h"
 
@@ -26,6 +28,39 @@ class RecordingHost : public TInstBaseForm {
   int exportKind = 0;
   QList<std::pair<int, bool>> navStates;
   QWidget* pageHost;
+};
+
+// A main window that also answers the installation configuration.
+class ConfigHost : public RecordingHost {
+ public:
+  explicit ConfigHost(TOrlConfig* config) : config_(config) {}
+  TOrlConfig* GetConfig() override { return config_; }
+
+ private:
+  TOrlConfig* config_;
+};
+
+// The installer's built language libraries are the source of the texts while the scope lives;
+// the language is German again after it.
+class InstallerLanguagesScope {
+ public:
+  InstallerLanguagesScope() : previous_(GetPluginManager()) {
+    languages_.SetFileName(QStringLiteral("install_"));
+    languages_.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
+    SetPluginManager(&languages_);
+  }
+  ~InstallerLanguagesScope() {
+    SetPluginManager(previous_);
+    SetLanguage(QStringLiteral("DE"));
+  }
+  InstallerLanguagesScope(const InstallerLanguagesScope&) = delete;
+  InstallerLanguagesScope& operator=(const InstallerLanguagesScope&) = delete;
+
+  TVQLPluginManager& Languages() { return languages_; }
+
+ private:
+  TVQLPluginManager languages_;
+  TVQLPluginManager* previous_;
 };
 
 class PageTest : public InstallerTest {

@@ -17,28 +17,15 @@
 namespace testsupport {
 namespace {
 
-class StartHost : public RecordingHost {
- public:
-  explicit StartHost(TOrlConfig* config) : config_(config) {}
-  TOrlConfig* GetConfig() override { return config_; }
-
- private:
-  TOrlConfig* config_;
-};
-
 class StartScreenTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    previous = GetPluginManager();
-    languages.SetFileName(QStringLiteral("install_"));
-    languages.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
-    SetPluginManager(&languages);
+    languages = std::make_unique<InstallerLanguagesScope>();
   }
   void TearDown() override {
     host.reset();
-    SetPluginManager(previous);
-    SetLanguage(QStringLiteral("DE"));
+    languages.reset();
     PageTest::TearDown();
   }
   TFormStartDlg* makeStartScreen(const QByteArray& configContent, const char* availLang = "DE|EN", const char* language = "DE") {
@@ -46,14 +33,13 @@ class StartScreenTest : public PageTest {
     setParam("AVAILLANG", QLatin1String(availLang));
     setParam("INSTSPRACHE", QLatin1String(language), QStringLiteral("0"));
     if (!parameters->FindInstallParam(QStringLiteral("CDSATZ"))) setParam("CDSATZ", QString(), QStringLiteral("0"));
-    host = std::make_unique<StartHost>(&config);
+    host = std::make_unique<ConfigHost>(&config);
     auto* screen = new TFormStartDlg(host.get());
     screen->SetHost(host.get());
     return screen;
   }
 
-  TVQLPluginManager languages;
-  TVQLPluginManager* previous = nullptr;
+  std::unique_ptr<InstallerLanguagesScope> languages;
 };
 
 struct LanguageCase {

@@ -4,7 +4,8 @@
 //
 // writes InstallStartScreen-<code>.png, the start screen, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
 // main window over a sample medium, walked with Next from the first page to that page, with the
-// navigation strip as that page has it.
+// navigation strip as that page has it; the success and failure pages as the only page of their
+// list.
 
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
@@ -25,7 +26,7 @@ bool writeMedium(const QString& folder) {
   if (!config.open(QIODevice::WriteOnly)) return false;
   config.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><INSTALL>"
                "<AVAILLANG>lsDE|sEN</AVAILLANG>"
-               "<INSTALLMODI>lsVOLL|sCD|sNETZWERK|sSVG</INSTALLMODI><INSTDIR>s/opt/Korvane/Catalogue</INSTDIR><USELOCALPATH>bTrue</USELOCALPATH><APPEXENAME>sOrl.exe</APPEXENAME>"
+               "<INSTALLMODI>lsVOLL|sCD|sNETZWERK|sSVG</INSTALLMODI><INSTDIR>s/opt/Korvane/Catalogue</INSTDIR><USELOCALPATH>bTrue</USELOCALPATH><STARTAFTERINST>bTrue</STARTAFTERINST><APPEXENAME>sOrl.exe</APPEXENAME>"
                "<INSTNAME><DE>sErsatzteilkatalog Korvane</DE><EN>sKorvane parts catalogue</EN></INSTNAME>"
                "<COPYRIGHT><DE>s(c) Korvane GmbH</DE><EN>s(c) Korvane GmbH</EN></COPYRIGHT>"
                "</INSTALL><VIEWER><MitUpdate>bTrue</MitUpdate><LANGUAGES>lsDE|sEN|sFR</LANGUAGES></VIEWER></KORVANE>");
@@ -35,6 +36,18 @@ bool writeMedium(const QString& folder) {
   for (const char* code : {"de", "en", "fr"})
     QFile::copy(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR "/install_lang_%1.dll").arg(QLatin1String(code)),
                 folder + QStringLiteral("/lang_%1.dll").arg(QLatin1String(code)));
+  // The medium's licence agreements.
+  for (const auto& [code, text] : {std::pair{"DE", "Lizenzbedingungen f\xC3\xBCr den Teilekatalog\r\n\r\n1. Nutzung: Der Katalog darf "
+                                                   "auf beliebig vielen Rechnern des Erwerbers genutzt werden.\r\n2. Weitergabe: "
+                                                   "Eine Weitergabe an Dritte ist nicht gestattet.\r\n"},
+                                   std::pair{"EN", "Licence agreement for the parts catalogue\r\n\r\n1. Use: the catalogue may "
+                                                   "be used on any number of the buyer's computers.\r\n2. Passing on: the catalogue "
+                                                   "may not be passed on to third parties.\r\n"}}) {
+    QFile licence(folder + QStringLiteral("/%1_licence.txt").arg(QLatin1String(code)));
+    if (!licence.open(QIODevice::WriteOnly)) return false;
+    licence.write("\xEF\xBB\xBF");
+    licence.write(text);
+  }
   program.write("ORL-VERSIONINFO\nFileVersion=6.1.2.0\nProductName=Korvane Catalogue\nEND-ORL-VERSIONINFO\n");
   return true;
 }
@@ -108,6 +121,28 @@ void drawExternalInstallersPage(const QString& name) {
   screenshots::Save(&window, name);
 }
 
+// A page that ends a phase (the success and failure pages), shown as the only page of its list,
+// as the window shows it after the copy.
+void drawSinglePage(const QString& name, TWizardPage role) {
+  QTemporaryDir medium;
+  if (!medium.isValid() || !writeMedium(medium.path())) return;
+  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
+                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
+                                         DefaultWizardPageFactories()});
+  window.FormCreate();
+  TInstBaseForm* page = window.Page(role);
+  if (page == nullptr || window.DlgList() == nullptr) return;
+  window.show();
+  QCoreApplication::processEvents();
+  page->SetHost(&window);
+  window.DlgList()->Clear();
+  window.DlgList()->Add(page);
+  window.DlgList()->CurrentIndex = 0;
+  window.ShowCurrentPage();
+  QCoreApplication::processEvents();
+  screenshots::Save(&window, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +157,9 @@ int main(int argc, char** argv) {
                                       {QStringLiteral("InstallPageViewerOptionen"),
                                        [] { drawPage(QStringLiteral("InstallPageViewerOptionen"), TWizardPage::ViewerOptionen); }},
                                       {QStringLiteral("InstallPageExtern"),
-                                       [] { drawExternalInstallersPage(QStringLiteral("InstallPageExtern")); }}});
+                                       [] { drawExternalInstallersPage(QStringLiteral("InstallPageExtern")); }},
+                                      {QStringLiteral("InstallPageLicence"),
+                                       [] { drawPage(QStringLiteral("InstallPageLicence"), TWizardPage::Licence); }},
+                                      {QStringLiteral("InstallPageGood"), [] { drawSinglePage(QStringLiteral("InstallPageGood"), TWizardPage::Good); }},
+                                      {QStringLiteral("InstallPageBad"), [] { drawSinglePage(QStringLiteral("InstallPageBad"), TWizardPage::Bad); }}});
 }

@@ -1,0 +1,255 @@
+// The end of an installer run: the programs the success page asked for, the start from the
+// medium, and the clean-up when the window goes.
+
+#include "config/store/OrlConfigDomXml.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/main/ORLInstall.h"
+#include "installer/pages/inst_GoodDLG.h"
+#include "installer/pages/inst_VqAfterCopyDLG.h"
+
+#include "tests/installer/main/MainWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::MainWindowTest;
+using testsupport::waitFor;
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+
+class ExitTest : public MainWindowTest {
+ protected:
+  // A program that writes its arguments, one a line, and its user id into <program>.out.
+  QString recordingProgram(const QString& relative) {
+    const QString path = writeFile(relative, "#!/bin/sh\n{ id -u; printf '%s\\n' \"$@\"; } > \"$0.out.tmp\" && mv \"$0.out.tmp\" \"$0.out\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::ExeOther);
+    return path;
+  }
+  // The lines the program wrote once it has run; empty when it did not run.
+  static QStringList recorded(const QString& program) {
+    const QString out = program + QStringLiteral(".out");
+    if (!waitFor([&] { return QFileInfo::exists(out); })) return {};
+    return QString::fromUtf8(contentOf(out)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+};
+
+struct StartRow {
+  const char* name;
+  bool catalogue;
+  bool tablet;
+  const char* selectProject;
+  const char* cdSatz;
+  QStringList catalogueArguments;  // {"<none>"}: not started
+  QStringList tabletArguments;
+};
+
+class CatalogueStarts : public ExitTest, public ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(CatalogueStarts, KeepTheProgramAndItsArgumentsApart) {
+  const StartRow& row = GetParam();
+  writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR></INSTALL>");
+  TOrlInstallForm& form = create();
+  SetInstallParam(QStringLiteral("STARTAPP"), QStringLiteral("/srv/Mein Katalog/Orl.exe"), kZero);
+  SetInstallParam(QStringLiteral("STARTAPPTABLET"), QStringLiteral("/srv/Mein Katalog/QXTablet.exe"), kZero);
+  SetInstallParam(QStringLiteral("SELECTPROJECT"), QString(), QLatin1String(row.selectProject));
+  SetInstallParam(QStringLiteral("CDSATZ"), QString(), QLatin1String(row.cdSatz));
+  SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("DE"), kZero);
+  form.SetStartCatalogue(row.catalogue);
+  form.SetStartTablet(row.tablet);
+  QList<platform::ProcessStart> starts = form.CatalogueStarts();
+  const auto take = [&](const QString& program) -> QStringList {
+    for (qsizetype i = 0; i < starts.size(); ++i)
+      if (starts[i].program == program) {
+        EXPECT_EQ(starts[i].workingDirectory, QStringLiteral("/srv/Mein Katalog"));
+        return starts.takeAt(i).arguments;
+      }
+    return {QStringLiteral("<none>")};
+  };
+  EXPECT_EQ(take(QStringLiteral("/srv/Mein Katalog/Orl.exe")), row.catalogueArguments);
+  EXPECT_EQ(take(QStringLiteral("/srv/Mein Katalog/QXTablet.exe")), row.tabletArguments);
+  EXPECT_TRUE(starts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ORLInstall, CatalogueStarts,
+    ::testing::Values(StartRow{"Nothing", false, false, "0", "0", {"<none>"}, {"<none>"}},
+                      StartRow{"Catalogue", true, false, "0", "0", {}, {"<none>"}},
+                      StartRow{"CatalogueOpensTheProjectChoice", true, false, "1", "0", {"/OPENCONFIG"}, {"<none>"}},
+                      StartRow{"ACdSetOpensItsProjectItself", true, false, "1", "1", {}, {"<none>"}},
+                      StartRow{"BothWithTheTabletsLanguage", true, true, "0", "0", {}, {"-args", "language=de_DE"}}),
+    [](const ::testing::TestParamInfo<StartRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ExitTest, CancelStartsTheProgramsWithTheirArgumentsAndClosesEvenWhenAStartFails) {
+  writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR></INSTALL>");
+  TOrlInstallForm& form = create();
+  const QString tablet = recordingProgram(QStringLiteral("inst/Tablet Programm/QXTablet"));
+  SetInstallParam(QStringLiteral("STARTAPP"), root() + QStringLiteral("/inst/missing/Orl"), kZero);
+  SetInstallParam(QStringLiteral("STARTAPPTABLET"), tablet, kZero);
+  SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("DE"), kZero);
+  form.SetStartCatalogue(true);
+  form.SetStartTablet(true);
+  form.show();
+  form.CancelBtnClick();
+  EXPECT_TRUE(form.isHidden());
+  const QStringList lines = recorded(tablet);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines.mid(1), QStringList({QStringLiteral("-args"), QStringLiteral("language=de_DE")}));
+}
+
+TEST_F(ExitTest, UnderSudoTheCatalogueRunsAsTheDesktopUserNeverAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+  openToUnprivilegedUsers();
+  writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR></INSTALL>");
+  TOrlInstallForm& form = create();
+  const QString catalogue = recordingProgram(QStringLiteral("system/tmp/Orl"));
+  SetInstallParam(QStringLiteral("STARTAPP"), catalogue, kZero);
+  setEnv("SUDO_UID", QStringLiteral("65534"));
+  form.SetStartCatalogue(true);
+  form.CancelBtnClick();
+  const QStringList lines = recorded(catalogue);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.first(), QStringLiteral("65534"));
+}
+
+TEST_F(ExitTest, TheStartFromTheMediumPreparesItAndStartsTheMediumsProgram) {
+  writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR><APPEXENAME>sOrl.exe</APPEXENAME></INSTALL>");
+  const QString program = recordingProgram(QStringLiteral("medium/Orl"));
+  writeFile(QStringLiteral("medium/Orl.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"/>");
+  pages = DefaultWizardPageFactories();
+  TOrlInstallForm& form = create({QStringLiteral("-NOSTARTSCR")});
+  form.show();
+  form.RunFromSource();
+  EXPECT_TRUE(form.isHidden());
+  const QStringList lines = recorded(program);
+  ASSERT_EQ(lines.size(), 1) << "started without arguments";
+  // The after-copy page made the per-user file of the medium's project.
+  QDirIterator userFiles(home(), {QStringLiteral("UlxUser.cfg")}, QDir::Files, QDirIterator::Subdirectories);
+  EXPECT_TRUE(userFiles.hasNext());
+}
+
+TEST_F(ExitTest, TheSuccessListRunsTheAfterCopyPageOnceAndEndsOnTheSuccessPage) {
+  const QString instDir = makeDir(QStringLiteral("inst/Katalog"));
+  writeFile(QStringLiteral("inst/Katalog/Orl.exe"), "program");
+  writeFile(QStringLiteral("inst/Katalog/Orl.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"/>");
+  writeConfig("<INSTALL><INSTDIR>s" + instDir.toUtf8() + "</INSTDIR><PRGLINKNAME>sTeilekatalog</PRGLINKNAME></INSTALL>");
+  pages = DefaultWizardPageFactories();
+  TOrlInstallForm& form = create({QStringLiteral("-NOSTARTSCR")});
+  SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vTrue"));
+  SetInstallParam(QStringLiteral("ALLUSERS"), QString(), kZero);
+  form.BuildSuccessPageList();
+  auto* afterCopy = qobject_cast<TInstAfterCopyDlg*>(form.Page(TWizardPage::AfterCopy));
+  ASSERT_NE(afterCopy, nullptr);
+  EXPECT_TRUE(afterCopy->Started());
+  // The program link the step made, as the uninstall log records it.
+  TOrlConfigXML log;
+  log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
+  const QString link = log.ReadString(QStringLiteral("\\Deinstall\\AppLink"), QString());
+  ASSERT_TRUE(link.endsWith(QStringLiteral(".desktop"))) << qPrintable(link);
+  EXPECT_TRUE(contentOf(link).contains("Exec=" + (instDir + QStringLiteral("/Orl.exe")).toUtf8() + "\n"));
+  EXPECT_EQ(GetStartApp(), instDir + QStringLiteral("/Orl.exe"));
+  EXPECT_EQ(form.DlgList()->Current(), form.Page(TWizardPage::Good));
+  // A failure list after it does not run the step a second time.
+  QFile::remove(link);
+  form.BuildFailurePageList(false);
+  EXPECT_FALSE(QFileInfo::exists(link));
+  EXPECT_EQ(form.DlgList()->Current(), form.Page(TWizardPage::Bad));
+}
+
+TEST_F(ExitTest, TheDeleteListAndTheExternalInstallersFolderGoWithTheWindow) {
+  writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR></INSTALL>");
+  TOrlInstallForm& form = create();
+  const QString alone = writeFile(QStringLiteral("tmp/ExtInst/setup.sh"), "setup");
+  const QString shared = writeFile(QStringLiteral("tmp/work/a.tmp"), "a");
+  const QString keeper = writeFile(QStringLiteral("tmp/work/keep.txt"), "keep");
+  form.DeleteFileList << alone << shared << root() + QStringLiteral("/tmp/never/there.tmp");
+  window.reset();
+  EXPECT_FALSE(QFileInfo::exists(alone));
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/tmp/ExtInst")));
+  EXPECT_FALSE(QFileInfo::exists(shared));
+  EXPECT_TRUE(QFileInfo::exists(keeper));
+}
+
+// ---- The temporary copy of a CD set -----------------------------------------------------------
+
+struct RemovalRow {
+  const char* name;
+  // How the copy's folder is made: "folder", "link" (a link to a foreign folder), "linked-temp"
+  // (the temporary folder itself is reached through a link).
+  const char* layout;
+  bool runFromCopy;
+  bool removed;
+};
+
+class TempCopyRemoval : public ExitTest, public ::testing::WithParamInterface<RemovalRow> {};
+
+TEST_P(TempCopyRemoval, OnlyTheInstallersOwnCopyGoesAndNoLinkIsFollowed) {
+  const RemovalRow& row = GetParam();
+  const QString layout = QLatin1String(row.layout);
+  const QString foreign = makeDir(QStringLiteral("foreign"));
+  writeFile(QStringLiteral("foreign/precious.txt"), "precious");
+  QString temp = tempDir();
+  if (layout == QLatin1String("linked-temp")) {
+    ASSERT_TRUE(QFile::link(foreign, root() + QStringLiteral("/linked-tmp")));
+    temp = root() + QStringLiteral("/linked-tmp");
+    setEnv("TMP", temp);
+    setEnv("TEMP", temp);
+    setEnv("TMPDIR", temp);
+  }
+  const QString copy = temp + QStringLiteral("/INSTTMP");
+  if (layout == QLatin1String("link"))
+    ASSERT_TRUE(QFile::link(foreign, copy));
+  else
+    ASSERT_TRUE(QDir().mkpath(copy));
+  QFile config(copy + QStringLiteral("/Install.cfg"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(testsupport::InstallConfigDocument("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR><StartCDSatz>bTrue</StartCDSatz></INSTALL>",
+                                                  "CDSATZ=\"TRUE\""));
+  config.close();
+  const QString programFolder = row.runFromCopy ? copy : medium;
+  if (!row.runFromCopy) writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR><StartCDSatz>bTrue</StartCDSatz></INSTALL>", "CDSATZ=\"TRUE\"");
+  window = std::make_unique<TOrlInstallForm>(
+      TInstallerStart{programFolder, programFolder + QStringLiteral("/install"), QString(), {QStringLiteral("-NOSTARTSCR")}, pages});
+  window->FormCreate();
+  ASSERT_FALSE(window->Terminating());
+  window->show();
+  window->close();
+  EXPECT_TRUE(window->RemoveTempCopyAtExit());
+  window.reset();
+  EXPECT_EQ(!QFileInfo::exists(copy) && !QFileInfo(copy).isSymLink(), row.removed);
+  EXPECT_EQ(contentOf(foreign + QStringLiteral("/precious.txt")), QByteArray("precious"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ORLInstall, TempCopyRemoval,
+                         ::testing::Values(RemovalRow{"TheCopyRemovesItself", "folder", true, true},
+                                           RemovalRow{"TheFirstRunLeavesTheCopyToStart", "folder", false, false},
+                                           RemovalRow{"ACopyThatIsALinkStays", "link", true, false},
+                                           RemovalRow{"NothingThroughALinkedTemporaryFolder", "linked-temp", true, false}),
+                         [](const ::testing::TestParamInfo<RemovalRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ExitTest, TheRemovalRefusesEveryOtherFolder) {
+  const QString own = InstallTempCopyFolder();
+  EXPECT_EQ(own, tempDir() + QStringLiteral("/INSTTMP"));
+  const QString other = makeDir(QStringLiteral("tmp/OTHER"));
+  EXPECT_FALSE(RemoveInstallTempCopy(other));
+  EXPECT_FALSE(RemoveInstallTempCopy(QStringLiteral("/")));
+  EXPECT_FALSE(RemoveInstallTempCopy(own + QStringLiteral("/..")));
+  EXPECT_TRUE(QFileInfo(other).isDir());
+  ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/VqJava/lib")));
+  ASSERT_TRUE(QFile::link(other, own + QStringLiteral("/VqJava/outside")));
+  writeFile(QStringLiteral("tmp/OTHER/keep.txt"), "keep");
+  EXPECT_TRUE(RemoveInstallTempCopy(own));
+  EXPECT_FALSE(QFileInfo::exists(own));
+  EXPECT_EQ(contentOf(other + QStringLiteral("/keep.txt")), QByteArray("keep"));
+}
+
+}  // namespace

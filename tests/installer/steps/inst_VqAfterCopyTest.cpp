@@ -1,0 +1,351 @@
+#include "installer/steps/inst_VqAfterCopy.h"
+
+#include "config/store/OrlConfigDomXml.h"
+#include "foundation/base/UnicodeHelperRegistry.h"
+#include "foundation/translation/OrlTrans.h"
+#include "installer/base/MakeCDExportTypes.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
+
+#include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/steps/DesktopEntryValidation.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::DesktopFileComplaints;
+using testsupport::InstallerTest;
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+
+// The installed project file before the step, in the form the configuration store writes:
+// values the step sets, and values it must leave exactly as they are.
+const QByteArray kProjectFile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<KORVANE Version=\"1.1\">\r\n"
+    "<DATABASE>\r\n"
+    "<TYP>sH2Database</TYP>\r\n"
+    "<LANGUAGES>lsDE|sEN</LANGUAGES>\r\n"
+    "<H2Database>\r\n"
+    "<Verzeichnis>\r\n"
+    "<Local>sC:\\Alt\\LOCAL</Local>\r\n"
+    "<Data>sC:\\Alt\\DATA</Data>\r\n"
+    "</Verzeichnis>\r\n"
+    "<Cache>i4096</Cache>\r\n"
+    "</H2Database>\r\n"
+    "<Doku>\r\n"
+    "<LANGUAGES>lsDE|sEN</LANGUAGES>\r\n"
+    "<PDFPath>sC:\\Alt\\DOKU</PDFPath>\r\n"
+    "</Doku>\r\n"
+    "</DATABASE>\r\n"
+    "<VIEWER>\r\n"
+    "<CD-Start>bTrue</CD-Start>\r\n"
+    "<LANGUAGES>lsDE|sEN|sFR</LANGUAGES>\r\n"
+    "<Titel>sKatalog &amp; Co  (2024)</Titel>\r\n"
+    "</VIEWER>\r\n"
+    "<USER>\r\n"
+    "<ViewerSprache>sDE</ViewerSprache>\r\n"
+    "<DataBaseSprache>sDE</DataBaseSprache>\r\n"
+    "<DokuSprache>sDE</DokuSprache>\r\n"
+    "</USER>\r\n"
+    "<INSTALL>\r\n"
+    "<SELECTPROJECT>bFalse</SELECTPROJECT>\r\n"
+    "</INSTALL>\r\n"
+    "</KORVANE>";
+
+class AfterCopyStep : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    openConfig("<INSTALL><INSTSPRACHE>sDE</INSTSPRACHE></INSTALL>"
+               "<VIEWER><LANGUAGES>lsDE|sEN</LANGUAGES></VIEWER>"
+               "<DATABASE><LANGUAGES>lsDE|sEN</LANGUAGES><Doku><LANGUAGES>lsEN</LANGUAGES></Doku></DATABASE>");
+    instDir = makeDir(QStringLiteral("opt/Katalog"));
+    for (const char* program : {"Orl.exe", "QXTablet.exe", "VqUninstall.exe"})
+      writeFile(QStringLiteral("opt/Katalog/") + QLatin1String(program), "program");
+    writeFile(QStringLiteral("opt/Katalog/Orl.vqk"), kProjectFile);
+    param("INSTDIR", instDir);
+    param("SELECTMODE", QStringLiteral("VOLL"), kZero);
+    param("INSTSPRACHE", QStringLiteral("DE"));
+    param("INSTVIEWERSPRACHE", QStringLiteral("EN"));
+    param("PRGGROUPNAME", QStringLiteral("Korvane"));
+    param("PRGLINKNAME", QStringLiteral("Teilekatalog"));
+    param("PRGLINKTABLETNAME", QStringLiteral("Tablet Katalog"));
+    param("UNINSTLINKNAME", QStringLiteral("Deinstallation"));
+    param("UNINSTALLHASH", QStringLiteral("4A5B"));
+    param("INSTNAMECP", QStringLiteral("Korvane Teile"));
+    param("INSTTABLETNAME", QStringLiteral("Korvane Tablet"));
+    param("INSTTABLETNAMECP", QStringLiteral("Korvane Tablet"));
+    param("CDID", QStringLiteral("CD-7"));
+    param("DATANBANKALIAS", QStringLiteral("H2Database"));
+    param("ALLUSERS", QString(), kZero);
+    // The user's desktop folder; a missing one gets no desktop entry.
+    makeDir(QStringLiteral("home/Desktop"));
+  }
+  void param(const char* name, const QString& value, const QString& flagText = QString()) {
+    SetInstallParam(QLatin1String(name), value, flagText);
+  }
+  QString logValue(const char* key) {
+    TOrlConfigXML log;
+    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
+    return log.ReadString(QLatin1String(key), QStringLiteral("<none>"));
+  }
+  // The Exec line of a written entry; "<none>" when the file is missing.
+  static QString execOf(const QString& file) {
+    if (!QFileInfo::exists(file)) return QStringLiteral("<none>");
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^Exec=(.*)$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(contentOf(file)));
+    return match.captured(1);
+  }
+
+  QString instDir;
+};
+
+struct LinkRow {
+  const char* name;
+  int kind;
+  const char* mode;
+  const char* allUsers;
+  const char* selectProject;
+  const char* copyMode;
+  // Relative to the test's root; empty: no such link. %I stands for the installation folder.
+  const char* appLink;
+  const char* appExec;
+  const char* tabletLink;
+  const char* tabletExec;
+};
+
+class AfterCopyLinks : public AfterCopyStep, public ::testing::WithParamInterface<LinkRow> {};
+
+TEST_P(AfterCopyLinks, ProgramLinksFollowTheModeAndTheExportKind) {
+  const LinkRow& row = GetParam();
+  param("SELECTMODE", QStringLiteral("X"), QLatin1String(row.mode));
+  param("ALLUSERS", QString(), QLatin1String(row.allUsers));
+  param("SELECTPROJECT", QString(), QLatin1String(row.selectProject));
+  param("COPYMODE", QString(), QLatin1String(row.copyMode));
+  param("MAKEDESKTOPLINK", QString(), kOne);
+  TAfterCopyStep step(config, row.kind);
+  step.RunAfterCopy();
+
+  const auto expand = [&](const char* text) { return QString::fromUtf8(text).replace(QStringLiteral("%I"), instDir); };
+  const QString appLink = *row.appLink == 0 ? QString() : root() + QLatin1Char('/') + QLatin1String(row.appLink);
+  const QString tabletLink = *row.tabletLink == 0 ? QString() : root() + QLatin1Char('/') + QLatin1String(row.tabletLink);
+  EXPECT_EQ(logValue("\\Deinstall\\AppLink"), appLink.isEmpty() ? QStringLiteral("<none>") : appLink);
+  EXPECT_EQ(logValue("\\Deinstall\\AppTabletLink"), tabletLink.isEmpty() ? QStringLiteral("<none>") : tabletLink);
+  if (!appLink.isEmpty()) {
+    EXPECT_EQ(execOf(appLink), expand(row.appExec));
+  }
+  if (!tabletLink.isEmpty()) {
+    EXPECT_EQ(execOf(tabletLink), expand(row.tabletExec));
+  }
+  // The programs to start stay paths; their switches are added when they start.
+  EXPECT_EQ(GetStartApp(), std::strcmp(row.copyMode, "1") == 0 ? QStringLiteral("not defined") : instDir + QStringLiteral("/Orl.exe"));
+  // Every entry written, desktop ones included, is a valid desktop entry.
+  QStringList written;
+  for (const QString& folder : {home() + QStringLiteral("/.local/share/applications"), systemRoot() + QStringLiteral("/usr/share/applications"),
+                                home() + QStringLiteral("/Desktop")})
+    for (const QFileInfo& file : QDir(folder + QStringLiteral("/Korvane")).entryInfoList({QStringLiteral("*.desktop")}) +
+                                     QDir(folder).entryInfoList({QStringLiteral("*.desktop")}))
+      written << file.filePath();
+  EXPECT_FALSE(written.isEmpty());
+  for (const QString& file : written) EXPECT_EQ(DesktopFileComplaints(file), QString()) << qPrintable(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    inst_VqAfterCopy, AfterCopyLinks,
+    ::testing::Values(
+        LinkRow{"CdForTheUser", kExportCd, "0", "0", "0", "0", "home/.local/share/applications/Korvane/Teilekatalog.desktop",
+                "%I/Orl.exe", "", ""},
+        LinkRow{"CdForAllUsers", kExportCd, "0", "1", "0", "0", "system/usr/share/applications/Korvane/Teilekatalog.desktop",
+                "%I/Orl.exe", "", ""},
+        LinkRow{"ModeOneOpensTheProjectChoice", kExportCd, "1", "0", "1", "0",
+                "home/.local/share/applications/Korvane/Teilekatalog.desktop", "%I/Orl.exe /OPENCONFIG", "", ""},
+        LinkRow{"ProjectChoiceOnlyInModeOne", kExportCd, "0", "0", "1", "0",
+                "home/.local/share/applications/Korvane/Teilekatalog.desktop", "%I/Orl.exe", "", ""},
+        LinkRow{"TabletOnly", kExportTablet, "0", "0", "0", "0", "", "",
+                "home/.local/share/applications/Korvane/Tablet Katalog-EN.desktop", "%I/QXTablet.exe -args language=de_DE"},
+        LinkRow{"CdAndTablet", kExportCdAndTablet, "0", "0", "0", "0",
+                "home/.local/share/applications/Korvane/Teilekatalog.desktop", "%I/Orl.exe",
+                "home/.local/share/applications/Korvane/Tablet Katalog-EN.desktop", "%I/QXTablet.exe -args language=de_DE"},
+        LinkRow{"CopyModeOneMakesNoProgramLinks", kExportCd, "1", "0", "0", "1", "", "", "", ""}),
+    [](const ::testing::TestParamInfo<LinkRow>& row) { return std::string(row.param.name); });
+
+TEST_F(AfterCopyStep, TheDesktopGetsTheCatalogueEntryAlsoForAllUsers) {
+  param("ALLUSERS", QString(), kOne);
+  param("MAKEDESKTOPLINK", QString(), kOne);
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  const QString desktop = home() + QStringLiteral("/Desktop/Teilekatalog.desktop");
+  EXPECT_EQ(logValue("\\Deinstall\\DesktopLink"), desktop);
+  EXPECT_EQ(execOf(desktop), instDir + QStringLiteral("/Orl.exe"));
+}
+
+TEST_F(AfterCopyStep, TheUninstallEntryAndTheLogsLinkValuesAreWritten) {
+  param("EXPORTTYPEALIAS", QStringLiteral("CD"), kZero);
+  param("APPFULLVERSION", QStringLiteral("6.1.2.0"));
+  param("APPFULLVERSIONHEX", QStringLiteral("06010200"));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  const QString key = QStringLiteral("VQ_4A5B_Quorvex (DE)");
+  EXPECT_EQ(logValue("\\Deinstall\\RegKey"), key);
+  EXPECT_EQ(logValue("\\Deinstall\\TabletRegKey"), QStringLiteral("<none>"));
+  EXPECT_EQ(logValue("\\Deinstall\\ExportModeAlias"), QStringLiteral("CD"));
+  EXPECT_EQ(logValue("\\Deinstall\\AppGroup"), QStringLiteral("Korvane"));
+  const QString uninstallLink = home() + QStringLiteral("/.local/share/applications/Korvane/Deinstallation.desktop");
+  EXPECT_EQ(logValue("\\Deinstall\\UninstallLink"), uninstallLink);
+  EXPECT_EQ(execOf(uninstallLink), instDir + QStringLiteral("/VqUninstall.exe"));
+  const QString entry = QString::fromUtf16(kUninstallRootKey) + QLatin1Char('\\') + key;
+  EXPECT_EQ(ReadRegWideString(HKEY_LOCAL_MACHINE, entry, QStringLiteral("DisplayName"), QString()), QStringLiteral("Korvane Teile (DE)"));
+  EXPECT_EQ(ReadRegWideString(HKEY_LOCAL_MACHINE, entry, QStringLiteral("UnInstallString"), QString()),
+            instDir + QStringLiteral("/VqUninstall.exe"));
+  EXPECT_EQ(ReadRegWideString(HKEY_LOCAL_MACHINE, entry, QStringLiteral("Comments"), QString()), QStringLiteral("Korvane Teile CD-7"));
+  EXPECT_EQ(ReadRegWideString(HKEY_LOCAL_MACHINE, entry, QStringLiteral("DisplayIcon"), QString()), instDir + QStringLiteral("/Orl.exe"));
+  // The machine's store lies below the test's system root.
+  EXPECT_TRUE(QFileInfo(systemRoot() + QStringLiteral("/var/lib/korvane/registry")).isDir());
+}
+
+TEST_F(AfterCopyStep, RunsOnceAndCleansTheInstallationFolderByItsBlackList) {
+  writeFile(QStringLiteral("opt/Katalog/alt.txt"), "old");
+  writeFile(QStringLiteral("opt/Katalog/TEMP/x.bin"), "x");
+  writeFile(QStringLiteral("opt/outside.txt"), "not ours");
+  param("BLACKLIST", QStringLiteral("\\alt.txt|\\TEMP|\\..\\outside.txt|\\"));
+  param("BACKUPPATH", root() + QStringLiteral("/backup"));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  EXPECT_FALSE(QFileInfo::exists(instDir + QStringLiteral("/alt.txt")));
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/backup/alt.txt")), QByteArray("old"));
+  EXPECT_FALSE(QFileInfo::exists(instDir + QStringLiteral("/TEMP")));
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/opt/outside.txt")), QByteArray("not ours"));
+  EXPECT_TRUE(QFileInfo(instDir).isDir());
+
+  // A second run (Back, then Next again) changes nothing.
+  const QByteArray project = contentOf(instDir + QStringLiteral("/Orl.vqk"));
+  QFile::remove(home() + QStringLiteral("/.local/share/applications/Korvane/Teilekatalog.desktop"));
+  step.RunAfterCopy();
+  EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.local/share/applications/Korvane/Teilekatalog.desktop")));
+  EXPECT_EQ(contentOf(instDir + QStringLiteral("/Orl.vqk")), project);
+}
+
+TEST_F(AfterCopyStep, TheTabletViewerGetsItsLanguageSettings) {
+  TAfterCopyStep step(config, kExportTablet);
+  step.RunAfterCopy();
+  TOrlConfigXML viewer;
+  viewer.SetUntyped(true);
+  viewer.OpenFile(instDir + QStringLiteral("/orl_viewer.config"));
+  const QString prefix = QStringLiteral("\\iqxsettings\\userInterfaceLocalization\\");
+  EXPECT_EQ(viewer.ReadString(prefix + QStringLiteral("localeDefault"), QString()), QStringLiteral("de_DE"));
+  EXPECT_EQ(viewer.ReadString(prefix + QStringLiteral("partLangDefault"), QString()), QStringLiteral("DE"));
+  EXPECT_EQ(viewer.ReadString(prefix + QStringLiteral("docuLangDefault"), QString()), QStringLiteral("DE"));
+}
+
+struct ProjectRow {
+  const char* name;
+  const char* mode;
+  const char* copyMode;
+  bool dataOnMedium;
+};
+
+class AfterCopyProjectSettings : public AfterCopyStep, public ::testing::WithParamInterface<ProjectRow> {};
+
+TEST_P(AfterCopyProjectSettings, WritesPathsAndLanguagesAndKeepsEverythingElseByteForByte) {
+  param("SELECTMODE", QStringLiteral("X"), QLatin1String(GetParam().mode));
+  param("COPYMODE", QString(), QLatin1String(GetParam().copyMode));
+  param("SELECTPROJECT", QString(), kOne);
+  TAfterCopyStep step(config, kExportCd);
+  step.WriteProjectSettings();
+  const QString dataRoot = GetParam().dataOnMedium ? medium : instDir;
+  EXPECT_EQ(step.DataFolder, dataRoot + QStringLiteral("/DATA"));
+  EXPECT_EQ(step.DokuFolder, dataRoot + QStringLiteral("/DOKU"));
+  EXPECT_EQ(step.LocalFolder, instDir + QStringLiteral("/LOCAL"));
+  // The installer keeps speaking its own language.
+  EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
+
+  // Paths below the project's folder are stored relative to it.
+  const QByteArray dataText = GetParam().dataOnMedium ? (medium + QStringLiteral("/")).toUtf8() : QByteArray();
+  QByteArray expected = kProjectFile;
+  expected.replace("<Local>sC:\\Alt\\LOCAL<", "<Local>sLOCAL<");
+  expected.replace("<Data>sC:\\Alt\\DATA<", "<Data>s" + dataText + "DATA<");
+  expected.replace("<PDFPath>sC:\\Alt\\DOKU<", "<PDFPath>s" + dataText + "DOKU<");
+  expected.replace("<CD-Start>bTrue<", "<CD-Start>bFalse<");
+  for (const char* key : {"ViewerSprache", "DataBaseSprache", "DokuSprache"})
+    expected.replace("<" + QByteArray(key) + ">sDE<", "<" + QByteArray(key) + ">sEN<");
+  expected.replace("<SELECTPROJECT>bFalse<", "<SELECTPROJECT>bTrue<");
+  const QByteArray written = contentOf(instDir + QStringLiteral("/Orl.vqk"));
+  EXPECT_EQ(written, expected) << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(inst_VqAfterCopy, AfterCopyProjectSettings,
+                         ::testing::Values(ProjectRow{"Full", "0", "0", false}, ProjectRow{"Network", "2", "0", false},
+                                           ProjectRow{"FromTheMedium", "1", "0", true}, ProjectRow{"ModeOneCopied", "1", "1", false}),
+                         [](const ::testing::TestParamInfo<ProjectRow>& row) { return std::string(row.param.name); });
+
+TEST_F(AfterCopyStep, ThePerUserFileIsMadeWithTheChosenLanguagesOnlyWhenMissing) {
+  writeFile(QStringLiteral("medium/Orl.vqk"), kProjectFile);
+  param("INSTVIEWERSPRACHE", QStringLiteral("EN"));
+  param("INSTSPRACHE", QStringLiteral("DE"));
+  TAfterCopyStep step(config, kExportCd);
+  step.PrepareRunFromMedium();
+  const QString userFile = [&] {
+    QDirIterator it(home(), {QStringLiteral("UlxUser.cfg")}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+  }();
+  ASSERT_FALSE(userFile.isEmpty());
+  TOrlConfigXML user;
+  user.OpenFile(userFile);
+  EXPECT_EQ(user.ReadString(QStringLiteral("USER\\ViewerSprache"), QString()), QStringLiteral("EN"));
+  // German is among the database languages, but not among the document languages, which take
+  // the configured database language.
+  EXPECT_EQ(user.ReadString(QStringLiteral("USER\\DataBaseSprache"), QString()), QStringLiteral("DE"));
+  EXPECT_EQ(user.ReadString(QStringLiteral("USER\\DokuSprache"), QString()), config.GetDatabaseLanguage());
+
+  const QByteArray before = contentOf(userFile);
+  param("INSTVIEWERSPRACHE", QStringLiteral("DE"));
+  step.PrepareRunFromMedium();
+  EXPECT_EQ(contentOf(userFile), before);
+}
+
+}  // namespace
+
+namespace {
+
+class DraftdeskAfterCopy : public AfterCopyStep {
+ protected:
+  void SetUp() override {
+    AfterCopyStep::SetUp();
+    openConfig("<INSTALL Draftdesk=\"1\"><INSTSPRACHE>sEN</INSTSPRACHE></INSTALL>");
+    param("INSTSPRACHE", QStringLiteral("EN"));
+    param("PRODUCTID", QStringLiteral("VD"));
+    param("SYNCSPRACHEN", QString(), kOne);
+    writeFile(QStringLiteral("opt/Katalog/bin/Draftdesk.exe"), "program");
+    writeFile(QStringLiteral("opt/Katalog/Quorvex/Orl.vqk"), kProjectFile);
+  }
+};
+
+TEST_F(DraftdeskAfterCopy, FindsItsProgramsBelowTheFolderAndSyncsTheLanguageInsteadOfTheProjectSettings) {
+  param("APPEXENAME", QStringLiteral("\\Draftdesk.exe"));
+  const QByteArray installedProject = contentOf(instDir + QStringLiteral("/Orl.vqk"));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  EXPECT_TRUE(step.IsDraftdesk());
+  EXPECT_EQ(GetStartApp(), instDir + QStringLiteral("/bin/Draftdesk.exe"));
+  EXPECT_EQ(ReadLanguageSetting(GetProductRegistryKey()), QStringLiteral("EN"));
+  EXPECT_TRUE(contentOf(instDir + QStringLiteral("/Quorvex/Orl.vqk")).contains("<DataBaseSprache>sEN</DataBaseSprache>"));
+  EXPECT_EQ(contentOf(instDir + QStringLiteral("/Orl.vqk")), installedProject);
+}
+
+TEST_F(DraftdeskAfterCopy, ALanguageTheUserChoseBeforeStays) {
+  WriteLanguageSetting(GetProductRegistryKey(), QStringLiteral("FR"));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  EXPECT_EQ(ReadLanguageSetting(GetProductRegistryKey()), QStringLiteral("FR"));
+  EXPECT_TRUE(contentOf(instDir + QStringLiteral("/Quorvex/Orl.vqk")).contains("<DataBaseSprache>sDE</DataBaseSprache>"));
+}
+
+}  // namespace
