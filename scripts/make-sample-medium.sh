@@ -6,10 +6,18 @@
 # its root, so the installer takes the medium from its own folder.
 #
 #   bash scripts/make-sample-medium.sh <folder> [--build-dir <build folder>] [--instdir <folder>]
+#                                     [--failing-installer] [--escaping-names] [--symlink-loop]
+#                                     [--data-mb <size>]
 #
 # --build-dir: where the installer was built (default: build). --instdir: the installation folder
 # the configuration names (default "\Korvane Sample", below the programs folder). The folder is
 # made when missing; files of an earlier sample there are replaced.
+# Variants of the medium:
+#   --failing-installer  the runtime installer ends with exit code 7 after recording its arguments
+#   --escaping-names     the black list, the backup list and a third external installer name
+#                        places outside the medium and the installation folder ("..")
+#   --symlink-loop       a folder of DATA holds a link to its own parent
+#   --data-mb <size>     DATA/generated holds about that many megabytes of generated files
 #
 # Run the installer on it (the configuration named, since the project file beside the installer
 # would be chosen first):
@@ -17,15 +25,27 @@
 #   <folder>/install -NOSINGLESTART <folder>/Install.cfg 0      installs without questions
 set -euo pipefail
 
-usage() { echo "usage: $0 <folder> [--build-dir <build folder>] [--instdir <folder>]" >&2; exit 2; }
+usage() {
+  echo "usage: $0 <folder> [--build-dir <build folder>] [--instdir <folder>] [--failing-installer] [--escaping-names]" \
+       "[--symlink-loop] [--data-mb <size>]" >&2
+  exit 2
+}
 
 medium=""
 build_dir=""
 inst_dir='\Korvane Sample'
+failing_installer=0
+escaping_names=0
+symlink_loop=0
+data_mb=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
     --instdir) inst_dir="${2:?--instdir needs a folder}"; shift 2 ;;
+    --failing-installer) failing_installer=1; shift ;;
+    --escaping-names) escaping_names=1; shift ;;
+    --symlink-loop) symlink_loop=1; shift ;;
+    --data-mb) data_mb="${2:?--data-mb needs a size}"; shift 2 ;;
     -*) usage ;;
     *) [ -z "$medium" ] || usage; medium="$1"; shift ;;
   esac
@@ -57,6 +77,16 @@ cp -f "$program" install
 cp -f "${languages[@]}" .
 
 # ---- The installation configuration ------------------------------------------------------------
+escaping_installer=""
+if [ "$escaping_names" = 1 ]; then
+  # An installer named outside the medium: refused, never started.
+  escaping_installer='<Install2>
+<InstName><DE>sAusbrecher</DE><EN>sEscaper</EN></InstName>
+<InstallExe>s..\outside\escape.sh</InstallExe>
+<NoSkip>bFalse</NoSkip>
+</Install2>
+'
+fi
 cat >Install.cfg <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <KORVANE Version="1.1">
@@ -78,7 +108,7 @@ cat >Install.cfg <<EOF
 <MAKEDESKTOPLINK>bTrue</MAKEDESKTOPLINK>
 <MAKEHANDBUCHLINK>bTrue</MAKEHANDBUCHLINK>
 <STARTAFTERINST>bFalse</STARTAFTERINST>
-<ExtInstaller Count="2">
+<ExtInstaller Count="$((escaping_names ? 3 : 2))">
 <Install0>
 <InstName><DE>sBeispiel-Laufzeitumgebung</DE><EN>sSample runtime</EN></InstName>
 <InstallExe>sExtInstaller\runtime\setup.sh</InstallExe>
@@ -97,7 +127,7 @@ cat >Install.cfg <<EOF
 <Param0 Value="/S"/>
 </Params>
 </Install1>
-</ExtInstaller>
+${escaping_installer}</ExtInstaller>
 </INSTALL>
 <VIEWER>
 <Kennung>sKS-0001</Kennung>
@@ -167,6 +197,11 @@ printf 'Licence terms of the Korvane sample catalogue.\nFor trying out only.\n' 
 # backup list keeps a copy before the new files come.
 printf 'obsolete.dat\nOLDPLUGIN\n' >BlackList.txt
 printf 'DATA\\parts.csv\n' >Backuplist.txt
+if [ "$escaping_names" = 1 ]; then
+  # Names that lead out of the installation folder: to be refused, never followed.
+  printf '..\\outside\\victim.txt\n/etc/hostname\n' >>BlackList.txt
+  printf '..\\outside\\kept.txt\n' >>Backuplist.txt
+fi
 
 # ---- External installers ----------------------------------------------------------------------
 mkdir -p ExtInstaller/runtime ExtInstaller/driver
@@ -187,8 +222,29 @@ fi
 mkdir -p "$target/SampleRuntime" || exit 1
 for argument in "$@"; do printf '%s\n' "$argument"; done >"$target/SampleRuntime/installed.txt"
 EOF
+if [ "$failing_installer" = 1 ]; then printf 'exit 7\n' >>ExtInstaller/runtime/setup.sh; fi
 chmod 755 ExtInstaller/runtime/setup.sh
 # A Windows program (the "MZ" mark of its header and no more): never started on this system.
 printf 'MZ\220\000\003\000\000\000This program cannot be run in DOS mode.\r\n' >ExtInstaller/driver/setup.exe
+
+if [ "$symlink_loop" = 1 ]; then
+  mkdir -p DATA/loop
+  ln -sfn .. DATA/loop/parent
+fi
+if [ "$data_mb" -gt 0 ]; then
+  # Files of 64 KiB to 8 MiB, as a catalogue's data comes, filled with random bytes.
+  mkdir -p DATA/generated
+  remaining=$((data_mb * 1024))
+  n=0
+  while [ "$remaining" -gt 0 ]; do
+    size=$(( (64 << (n % 8)) ))
+    [ "$size" -gt "$remaining" ] && size=$remaining
+    folder="DATA/generated/part$((n / 50))"
+    mkdir -p "$folder"
+    head -c "$((size * 1024))" /dev/urandom >"$folder/file$n.bin"
+    remaining=$((remaining - size))
+    n=$((n + 1))
+  done
+fi
 
 echo "Sample medium ready in $(pwd)"

@@ -297,6 +297,8 @@ void BuildNoCopyList(TOrlConfig& config) {
   QStringList list = GetNoCopyList();
   // The installer's own language libraries, whatever their extension.
   list << upperNamesIn(installerFolder(), QStringLiteral("install_lang*"));
+  // The installer itself, as this system names it: without an extension.
+  list << QStringLiteral("INSTALL");
   if (!draftdeskAttribute(config).isEmpty())
     list << QStringList{QStringLiteral("ACE32.DLL"),    QStringLiteral("ADSLOC32.DLL"),
                         QStringLiteral("ADSLOCAL.CFG"), QStringLiteral("ANSI.CHR"),

@@ -380,9 +380,12 @@ void BackupListedFiles(const QStringList& names, bool removeFolders) {
   }
   QStringList usable;
   for (const QString& name : names) {
-    if (PathBelowFolder(folder, name).isEmpty())
+    if (PathBelowFolder(folder, name).isEmpty()) {
+      // A list that names places elsewhere is a faulty medium: the installation is not what it
+      // asked for. A blank line names nothing.
       qCWarning(lcInstallParams).noquote() << "Listed name refused:" << '"' + name + '"';
-    else
+      if (!name.trimmed().isEmpty()) SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
+    } else
       usable << name;
   }
   const QString backupFolder = GetBackupPath();

@@ -237,7 +237,7 @@ QString PathBelowFolder(const QString& folder, const QString& name);
 QString ExistingInstallFolder();
 // Moves the named files of the installation folder into the backup folder (BACKUPPATH), and with
 // removeFolders deletes the named folders (names without an extension) with everything below.
-// Names that PathBelowFolder refuses are skipped with a log line; nothing outside the
+// Names that PathBelowFolder refuses are skipped with a log line and set INSTERROR; nothing outside the
 // installation folder is touched and the folder itself is never deleted. Failures of one name
 // are ignored.
 void BackupListedFiles(const QStringList& names, bool removeFolders);

@@ -1,5 +1,6 @@
 #include "installer/main/ORLInstall.h"
 
+#include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -18,6 +19,7 @@
 #include "installer/base/OrlExtInstallTypes.h"
 #include "installer/base/ORLInstallCfg.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
 #include "installer/main/Inst_DebugDlg.h"
 #include "installer/main/SysHot.h"
 #include "installer/pages/Inst_CDStartOptionenDlg.h"
@@ -28,6 +30,7 @@
 #include "installer/pages/inst_GoodDLG.h"
 #include "installer/pages/inst_LicDLG.h"
 #include "installer/pages/inst_ModeDLG.h"
+#include "installer/steps/inst_CopySteps.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
 #include "installer/pages/inst_VolCheckDLG.h"
 #include "installer/pages/inst_VqAfterCopyDLG.h"
@@ -51,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcInstaller, "korvane.install")
@@ -108,7 +112,11 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::SelectDest)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TSelectDestDLg(&owner); };
   pages[std::size_t(TWizardPage::Mode)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TModeDLg(&owner); };
   pages[std::size_t(TWizardPage::VolCheck)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TVolCheckDLG(&owner); };
-  pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TCopyFileDLg(&owner); };
+  pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
+    auto* page = new TCopyFileDLg(&owner);
+    page->Steps = PlainCopyPageSteps(owner.UserTables, {});
+    return page;
+  };
   pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
   pages[std::size_t(TWizardPage::Licence)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstLicDlg(&owner); };
   pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstAfterCopyDlg(&owner); };
@@ -321,10 +329,13 @@ void TOrlInstallForm::FormCreate() {
   ApplyInstallPathSwitch();
   // After a restart has been arranged the copy runs the numbers: it gets them with the switches.
   if (restarting) return;
-  for (const int mode : UnattendedModes(start_.arguments)) {
+  const QList<int> modes = UnattendedModes(start_.arguments);
+  for (const int mode : modes) {
     RunUnattended(mode);
     terminating_ = true;
   }
+  // The window is never shown: the run closes it as the close button would.
+  if (!modes.isEmpty()) FormClose();
 }
 
 void TOrlInstallForm::failStart(const QString& reason, bool tellUser) {
@@ -336,12 +347,132 @@ void TOrlInstallForm::failStart(const QString& reason, bool tellUser) {
 
 bool TOrlInstallForm::unattended() const { return !UnattendedModes(start_.arguments).isEmpty(); }
 
+namespace {
+
+// The install mode an unattended mode number selects (SELECTMODE value and flag); nullopt keeps
+// the configured one.
+std::optional<std::pair<QString, QString>> unattendedSelectMode(int mode) {
+  switch (mode) {
+    case 0: case 9: case 10: case 11: case 15: return std::pair{QStringLiteral("VOLL"), kZero};
+    case 1: return std::pair{QStringLiteral("CD"), kOne};
+    case 2: return std::pair{QStringLiteral("NETZWERK"), QStringLiteral("2")};
+    default: return std::nullopt;
+  }
+}
+
+bool runsExternalInstallers(int mode) { return mode != 11 && mode != 15; }
+
+// Records the exceptions that reach the application's handling while an unattended run drives
+// its pages (a page's event catches its own and hands them there), and passes them on.
+class TRecordingFailLog final : public IFailLog {
+ public:
+  TRecordingFailLog() : previous_(Context().FailLog()), scope_({.failLog = this}) {}
+  TRecordingFailLog(const TRecordingFailLog&) = delete;
+  TRecordingFailLog& operator=(const TRecordingFailLog&) = delete;
+
+  void HandleException(const std::exception& e) override {
+    if (message_.isEmpty()) message_ = ExceptionMessageW(e);
+    if (message_.isEmpty()) message_ = QStringLiteral("Unknown exception");
+    if (previous_ != nullptr) previous_->HandleException(e);
+  }
+  const QString& Message() const { return message_; }
+
+ private:
+  IFailLog* previous_;
+  ContextOverride scope_;
+  QString message_;
+};
+
+// The failure into the installation's log, when the installation folder holds one.
+void logUnattendedFailure(const QString& message) {
+  const QString instDir = GetInstDir();
+  if (instDir.isEmpty() || !WideDirectoryExists(instDir)) return;
+  try {
+    TOrlConfigXML log;
+    log.SetRootName(QStringLiteral("ULog"));
+    log.OpenFile(JoinInstallPath(instDir, GetLogFile()));
+    QStringList errors;
+    QStringList texts;
+    ReadUninstallLogList(&log, QStringLiteral("Error"), errors);
+    ReadUninstallLogList(&log, QStringLiteral("Errortext"), texts);
+    errors << instDir;
+    texts << message;
+    WriteUninstallLogList(&log, QStringLiteral("Error"), errors);
+    WriteUninstallLogList(&log, QStringLiteral("Errortext"), texts);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "install: the failure could not be written into the installation's log: %s\n", e.what());
+  }
+}
+
+}  // namespace
+
+void TOrlInstallForm::EnterAllPages() {
+  if (dlgList_ == nullptr) return;
+  for (int i = 0; i < dlgList_->Count(); ++i)
+    if (TInstBaseForm* page = dlgList_->Items(i)) page->EnterPage();
+}
+
 void TOrlInstallForm::RunUnattended(int mode) {
-  // The unattended installation runs the volume check, the copy and the after-copy pages; a
-  // program without them installs nothing and must not report success.
-  failStart(QStringLiteral("The unattended installation %1 cannot run: this installer has no installation steps.")
-                .arg(mode),
-            false);
+  Paneldlg->hide();
+  if (const auto selected = unattendedSelectMode(mode))
+    SetInstallParam(QStringLiteral("SELECTMODE"), selected->first, selected->second);
+  setMessageHook(false);
+  restartPageList();
+  // Every exception of the run ends it with code 3: the message goes to standard error and the
+  // installation's log, never into a dialog that nobody answers.
+  const auto failRun = [this](const QString& message) {
+    std::fprintf(stderr, "install: the unattended installation ended with an error: %s\n", qPrintable(message));
+    logUnattendedFailure(message);
+    exitCode_ = std::max(exitCode_, 3);
+    unsetCursor();
+  };
+  TRecordingFailLog failures;
+  bool enough = false;
+  try {
+    // The check's page lives only for the check.
+    const std::unique_ptr<TVolCheckDLG> check = std::make_unique<TVolCheckDLG>(this);
+    enough = check->RunVolumeCheck(mode);
+  } catch (const std::exception& e) {
+    failRun(ExceptionMessageW(e));
+    return;
+  }
+  if (!failures.Message().isEmpty()) return failRun(failures.Message());
+  if (!enough) {
+    std::fprintf(stderr, "install: not enough free space for the installation in %s; nothing was installed.\n",
+                 qPrintable(GetInstDir()));
+    exitCode_ = std::max(exitCode_, 1);
+    return;
+  }
+  const bool external = runsExternalInstallers(mode) && hasExtInstallers() && Page(TWizardPage::Extern) != nullptr;
+  try {
+    addPage(TWizardPage::SelectDest);
+    addPage(TWizardPage::CopyFile);
+    if (external) {
+      if (auto* page = qobject_cast<TInstExternDlg*>(Page(TWizardPage::Extern))) page->SetMainWindow(this);
+      addPage(TWizardPage::Extern);
+    }
+    addPage(TWizardPage::AfterCopy);
+    Paneldlg->hide();
+    EnterAllPages();
+    setCursor(Qt::WaitCursor);
+    SendWindowMessage(Page(TWizardPage::CopyFile), WM_INST_STARTWORK, 0, mode);
+    if (failures.Message().isEmpty()) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
+    if (failures.Message().isEmpty() && external)
+      SendWindowMessage(Page(TWizardPage::Extern), WM_INST_RUN_EXTERNAL_INSTALLERS, 1, mode);
+    SetInstallParam(QStringLiteral("STARTAFTERINST"), QString(), kOne);
+    Paneldlg->hide();
+    unsetCursor();
+  } catch (const std::exception& e) {
+    failRun(ExceptionMessageW(e));
+    return;
+  }
+  if (!failures.Message().isEmpty()) return failRun(failures.Message());
+  // A run that went through with a failure on the way has not installed what it was asked to.
+  if (GetInstErrorFlag() != kZero) {
+    std::fprintf(stderr, "install: the installation ran, but not everything was installed; see %s.\n",
+                 qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
+    exitCode_ = std::max(exitCode_, 2);
+  }
 }
 
 void TOrlInstallForm::showEvent(QShowEvent* event) {

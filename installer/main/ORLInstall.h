@@ -12,6 +12,7 @@
 
 #include "installer/base/inst_BaseForm.h"
 
+#include "installer/steps/inst_CopySteps.h"
 #include "platform/ProcessLauncher.h"
 
 #include <QString>
@@ -135,8 +136,13 @@ class TOrlInstallForm : public TInstBaseForm {
   void Button1Click();
   // Brings the window to the front (a later start of the installer asks for it).
   void RaiseWindow();
-  // The unattended installation of a mode number.
+  // The unattended installation of a mode number: the volume check decides, then the copy, the
+  // after-copy work and the external installers run, driven by their pages' messages without a
+  // page being shown. Its outcome goes into ExitCode: 1 when the space did not suffice (nothing
+  // installed), 2 when something failed on the way, 3 when an exception ended it.
   virtual void RunUnattended(int mode);
+  // Enters every page of the current list, in list order.
+  void EnterAllPages();
 
   // ---- The wizard ----
   void CreateWizardPages();
@@ -212,6 +218,9 @@ class TOrlInstallForm : public TInstBaseForm {
   TOrlExtInstList* ExtInstallers = nullptr;
   QStringList DeleteFileList;
   int ExportKind = 0;
+  // How the copy page carries the user tables of an earlier installation over; empty: they are
+  // not carried over, and the copy leaves the earlier user database files in place.
+  TUserTableTransfer UserTables;
 
   // The window's controls.
   QWidget* PanelMain;

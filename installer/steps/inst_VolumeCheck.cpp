@@ -135,7 +135,14 @@ QStringList Upper(const QStringList& list) {
 
 }  // namespace
 
-qint64 TDiskFreeSpace::FreeBytes(const QString& folder) const { return GetDiskFreeBytes(folder); }
+qint64 TDiskFreeSpace::FreeBytes(const QString& folder) const {
+  // For tests of whole installer runs only: a figure in KORVANE_TEST_FREE_BYTES stands for the
+  // file system's, so that a run can be refused for want of space on any machine.
+  bool ok = false;
+  const qint64 injected = qEnvironmentVariable("KORVANE_TEST_FREE_BYTES").toLongLong(&ok);
+  if (ok) return injected;
+  return GetDiskFreeBytes(folder);
+}
 
 qint64 ImageCacheSize(const QString& folder) {
   const QStringList none;

@@ -22,6 +22,8 @@ class TFreeSpaceProvider {
 };
 
 // The file system's own figure, asked of the nearest existing folder on the destination's way.
+// Only for tests of whole installer runs: the environment variable KORVANE_TEST_FREE_BYTES, when
+// it holds a number, is answered instead.
 class TDiskFreeSpace final : public TFreeSpaceProvider {
  public:
   qint64 FreeBytes(const QString& folder) const override;

@@ -271,8 +271,10 @@ TEST_F(InstallationFolder, ListedFilesGoToTheBackupAndListedFoldersAreRemoved) {
 
 TEST_F(InstallationFolder, ListedFoldersStayWithoutTheRemoveFlag) {
   writeFile(QStringLiteral("opt/Catalogue/Plugins/Old.dll"), "old");
-  BackupListedFiles({QStringLiteral("Plugins")}, false);
+  BackupListedFiles({QStringLiteral("Plugins"), QStringLiteral("  ")}, false);
   EXPECT_TRUE(QFileInfo::exists(folder + "/Plugins/Old.dll"));
+  // Usable names and a blank line are no failure of the installation.
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
 }
 
 // The medium's lists are data from outside: a blank line, a name leading out of the folder or a
@@ -295,6 +297,8 @@ TEST_F(InstallationFolder, NamesThatLeadOutOrNameTheFolderItselfAreRefused) {
   // The one usable name was moved.
   EXPECT_EQ(contentOf(folder + "/Backup/Keep.txt"), "keep");
   EXPECT_EQ(warnings.messages.filter(QStringLiteral("Listed name refused")).size(), 9) << warnings.messages.join('\n').toStdString();
+  // The installation did not get what the list asked for.
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
 }
 
 TEST_F(InstallationFolder, NothingIsTouchedWithoutAnInstallationFolder) {

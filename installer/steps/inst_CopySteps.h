@@ -1,0 +1,95 @@
+#pragma once
+// The steps that surround the copying of a catalogue, written once for every copy page: the
+// personal data folder, the backup of the installed project file, the user tables of an earlier
+// installation carried over (exported before the copy, imported after it), the H2 service of a
+// network installation stopped and updated around the copy, the files the backup list names
+// moved away, and the adjustments of the freshly copied project file.
+//
+// The user-table transfer and the H2 service belong to other layers: they come in as functions.
+// A transfer left empty only logs that the tables were not carried over; a service step left
+// empty logs that the service was not touched.
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+class TCopyFileDLg;
+class TInstBaseForm;
+class TOrlConfig;
+class TVQFortDLG;
+struct TCopySurroundingSteps;
+
+// The progress of a user-table transfer: position, text, maximum (-1: no total known).
+using TUserTableProgress = std::function<void(int position, const QString& text, int maximum)>;
+
+struct TUserTableTransfer {
+  // Writes the earlier installation's user tables into a folder and returns it; empty when
+  // nothing was written.
+  std::function<QString(const QString& projectFile, const TUserTableProgress& progress)> ExportTables;
+  // Recreates the user tables in the new installation's database from the folder.
+  std::function<void(const QString& projectFile, const QString& folder, const TUserTableProgress& progress)> ImportTables;
+};
+
+// The H2 database service of a network installation, given the installation folder.
+struct TH2ServiceSteps {
+  std::function<void(const QString& installFolder)> Remove;
+  std::function<void(const QString& installFolder)> Update;
+};
+
+// Which copy page runs the steps: they differ in a few places.
+enum class TCopyPageKind { Plain, CdSet };
+
+// The state one copy run shares between its steps.
+struct TCopyStepState {
+  TCopyPageKind Kind = TCopyPageKind::Plain;
+  bool HasPreviousInstallation = false;
+  bool IsDraftdesk = false;
+  // The export kind keeps no user tables: a tablet, a CD with tablet or the Java viewer's CD.
+  bool ViewerWithoutUserTables = false;
+  bool Aborted = false;
+  // The folder the export wrote to; empty when none.
+  QString UserTableFolder;
+};
+
+// The state of a copy page as the steps see it at the start of its copy.
+TCopyStepState CopyStepStateOf(TCopyFileDLg& page);
+
+// The earlier installation's user tables are to be saved: there is one, it is no Draftdesk
+// installation, and the export kind is neither a tablet, a CD with tablet nor the Java viewer CD.
+bool ShouldExportUserTables(const TCopyStepState& state);
+// As the export, and the export wrote a folder and the copy was not aborted.
+bool ShouldImportUserTables(const TCopyStepState& state);
+// A network installation with an H2 database (DATANBANKALIAS "H2Database", SELECTMODE "2").
+bool IsH2NetworkMode();
+
+// The personal data folder (PEROSONALDIR) stored for the user, when USELOCALPATH is set.
+void StorePersonalDataFolder();
+// The backup of the installed project file the day's run writes: <INSTDIR>/Orl_yyyymmdd.~wk.
+QString ProjectBackupFile(const QString& installFolder, const QDate& day);
+// Without an earlier installation: makes the installation folder. With one: copies the installed
+// project file to the day's backup, unless the plain page installs in CD mode or it is a Draftdesk
+// installation. Every failure of the backup is ignored. The backup written, else empty.
+QString BackupProjectFile(const TCopyStepState& state, const QDate& day);
+// Moves the files of the backup list (BACKUPLIST) out of the installation into the backup folder.
+void BackupFilesFromList();
+// The installed project file adjusted: no CD start, the local H2 folder in the installation (not
+// for an H2 network installation of the plain page), and on a CD-set page the user's local
+// database copied over. Nothing happens when the file is missing.
+void AdjustInstalledProject(TCopyPageKind kind);
+// For an H2 configuration: the local database files "QXLocal.*" of the source folder and the
+// files of its "QXLocal.lobs.db" folder, copied into the target folder. A failing copy raises.
+void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder);
+
+// Shows a transfer's progress on the dialog: nothing while it is hidden; a report without a total
+// runs the bar round 0..9999; the bar moves at every hundredth position.
+void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& text, int maximum);
+// The export of the earlier installation's user tables, with the progress dialog (when given),
+// then the old H2 data files removed. Without a transfer it only logs. The folder written.
+QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog);
+// The import of the exported tables into the new installation's database.
+void ImportUserTablesStep(const TUserTableTransfer& transfer, const QString& folder, TVQFortDLG* dialog);
+
+// The steps of the plain copy page, in its order, for its seam.
+TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service,
+                                         std::function<QDate()> today = [] { return QDate::currentDate(); });

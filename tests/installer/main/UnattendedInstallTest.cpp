@@ -1,0 +1,285 @@
+// The unattended installation end to end: the repository's sample medium made in the test's
+// folder, the installer on it run as a process of its own with a mode number, every system-wide
+// place re-rooted into the test's folder.
+
+#include "config/store/OrlConfigDomXml.h"
+#include "config/store/OrlConfigExe.h"
+#include "installer/base/inst_UninstallLog.h"
+
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+namespace {
+
+class UnattendedInstall : public testsupport::TempEnvironmentTest {
+ protected:
+  void SetUp() override {
+    TempEnvironmentTest::SetUp();
+    medium = root() + QStringLiteral("/medium");
+    instDir = root() + QStringLiteral("/Program Files/Korvane Sample");
+    menu = home() + QStringLiteral("/.local/share/applications/Korvane Sample");
+  }
+
+  void makeMedium(const QStringList& variants = {}, const QString& installFolder = {}) {
+    QProcess make;
+    make.start(QStringLiteral("bash"), QStringList{QStringLiteral(ORL_SAMPLE_MEDIUM_SCRIPT), medium, QStringLiteral("--build-dir"),
+                                                   QStringLiteral(ORL_BUILD_DIR), QStringLiteral("--instdir"),
+                                                   installFolder.isEmpty() ? instDir : installFolder} +
+                                           variants);
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  }
+
+  struct Run {
+    int exitCode = -1;
+    QString error;
+  };
+  // The installer of the medium, with its configuration named and a mode number.
+  Run install(const QString& mode, const QProcessEnvironment& extra = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(extra);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(medium + QStringLiteral("/install"),
+                  {QStringLiteral("-NOSINGLESTART"), medium + QStringLiteral("/Install.cfg"), mode});
+    Run run;
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "the installer did not end";
+      return run;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    run.exitCode = process.exitCode();
+    run.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+  }
+
+  // The files below a folder, relative, sorted; links are listed, never followed.
+  static QStringList tree(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+  }
+  // What a full installation of the medium brings: the medium less the installer's own files and
+  // the folders of other systems.
+  QStringList mediumInstallTree() const {
+    QStringList expected;
+    for (const QString& file : tree(medium)) {
+      const QString upper = file.toUpper();
+      if (upper == QLatin1String("INSTALL") || upper == QLatin1String("INSTALL.CFG") || upper.startsWith(QLatin1String("INSTALL_LANG_")) ||
+          upper.startsWith(QLatin1String("ADOBE/")) || upper.startsWith(QLatin1String("EXTINSTALLER/")))
+        continue;
+      expected << file;
+    }
+    return expected;
+  }
+  QStringList logList(const QString& name) const {
+    TOrlConfigXML log;
+    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
+    QStringList list;
+    ReadUninstallLogList(&log, name, list);
+    return list;
+  }
+  QString installed(const QString& relative) const { return instDir + QLatin1Char('/') + relative; }
+  static ino_t inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+  }
+  static QProcessEnvironment variable(const char* name, const QString& value) {
+    QProcessEnvironment environment;
+    environment.insert(QLatin1String(name), value);
+    return environment;
+  }
+
+  QString medium;
+  QString instDir;
+  QString menu;
+};
+
+TEST_F(UnattendedInstall, ModeZeroInstallsTheMediumFullyWithMenuEntriesUninstallRecordAndExternalInstallers) {
+  makeMedium();
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+
+  QStringList expected = mediumInstallTree();
+  const QStringList copied = expected;
+  expected << QStringLiteral("SampleRuntime/installed.txt") << QStringLiteral("Uninstall.log");
+  expected.sort();
+  EXPECT_EQ(tree(instDir), expected);
+
+  QFile log(installed(QStringLiteral("Uninstall.log")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  // The first line exactly, whatever ends it.
+  QByteArray first = log.readLine();
+  while (first.endsWith('\n') || first.endsWith('\r')) first.chop(1);
+  EXPECT_EQ(first, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  log.close();
+  EXPECT_EQ(logList(QStringLiteral("Files")).size(), copied.size());
+  EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  // The Windows program is warned about, never started.
+  EXPECT_EQ(logList(QStringLiteral("Warning")), QStringList{medium + QStringLiteral("/ExtInstaller/driver/setup.exe")});
+
+  TOrlConfigExe project;
+  ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
+  EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
+  EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), QString()), installed(QStringLiteral("LOCAL")));
+
+  EXPECT_EQ(contentOf(installed(QStringLiteral("SampleRuntime/installed.txt"))),
+            (QStringLiteral("--target=") + instDir + QStringLiteral("\n--language=EN\n--voll\n")).toUtf8());
+  const QStringList entries = QDir(menu).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+  EXPECT_TRUE(entries.contains(QStringLiteral("Sample Catalogue.desktop"))) << entries.join(u'|').toStdString();
+  EXPECT_TRUE(contentOf(menu + QStringLiteral("/Sample Catalogue.desktop")).contains(installed(QStringLiteral("Orl")).toUtf8()));
+
+  TOrlConfigXML record;
+  record.OpenFile(installed(QStringLiteral("Uninstall.log")));
+  const QString entry = record.ReadString(QStringLiteral("Deinstall\\RegKey"), QString());
+  ASSERT_FALSE(entry.isEmpty());
+  EXPECT_TRUE(UninstallEntryMatches(entry, instDir)) << entry.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")));
+}
+
+TEST_F(UnattendedInstall, ModeZeroOverAnInstallationUpdatesItAndKeepsTheUsersFiles) {
+  makeMedium();
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  writeFile(QStringLiteral("Program Files/Korvane Sample/mine.txt"), "the user's own");
+  writeFile(QStringLiteral("Program Files/Korvane Sample/obsolete.dat"), "black-listed");
+  const QByteArray project = contentOf(installed(QStringLiteral("Orl.vqk")));
+  const ino_t unchanged = inode(installed(QStringLiteral("DOKU/Quickstart.txt")));
+  ASSERT_NE(unchanged, ino_t(0));
+
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  // An unchanged file is left as it is, not written again.
+  EXPECT_EQ(inode(installed(QStringLiteral("DOKU/Quickstart.txt"))), unchanged);
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Orl_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                QStringLiteral(".~wk"))),
+            project);
+  // The black list moved its file into the backup folder; the backup list kept a copy of its file
+  // before the new one came.
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("obsolete.dat"))));
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Backup/obsolete.dat"))), "black-listed");
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Backup/DATA/parts.csv"))), contentOf(medium + QStringLiteral("/DATA/parts.csv")));
+  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/parts.csv"))), contentOf(medium + QStringLiteral("/DATA/parts.csv")));
+  EXPECT_EQ(contentOf(installed(QStringLiteral("mine.txt"))), "the user's own");
+}
+
+TEST_F(UnattendedInstall, TheModeNumberChoosesTheInstallation) {
+  struct Row {
+    const char* mode;
+    bool externalInstallers;
+    bool dataCopied;
+  };
+  const Row rows[] = {
+      // Full, without the external installers.
+      {"11", false, true},
+      // Network and the catalogue run from the medium: the runtime installer is told no full mode.
+      {"2", true, true},
+      {"1", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    QDir(instDir).removeRecursively();
+    makeMedium();
+    const Run run = install(QString::fromLatin1(row.mode));
+    EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl"))));
+    const QString marker = installed(QStringLiteral("SampleRuntime/installed.txt"));
+    EXPECT_EQ(QFileInfo::exists(marker), row.externalInstallers);
+    if (row.externalInstallers) {
+      EXPECT_FALSE(contentOf(marker).contains("--voll"));
+    }
+    EXPECT_EQ(QFileInfo::exists(installed(QStringLiteral("DATA/catalogue.dat"))), row.dataCopied);
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
+    // The catalogue run from the medium reads its data there.
+    EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Data"), QString()),
+              row.dataCopied ? installed(QStringLiteral("DATA")) : medium + QStringLiteral("/DATA"));
+  }
+}
+
+TEST_F(UnattendedInstall, NotEnoughSpaceInstallsNothingAndEndsWithOne) {
+  makeMedium();
+  const Run run = install(QStringLiteral("0"), variable("KORVANE_TEST_FREE_BYTES", QStringLiteral("1000")));
+  EXPECT_EQ(run.exitCode, 1) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("not enough free space"))) << run.error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(instDir));
+  EXPECT_FALSE(QFileInfo::exists(menu));
+}
+
+TEST_F(UnattendedInstall, ADestinationThatCannotBeMadeFailsAndTouchesNothingElse) {
+  const QString blocker = writeFile(QStringLiteral("blocker"), "a file, not a folder");
+  instDir = blocker + QStringLiteral("/Korvane Sample");
+  makeMedium();
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+  EXPECT_EQ(contentOf(blocker), "a file, not a folder");
+  EXPECT_FALSE(QFileInfo::exists(menu));
+  EXPECT_FALSE(QFileInfo::exists(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")));
+}
+
+TEST_F(UnattendedInstall, AnExceptionEndsTheRunWithThreeIntoStandardErrorAndTheLog) {
+  makeMedium();
+  // Without its project file the installation cannot be finished.
+  ASSERT_TRUE(QFile::remove(medium + QStringLiteral("/Orl.vqk")));
+  const Run run = install(QStringLiteral("11"));
+  EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("ended with an error"))) << run.error.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Errortext")).join(u'|').contains(QLatin1String("Orl.vqk")))
+      << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
+TEST_F(UnattendedInstall, AFailingExternalInstallerIsLoggedWithItsCodeAndEndsWithTwo) {
+  makeMedium({QStringLiteral("--failing-installer")});
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{medium + QStringLiteral("/ExtInstaller/runtime/setup.sh")});
+  const QStringList texts = logList(QStringLiteral("Errortext"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts.first().endsWith(QLatin1String(" 7"))) << texts.first().toStdString();
+  // The catalogue itself is installed.
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl"))));
+}
+
+TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused) {
+  makeMedium({QStringLiteral("--escaping-names")});
+  // What the medium's names point at, beside the medium and the installation folder.
+  writeFile(QStringLiteral("outside/victim.txt"), "victim");
+  writeFile(QStringLiteral("outside/kept.txt"), "kept");
+  const QString escaper = writeFile(QStringLiteral("outside/escape.sh"),
+                                    "#!/bin/sh\ntouch \"$(dirname \"$0\")/ESCAPED\"\n");
+  QFile::setPermissions(escaper, QFile::permissions(escaper) | QFileDevice::ExeOwner);
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_EQ(tree(root() + QStringLiteral("/outside")),
+            QStringList({QStringLiteral("escape.sh"), QStringLiteral("kept.txt"), QStringLiteral("victim.txt")}));
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/victim.txt")), "victim");
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/kept.txt")), "kept");
+  EXPECT_EQ(run.error.count(QLatin1String("Listed name refused")), 3) << run.error.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Error")).join(u'|').contains(QLatin1String("escape.sh")));
+}
+
+TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
+  makeMedium({QStringLiteral("--symlink-loop")});
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("DATA/catalogue.dat"))));
+  // The link is not followed into the medium again.
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/loop/parent/DATA"))));
+}
+
+}  // namespace
