@@ -149,11 +149,9 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
     dialog->SetText(text);
     dialog->SetMax(maximum);
   }
-  if (position % 100 == 0) {
-    dialog->SetPosition(position);
-    // The dialog takes its own input; a cancel is not offered and not heeded.
-    dialog->Cancelled();
-  }
+  dialog->SetPosition(position);
+  // Every hundredth report lets the dialog take its own input; a cancel is not offered and not heeded.
+  if (position % 100 == 0) dialog->Cancelled();
 }
 
 QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog) {

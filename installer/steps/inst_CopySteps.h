@@ -82,7 +82,7 @@ void AdjustInstalledProject(TCopyPageKind kind);
 void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder);
 
 // Shows a transfer's progress on the dialog: nothing while it is hidden; a report without a total
-// runs the bar round 0..9999; the bar moves at every hundredth position.
+// runs the bar round 0..9999; every hundredth position lets the dialog take its input.
 void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& text, int maximum);
 // The export of the earlier installation's user tables, with the progress dialog (when given),
 // then the old H2 data files removed. Without a transfer it only logs. The folder written.
