@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project into a build folder (default: build, or build-asan with
 # --sanitize). Prints the build folder's path as its last line.
+# JOBS: the parallel build jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build
@@ -15,5 +16,5 @@ for arg in "$@"; do
   esac
 done
 cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}"
 echo "$build_dir"

@@ -7,7 +7,7 @@
 #
 #   bash scripts/make-sample-medium.sh <folder> [--build-dir <build folder>] [--instdir <folder>]
 #                                     [--failing-installer] [--escaping-names] [--symlink-loop]
-#                                     [--data-mb <size>]
+#                                     [--data-mb <size>] [--cd-set]
 #
 # --build-dir: where the installer was built (default: build). --instdir: the installation folder
 # the configuration names (default "\Korvane Sample", below the programs folder). The folder is
@@ -18,6 +18,8 @@
 #                        places outside the medium and the installation folder ("..")
 #   --symlink-loop       a folder of DATA holds a link to its own parent
 #   --data-mb <size>     DATA/generated holds about that many megabytes of generated files
+#   --cd-set             the configuration marks the medium as one of a set of CDs: the installer
+#                        runs from a temporary copy of it
 #
 # Run the installer on it (the configuration named, since the project file beside the installer
 # would be chosen first):
@@ -27,7 +29,7 @@ set -euo pipefail
 
 usage() {
   echo "usage: $0 <folder> [--build-dir <build folder>] [--instdir <folder>] [--failing-installer] [--escaping-names]" \
-       "[--symlink-loop] [--data-mb <size>]" >&2
+       "[--symlink-loop] [--data-mb <size>] [--cd-set]" >&2
   exit 2
 }
 
@@ -38,6 +40,7 @@ failing_installer=0
 escaping_names=0
 symlink_loop=0
 data_mb=0
+cd_set=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
@@ -46,6 +49,7 @@ while [ $# -gt 0 ]; do
     --escaping-names) escaping_names=1; shift ;;
     --symlink-loop) symlink_loop=1; shift ;;
     --data-mb) data_mb="${2:?--data-mb needs a size}"; shift 2 ;;
+    --cd-set) cd_set=1; shift ;;
     -*) usage ;;
     *) [ -z "$medium" ] || usage; medium="$1"; shift ;;
   esac
@@ -89,7 +93,7 @@ if [ "$escaping_names" = 1 ]; then
 fi
 cat >Install.cfg <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
-<KORVANE Version="1.1">
+<KORVANE Version="1.1"$([ "$cd_set" = 1 ] && printf ' CDSATZ="True"')>
 <INSTALL Product="KS-0001">
 <INSTDIR>s$(xml_escape "$inst_dir")</INSTDIR>
 <INSTALLMODI>lsVOLL|sCD|sNETZWERK</INSTALLMODI>
@@ -232,12 +236,14 @@ if [ "$symlink_loop" = 1 ]; then
   ln -sfn .. DATA/loop/parent
 fi
 if [ "$data_mb" -gt 0 ]; then
-  # Files of 64 KiB to 8 MiB, as a catalogue's data comes, filled with random bytes.
-  mkdir -p DATA/generated
+  # A catalogue's data: many small pictures and documents, some larger files, random bytes that no
+  # file system stores sparsely. Sizes cycle 4 KiB, 16 KiB, 64 KiB, 256 KiB, 1 MiB, 4 MiB, 50
+  # files a folder.
+  sizes=(4 16 64 256 1024 4096)
   remaining=$((data_mb * 1024))
   n=0
   while [ "$remaining" -gt 0 ]; do
-    size=$(( (64 << (n % 8)) ))
+    size=${sizes[$((n % ${#sizes[@]}))]}
     [ "$size" -gt "$remaining" ] && size=$remaining
     folder="DATA/generated/part$((n / 50))"
     mkdir -p "$folder"

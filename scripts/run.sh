@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs the installer's main job on the
-# embedded default. Everything the run writes stays below a temporary folder.
+# Installs what the project needs, builds it and runs the installer's main job: the sample
+# catalogue medium (scripts/make-sample-medium.sh) installed without questions (mode 0), then a
+# short report of what was installed, the menu entries, the uninstall entry and the exit code.
+# The medium, the installation and every system-wide place the installer writes to (home,
+# system root, runtime folder) lie below one temporary folder, removed at the end.
 #
 #   bash scripts/run.sh [--test-window <language code> [--png <file>]]
 #
@@ -48,7 +51,35 @@ if [ -n "$test_window" ]; then
   fi
 fi
 
-export KORVANE_TRACE_STARTUP=1
-echo "Starting the installer ..."
-"$build_dir/bin/install"
-echo "The installer ran its start-up and ended with exit code 0."
+medium="$work/medium"
+inst_dir="$work/system/opt/Korvane Sample"
+bash scripts/make-sample-medium.sh "$medium" --build-dir "$build_dir" --instdir "$inst_dir" >/dev/null
+echo "Installing the sample medium unattended (mode 0) into $inst_dir ..."
+set +e
+QT_QPA_PLATFORM=offscreen "$medium/install" -NOSINGLESTART "$medium/Install.cfg" 0 2>"$work/install.err"
+code=$?
+set -e
+
+echo
+echo "== What was installed (below $inst_dir)"
+if [ -d "$inst_dir" ]; then
+  (cd "$inst_dir" && find . -type f | sed 's|^\./|  |' | sort)
+else
+  echo "  nothing"
+fi
+echo "== Menu entries"
+find "$HOME" "$KORVANE_SYSTEM_ROOT" -name '*.desktop' 2>/dev/null | sort | while read -r entry; do
+  printf '  %s\n    %s\n' "$entry" "$(grep -m1 '^Exec=' "$entry")"
+done
+echo "== Uninstall entry"
+store="$KORVANE_SYSTEM_ROOT/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"
+if [ -f "$store" ]; then
+  awk '/^\[.*Uninstall\\VQ_/ { on = 1; print "  " $0; next } /^\[/ { on = 0 }
+       on && /"(DisplayName|DisplayVersion|InstallLocation|UnInstallString)"/ { print "    " $0 }' "$store"
+else
+  echo "  none"
+fi
+echo "== Messages of the run"
+sed 's/^/  /' "$work/install.err"
+echo "== Exit code: $code"
+exit "$code"

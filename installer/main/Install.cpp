@@ -65,9 +65,15 @@ int runInstaller(bool unattended, bool windowsShown) {
   instance.OnRaiseRequested = nullptr;
   exitCode = std::max(exitCode, form.ExitCode());
   if (form.RunCopyAtExit()) {
-    // The copy takes over as the one installer of the user.
+    // The copy takes over as the one installer of the user. Unattended, whoever started this run
+    // waits for the installation's outcome: the copy's exit code is this run's.
     instance.Release();
-    if (!form.StartTempCopy()) exitCode = std::max(exitCode, kCouldNotStart);
+    if (unattended) {
+      const int copyExitCode = form.RunTempCopy();
+      exitCode = std::max(exitCode, copyExitCode < 0 ? kCouldNotStart : copyExitCode);
+    } else if (!form.StartTempCopy()) {
+      exitCode = std::max(exitCode, kCouldNotStart);
+    }
   }
   SetApplicationMainForm(nullptr);
   return exitCode;

@@ -54,7 +54,6 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcInstaller, "korvane.install")
@@ -349,15 +348,21 @@ bool TOrlInstallForm::unattended() const { return !UnattendedModes(start_.argume
 
 namespace {
 
-// The install mode an unattended mode number selects (SELECTMODE value and flag); nullopt keeps
-// the configured one.
-std::optional<std::pair<QString, QString>> unattendedSelectMode(int mode) {
+// The install mode an unattended mode number selects: SELECTMODE's value and number.
+std::pair<QString, QString> unattendedSelectMode(int mode) {
   switch (mode) {
-    case 0: case 9: case 10: case 11: case 15: return std::pair{QStringLiteral("VOLL"), kZero};
-    case 1: return std::pair{QStringLiteral("CD"), kOne};
-    case 2: return std::pair{QStringLiteral("NETZWERK"), QStringLiteral("2")};
-    default: return std::nullopt;
+    case 0: case 9: case 10: case 11: case 15: return {QStringLiteral("VOLL"), kZero};
+    case 1: return {QStringLiteral("CD"), kOne};
+    case 2: return {QStringLiteral("NETZWERK"), QStringLiteral("2")};
+    default: break;
   }
+  // Any other number installs in the configured mode. The configuration names it by its value
+  // only; the number, which the copy goes by, is given to match (in the wizard the mode page
+  // does that).
+  const QString configured = GetSelectMode();
+  if (configured == QLatin1String("CD")) return {configured, kOne};
+  if (configured == QLatin1String("NETZWERK")) return {configured, QStringLiteral("2")};
+  return {configured, kZero};
 }
 
 bool runsExternalInstallers(int mode) { return mode != 11 && mode != 15; }
@@ -414,8 +419,8 @@ void TOrlInstallForm::EnterAllPages() {
 
 void TOrlInstallForm::RunUnattended(int mode) {
   Paneldlg->hide();
-  if (const auto selected = unattendedSelectMode(mode))
-    SetInstallParam(QStringLiteral("SELECTMODE"), selected->first, selected->second);
+  const auto [selectMode, selectModeNumber] = unattendedSelectMode(mode);
+  SetInstallParam(QStringLiteral("SELECTMODE"), selectMode, selectModeNumber);
   setMessageHook(false);
   restartPageList();
   // Every exception of the run ends it with code 3: the message goes to standard error and the
@@ -589,6 +594,17 @@ bool TOrlInstallForm::StartTempCopy() const {
   if (platform::startDetached(restart).ok()) return true;
   std::fprintf(stderr, "install: the temporary copy %s cannot be started\n", qPrintable(restart.program));
   return false;
+}
+
+int TOrlInstallForm::RunTempCopy() const {
+  const platform::ProcessStart restart = TempCopyRestart();
+  if (restart.program.isEmpty()) return -1;
+  const platform::StartedProcess started = platform::startAttached(restart);
+  if (!started.ok()) {
+    std::fprintf(stderr, "install: the temporary copy %s cannot be started\n", qPrintable(restart.program));
+    return -1;
+  }
+  return platform::waitForExit(started.pid);
 }
 
 // ---- Switches -----------------------------------------------------------------------------------

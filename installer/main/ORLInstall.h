@@ -205,6 +205,9 @@ class TOrlInstallForm : public TInstBaseForm {
   platform::ProcessStart TempCopyRestart() const;
   // Starts TempCopyRestart detached; false when nothing was started.
   bool StartTempCopy() const;
+  // Runs TempCopyRestart and waits for it: the exit code of the copy's run, -1 when nothing was
+  // started. An unattended run passes the copy's code on as its own.
+  int RunTempCopy() const;
   const QString& CaptionText() const { return captionText_; }
   TInstBaseForm* Page(TWizardPage role) const { return pages_[std::size_t(role)]; }
   TDlgList* DlgList() const { return dlgList_.get(); }

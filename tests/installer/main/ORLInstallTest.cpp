@@ -164,6 +164,32 @@ class RecordingInstallForm : public TOrlInstallForm {
   QList<int> modes;
 };
 
+TEST_F(FormCreate, TheModeNumberSetsTheInstallModeAndARefusedVolumeCheckInstallsNothing) {
+  // No space at all: every run ends after the check, with the mode it chose.
+  setEnv("KORVANE_TEST_FREE_BYTES", QStringLiteral("0"));
+  writeFile(QStringLiteral("medium/DATA/catalogue.dat"), "data");
+  writeConfig("<INSTALL><INSTDIR>s" + (root() + QStringLiteral("/Catalogue")).toUtf8() +
+              "</INSTDIR><INSTALLMODI>lsVOLL|sCD|sNETZWERK</INSTALLMODI><SELECTMODE>sNETZWERK</SELECTMODE></INSTALL>");
+  struct Row {
+    const char* mode;
+    const char* value;
+    const char* flag;
+  };
+  // (Mode 1 measures no data files: it would pass the check.) Any other number keeps the
+  // configured mode, with the number that the copy goes by.
+  const Row rows[] = {{"0", "VOLL", "0"},  {"2", "NETZWERK", "2"}, {"9", "VOLL", "0"},
+                      {"11", "VOLL", "0"}, {"15", "VOLL", "0"},    {"7", "NETZWERK", "2"}, {"-1", "NETZWERK", "2"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    TOrlInstallForm& form = create({QString::fromLatin1(row.mode)});
+    EXPECT_EQ(GetSelectMode(), QLatin1String(row.value));
+    EXPECT_EQ(GetSelectModeNumber(), QLatin1String(row.flag));
+    EXPECT_EQ(form.ExitCode(), 1);
+    EXPECT_TRUE(form.Terminating());
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/Catalogue")));
+  }
+}
+
 TEST_F(FormCreate, EveryIntegerArgumentRunsAnUnattendedInstallationInOrder) {
   writeConfig(kSimpleConfig);
   RecordingInstallForm form(TInstallerStart{medium, medium + QStringLiteral("/install"), QString(),

@@ -273,6 +273,39 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
   EXPECT_TRUE(logList(QStringLiteral("Error")).join(u'|').contains(QLatin1String("escape.sh")));
 }
 
+TEST_F(UnattendedInstall, ACdSetInstallsOnceFromItsTemporaryCopyWhichPassesItsExitCodeOn) {
+  makeMedium({QStringLiteral("--cd-set")});
+  const QString temp = makeDir(QStringLiteral("installer-temp"));
+  const QProcessEnvironment environment = variable("TMP", temp);
+  Run run = install(QStringLiteral("11"), environment);
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  TOrlConfigXML record;
+  record.OpenFile(installed(QStringLiteral("Uninstall.log")));
+  const QString entry = record.ReadString(QStringLiteral("Deinstall\\RegKey"), QString());
+  ASSERT_FALSE(entry.isEmpty());
+  // The copy installed: the entry names it as the source.
+  EXPECT_TRUE(contentOf(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"))
+                  .contains(("\"InstallSource\"=sz:\"" + temp + QStringLiteral("/INSTTMP\"")).toUtf8()));
+  // One installation: the medium's files once each.
+  QStringList expected = mediumInstallTree() << QStringLiteral("Uninstall.log");
+  expected.sort();
+  EXPECT_EQ(tree(instDir), expected);
+  QStringList files = logList(QStringLiteral("Files"));
+  const qsizetype recorded = files.size();
+  files.removeDuplicates();
+  EXPECT_EQ(files.size(), recorded);
+  // The copy removed itself when it ended.
+  EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/INSTTMP")));
+
+  // The outcome of the copy's run is the run's: here the copy cannot finish for want of the
+  // project file.
+  QDir(instDir).removeRecursively();
+  ASSERT_TRUE(QFile::remove(medium + QStringLiteral("/Orl.vqk")));
+  run = install(QStringLiteral("11"), environment);
+  EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("ended with an error"))) << run.error.toStdString();
+}
+
 TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
   makeMedium({QStringLiteral("--symlink-loop")});
   const Run run = install(QStringLiteral("0"));
