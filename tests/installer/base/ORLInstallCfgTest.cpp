@@ -188,7 +188,8 @@ TEST_F(FillInstallParameters, TheListsOfFilesNotToCopyOrUpdate) {
   fill("<INSTALL Draftdesk=\"yes\"/>");
   EXPECT_EQ(GetNoCopyList(),
             QStringList({"INSTALL.EXE", "INSTALL.INI", "AUTOSTART.EXE", "INSTALL.CFG", "SETUPICON.ICO", "AUTORUN.INF",
-                         "INSTALL_LANG_DE.DLL", "INSTALL_LANG_EN.DLL", "ACE32.DLL", "ADSLOC32.DLL", "ADSLOCAL.CFG",
+                         // The installer as this system names it.
+                         "INSTALL_LANG_DE.DLL", "INSTALL_LANG_EN.DLL", "INSTALL", "ACE32.DLL", "ADSLOC32.DLL", "ADSLOCAL.CFG",
                          "ANSI.CHR", "AXCWS32.DLL", "CUSTOM.XML", "ORLLINK.API", "QXFULLTEXTCREATOR.API",
                          "BLACKLIST.TXT", "BACKUPLIST.TXT"}));
   EXPECT_EQ(GetNoUpdateList(), QStringList({"QXLOCAL.MV.DB", "7.LOB.DB"}));
