@@ -188,7 +188,7 @@ TEST_F(FillInstallParameters, TheListsOfFilesNotToCopyOrUpdate) {
   fill("<INSTALL Draftdesk=\"yes\"/>");
   EXPECT_EQ(GetNoCopyList(),
             QStringList({"INSTALL.EXE", "INSTALL.INI", "AUTOSTART.EXE", "INSTALL.CFG", "SETUPICON.ICO", "AUTORUN.INF",
-                         // The installer as this system names it.
+                         // The language libraries, and the installer as this system names it.
                          "INSTALL_LANG_DE.DLL", "INSTALL_LANG_EN.DLL", "INSTALL", "ACE32.DLL", "ADSLOC32.DLL", "ADSLOCAL.CFG",
                          "ANSI.CHR", "AXCWS32.DLL", "CUSTOM.XML", "ORLLINK.API", "QXFULLTEXTCREATOR.API",
                          "BLACKLIST.TXT", "BACKUPLIST.TXT"}));
