@@ -208,6 +208,13 @@ TEST_F(UnattendedInstall, TheModeNumberChoosesTheInstallation) {
     // The catalogue run from the medium reads its data there.
     EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Data"), QString()),
               row.dataCopied ? installed(QStringLiteral("DATA")) : medium + QStringLiteral("/DATA"));
+    if (QByteArray(row.mode) == "2") {
+      // An update of a network installation would stop and update the H2 service, which this
+      // installer does not set up: it says so and goes on.
+      const Run update = install(QString::fromLatin1(row.mode));
+      EXPECT_EQ(update.exitCode, 0) << update.error.toStdString();
+      EXPECT_EQ(update.error.count(QLatin1String("H2 database service not touched")), 2) << update.error.toStdString();
+    }
   }
 }
 
