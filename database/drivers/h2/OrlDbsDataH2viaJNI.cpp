@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -138,14 +139,30 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     Statement.reset();
   }
   void ReadRow(TOrlRecord& record) {
-    record.Clear();
-    const QStringList names = ResultSet->GetFieldNames();
+    const QStringList& names = ResultSet->GetFieldNames();
+    // A record that holds just the fields a read makes gets its values in place: a full read
+    // passes the same record row after row.
+    const bool refill = HoldsReadFields(record, names);
+    if (!refill) record.Clear();
     for (int i = 0; i < names.size(); ++i) {
-      if (ResultSet->GetFieldType(i) == ftBlob)
-        record.SetValue(names.at(i), QStringLiteral("(BLOB)"));
+      QString value = ResultSet->GetFieldType(i) == ftBlob ? QStringLiteral("(BLOB)")
+                                                           : owner_.DecodeValue(ResultSet->GetString(i));
+      if (refill)
+        record.GetField(i)->SetValue(value);
       else
-        record.SetValue(names.at(i), owner_.DecodeValue(ResultSet->GetString(i)));
+        record.SetValue(names.at(i), value);
     }
+    record.SetModified(false);
+  }
+  // The record has exactly the fields a read of these columns makes, in their order.
+  static bool HoldsReadFields(const TOrlRecord& record, const QStringList& names) {
+    if (record.FieldCount() != names.size()) return false;
+    for (int i = 0; i < names.size(); ++i) {
+      const TOrlField* field = record.GetField(i);
+      if (typeid(*field) != typeid(TOrlField) || field->Kind() != -1 || field->Name() != NormalizeFieldName(names.at(i)))
+        return false;
+    }
+    return true;
   }
   void ReadRecord(TOrlRecord& record) {
     if (!IsOffline()) return ReadRow(record);
@@ -1088,18 +1105,8 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
           filled.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
         }
     }
-    QStringList names;
-    QStringList markers;
-    for (int i = 0; i < values.FieldCount(); ++i) {
-      names << GetPhysicalFieldName(values.GetField(i)->Name());
-      markers << QStringLiteral("?");
-    }
     bool created = false;
-    TJDBCSimpleAbfrageObj* query =
-        PrepareQuery(table,
-                     QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
-                         names.join(u',') + QStringLiteral(") values (") + markers.join(u',') + u')',
-                     created);
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(table, InsertStatementText(table, values), created);
     try {
       BindRecordValues(base, *query, values);
       query->Statement->ExecuteUpdate();
@@ -1109,6 +1116,25 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
     }
     ReleaseQuery(query);
   });
+}
+
+const QString& TOrlDbsDataBaseH2::InsertStatementText(const QString& table, const TOrlRecord& values) {
+  InsertText& last = lastInsert_;
+  bool same = last.table == table && last.fields.size() == values.FieldCount();
+  for (int i = 0; same && i < values.FieldCount(); ++i) same = last.fields.at(i) == values.GetField(i)->Name();
+  if (same) return last.sql;
+  last.table = table;
+  last.fields.clear();
+  QStringList names;
+  QStringList markers;
+  for (int i = 0; i < values.FieldCount(); ++i) {
+    last.fields << values.GetField(i)->Name();
+    names << GetPhysicalFieldName(values.GetField(i)->Name());
+    markers << QStringLiteral("?");
+  }
+  last.sql = QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
+             QStringLiteral(") values (") + markers.join(u',') + u')';
+  return last.sql;
 }
 
 void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,

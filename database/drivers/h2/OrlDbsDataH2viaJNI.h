@@ -223,6 +223,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
                      bool like, const QStringList& values, const QStringList& keyNames);
+  // The insert statement of the record's fields into the table.
+  const QString& InsertStatementText(const QString& table, const TOrlRecord& values);
   // Binds the record's values from index 0 on, integers of the table's integer columns as such.
   void BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query, const TOrlRecord& record);
   TJDBCSimpleAbfrageObj& checked(DbQuery* query) const;
@@ -271,6 +273,14 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   int openCount_ = 0;
   // The range select rendered with named markers, to learn the order of its values.
   bool namedMarkers_ = false;
+  // The last insert statement and the table and fields it was rendered for: a bulk insert writes
+  // row after row with the same fields, so its text is rendered once.
+  struct InsertText {
+    QString table;
+    QStringList fields;
+    QString sql;
+  };
+  InsertText lastInsert_;
 };
 
 // The idle and waiting-writer poll of h2Serialized mode: a 300 ms timer on the user-interface
