@@ -840,15 +840,28 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
   }
 }
 
+std::vector<bool> TOrlDbsDataBaseH2::IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
+                                                    const TOrlRecord& record) const {
+  // The table is looked up once, not once per field.
+  const TOrlDataBaseTable* described = description.FindTable(table);
+  std::vector<bool> integer(size_t(record.FieldCount()), false);
+  for (int i = 0; described != nullptr && i < record.FieldCount(); ++i) {
+    const TOrlDataBaseField* column = described->FindField(NormalizeFieldName(record.GetField(i)->Name()));
+    integer[size_t(i)] = column != nullptr && column->IsInteger();
+  }
+  return integer;
+}
+
 void TOrlDbsDataBaseH2::BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query,
                                          const TOrlRecord& record) {
-  // The table is looked up once per row, not once per field.
-  const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(table);
+  BindRecordValues(query, record, IntegerFields(*GetConfig()->GetDatabaseDescription(), table, record));
+}
+
+void TOrlDbsDataBaseH2::BindRecordValues(TJDBCSimpleAbfrageObj& query, const TOrlRecord& record,
+                                         const std::vector<bool>& integer) {
   for (int i = 0; i < record.FieldCount(); ++i) {
-    const TOrlField* field = record.GetField(i);
-    const QString value = EncodeValue(field->Value());
-    const TOrlDataBaseField* column = described != nullptr ? described->FindField(NormalizeFieldName(field->Name())) : nullptr;
-    if (column != nullptr && column->IsInteger())
+    const QString value = EncodeValue(record.GetField(i)->Value());
+    if (integer[size_t(i)])
       query.Statement->SetInt(i, StrToInt(value));
     else
       query.Statement->SetString(i, value);
@@ -1106,9 +1119,10 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
         }
     }
     bool created = false;
-    TJDBCSimpleAbfrageObj* query = PrepareQuery(table, InsertStatementText(table, values), created);
+    const InsertStatement& insert = PrepareInsert(table, base, values);
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(table, insert.sql, created);
     try {
-      BindRecordValues(base, *query, values);
+      BindRecordValues(*query, values, insert.integer);
       query->Statement->ExecuteUpdate();
     } catch (...) {
       ReleaseQuery(query);
@@ -1118,13 +1132,19 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
   });
 }
 
-const QString& TOrlDbsDataBaseH2::InsertStatementText(const QString& table, const TOrlRecord& values) {
-  InsertText& last = lastInsert_;
-  bool same = last.table == table && last.fields.size() == values.FieldCount();
+const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const QString& table, const QString& base,
+                                                                            const TOrlRecord& values) {
+  InsertStatement& last = lastInsert_;
+  TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+  bool same = last.description == description && last.table == table && last.base == base &&
+              last.fields.size() == values.FieldCount();
   for (int i = 0; same && i < values.FieldCount(); ++i) same = last.fields.at(i) == values.GetField(i)->Name();
-  if (same) return last.sql;
+  if (same) return last;
+  // Emptied first: should a step below fail, no half-made statement is taken for a later row.
+  last = InsertStatement();
+  last.integer = IntegerFields(*description, base, values);
   last.table = table;
-  last.fields.clear();
+  last.base = base;
   QStringList names;
   QStringList markers;
   for (int i = 0; i < values.FieldCount(); ++i) {
@@ -1134,7 +1154,8 @@ const QString& TOrlDbsDataBaseH2::InsertStatementText(const QString& table, cons
   }
   last.sql = QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
              QStringLiteral(") values (") + markers.join(u',') + u')';
-  return last.sql;
+  last.description = std::move(description);
+  return last;
 }
 
 void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
