@@ -145,8 +145,8 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     const bool refill = HoldsReadFields(record, names);
     if (!refill) record.Clear();
     for (int i = 0; i < names.size(); ++i) {
-      QString value = ResultSet->GetFieldType(i) == ftBlob ? QStringLiteral("(BLOB)")
-                                                           : owner_.DecodeValue(ResultSet->GetString(i));
+      const QString value = ResultSet->GetFieldType(i) == ftBlob ? QStringLiteral("(BLOB)")
+                                                                 : owner_.DecodeValue(ResultSet->GetString(i));
       if (refill)
         record.GetField(i)->SetValue(value);
       else
@@ -159,8 +159,9 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     if (record.FieldCount() != names.size()) return false;
     for (int i = 0; i < names.size(); ++i) {
       const TOrlField* field = record.GetField(i);
-      if (typeid(*field) != typeid(TOrlField) || field->Kind() != -1 || field->Name() != NormalizeFieldName(names.at(i)))
-        return false;
+      const bool asRead = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
+                          field->Name() == NormalizeFieldName(names.at(i));
+      if (!asRead) return false;
     }
     return true;
   }
