@@ -41,6 +41,7 @@ class TH2LockObject;
 class TJDBCConnection;
 class TJDBCSimpleAbfrageObj;
 class TH2SerializedPollObject;
+class TOrlDataBaseDescription;
 
 inline constexpr char16_t H2DatabaseTypeName[] = u"H2Database";
 inline constexpr char16_t kH2DataDatabase[] = u"QXData";
@@ -223,8 +224,12 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
                      bool like, const QStringList& values, const QStringList& keyNames);
+  // Per field of the record: whether it goes to an integer column of the described table.
+  std::vector<bool> IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
+                                  const TOrlRecord& record) const;
   // Binds the record's values from index 0 on, integers of the table's integer columns as such.
   void BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query, const TOrlRecord& record);
+  void BindRecordValues(TJDBCSimpleAbfrageObj& query, const TOrlRecord& record, const std::vector<bool>& integer);
   TJDBCSimpleAbfrageObj& checked(DbQuery* query) const;
   DbQuery* Execute(TJDBCSimpleAbfrageObj* query);
   DbQuery* RunRecorded(const QString& sql, const QString& history, const QStringList& values,
@@ -271,6 +276,19 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   int openCount_ = 0;
   // The range select rendered with named markers, to learn the order of its values.
   bool namedMarkers_ = false;
+  // The last insert statement, what it was rendered for and which of its fields are integers: a
+  // bulk insert writes row after row with the same fields, so all of it is worked out once. The
+  // description is held so that a newer one is told apart.
+  struct InsertStatement {
+    QString table;
+    QString base;
+    QStringList fields;
+    std::shared_ptr<const TOrlDataBaseDescription> description;
+    QString sql;
+    std::vector<bool> integer;
+  };
+  const InsertStatement& PrepareInsert(const QString& table, const QString& base, const TOrlRecord& values);
+  InsertStatement lastInsert_;
 };
 
 // The idle and waiting-writer poll of h2Serialized mode: a 300 ms timer on the user-interface
