@@ -37,8 +37,10 @@ class ExchangeTest : public ConfigObjectTest {
     dbs_.SetActive(false);
     ConfigObjectTest::TearDown();
   }
-  void createDatabase(const QByteArray& tables, const QByteArray& settings = {}) {
-    open(MemoryDatabaseConfig(settings, tables));
+  // The DATABASE section of the project: the in-memory driver unless a fixture says otherwise.
+  virtual QByteArray databaseSection(const QByteArray& tables) { return MemoryDatabaseConfig({}, tables); }
+  void createDatabase(const QByteArray& tables) {
+    open(databaseSection(tables));
     dbs_.SetConfig(&config_);
     ASSERT_TRUE(dbs_.CreateDatabase(true, nullptr, 0, nullptr, QString()));
     dbs_.SetActive(true);
