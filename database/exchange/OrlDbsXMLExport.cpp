@@ -21,9 +21,7 @@ constexpr char kFile[] = "File";
 }  // namespace
 
 TExportTableToXMLClass::TExportTableToXMLClass(TOrlDbsBase& database, const QString& folder)
-    : database_(database), folder_(folder) {
-  while (folder_.size() > 1 && (folder_.endsWith(u'/') || folder_.endsWith(u'\\'))) folder_.chop(1);
-}
+    : database_(database), folder_(TrimExchangeFolder(folder)) {}
 
 void TExportTableToXMLClass::Progress(qint32 position, qint32 maximum, const QString& text, bool& cancel) {
   if (OnProgress) OnProgress(position, maximum, text, cancel);

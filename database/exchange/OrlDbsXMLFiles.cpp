@@ -28,6 +28,12 @@ QString XmlDataFileName(const QString& table, int number) {
 
 QString XmlIndexFileName(const QString& table) { return table + QStringLiteral(".XML"); }
 
+QString TrimExchangeFolder(const QString& folder) {
+  QString trimmed = folder;
+  while (trimmed.size() > 1 && (trimmed.endsWith(u'/') || trimmed.endsWith(u'\\'))) trimmed.chop(1);
+  return trimmed;
+}
+
 QString XmlFolderPath(const QString& folder, const QString& name) {
   return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }

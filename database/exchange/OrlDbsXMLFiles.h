@@ -44,6 +44,8 @@ inline constexpr int XmlRowsPerDataFile = 10000;
 QString XmlDataFileName(const QString& table, int number);
 // F/T + ".XML".
 QString XmlIndexFileName(const QString& table);
+// The folder without trailing separators.
+QString TrimExchangeFolder(const QString& folder);
 // The folder + "/" + name.
 QString XmlFolderPath(const QString& folder, const QString& name);
 

@@ -20,12 +20,6 @@ constexpr char kRecord[] = "Record";
 constexpr char kFile[] = "File";
 constexpr qint64 kProgressInterval = 300;
 
-QString TrimmedFolder(const QString& folder) {
-  QString trimmed = folder;
-  while (trimmed.size() > 1 && (trimmed.endsWith(u'/') || trimmed.endsWith(u'\\'))) trimmed.chop(1);
-  return trimmed;
-}
-
 [[noreturn]] void RaiseMissingFile(const QString& path) {
   throw VQException(TranslateWide(QStringLiteral("!!Datei wurde nicht gefunden:")) + u' ' + path);
 }
@@ -156,7 +150,7 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
                         const TXmlProgressEvent& progress) {
   if (!cipherText.isEmpty())
     throw VQException(QStringLiteral("Verschlüsselte Austauschdateien werden nicht unterstützt."));
-  const QString root = TrimmedFolder(folder);
+  const QString root = TrimExchangeFolder(folder);
   QStringList used;
   const auto useFile = [&](const QString& path) {
     used << path;
@@ -326,7 +320,7 @@ void ImportTableFromXMLUnchecked(TOrlDbsBase& database, const QString& table, co
 void ListTableXMLFiles(const TOrlDataBaseDescription& description, const QString& folder, QStringList& list,
                        bool missing) {
   list.clear();
-  const QString root = TrimmedFolder(folder);
+  const QString root = TrimExchangeFolder(folder);
   for (int i = 0; i < description.TableCount(); ++i) {
     const QString& name = description.GetTable(i)->Name;
     if (QFile::exists(XmlFolderPath(root, XmlIndexFileName(name))) != missing) list << name;

@@ -1,41 +1,25 @@
 // The exchange over the H2 driver: the block reader over a large table, the export and import
 // round trip compared row by row and BLOB by BLOB, and imports that fail or are cancelled.
 
-#include "database/drivers/h2/OrlDbsDataH2LockObject.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
-#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJDBC.h"
-#include "database/drivers/h2/VQJNI_JDBC.h"
-#include "database/drivers/h2/VQJavaHelper.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
 
+#include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/database/exchange/ExchangeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The start-up steps the program runs before it opens a database with the driver; once per
-// process, since a process starts one Java VM.
-void StartH2Driver() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
-}
-
 const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
 
 class ExchangeOnH2Test : public testsupport::ExchangeTest {
  protected:
   void SetUp() override {
-    StartH2Driver();
+    testsupport::StartH2Driver();
     ExchangeTest::SetUp();
   }
   QByteArray databaseSection(const QByteArray& tables) override {
