@@ -1,8 +1,10 @@
 #include "database/exchange/OrlDbsXMLExport.h"
 
 #include "database/exchange/OrlDbsXMLFiles.h"
+#include "foundation/ui/VQDialogs.h"
 
 #include "tests/database/exchange/ExchangeTestSupport.h"
+#include "tests/support/ScriptedDialogService.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,31 @@ TEST_F(TExportTableToXMLTest, RowsTheDatabaseLeavesOutAreReportedWithTheWarningP
   EXPECT_EQ(messages_,
             QStringList{"[W] Die Tabelle ART enthält 5 Datensätze. Es wurden aber 4 Datensätze exportiert."});
   EXPECT_TRUE(QFile::exists(exportPath("ART.XML")));
+}
+
+// Asked about the mismatch, Cancel stops the table before its index file, Ignore goes on.
+TEST_F(TExportTableToXMLTest, CountMismatchAskedAboutStopsOnCancel) {
+  fillArt(5);
+  dbs_.SetOnFilterRecord([](IOrlDbsNat* sender, const QString&, DbQuery* query, bool& skip) {
+    QString key;
+    sender->GetFieldValueByName(query, QStringLiteral("A_NR"), key);
+    skip = key == u"K00002";
+  });
+  testsupport::ScriptedDialogService dialogs;
+  for (const TMsgDlgBtn answer : {mbCancel, mbIgnore}) {
+    QDir(folder_).removeRecursively();
+    dialogs.answerNextMessage(MsgDlgButtonResult(answer));
+    TExportTableToXMLClass exporter(dbs_, folder_);
+    exporter.AskOnCountMismatch = true;
+    if (answer == mbCancel)
+      EXPECT_THROW(exporter.ExportTable(QStringLiteral("ART"), nullptr), EAbort);
+    else
+      exporter.ExportTable(QStringLiteral("ART"), nullptr);
+    EXPECT_EQ(QFile::exists(exportPath("ART.XML")), answer == mbIgnore);
+    EXPECT_EQ(recordsOf(QStringLiteral("ART1.XML")).size(), 4);
+  }
+  EXPECT_EQ(dialogs.messageTexts().size(), 2);
+  EXPECT_TRUE(dialogs.messageTexts().value(0).contains(QStringLiteral("Die Tabelle ART enthält 5 Datensätze")));
 }
 
 TEST_F(TExportTableToXMLTest, CancelKeepsTheDataFilesAndWritesNoIndex) {

@@ -3,8 +3,10 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "foundation/base/VQTypes.h"
+#include "foundation/ui/VQDialogs.h"
 
 #include "tests/database/exchange/ExchangeTestSupport.h"
+#include "tests/support/ScriptedDialogService.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,23 @@ TEST_F(ImportTableFromXMLTest, TablesAreListedByWhetherTheirIndexFileIsThere) {
   EXPECT_TRUE(missing.contains(QStringLiteral("ART")));
   EXPECT_FALSE(missing.contains(QStringLiteral("PIC")));
   EXPECT_EQ(present.size() + missing.size(), config_.GetDatabaseDescription()->TableCount());
+}
+
+TEST_F(ImportTableFromXMLTest, DatabaseCreationIsRetriedUntilItWorksOrTheUserGivesUp) {
+  testsupport::ScriptedDialogService dialogs;
+  server_.FailNext(QStringLiteral("CreateTable"), QStringLiteral("locked"));
+  dialogs.answerNextMessage(MsgDlgButtonResult(mbRetry));
+  EXPECT_TRUE(CreateDatabaseWithRetry(dbs_, true, nullptr, 0, nullptr, QString()));
+  ASSERT_EQ(dialogs.messageTexts().size(), 1);
+  EXPECT_TRUE(dialogs.messageTexts().at(0).startsWith(
+      QStringLiteral("Die Datenbank kann nicht erstellt werden.\r\n\r\nDie ursprüngliche Fehlermeldung ist:\r\n")))
+      << dialogs.messageTexts().at(0).toStdString();
+  EXPECT_TRUE(dialogs.messageTexts().at(0).contains(QStringLiteral("locked")));
+
+  server_.FailNext(QStringLiteral("CreateTable"), QStringLiteral("locked"));
+  dialogs.answerNextMessage(MsgDlgButtonResult(mbAbort));
+  EXPECT_FALSE(CreateDatabaseWithRetry(dbs_, true, nullptr, 0, nullptr, QString()));
+  EXPECT_EQ(dialogs.messageTexts().size(), 2);
 }
 
 class RefillDrawingPoolTest : public ExchangeTest {};
