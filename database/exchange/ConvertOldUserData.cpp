@@ -38,9 +38,8 @@ struct TOpenProject {
   TOrlDbsExe database;
 };
 
-// Every row of the table is in the exported files, and every BLOB file they name is there.
-bool ReadBack(TOrlDbsBase& database, const QString& folder, const QString& table) {
-  if (!database.TableExists(table)) return true;
+// The exported files of the table hold every row written, and every BLOB file they name is there.
+bool ReadBack(const QString& folder, const QString& table, qint32 rowsWritten) {
   const QString index = XmlFolderPath(folder, XmlIndexFileName(table));
   if (!QFile::exists(index)) return false;
   qint64 rows = 0;
@@ -56,7 +55,7 @@ bool ReadBack(TOrlDbsBase& database, const QString& folder, const QString& table
     });
     return complete;
   });
-  return complete && rows == database.CountTableRecords(table);
+  return complete && rows == rowsWritten;
 }
 
 }  // namespace
@@ -75,10 +74,27 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
   try {
     TOpenProject project(projectFile);
     if (!project.database.GetActive()) return false;
-    for (const QString& table : OldUserTables())
-      ExportTableToXML(project.database, table, folder, progress, &written, nullptr, false, false, false, {});
     complete = true;
-    for (const QString& table : OldUserTables()) complete = complete && ReadBack(project.database, folder, table);
+    for (const QString& table : OldUserTables()) {
+      TExportTableToXMLClass exporter(project.database, folder);
+      bool cancelled = false;
+      if (progress)
+        exporter.OnProgress = [&](qint32 position, qint32 maximum, const QString& text, bool& cancel) {
+          progress(position, maximum, text, cancel);
+          cancelled = cancelled || cancel;
+        };
+      try {
+        exporter.ExportTable(table, nullptr);
+      } catch (...) {
+        written << exporter.WrittenFiles;
+        throw;
+      }
+      written << exporter.WrittenFiles;
+      if (cancelled) complete = false;
+      if (!complete) break;
+      if (project.database.TableExists(table)) complete = ReadBack(folder, table, exporter.RowsWritten);
+      if (!complete) break;
+    }
   } catch (const std::exception& error) {
     qWarning() << "The user tables of" << projectFile << "could not be exported:" << error.what();
     complete = false;

@@ -102,6 +102,7 @@ void TExportTableToXMLClass::WriteRecord(TXmlTableFileWriter& writer, const TOrl
 void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* messages) {
   WrittenFiles.clear();
   BlobCount = 0;
+  RowsWritten = 0;
   tableName_ = table;
   if (!database_.TableExists(table)) return;
 
@@ -142,6 +143,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
       if (include) {
         WriteRecord(*writer, row);
         ++rowsInFile;
+        ++RowsWritten;
       }
       ++read;
       if (rowsInFile == XmlRowsPerDataFile) {

@@ -41,6 +41,8 @@ class TExportTableToXMLClass {
   QStringList WrittenFiles;
   // The running number of the BLOB files of the current table.
   int BlobCount = 0;
+  // The Record elements written for the current table.
+  qint32 RowsWritten = 0;
 
  private:
   void WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row);
