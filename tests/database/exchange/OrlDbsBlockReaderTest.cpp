@@ -54,6 +54,25 @@ TEST_F(TOrlDbsBlockReaderTest, ReadsEveryRowOnceInKeyOrderInThreeBlocks) {
   EXPECT_EQ(reader.QueriesOpened(), 3);
 }
 
+// The row at which a block stops is gone when the next block's query runs (here: the database
+// leaves it out from its second reading on); the rows after it still come, each once.
+TEST_F(TOrlDbsBlockReaderTest, RestartRowGoneMeanwhileLosesNoOtherRow) {
+  fillArt(450);
+  int sightings = 0;
+  dbs_.SetOnFilterRecord([&](IOrlDbsNat* sender, const QString&, DbQuery* query, bool& skip) {
+    QString key;
+    sender->GetFieldValueByName(query, QStringLiteral("A_NR"), key);
+    skip = key == u"K00199" && ++sightings > 1;
+  });
+  TOrlDbsBlockReader reader;
+  reader.SetBlockSize(200);
+  ASSERT_TRUE(reader.Open(dbs_, QStringLiteral("ART")));
+  QStringList expected;
+  for (int i = 0; i < 450; ++i)
+    if (i != 199) expected << QStringLiteral("K%1").arg(i, 5, 10, QChar(u'0'));
+  EXPECT_EQ(readAll(reader), expected);
+}
+
 TEST_F(TOrlDbsBlockReaderTest, SmallBlocksAcrossTheRestartRowKeepEveryRowOnce) {
   fillArt(11);
   TOrlDbsBlockReader reader;
