@@ -54,15 +54,17 @@ TEST_F(TOrlDbsBlockReaderTest, ReadsEveryRowOnceInKeyOrderInThreeBlocks) {
   EXPECT_EQ(reader.QueriesOpened(), 3);
 }
 
-// The row at which a block stops is gone when the next block's query runs (here: the database
-// leaves it out from its second reading on); the rows after it still come, each once.
+// The row at which a block stops is deleted by another writer before it is delivered, while
+// the block's query still holds it; the rows after it still come, each once.
 TEST_F(TOrlDbsBlockReaderTest, RestartRowGoneMeanwhileLosesNoOtherRow) {
   fillArt(450);
-  int sightings = 0;
-  dbs_.SetOnFilterRecord([&](IOrlDbsNat* sender, const QString&, DbQuery* query, bool& skip) {
+  bool deleted = false;
+  dbs_.SetOnFilterRecord([&](IOrlDbsNat* sender, const QString&, DbQuery* query, bool&) {
     QString key;
     sender->GetFieldValueByName(query, QStringLiteral("A_NR"), key);
-    skip = key == u"K00199" && ++sightings > 1;
+    if (key != u"K00199" || deleted) return;
+    deleted = true;
+    sender->DeleteRecords(QStringLiteral("ART"), {QStringLiteral("A_NR")}, {key});
   });
   TOrlDbsBlockReader reader;
   reader.SetBlockSize(200);
@@ -71,6 +73,7 @@ TEST_F(TOrlDbsBlockReaderTest, RestartRowGoneMeanwhileLosesNoOtherRow) {
   for (int i = 0; i < 450; ++i)
     if (i != 199) expected << QStringLiteral("K%1").arg(i, 5, 10, QChar(u'0'));
   EXPECT_EQ(readAll(reader), expected);
+  EXPECT_TRUE(deleted);
 }
 
 TEST_F(TOrlDbsBlockReaderTest, SmallBlocksAcrossTheRestartRowKeepEveryRowOnce) {
