@@ -49,6 +49,15 @@ class TExportTableToXMLTest : public ExchangeTest {
     return records;
   }
 
+  // The database leaves the ART row out of every reading, so fewer rows are read than counted.
+  void hideFromReading(const QString& key) {
+    dbs_.SetOnFilterRecord([key](IOrlDbsNat* sender, const QString&, DbQuery* query, bool& skip) {
+      QString value;
+      sender->GetFieldValueByName(query, QStringLiteral("A_NR"), value);
+      skip = value == key;
+    });
+  }
+
   bool warningPrefix_ = false;
   QStringList messages_;
   QStringList progress_;
@@ -112,11 +121,7 @@ TEST_F(TExportTableToXMLTest, FilteredRowsCountAsReadAndRaiseNoMessage) {
 
 TEST_F(TExportTableToXMLTest, RowsTheDatabaseLeavesOutAreReportedWithTheWarningPrefix) {
   fillArt(5);
-  dbs_.SetOnFilterRecord([](IOrlDbsNat* sender, const QString&, DbQuery* query, bool& skip) {
-    QString key;
-    sender->GetFieldValueByName(query, QStringLiteral("A_NR"), key);
-    skip = key == u"K00002";
-  });
+  hideFromReading(QStringLiteral("K00002"));
   warningPrefix_ = true;
   exportTable(QStringLiteral("ART"));
   EXPECT_EQ(messages_,
@@ -127,11 +132,7 @@ TEST_F(TExportTableToXMLTest, RowsTheDatabaseLeavesOutAreReportedWithTheWarningP
 // Asked about the mismatch, Cancel stops the table before its index file, Ignore goes on.
 TEST_F(TExportTableToXMLTest, CountMismatchAskedAboutStopsOnCancel) {
   fillArt(5);
-  dbs_.SetOnFilterRecord([](IOrlDbsNat* sender, const QString&, DbQuery* query, bool& skip) {
-    QString key;
-    sender->GetFieldValueByName(query, QStringLiteral("A_NR"), key);
-    skip = key == u"K00002";
-  });
+  hideFromReading(QStringLiteral("K00002"));
   testsupport::ScriptedDialogService dialogs;
   for (const TMsgDlgBtn answer : {mbCancel, mbIgnore}) {
     QDir(folder_).removeRecursively();
