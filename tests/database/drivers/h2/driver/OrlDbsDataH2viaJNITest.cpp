@@ -12,6 +12,7 @@
 
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
+#include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ManualClockScope.h"
 
@@ -31,18 +32,6 @@
 
 namespace testsupport {
 namespace {
-
-// The start-up steps the program runs before it opens a database with the driver.
-void StartH2Driver() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
-}
 
 DbsDriverUnderTest H2Driver() {
   DbsDriverUnderTest driver;
