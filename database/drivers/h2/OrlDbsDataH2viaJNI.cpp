@@ -828,7 +828,7 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
                                       int firstIndex, bool like, const QStringList& values,
                                       const QStringList& keyNames) {
   const auto description = GetConfig()->GetDatabaseDescription();
-  const QString base = BaseName(table, prefix);
+  const QString base = prefix.isEmpty() ? copies_.value(table.toUpper(), table) : BaseName(table, prefix);
   for (int i = 0; i < values.size(); ++i) {
     const TOrlDataBaseField* field = description->FindField(base, keyNames.value(i));
     if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
@@ -1216,7 +1216,8 @@ bool TOrlDbsDataBaseH2::ReadBlob(DbQuery* query, const QString& fieldName, QIODe
 void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                   const QString& fieldName, QIODevice& stream, const QString& prefix) {
   const QByteArray content = stream.readAll();
-  Writing(BaseName(table, prefix), [&] {
+  // The table is named without the prefix here.
+  Writing(table, [&] {
     const QString full = prefix + table;
     bool created = false;
     TJDBCSimpleAbfrageObj* query = PrepareQuery(
@@ -1335,16 +1336,31 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
   }
   closeLocal();
   Commit();
+  if (!prefix.isEmpty() && !scriptOnly) copies_.insert((prefix + table.Name).toUpper(), table.Name);
+}
+
+template <class Body>
+void TOrlDbsDataBaseH2::ChangingSchema(Body body) {
+  std::unique_ptr<TJDBCConnection> local;
+  BeginTransaction();
+  try {
+    RequestWriteForTable(QString(), QString());
+    body(local);
+  } catch (...) {
+    if (local) local->Disconnect();
+    RollbackAfterError();
+    throw;
+  }
+  if (local) local->Disconnect();
+  Commit();
 }
 
 bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix) {
   const QString target = table.toLower();
   const QString source = (prefix + table).toLower();
   const bool userTable = IsUserTable(table);
-  std::unique_ptr<TJDBCConnection> local;
-  BeginTransaction();
-  try {
-    RequestWriteForTable(QString(), QString());
+  copies_.remove((prefix + table).toUpper());
+  ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
     RunSchemaStatement(QStringLiteral("drop table if exists ") + target, userTable, local);
     if (userTable) {
       try {
@@ -1367,14 +1383,24 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
                                lower.mid(lowerPrefix.size()),
                            userTable, local);
     }
-  } catch (...) {
-    if (local) local->Disconnect();
-    RollbackAfterError();
-    throw;
-  }
-  if (local) local->Disconnect();
-  Commit();
+  });
   return true;
+}
+
+void TOrlDbsDataBaseH2::DropTable(const QString& table, const QString& prefix) {
+  const QString name = (prefix + table).toLower();
+  const bool userTable = IsUserTable(table);
+  copies_.remove(name.toUpper());
+  ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
+    const QString drop = QStringLiteral("drop table if exists ") + name;
+    RunSchemaStatement(drop, userTable, local);
+    if (!userTable) return;
+    try {
+      GetConnection().ExecuteSQL(drop);
+    } catch (...) {
+    }
+    extraLinkedTables_.removeIf([&name](const QString& linked) { return linked.toLower() == name; });
+  });
 }
 
 void TOrlDbsDataBaseH2::GetIgnoreCaseColumns(const QString& table, QStringList& list) {

@@ -28,6 +28,7 @@
 
 #include "database/core/OrlDbsDataSQL.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -137,6 +138,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                  const QString& fieldName, QIODevice& stream, const QString& prefix) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
+  // A prefixed copy of a user table loses its link on the catalogue connection too.
+  void DropTable(const QString& table, const QString& prefix) override;
   QString GetParamPlaceholder(const QString& name, int number) override;
   QString BuildKeyWhereClause(const QStringList& keyFields, const QString& op) override;
   void DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
@@ -237,6 +240,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // Runs a schema statement on the catalogue connection, or for a user table on a connection of
   // its own to QXLocal (kept in `local` until the caller's operation ends).
   void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // Runs body(local) with write access to everything inside its own transaction level, where
+  // body runs its statements by RunSchemaStatement; a failure rolls the level back.
+  template <class Body>
+  void ChangingSchema(Body body);
   // Runs a changing operation inside its own transaction level; a failure rolls the level back.
   template <class Body>
   void Writing(const QString& baseName, Body body);
@@ -273,6 +280,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   std::unique_ptr<TH2LockObject> localLock_;
   std::vector<TJDBCSimpleAbfrageObj*> openQueries_;
   QStringList extraLinkedTables_;
+  // The copies created under a prefix (upper case) and the described tables they copy: a key
+  // bound for a copy takes the column of its table.
+  QHash<QString, QString> copies_;
   int openCount_ = 0;
   // The range select rendered with named markers, to learn the order of its values.
   bool namedMarkers_ = false;

@@ -398,6 +398,23 @@ TEST_F(H2TablesTest, ReplacingByThePrefixedCopyRenamesOnlyTheCopysIndexes) {
   EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
 }
 
+// A user table's copy lies in QXLocal; dropping it leaves the table alone.
+TEST_F(H2TablesTest, DroppingAUserTablesCopyLeavesTheTable) {
+  connectAndCreate();
+  insertNote(QStringLiteral("1"));
+  driver_.DoCreateTableEx(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("NOTIZ")), nullptr, false,
+                          nullptr, QStringLiteral("TMP_"), 0);
+  TOrlRecord record;
+  record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+  record.SetValue(QStringLiteral("N_LFDNR"), QStringLiteral("2"));
+  driver_.InsertRecord(QStringLiteral("TMP_NOTIZ"), record, QStringLiteral("TMP_"));
+  EXPECT_EQ(count("TMP_NOTIZ"), 1);
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("TMP_NOTIZ")));
+  driver_.DoDropTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_"));
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_NOTIZ")));
+  EXPECT_EQ(count("NOTIZ"), 1);
+}
+
 TEST_F(H2TablesTest, ARangeOverASingleKeyField) {
   connectAndCreate();
   for (const char* number : {"A", "B", "C", "D", "E"}) insertArt(QString::fromLatin1(number));
