@@ -3,15 +3,18 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsBase.h"
+#include "database/core/OrlDbsData.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "foundation/base/_4string.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,6 +22,8 @@ namespace {
 constexpr char kRecord[] = "Record";
 constexpr char kFile[] = "File";
 constexpr qint64 kProgressInterval = 300;
+// The copy a table is filled as before it replaces the table.
+constexpr char16_t kCopyPrefix[] = u"TMP_";
 
 [[noreturn]] void RaiseMissingFile(const QString& path) {
   throw VQException(TranslateWide(QStringLiteral("!!Datei wurde nicht gefunden:")) + u' ' + path);
@@ -65,9 +70,48 @@ class TNotifyOff {
   bool before_;
 };
 
+// Keeps the driver from committing a large transaction in parts while it lives, so that rows
+// added to a table that stays can all be rolled back.
+class TWholeTransaction {
+ public:
+  explicit TWholeTransaction(TOrlDbsDataBase& driver) : driver_(driver), before_(driver.MaxTransactionRows()) {
+    driver_.SetMaxTransactionRows(0);
+  }
+  ~TWholeTransaction() { driver_.SetMaxTransactionRows(before_); }
+  TWholeTransaction(const TWholeTransaction&) = delete;
+  TWholeTransaction& operator=(const TWholeTransaction&) = delete;
+
+ private:
+  TOrlDbsDataBase& driver_;
+  qint32 before_;
+};
+
 void ReportMessages(const TXmlMessageEvent& onMessage, const QStringList& messages) {
   if (!onMessage) return;
   for (const QString& message : messages) onMessage(message, 1);
+}
+
+// The file's content into the BLOB field of the row of prefix + table; a file that is missing,
+// empty or too large leaves the field empty.
+void WriteBlobFile(TOrlDbsBase& database, const QString& table, const QStringList& keyFields,
+                   const QStringList& keyValues, const QString& field, const QString& path, const QString& prefix) {
+  QFile file(path);
+  QBuffer nothing;
+  QIODevice* stream = &file;
+  if (!file.open(QIODevice::ReadOnly)) {
+    nothing.open(QIODevice::ReadOnly);
+    stream = &nothing;
+  }
+  database.WriteBlobFromStream(table, keyFields, keyValues, field, *stream, nullptr, prefix);
+}
+
+// After a failure or a cancel: the copy goes; the error that led here is the one to report.
+void DropCopy(TOrlDbsBase& database, const QString& table, const QString& prefix) {
+  try {
+    database.DropTable(table, prefix);
+  } catch (const std::exception&) {
+    // A copy left behind is dropped by the next import of the table.
+  }
 }
 
 }  // namespace
@@ -96,7 +140,7 @@ void TInsertCache::Flush() {
   if (Records.Count() == 0) return;
   Messages.clear();
   try {
-    database_.InsertRecords(TableName, Records, &Messages, QString());
+    database_.InsertRecords(Prefix + TableName, Records, &Messages, Prefix);
   } catch (...) {
     ReportMessages(OnMessage, Messages);
     throw;
@@ -120,9 +164,9 @@ void TInsertCacheXMLImport::Flush() {
     // Rows the batch wrote before it failed are there; the rest go in one by one.
     for (int i = 0; i < Records.Count(); ++i) {
       TOrlRecord& row = *Records.GetRecord(i);
-      if (database_.RecordExistsByPrimaryKey(TableName, row)) continue;
+      if (database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) continue;
       Messages.clear();
-      database_.InsertRecord(TableName, row, &Messages, QString());
+      database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
       ReportMessages(OnMessage, Messages);
     }
     Records.Clear();
@@ -237,20 +281,31 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
     }
   };
 
+  // KEYVALUE keeps its identification rows; rows with new keys are added to them within one
+  // transaction that the driver does not commit in parts. Any other table is filled as a copy
+  // under the prefix that replaces the table only once it is complete: a driver may commit a
+  // table change at once and a large transaction in parts, neither of which may show a
+  // half-filled target.
   const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
+  const bool asCopy = described != nullptr && !(keyValueTable && database.TableExists(table));
+  const QString prefix = asCopy ? QString::fromUtf16(kCopyPrefix) : QString();
+  bool replacing = false;
+  std::optional<TWholeTransaction> whole;
+  if (!asCopy) whole.emplace(*database.GetDriver());
   database.BeginTransaction();
   try {
     const TNotifyOff notifyOff(database);
-    // The identification rows of KEYVALUE stay; rows with new keys are added to them.
-    if (described != nullptr && !(keyValueTable && database.TableExists(table))) {
+    if (asCopy) {
+      // Creating the copy drops one that an import killed on its way left behind.
       QStringList messages;
-      database.CreateTableEx(*described, &messages, false, nullptr, QString(), database.GetConfig()->GetDatabaseVersion());
+      database.CreateTableEx(*described, &messages, false, nullptr, prefix, database.GetConfig()->GetDatabaseVersion());
       ReportMessages(onMessage, messages);
     }
     for (const QString& dataFile : dataFiles) {
       if (cancel) break;
       const TXmlTableFileReader reader(dataFile);
       TInsertCacheXMLImport cache(database, table, onMessage);
+      cache.Prefix = prefix;
       ++fileNumber;
       reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
         ++rowsRead;
@@ -267,7 +322,7 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
           onRecord(table, row, version);
         else
           FillLanguageDefaults(table, row);
-        if (keyValueTable && database.RecordExistsByPrimaryKey(table, row)) return true;
+        if (keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix)) return true;
         cache.Add(row);
         for (const QString& blobField : blobFields) {
           QString relative;
@@ -278,7 +333,7 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
           cache.Flush();
           QStringList keyValues;
           row.GetValues(keyFields, keyValues);
-          database.WriteBlobFromFile(table, keyFields, keyValues, blobField, path, nullptr);
+          WriteBlobFile(database, table, keyFields, keyValues, blobField, path, prefix);
         }
         return true;
       });
@@ -289,14 +344,23 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
       cache.Flush();
       report(true);
     }
+    if (asCopy && !cancel) {
+      // A replace that fails on its way may have taken the table already: the complete copy
+      // then stays.
+      replacing = true;
+      database.ReplaceTable(table, prefix);
+    }
   } catch (...) {
     database.Rollback();
+    if (asCopy && !replacing) DropCopy(database, table, prefix);
     throw;
   }
-  if (cancel)
+  if (cancel) {
     database.Rollback();
-  else
+    if (asCopy) DropCopy(database, table, prefix);
+  } else {
     database.Commit();
+  }
 }
 
 void ImportTableFromXMLChecked(TOrlDbsBase& database, const QString& table, const QString& folder,

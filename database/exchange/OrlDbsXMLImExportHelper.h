@@ -4,10 +4,14 @@
 //
 // An import of a table checks its files first (the data files the index names, and with
 // checkBlobFiles every BLOB file the records name; a path that leaves the folder is refused),
-// then, in one transaction, recreates the table, reads every record into a row, completes the
-// row and inserts the rows in batches of 50, writing BLOB values from their files. A failure or
-// a cancel rolls the transaction back, so on a driver that rolls back the target table is as it
-// was before.
+// then, in one transaction, creates the table afresh as a copy under the prefix "TMP_" (a copy
+// left over from an import that was killed goes first), reads every record into a row, completes
+// the row and inserts the rows into the copy in batches of 50, writing BLOB values from their
+// files. Only once every row and BLOB is in does the copy replace the table. A failure or a cancel
+// rolls the transaction back and drops the copy: the target table is as it was before on every
+// driver, also on one that commits a table change at once or a large transaction in parts.
+// KEYVALUE keeps its table and its rows and gets the rows of new keys added within the
+// transaction.
 
 #include "database/exchange/OrlDbsXMLFiles.h"
 
@@ -35,12 +39,14 @@ class TInsertCache {
 
   // Appends a copy of the row; at BatchSize rows the cache is flushed.
   void Add(const TOrlRecord& row);
-  // Inserts the cached rows in one call and reports the driver's messages as warnings (also
-  // when the insert raises; the error passes on).
+  // Inserts the cached rows in one call into Prefix + TableName and reports the driver's messages
+  // as warnings (also when the insert raises; the error passes on).
   virtual void Flush();
 
   TOrlRecords Records;
   QString TableName;
+  // The rows go into the copy of the table under this prefix (empty: into the table).
+  QString Prefix;
   int BatchSize = 50;
   QStringList Messages;
   TXmlMessageEvent OnMessage;

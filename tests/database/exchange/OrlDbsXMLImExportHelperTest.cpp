@@ -1,6 +1,7 @@
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
 
 #include "config/model/ORLDataBaseDescription.h"
+#include "database/core/OrlDbsData.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/ui/VQDialogs.h"
@@ -212,6 +213,7 @@ TEST_P(FailedImportTest, LeavesTheTargetAsItWas) {
   EXPECT_EQ(rowsOf(QStringLiteral("PIC"), {"P_ID"}), before);
   EXPECT_EQ(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QStringLiteral("8"), QStringLiteral("P_DATA")),
             QByteArray("changed"));
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
   EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
 }
 
@@ -233,6 +235,30 @@ TEST_F(ImportTableFromXMLTest, CancelledImportLeavesTheTargetAsItWas) {
   });
   EXPECT_GT(calls, 1);
   EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
+  EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
+}
+
+// The driver commits every ten rows on its way: a cancel once the rows are in still leaves the
+// table as it was, whether the import creates it afresh (ART) or adds rows to it (KEYVALUE).
+TEST_F(ImportTableFromXMLTest, CancelAfterCommitsOnTheWayLeavesTheTargetAsItWas) {
+  fillArt(120);
+  exportTable(QStringLiteral("ART"));
+  dbs_.DeleteRecords(QStringLiteral("ART"), {"A_NR"}, {"K00005"});
+  QByteArray keys;
+  for (int i = 0; i < 120; ++i) keys += "<Record KV_KEY=\"New" + QByteArray::number(i) + "\" KV_VALUE=\"added\">\r\n</Record>\r\n";
+  writeExchange(QStringLiteral("KEYVALUE"), keys);
+  dbs_.GetDriver()->SetMaxTransactionRows(10);
+  for (const auto& [table, fields] : {std::pair{QStringLiteral("ART"), kArtFields},
+                                      std::pair{QStringLiteral("KEYVALUE"), QStringList{"KV_KEY", "KV_VALUE"}}}) {
+    SCOPED_TRACE(table.toStdString());
+    const QStringList before = rowsOf(table, fields);
+    int calls = 0;
+    importTable(table, false, {}, [&](qint32, qint32, const QString&, bool& cancel) { cancel = ++calls > 1; });
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(rowsOf(table, fields), before);
+    EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_") + table));
+  }
+  EXPECT_EQ(dbs_.GetDriver()->MaxTransactionRows(), 10);
   EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
 }
 

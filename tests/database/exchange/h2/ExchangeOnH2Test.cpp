@@ -53,15 +53,6 @@ class ExchangeOnH2Test : public testsupport::ExchangeTest {
             .arg(count - 1));
     dbs_.Commit();
   }
-  // Whether a rollback of the driver undoes a write.
-  bool rollsBack() {
-    dbs_.BeginTransaction();
-    insert(QStringLiteral("ART"), kArtFields, {"PROBE", "1", "probe"});
-    dbs_.Rollback();
-    const bool undone = rowsOf(QStringLiteral("ART"), {"A_NR"}).filter(QStringLiteral("PROBE")).isEmpty();
-    if (!undone) dbs_.DeleteRecords(QStringLiteral("ART"), {"A_NR"}, {"PROBE"});
-    return undone;
-  }
   void fillPictures(int count) {
     for (int i = 1; i <= count; ++i) {
       insert(QStringLiteral("PIC"), {"P_ID"}, {QString::number(i)});
@@ -103,25 +94,50 @@ TEST_F(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
   dbs_.DeleteAllRecords(QStringLiteral("ART"));
   dbs_.DeleteAllRecords(QStringLiteral("PIC"));
   insert(QStringLiteral("PIC"), {"P_ID"}, {"999"});
+  // The copy an import killed on its way left behind.
+  dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("PIC")), nullptr, false, nullptr,
+                     QStringLiteral("TMP_"), 0);
+  dbs_.InsertRecord(QStringLiteral("TMP_PIC"), *makeRow({"P_ID"}, {"1"}), nullptr, QStringLiteral("TMP_"));
   ImportTableFromXMLChecked(dbs_, QStringLiteral("ART"), folder_, true, {}, {}, 0, nullptr, {});
   ImportTableFromXMLChecked(dbs_, QStringLiteral("PIC"), folder_, true, {}, {}, 0, nullptr, {});
 
   EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), art);
   EXPECT_EQ(picturesOf(), pictures);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
 }
 
-// On a driver that rolls back, a failed or cancelled import leaves the table as it was.
+// A key twice in the files fails its batch; the rows then go in one by one, the first of the key
+// only, into the copy the table is filled as.
+TEST_F(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
+  insert(QStringLiteral("ART"), kArtFields, {"OLD", "0", "old"});
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  writeFile(QStringLiteral("export/ART1.XML"),
+            head + "<Record A_NR=\"K1\" A_MENGE=\"1\" A_TEXT=\"first\">\r\n</Record>\r\n"
+                   "<Record A_NR=\"K2\" A_MENGE=\"2\" A_TEXT=\"two\">\r\n</Record>\r\n"
+                   "<Record A_NR=\"K1\" A_MENGE=\"3\" A_TEXT=\"second\">\r\n</Record>\r\n"
+                   "<Record A_NR=\"K3\" A_MENGE=\"4\" A_TEXT=\"three\">\r\n</Record>\r\n</KORVANE>\r\n");
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("ART"), folder_, true, {}, {}, 0, nullptr, {});
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields),
+            (QStringList{"A_NR=K1;A_MENGE=1;A_TEXT=first", "A_NR=K2;A_MENGE=2;A_TEXT=two",
+                         "A_NR=K3;A_MENGE=4;A_TEXT=three"}));
+}
+
+// A failed or cancelled import leaves the table as it was, though creating a table commits at
+// once and the driver commits every ten rows here.
 TEST_F(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
-  if (!rollsBack()) GTEST_SKIP() << "the H2 driver does not roll transactions back";
   fillPictures(30);
   exportTable(QStringLiteral("PIC"));
   dbs_.DeleteRecords(QStringLiteral("PIC"), {"P_ID"}, {"4"});
   const QStringList before = picturesOf();
+  dbs_.GetDriver()->SetMaxTransactionRows(10);
 
   int calls = 0;
   ImportTableFromXMLUnchecked(dbs_, QStringLiteral("PIC"), QString(), folder_, false, {}, {}, 0, nullptr,
                               [&](qint32, qint32, const QString&, bool& cancel) { cancel = ++calls > 1; });
+  EXPECT_GT(calls, 1);
   EXPECT_EQ(picturesOf(), before);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
 
   // The last record names a BLOB outside the folder: refused after the rows before it went in.
   const QByteArray data = contentOf(exportPath("PIC1.XML"));
@@ -131,6 +147,7 @@ TEST_F(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
   EXPECT_THROW(ImportTableFromXMLUnchecked(dbs_, QStringLiteral("PIC"), QString(), folder_, false, {}, {}, 0, nullptr, {}),
                VQException);
   EXPECT_EQ(picturesOf(), before);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
 }
 
 }  // namespace
