@@ -991,7 +991,9 @@ void AddSystemTables(TOrlDataBaseDescription& description, long double version,
 
 bool IsUserDataTable(const QString& tableName, long double version) {
   for (const TUserTableRow& table : UserDataTables) {
-    if (tableName == FromView(table.Name)) return Holds(table.Condition, version);
+    // Compared in place: the writes of the database drivers ask this for every row.
+    if (QStringView(tableName) == QStringView(table.Name.data(), qsizetype(table.Name.size())))
+      return Holds(table.Condition, version);
   }
   return false;
 }

@@ -307,6 +307,8 @@ void TOrlDbsBase::FireTableChange(quint8 kind, const QString& table, const TOrlR
 }
 bool TOrlDbsBase::ReplaceTable(const QString& table, const QString& prefix) { return nat_->ReplaceTable(table, prefix); }
 
+void TOrlDbsBase::DropTable(const QString& table, const QString& prefix) { nat_->DropTable(table, prefix); }
+
 // ---- Look-ups by key ---------------------------------------------------------------------------------
 
 bool TOrlDbsBase::RecordExistsRec(const QString& table, const QStringList& keyNames, const TOrlRecord& record) {
@@ -315,13 +317,13 @@ bool TOrlDbsBase::RecordExistsRec(const QString& table, const QStringList& keyNa
   return nat_->RecordExists(table, keyNames, values);
 }
 
-bool TOrlDbsBase::RecordExistsByPrimaryKey(const QString& table, const TOrlRecord& record) {
+bool TOrlDbsBase::RecordExistsByPrimaryKey(const QString& table, const TOrlRecord& record, const QString& prefix) {
   const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
   const TOrlDataBaseTable* described = description->FindTable(table);
   if (described == nullptr) return false;
   QStringList keyNames;
   described->GetPrimaryKeyFields(keyNames);
-  return RecordExistsRec(table, keyNames, record);
+  return RecordExistsRec(prefix + table, keyNames, record);
 }
 
 // ---- Values by data type -------------------------------------------------------------------------------

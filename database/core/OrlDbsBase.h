@@ -172,6 +172,7 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   void FireTableChange(quint8 kind, const QString& table, const TOrlRecord* record, const QStringList* keyNames,
                        const QStringList* keyValues) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
+  void DropTable(const QString& table, const QString& prefix) override;
 
   // ---- The database object's own operations ----
   // True when the database is closed; otherwise OnBeforeClose may veto, and the database is
@@ -183,8 +184,9 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   void FilterChanged(qint32 change);
   // The record's values of the key names as the key of RecordExists.
   bool RecordExistsRec(const QString& table, const QStringList& keyNames, const TOrlRecord& record);
-  // RecordExistsRec with the table's primary key; false for a table the description lacks.
-  bool RecordExistsByPrimaryKey(const QString& table, const TOrlRecord& record);
+  // RecordExistsRec with the table's primary key, looked up in the table prefix + table; false
+  // for a table the description lacks.
+  bool RecordExistsByPrimaryKey(const QString& table, const TOrlRecord& record, const QString& prefix = QString());
   // The record's values as their columns want them: Booleans "1" or "0", integers that are no
   // integer "0" (with a message), prices in one form and enumeration lists wrapped (from
   // database version 4). With remove, multilingual and array fields leave the record.

@@ -341,6 +341,8 @@ void TOrlDbsDataBase::WriteBlob(const QString&, const QStringList&, const QStrin
 
 bool TOrlDbsDataBase::ReplaceTable(const QString&, const QString&) { RaiseAbstract("ReplaceTable"); }
 
+void TOrlDbsDataBase::DropTable(const QString&, const QString&) { RaiseAbstract("DropTable"); }
+
 // ---- Shared behaviour --------------------------------------------------------------------------
 
 void TOrlDbsDataBase::SetConfig(TOrlConfig* config) {
@@ -379,9 +381,27 @@ void TOrlDbsDataBase::DoCreateTable(const TOrlDataBaseTable& table, QStringList*
 
 void TOrlDbsDataBase::DoCreateTableEx(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly,
                                       QStringList* script, const QString& prefix, double version) {
+  ForgetTables();
+  CreateTable(table, messages, scriptOnly, script, prefix, version);
+  ForgetTables();
+}
+
+bool TOrlDbsDataBase::DoReplaceTable(const QString& table, const QString& prefix) {
+  ForgetTables();
+  const bool replaced = ReplaceTable(table, prefix);
+  ForgetTables();
+  return replaced;
+}
+
+void TOrlDbsDataBase::DoDropTable(const QString& table, const QString& prefix) {
+  ForgetTables();
+  DropTable(table, prefix);
+  ForgetTables();
+}
+
+void TOrlDbsDataBase::ForgetTables() {
   fieldInfos_.Clear();
   loadedTables_.clear();
-  CreateTable(table, messages, scriptOnly, script, prefix, version);
   existingTables_.clear();
   missingTables_.clear();
 }

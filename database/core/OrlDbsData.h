@@ -180,6 +180,8 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
                          const QString& fieldName, QIODevice& stream, const QString& prefix);
   // Drops the table and renames prefix + table (with its indexes) to the table's name.
   virtual bool ReplaceTable(const QString& table, const QString& prefix);
+  // Drops the table prefix + table; a table that is not there is no error.
+  virtual void DropTable(const QString& table, const QString& prefix);
 
   // ---- Shared behaviour ----
   // Stores the configuration (not owned) and calls ConfigAssigned.
@@ -200,6 +202,9 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   void DoCreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script);
   void DoCreateTableEx(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
                        const QString& prefix, double version);
+  // The roads to ReplaceTable and DropTable, with the caches emptied as around CreateTable.
+  bool DoReplaceTable(const QString& table, const QString& prefix);
+  void DoDropTable(const QString& table, const QString& prefix);
   // Counts rows about to be written in the running transaction; past MaxTransactionRows the
   // transaction is committed and begun anew. Nothing outside a transaction.
   void AddTransactionRows(qint32 count);
@@ -270,6 +275,8 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // The description's data type replaces the stored one where the server keeps a type the
   // description cannot show (a Boolean as a string of length 1).
   void ApplyDescriptionTypes(const QString& table);
+  // Empties the column information and both existence caches: a table came or went.
+  void ForgetTables();
 
   QSet<QString> existingTables_;
   QSet<QString> missingTables_;

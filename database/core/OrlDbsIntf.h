@@ -191,4 +191,5 @@ class IOrlDbsNat {
   virtual void FireTableChange(quint8 kind, const QString& table, const TOrlRecord* record,
                                const QStringList* keyNames, const QStringList* keyValues) = 0;
   virtual bool ReplaceTable(const QString& table, const QString& prefix) = 0;
+  virtual void DropTable(const QString& table, const QString& prefix) = 0;
 };

@@ -290,8 +290,10 @@ bool TOrlDbsNat::IsSameDatabase(IOrlDbsNat* other) {
 }
 
 bool TOrlDbsNat::ReplaceTable(const QString& table, const QString& prefix) {
-  return GetDriver()->ReplaceTable(table, prefix);
+  return GetDriver()->DoReplaceTable(table, prefix);
 }
+
+void TOrlDbsNat::DropTable(const QString& table, const QString& prefix) { GetDriver()->DoDropTable(table, prefix); }
 
 // ---- Events --------------------------------------------------------------------------------------
 
@@ -602,8 +604,9 @@ void TOrlDbsNat::WriteBlobFromFile(const QString& table, const QStringList& keyN
 void TOrlDbsNat::WriteBlobFromStream(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                      const QString& fieldName, QIODevice& stream, QStringList* messages,
                                      const QString& prefix) {
+  // The key values as the rows were fitted: to the columns of the table the rows are in.
   QStringList values = keyValues;
-  FitKeyValues(table, keyNames, values, nullptr);
+  FitKeyValues(prefix + table, keyNames, values, nullptr);
   TOrlDbsDataBase& driver = *GetDriver();
   const qint64 size = stream.size();
   const qint32 limit = driver.GetMaxBlobSize();
@@ -617,7 +620,7 @@ void TOrlDbsNat::WriteBlobFromStream(const QString& table, const QStringList& ke
   QByteArray nothing;
   QBuffer empty(&nothing);
   empty.open(QIODevice::ReadOnly);
-  driver.WriteBlob(table, keyNames, values, fieldName, empty, QString());
+  driver.WriteBlob(table, keyNames, values, fieldName, empty, prefix);
 }
 
 // ---- Queries ---------------------------------------------------------------------------------------

@@ -173,6 +173,7 @@ class TOrlDbsNat : public IOrlDbsNat {
   void FireTableChange(quint8 kind, const QString& table, const TOrlRecord* record, const QStringList* keyNames,
                        const QStringList* keyValues) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
+  void DropTable(const QString& table, const QString& prefix) override;
 
   // ---- Cutting values to their columns ----
   // Cuts the value to the column's width, keeping its start or its end; the columns of text

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -138,14 +139,31 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     Statement.reset();
   }
   void ReadRow(TOrlRecord& record) {
-    record.Clear();
-    const QStringList names = ResultSet->GetFieldNames();
+    const QStringList& names = ResultSet->GetFieldNames();
+    // A record that holds just the fields a read makes gets its values in place: a full read
+    // passes the same record row after row.
+    const bool refill = HoldsReadFields(record, names);
+    if (!refill) record.Clear();
     for (int i = 0; i < names.size(); ++i) {
-      if (ResultSet->GetFieldType(i) == ftBlob)
-        record.SetValue(names.at(i), QStringLiteral("(BLOB)"));
+      const QString value = ResultSet->GetFieldType(i) == ftBlob ? QStringLiteral("(BLOB)")
+                                                                 : owner_.DecodeValue(ResultSet->GetString(i));
+      if (refill)
+        record.GetField(i)->SetValue(value);
       else
-        record.SetValue(names.at(i), owner_.DecodeValue(ResultSet->GetString(i)));
+        record.SetValue(names.at(i), value);
     }
+    record.SetModified(false);
+  }
+  // The record has exactly the fields a read of these columns makes, in their order.
+  static bool HoldsReadFields(const TOrlRecord& record, const QStringList& names) {
+    if (record.FieldCount() != names.size()) return false;
+    for (int i = 0; i < names.size(); ++i) {
+      const TOrlField* field = record.GetField(i);
+      const bool asRead = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
+                          field->Name() == NormalizeFieldName(names.at(i));
+      if (!asRead) return false;
+    }
+    return true;
   }
   void ReadRecord(TOrlRecord& record) {
     if (!IsOffline()) return ReadRow(record);
@@ -810,7 +828,7 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
                                       int firstIndex, bool like, const QStringList& values,
                                       const QStringList& keyNames) {
   const auto description = GetConfig()->GetDatabaseDescription();
-  const QString base = BaseName(table, prefix);
+  const QString base = prefix.isEmpty() ? copies_.value(table.toUpper(), table) : BaseName(table, prefix);
   for (int i = 0; i < values.size(); ++i) {
     const TOrlDataBaseField* field = description->FindField(base, keyNames.value(i));
     if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
@@ -823,15 +841,28 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
   }
 }
 
+std::vector<bool> TOrlDbsDataBaseH2::IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
+                                                    const TOrlRecord& record) const {
+  // The table is looked up once, not once per field.
+  const TOrlDataBaseTable* described = description.FindTable(table);
+  std::vector<bool> integer(size_t(record.FieldCount()), false);
+  for (int i = 0; described != nullptr && i < record.FieldCount(); ++i) {
+    const TOrlDataBaseField* column = described->FindField(NormalizeFieldName(record.GetField(i)->Name()));
+    integer[size_t(i)] = column != nullptr && column->IsInteger();
+  }
+  return integer;
+}
+
 void TOrlDbsDataBaseH2::BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query,
                                          const TOrlRecord& record) {
-  // The table is looked up once per row, not once per field.
-  const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(table);
+  BindRecordValues(query, record, IntegerFields(*GetConfig()->GetDatabaseDescription(), table, record));
+}
+
+void TOrlDbsDataBaseH2::BindRecordValues(TJDBCSimpleAbfrageObj& query, const TOrlRecord& record,
+                                         const std::vector<bool>& integer) {
   for (int i = 0; i < record.FieldCount(); ++i) {
-    const TOrlField* field = record.GetField(i);
-    const QString value = EncodeValue(field->Value());
-    const TOrlDataBaseField* column = described != nullptr ? described->FindField(NormalizeFieldName(field->Name())) : nullptr;
-    if (column != nullptr && column->IsInteger())
+    const QString value = EncodeValue(record.GetField(i)->Value());
+    if (integer[size_t(i)])
       query.Statement->SetInt(i, StrToInt(value));
     else
       query.Statement->SetString(i, value);
@@ -1088,20 +1119,11 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
           filled.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
         }
     }
-    QStringList names;
-    QStringList markers;
-    for (int i = 0; i < values.FieldCount(); ++i) {
-      names << GetPhysicalFieldName(values.GetField(i)->Name());
-      markers << QStringLiteral("?");
-    }
     bool created = false;
-    TJDBCSimpleAbfrageObj* query =
-        PrepareQuery(table,
-                     QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
-                         names.join(u',') + QStringLiteral(") values (") + markers.join(u',') + u')',
-                     created);
+    const InsertStatement& insert = PrepareInsert(table, base, values);
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(table, insert.sql, created);
     try {
-      BindRecordValues(base, *query, values);
+      BindRecordValues(*query, values, insert.integer);
       query->Statement->ExecuteUpdate();
     } catch (...) {
       ReleaseQuery(query);
@@ -1109,6 +1131,32 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
     }
     ReleaseQuery(query);
   });
+}
+
+const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const QString& table, const QString& base,
+                                                                            const TOrlRecord& values) {
+  InsertStatement& last = lastInsert_;
+  TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+  bool same = last.description == description && last.table == table && last.base == base &&
+              last.fields.size() == values.FieldCount();
+  for (int i = 0; same && i < values.FieldCount(); ++i) same = last.fields.at(i) == values.GetField(i)->Name();
+  if (same) return last;
+  // Emptied first: should a step below fail, no half-made statement is taken for a later row.
+  last = InsertStatement();
+  last.integer = IntegerFields(*description, base, values);
+  last.table = table;
+  last.base = base;
+  QStringList names;
+  QStringList markers;
+  for (int i = 0; i < values.FieldCount(); ++i) {
+    last.fields << values.GetField(i)->Name();
+    names << GetPhysicalFieldName(values.GetField(i)->Name());
+    markers << QStringLiteral("?");
+  }
+  last.sql = QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
+             QStringLiteral(") values (") + markers.join(u',') + u')';
+  last.description = std::move(description);
+  return last;
 }
 
 void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
@@ -1168,7 +1216,8 @@ bool TOrlDbsDataBaseH2::ReadBlob(DbQuery* query, const QString& fieldName, QIODe
 void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                   const QString& fieldName, QIODevice& stream, const QString& prefix) {
   const QByteArray content = stream.readAll();
-  Writing(BaseName(table, prefix), [&] {
+  // The table is named without the prefix here.
+  Writing(table, [&] {
     const QString full = prefix + table;
     bool created = false;
     TJDBCSimpleAbfrageObj* query = PrepareQuery(
@@ -1287,16 +1336,31 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
   }
   closeLocal();
   Commit();
+  if (!prefix.isEmpty() && !scriptOnly) copies_.insert((prefix + table.Name).toUpper(), table.Name);
+}
+
+template <class Body>
+void TOrlDbsDataBaseH2::ChangingSchema(Body body) {
+  std::unique_ptr<TJDBCConnection> local;
+  BeginTransaction();
+  try {
+    RequestWriteForTable(QString(), QString());
+    body(local);
+  } catch (...) {
+    if (local) local->Disconnect();
+    RollbackAfterError();
+    throw;
+  }
+  if (local) local->Disconnect();
+  Commit();
 }
 
 bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix) {
   const QString target = table.toLower();
   const QString source = (prefix + table).toLower();
   const bool userTable = IsUserTable(table);
-  std::unique_ptr<TJDBCConnection> local;
-  BeginTransaction();
-  try {
-    RequestWriteForTable(QString(), QString());
+  copies_.remove((prefix + table).toUpper());
+  ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
     RunSchemaStatement(QStringLiteral("drop table if exists ") + target, userTable, local);
     if (userTable) {
       try {
@@ -1319,14 +1383,24 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
                                lower.mid(lowerPrefix.size()),
                            userTable, local);
     }
-  } catch (...) {
-    if (local) local->Disconnect();
-    RollbackAfterError();
-    throw;
-  }
-  if (local) local->Disconnect();
-  Commit();
+  });
   return true;
+}
+
+void TOrlDbsDataBaseH2::DropTable(const QString& table, const QString& prefix) {
+  const QString name = (prefix + table).toLower();
+  const bool userTable = IsUserTable(table);
+  copies_.remove(name.toUpper());
+  ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
+    const QString drop = QStringLiteral("drop table if exists ") + name;
+    RunSchemaStatement(drop, userTable, local);
+    if (!userTable) return;
+    try {
+      GetConnection().ExecuteSQL(drop);
+    } catch (...) {
+    }
+    extraLinkedTables_.removeIf([&name](const QString& linked) { return linked.toLower() == name; });
+  });
 }
 
 void TOrlDbsDataBaseH2::GetIgnoreCaseColumns(const QString& table, QStringList& list) {

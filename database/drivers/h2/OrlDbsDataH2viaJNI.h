@@ -28,6 +28,7 @@
 
 #include "database/core/OrlDbsDataSQL.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,7 @@ class TH2LockObject;
 class TJDBCConnection;
 class TJDBCSimpleAbfrageObj;
 class TH2SerializedPollObject;
+class TOrlDataBaseDescription;
 
 inline constexpr char16_t H2DatabaseTypeName[] = u"H2Database";
 inline constexpr char16_t kH2DataDatabase[] = u"QXData";
@@ -136,6 +138,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                  const QString& fieldName, QIODevice& stream, const QString& prefix) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
+  // A prefixed copy of a user table loses its link on the catalogue connection too.
+  void DropTable(const QString& table, const QString& prefix) override;
   QString GetParamPlaceholder(const QString& name, int number) override;
   QString BuildKeyWhereClause(const QStringList& keyFields, const QString& op) override;
   void DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
@@ -223,8 +227,12 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
                      bool like, const QStringList& values, const QStringList& keyNames);
+  // Per field of the record: whether it goes to an integer column of the described table.
+  std::vector<bool> IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
+                                  const TOrlRecord& record) const;
   // Binds the record's values from index 0 on, integers of the table's integer columns as such.
   void BindRecordValues(const QString& table, TJDBCSimpleAbfrageObj& query, const TOrlRecord& record);
+  void BindRecordValues(TJDBCSimpleAbfrageObj& query, const TOrlRecord& record, const std::vector<bool>& integer);
   TJDBCSimpleAbfrageObj& checked(DbQuery* query) const;
   DbQuery* Execute(TJDBCSimpleAbfrageObj* query);
   DbQuery* RunRecorded(const QString& sql, const QString& history, const QStringList& values,
@@ -232,6 +240,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // Runs a schema statement on the catalogue connection, or for a user table on a connection of
   // its own to QXLocal (kept in `local` until the caller's operation ends).
   void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // Runs body(local) with write access to everything inside its own transaction level, where
+  // body runs its statements by RunSchemaStatement; a failure rolls the level back.
+  template <class Body>
+  void ChangingSchema(Body body);
   // Runs a changing operation inside its own transaction level; a failure rolls the level back.
   template <class Body>
   void Writing(const QString& baseName, Body body);
@@ -268,9 +280,25 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   std::unique_ptr<TH2LockObject> localLock_;
   std::vector<TJDBCSimpleAbfrageObj*> openQueries_;
   QStringList extraLinkedTables_;
+  // The copies created under a prefix (upper case) and the described tables they copy: a key
+  // bound for a copy takes the column of its table.
+  QHash<QString, QString> copies_;
   int openCount_ = 0;
   // The range select rendered with named markers, to learn the order of its values.
   bool namedMarkers_ = false;
+  // The last insert statement, what it was rendered for and which of its fields are integers: a
+  // bulk insert writes row after row with the same fields, so all of it is worked out once. The
+  // description is held so that a newer one is told apart.
+  struct InsertStatement {
+    QString table;
+    QString base;
+    QStringList fields;
+    std::shared_ptr<const TOrlDataBaseDescription> description;
+    QString sql;
+    std::vector<bool> integer;
+  };
+  const InsertStatement& PrepareInsert(const QString& table, const QString& base, const TOrlRecord& values);
+  InsertStatement lastInsert_;
 };
 
 // The idle and waiting-writer poll of h2Serialized mode: a 300 ms timer on the user-interface

@@ -125,24 +125,18 @@ constexpr std::array<TJniMethodRow, kJdbcMethodCount> kJdbcMethods = {{
     {"java/sql/SQLException", "Dynamic", "getErrorCode", "()I"},
 }};
 
-// The JDBC binding of the process's VM, and the argument lists every call reuses: the general
-// one is cleared and refilled, the one-cell and two-cell lists have their cells replaced in
-// place for the per-column calls. All of it lives on the user-interface thread.
+// The JDBC binding of the process's VM, and the argument list the calls reuse (cleared and
+// refilled); the per-column calls pass their few plain arguments on the stack. All of it lives
+// on the user-interface thread.
 struct Jdbc {
-  // The lists hold references of the VM, which lives on while the process ends; they are left
-  // to the end of the process rather than handed back from whichever thread runs the exit.
-  ~Jdbc() {
-    (void)args.release();
-    (void)intArg.release();
-    (void)intStringArgs.release();
-  }
+  // The list holds references of the VM, which lives on while the process ends; it is left to
+  // the end of the process rather than handed back from whichever thread runs the exit.
+  ~Jdbc() { (void)args.release(); }
 
   JNIEnv* env = nullptr;
   TJavaClassRefs classes;
   TJavaMethodIds methods;
   std::unique_ptr<TJniParameterList> args;
-  std::unique_ptr<TJniParameterList> intArg;
-  std::unique_ptr<TJniParameterList> intStringArgs;
   int connections = 0;
   int statements = 0;
   int preparedStatements = 0;
@@ -170,13 +164,16 @@ TJniParameterList& args() {
   return list;
 }
 
-// An index argument in the one-cell list.
-const jvalue* indexArg(int index) {
-  env();
-  TJniParameterList& list = *state().intArg;
-  list.SetInt(0, index);
-  return list.GetArgs();
-}
+// An index argument, or an index and a number: the per-column calls pass nothing the list
+// would have to own.
+struct IntArgs {
+  explicit IntArgs(int first, int second = 0) {
+    cells[0].j = cells[1].j = 0;  // the whole cells, so that the narrower values leave no stale bytes
+    cells[0].i = first;
+    cells[1].i = second;
+  }
+  jvalue cells[2];
+};
 
 // One call of a bound method and the check for a Java exception after it.
 template <class Result>
@@ -240,11 +237,6 @@ void BindJdbcMethods() {
   SetJavaSystemProperty(QStringLiteral("h2.bindAddress"), QStringLiteral("localhost"));
   BindJavaMethods(e, s.classes, kJdbcClasses, s.methods, kJdbcMethods);
   s.args = std::make_unique<TJniParameterList>(e);
-  s.intArg = std::make_unique<TJniParameterList>(e);
-  s.intArg->AddInt(0);
-  s.intStringArgs = std::make_unique<TJniParameterList>(e);
-  s.intStringArgs->AddInt(0);
-  s.intStringArgs->AddNull();
   s.env = e;
 }
 
@@ -351,18 +343,18 @@ void CloseStatement(jobject statement) {
 }
 
 void SetInt(jobject statement, int index, int value) {
-  TJniParameterList& list = args();
-  list.AddInt(index);
-  list.AddInt(value);
-  callVoid(statement, kPreparedSetInt, list.GetArgs());
+  callVoid(statement, kPreparedSetInt, IntArgs(index, value).cells);
 }
 
 void SetString(jobject statement, int index, const QString& text) {
-  env();
-  TJniParameterList& list = *state().intStringArgs;
-  list.SetInt(0, index);
-  list.SetString(1, text);
-  callVoid(statement, kPreparedSetString, list.GetArgs());
+  JNIEnv* e = env();
+  IntArgs arguments(index);
+  const jstring string = WideStringToJString(e, text);
+  arguments.cells[1].l = string;
+  e->CallVoidMethodA(statement, method(kPreparedSetString), arguments.cells);
+  // Deleting a reference is allowed while an exception is pending.
+  e->DeleteLocalRef(string);
+  CheckJavaException(e);
 }
 
 void SetBytes(jobject statement, int index, jbyteArray bytes) {
@@ -393,13 +385,11 @@ int GetRow(jobject resultSet) { return callInt(resultSet, kResultGetRow); }
 
 void BeforeFirst(jobject resultSet) { callVoid(resultSet, kResultBeforeFirst); }
 
-bool Absolute(jobject resultSet, int row) {
-  TJniParameterList& list = args();
-  list.AddInt(row);
-  return callBool(resultSet, kResultAbsolute, list.GetArgs());
-}
+bool Absolute(jobject resultSet, int row) { return callBool(resultSet, kResultAbsolute, IntArgs(row).cells); }
 
-QString GetString(jobject resultSet, int index) { return callString(resultSet, kResultGetStringByIndex, indexArg(index)); }
+QString GetString(jobject resultSet, int index) {
+  return callString(resultSet, kResultGetStringByIndex, IntArgs(index).cells);
+}
 
 QString GetString(jobject resultSet, const QString& name) {
   TJniParameterList& list = args();
@@ -407,11 +397,7 @@ QString GetString(jobject resultSet, const QString& name) {
   return callString(resultSet, kResultGetStringByName, list.GetArgs());
 }
 
-int GetInt(jobject resultSet, int index) {
-  TJniParameterList& list = args();
-  list.AddInt(index);
-  return callInt(resultSet, kResultGetInt, list.GetArgs());
-}
+int GetInt(jobject resultSet, int index) { return callInt(resultSet, kResultGetInt, IntArgs(index).cells); }
 
 jbyteArray GetBytes(jobject resultSet, const QString& name) {
   TJniParameterList& list = args();
@@ -426,14 +412,12 @@ void CloseResultSet(jobject resultSet) {
 
 int GetColumnCount(jobject metaData) { return callInt(metaData, kColumnCount); }
 
-QString GetColumnName(jobject metaData, int index) { return callString(metaData, kColumnName, indexArg(index)); }
+QString GetColumnName(jobject metaData, int index) { return callString(metaData, kColumnName, IntArgs(index).cells); }
 
-int GetColumnType(jobject metaData, int index) { return callInt(metaData, kColumnType, indexArg(index)); }
+int GetColumnType(jobject metaData, int index) { return callInt(metaData, kColumnType, IntArgs(index).cells); }
 
 int GetColumnDisplaySize(jobject metaData, int index) {
-  TJniParameterList& list = args();
-  list.AddInt(index);
-  return callInt(metaData, kColumnDisplaySize, list.GetArgs());
+  return callInt(metaData, kColumnDisplaySize, IntArgs(index).cells);
 }
 
 }  // namespace jdbc

@@ -283,7 +283,9 @@ QString JStringToWideString(JNIEnv* env, jstring text) {
 }
 
 jstring WideStringToJString(JNIEnv* env, const QString& text) {
-  const jstring result = env->NewString(reinterpret_cast<const jchar*>(text.utf16()), jsize(text.size()));
+  // constData, not utf16: the length is passed, and utf16 would copy a literal's text to end it
+  // with a zero.
+  const jstring result = env->NewString(reinterpret_cast<const jchar*>(text.constData()), jsize(text.size()));
   if (!result) {
     env->ExceptionClear();  // the VM's OutOfMemoryError; the caller gets the system's own error
     throw VQException(QStringLiteral("Fehler in Methode WideStringToJString: ") + QString::number(text.size()));
@@ -364,7 +366,7 @@ void TJniParameterList::AddCharArray(const QString& text) {
   const jcharArray array = env_->NewCharArray(jsize(text.size()));
   CheckJavaException(env_);
   Append(array).l = array;
-  env_->SetCharArrayRegion(array, 0, jsize(text.size()), reinterpret_cast<const jchar*>(text.utf16()));
+  env_->SetCharArrayRegion(array, 0, jsize(text.size()), reinterpret_cast<const jchar*>(text.constData()));
   CheckJavaException(env_);
 }
 

@@ -298,6 +298,12 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
     return true;
   }
 
+  void DropTable(const QString& table, const QString& prefix) override {
+    CheckConnected();
+    CheckFailure("DropTable");
+    database().remove(GetPhysicalTableName(prefix + table));
+  }
+
   bool GetIndexFields(const QString& table, QStringList& list) override {
     CheckFailure("GetIndexFields");
     list.clear();

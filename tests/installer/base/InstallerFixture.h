@@ -2,8 +2,10 @@
 // A medium in the test's own folder with an installation configuration on it, and the install
 // parameters of a run over it.
 
+#include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
 
 #include "tests/support/ScriptedDialogService.h"
 #include "tests/support/TempEnvironment.h"
@@ -32,6 +34,15 @@ inline QByteArray InstallConfigDocument(const QByteArray& content, const QByteAr
 // A file that carries a version, as the system's programs and language files do.
 inline QByteArray VersionedFile(const QByteArray& version, const QByteArray& productName = "Korvane Catalogue") {
   return "ORL-VERSIONINFO\nFileVersion=" + version + "\nProductName=" + productName + "\nEND-ORL-VERSIONINFO\n";
+}
+
+// A list section ("Files", "Error", "Warning" ...) of the uninstall log in an installation folder.
+inline QStringList UninstallLogList(const QString& instDir, const QString& name) {
+  TOrlConfigXML log;
+  log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
+  QStringList list;
+  ReadUninstallLogList(&log, name, list);
+  return list;
 }
 
 class InstallerTest : public TempEnvironmentTest {

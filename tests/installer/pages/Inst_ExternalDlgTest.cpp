@@ -104,11 +104,7 @@ class ExternalPage : public testsupport::PageTest {
   }
   // A list section of the install log in INSTDIR.
   QStringList logList(const char* name) {
-    TOrlConfigXML log;
-    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
-    QStringList list;
-    ReadUninstallLogList(&log, QLatin1String(name), list);
-    return list;
+    return testsupport::UninstallLogList(instDir, QLatin1String(name));
   }
 
   QString instDir;

@@ -63,11 +63,7 @@ class CopyPage : public InstallerTest {
     InstallerTest::TearDown();
   }
   QStringList logList(const char* name) {
-    TOrlConfigXML log;
-    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
-    QStringList list;
-    ReadUninstallLogList(&log, QLatin1String(name), list);
-    return list;
+    return testsupport::UninstallLogList(instDir, QLatin1String(name));
   }
   void setParam(const char* name, const QString& value, const QString& flag = QString()) {
     SetInstallParam(QLatin1String(name), value, flag);

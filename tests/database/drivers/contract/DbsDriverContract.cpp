@@ -306,6 +306,42 @@ TEST_P(DbsDriverContract, ReplacesATableByItsPrefixedCopy) {
   EXPECT_EQ(rowsOf(driver().CreateAbfrageAll(kTable, {}, 0)), QStringList{QStringLiteral("B|||new")});
 }
 
+// The copy under a prefix takes its own BLOBs (an empty one too) and is dropped alone.
+TEST_P(DbsDriverContract, APrefixedCopyTakesItsBlobsAndIsDroppedAlone) {
+  const QString copy = QStringLiteral("TMP_CPARTS");
+  const QStringList key{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("x")};
+  const auto write = [&](const QString& prefix, QByteArray bytes) {
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    dbs_.WriteBlobFromStream(kTable, kKeys, key, QStringLiteral("P_PIC"), stream, nullptr, prefix);
+  };
+  const auto blobOf = [&](const QString& table) {
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    dbs_.ReadBlobToStream(table, kKeys, key, QStringLiteral("P_PIC"), stream, 0);
+    return stream.readAll();
+  };
+  insert(key.at(0), key.at(1), key.at(2), QStringLiteral("table"));
+  write(QString(), "kept");
+  dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(kTable), nullptr, false, nullptr,
+                     QStringLiteral("TMP_"), 0);
+  TOrlRecord record;
+  for (int i = 0; i < kKeys.size(); ++i) record.SetValue(kKeys.at(i), key.at(i));
+  record.SetValue(QStringLiteral("P_TEXT"), QStringLiteral("copy"));
+  dbs_.InsertRecord(copy, record, nullptr, QStringLiteral("TMP_"));
+  write(QStringLiteral("TMP_"), "copied");
+  EXPECT_EQ(blobOf(copy), QByteArray("copied"));
+  write(QStringLiteral("TMP_"), QByteArray());
+  EXPECT_EQ(blobOf(copy), QByteArray());
+  EXPECT_EQ(blobOf(kTable), QByteArray("kept"));
+
+  dbs_.DropTable(kTable, QStringLiteral("TMP_"));
+  EXPECT_FALSE(dbs_.TableExists(copy));
+  EXPECT_NO_THROW(dbs_.DropTable(kTable, QStringLiteral("TMP_")));
+  EXPECT_EQ(rowsOf(driver().CreateAbfrageAll(kTable, {}, 0)), QStringList{QStringLiteral("A|1|x|table")});
+  EXPECT_EQ(blobOf(kTable), QByteArray("kept"));
+}
+
 TEST_P(DbsDriverContract, SelectsTheRowsOfTheQueryModel) {
   insert(QStringLiteral("abc"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("klein"));
   insert(QStringLiteral("ABC"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("groß"));

@@ -12,6 +12,7 @@
 
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
+#include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ManualClockScope.h"
 
@@ -31,18 +32,6 @@
 
 namespace testsupport {
 namespace {
-
-// The start-up steps the program runs before it opens a database with the driver.
-void StartH2Driver() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
-}
 
 DbsDriverUnderTest H2Driver() {
   DbsDriverUnderTest driver;
@@ -304,6 +293,41 @@ TEST_F(H2TablesTest, AFailedWriteRollsTheWholeTransactionBack) {
   EXPECT_EQ(count("ART"), 0);
 }
 
+TEST_F(H2TablesTest, RowsOfOtherFieldsInTurnAreWrittenAsGivenAndReadIntoOneRecord) {
+  connectAndCreate();
+  // Inserts whose fields change from row to row: other order, fewer fields, another table between.
+  insertArt(QStringLiteral("A-1"));
+  TOrlRecord reversed;
+  reversed.SetValue(QStringLiteral("MENGE"), QStringLiteral("5"));
+  reversed.SetValue(QStringLiteral("ARTNR"), QStringLiteral("A-2"));
+  driver_.InsertRecord(QStringLiteral("ART"), reversed, QString());
+  insertNote(QStringLiteral("1"));
+  TOrlRecord numberOnly;
+  numberOnly.SetValue(QStringLiteral("ARTNR"), QStringLiteral("A-3"));
+  driver_.InsertRecord(QStringLiteral("ART"), numberOnly, QString());
+  insertArt(QStringLiteral("A-4"));
+  EXPECT_EQ(count("NOTIZ"), 1);
+
+  // One record for every row, as a full read passes it; before the first it held as many fields,
+  // one of them of another name.
+  TOrlRecord record;
+  for (const char* name : {"ARTNR", "OTHER", "T_STAMP"})
+    record.SetValue(QString::fromLatin1(name), QStringLiteral("x"));
+  record.SetModified(true);
+  QStringList rows;
+  DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0);
+  for (; !driver_.QueryEof(query); driver_.QueryNext(query)) {
+    driver_.QueryReadRecord(query, record);
+    EXPECT_FALSE(record.IsModified());
+    rows << record.ToText();
+  }
+  driver_.FreeQuery(query);
+  EXPECT_EQ(rows, QStringList({QStringLiteral("ARTNR = A-1; MENGE = 1; T_STAMP = "),
+                               QStringLiteral("ARTNR = A-2; MENGE = 5; T_STAMP = "),
+                               QStringLiteral("ARTNR = A-3; MENGE = 0; T_STAMP = "),
+                               QStringLiteral("ARTNR = A-4; MENGE = 1; T_STAMP = ")}));
+}
+
 TEST_F(H2TablesTest, DetachDropsOnlyTheLinksNotACatalogueTableOfTheSameName) {
   // QXLocal holds a table ART too, made before the driver ever listed QXLocal's tables.
   const QString local = root() + QStringLiteral("/Data/O'Local");
@@ -372,6 +396,23 @@ TEST_F(H2TablesTest, ReplacingByThePrefixedCopyRenamesOnlyTheCopysIndexes) {
               QStringList{QString::fromLatin1(number)});
   }
   EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
+}
+
+// A user table's copy lies in QXLocal; dropping it leaves the table alone.
+TEST_F(H2TablesTest, DroppingAUserTablesCopyLeavesTheTable) {
+  connectAndCreate();
+  insertNote(QStringLiteral("1"));
+  driver_.DoCreateTableEx(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("NOTIZ")), nullptr, false,
+                          nullptr, QStringLiteral("TMP_"), 0);
+  TOrlRecord record;
+  record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+  record.SetValue(QStringLiteral("N_LFDNR"), QStringLiteral("2"));
+  driver_.InsertRecord(QStringLiteral("TMP_NOTIZ"), record, QStringLiteral("TMP_"));
+  EXPECT_EQ(count("TMP_NOTIZ"), 1);
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("TMP_NOTIZ")));
+  driver_.DoDropTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_"));
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_NOTIZ")));
+  EXPECT_EQ(count("NOTIZ"), 1);
 }
 
 TEST_F(H2TablesTest, ARangeOverASingleKeyField) {

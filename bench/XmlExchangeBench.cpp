@@ -1,0 +1,177 @@
+// The XML export and import of a table against H2's own SCRIPT TO and RUNSCRIPT of the same table,
+// in the same run, on H2 databases in a work folder: a 7-column table and a table with a BLOB per
+// row. Run through bench/xml_exchange_bench.sh, or directly:
+//   xml_exchange_bench <empty folder> [rows, default 200000] [BLOB rows, default 5000]
+//                      [rows imported, default as exported]
+// The tables are filled by one SQL statement each (not timed). The XML side runs through the
+// program's database object and the H2 driver; the H2 side runs its statements on a plain JDBC
+// connection to a database of its own, filled the same way with the same table.
+
+#include "config/model/OrlDbsTypes.h"
+#include "config/store/OrlConfigExe.h"
+#include "database/core/OrlDbsExe.h"
+#include "database/drivers/h2/OrlDbsDataH2LockObject.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
+#include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJNI_JDBC.h"
+#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/exchange/OrlDbsXMLExport.h"
+#include "database/exchange/OrlDbsXMLImExportHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QByteArray kTables =
+    "<TABLES>"
+    "<BENCH><Felder><B_NR><Size>i12</Size></B_NR><B_MENGE><Typ>i4</Typ></B_MENGE>"
+    "<B_TEXT1><Size>i50</Size></B_TEXT1><B_TEXT2><Size>i50</Size></B_TEXT2><B_TEXT3><Size>i50</Size></B_TEXT3>"
+    "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
+    "<UserIndexe><Key><Fields>lsB_NR</Fields><Unique>bTrue</Unique></Key></UserIndexe></BENCH>"
+    "<BENCHI><Felder><B_NR><Size>i12</Size></B_NR><B_MENGE><Typ>i4</Typ></B_MENGE>"
+    "<B_TEXT1><Size>i50</Size></B_TEXT1><B_TEXT2><Size>i50</Size></B_TEXT2><B_TEXT3><Size>i50</Size></B_TEXT3>"
+    "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
+    "<UserIndexe><Key><Fields>lsB_NR</Fields><Unique>bTrue</Unique></Key></UserIndexe></BENCHI>"
+    "<BLOBT><Felder><BL_ID><Typ>i4</Typ></BL_ID><BL_DATA><Typ>i2</Typ></BL_DATA></Felder>"
+    "<UserIndexe><Key><Fields>lsBL_ID</Fields><Unique>bTrue</Unique></Key></UserIndexe></BLOBT>"
+    "</TABLES>";
+
+// The same rows on both sides: seven columns, a key, a number and five texts.
+QString FillSql(const QString& table, int rows) {
+  return QStringLiteral(
+             "insert into %1 (b_nr, b_menge, b_text1, b_text2, b_text3, b_text4, b_text5) select 'K' || lpad(x, 9, "
+             "'0'), x, 'Benennung ' || x, 'Werkstoff & Norm ' || mod(x, 97), 'Bemerkung <' || mod(x, 13) || '>', "
+             "'Hersteller ' || mod(x, 31), 'Zeile \"' || x || '\"' from system_range(0, %2)")
+      .arg(table)
+      .arg(rows - 1);
+}
+// 2,000 bytes per BLOB.
+QString FillBlobSql(int rows) {
+  return QStringLiteral("insert into blobt (bl_id, bl_data) select x, stringtoutf8(repeat('BLOB' || mod(x, 10), 400)) "
+                        "from system_range(1, %1)")
+      .arg(rows);
+}
+
+double Seconds(const std::function<void()>& body) {
+  QElapsedTimer timer;
+  timer.start();
+  body();
+  return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void Report(const char* what, int rows, double seconds) {
+  std::printf("%-44s %8d rows %9.2f s %10.0f rows/s\n", what, rows, seconds, rows / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  const QStringList args = application.arguments();
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: xml_exchange_bench <empty folder> [rows] [BLOB rows] [rows imported]\n");
+    return 2;
+  }
+  const QString folder = QDir(args[1]).absolutePath();
+  const int rows = args.size() > 2 ? args[2].toInt() : 200000;
+  const int blobRows = args.size() > 3 ? args[3].toInt() : 5000;
+  const int importRows = args.size() > 4 ? args[4].toInt() : rows;
+  InitializeVQJavaHelper();
+  InitializeVQH2DatabaseHelper();
+  InitializeVQJNI_JDBC();
+  InitializeOrlDbsDataH2LockObject();
+  InitializeOrlDbsDataH2viaJNI();
+
+  try {
+    // The XML side: the program's database object over the H2 driver.
+    QDir().mkpath(folder + QStringLiteral("/xml/Data"));
+    const QString project = folder + QStringLiteral("/xml/Data/Orl.vqk");
+    {
+      QFile file(project);
+      if (!file.open(QIODevice::WriteOnly)) return 1;
+      file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><DATABASE><TYP>sH2Database"
+                 "</TYP><H2Database></H2Database>" + kTables + "</DATABASE></KORVANE>");
+    }
+    TOrlConfigExe config;
+    config.OpenFile(project, true);
+    TOrlDbsExe database;
+    database.SetConfig(&config);
+    if (!database.CreateDatabase(true, nullptr, 0, nullptr, QString())) return 1;
+    database.SetActive(true);
+    // The driver holds write access from a write to the end of the transaction around it.
+    database.BeginTransaction();
+    for (const char* table : {"BENCH", "BENCHI", "BLOBT"}) {
+      TOrlRecord row;
+      row.SetValue(QString::fromLatin1(table == QByteArrayView("BLOBT") ? "BL_ID" : "B_NR"), QStringLiteral("-1"));
+      database.InsertRecord(QString::fromLatin1(table), row, nullptr, QString());
+    }
+    auto& connection = dynamic_cast<TOrlDbsDataBaseH2&>(*database.GetDriver()).GetConnection();
+    connection.ExecuteSQL(QStringLiteral("delete from bench"));
+    connection.ExecuteSQL(QStringLiteral("delete from benchi"));
+    connection.ExecuteSQL(QStringLiteral("delete from blobt"));
+    connection.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
+    connection.ExecuteSQL(FillSql(QStringLiteral("benchi"), importRows));
+    connection.ExecuteSQL(FillBlobSql(blobRows));
+    database.Commit();
+
+    const QString exchange = folder + QStringLiteral("/exchange");
+    const auto exportTable = [&](const char* table) {
+      ExportTableToXML(database, QString::fromLatin1(table), exchange, {}, nullptr, nullptr, false, false, true, {});
+    };
+    const auto importTable = [&](const char* table) {
+      ImportTableFromXMLUnchecked(database, QString::fromLatin1(table), QString(), exchange, false, {}, {}, 0, nullptr,
+                                  {});
+    };
+    // H2's own: a plain JDBC connection to a database of its own with the same tables.
+    TJDBCConnection h2;
+    h2.SetUrl(QStringLiteral("jdbc:h2:%1/script/bench").arg(folder));
+    h2.SetUser(QStringLiteral("vq"));
+    h2.SetPassword(QStringLiteral("pw"));
+    h2.Connect(true);
+    const QString columns = QStringLiteral(
+        "(b_nr varchar(12) not null primary key, b_menge int, b_text1 varchar(50), b_text2 varchar(50), "
+        "b_text3 varchar(50), b_text4 varchar(50), b_text5 varchar(50))");
+    h2.ExecuteSQL(QStringLiteral("create table bench ") + columns);
+    h2.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
+    h2.ExecuteSQL(QStringLiteral("create table blobt (bl_id int not null primary key, bl_data blob)"));
+    h2.ExecuteSQL(FillBlobSql(blobRows));
+    const QString script = folder + QStringLiteral("/script/bench.sql");
+    const QString blobScript = folder + QStringLiteral("/script/blobt.sql");
+
+    std::printf("runtime: %s\n", qPrintable(GetJvmDllPath()));
+    Report("XML export, 7 columns", rows, Seconds([&] { exportTable("BENCH"); }));
+    Report("H2 SCRIPT TO, 7 columns", rows,
+           Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));
+    Report("XML export, BLOB per row", blobRows, Seconds([&] { exportTable("BLOBT"); }));
+    Report("H2 SCRIPT TO, BLOB per row", blobRows,
+           Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table blobt").arg(blobScript)); }));
+
+    exportTable("BENCHI");
+    Report("XML import, 7 columns", importRows, Seconds([&] { importTable("BENCHI"); }));
+    h2.ExecuteSQL(QStringLiteral("drop table bench"));
+    Report("H2 RUNSCRIPT, 7 columns", rows,
+           Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(script)); }));
+    Report("XML import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT"); }));
+    h2.ExecuteSQL(QStringLiteral("drop table blobt"));
+    Report("H2 RUNSCRIPT, BLOB per row", blobRows,
+           Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(blobScript)); }));
+    if (database.CountTableRecords(QStringLiteral("BENCHI")) != importRows ||
+        database.CountTableRecords(QStringLiteral("BLOBT")) != blobRows) {
+      std::fprintf(stderr, "the imported tables do not hold every row\n");
+      return 1;
+    }
+    h2.Disconnect();
+    database.SetActive(false);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "failed: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

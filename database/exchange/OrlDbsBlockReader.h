@@ -1,0 +1,69 @@
+#pragma once
+// Reads a whole table row by row without asking the database for all rows at once: it walks a
+// unique index in blocks, each block a range query that starts at the key of the last row of the
+// block before, so that a table of any size is never held in memory. The export of tables to XML
+// files and the refill of the drawing pool read tables this way; it works through the database
+// object's query interface and so with every driver.
+//
+// Each new block's query begins with the row at which the block before stopped; that row is
+// delivered once, from the new query. A driver that cannot run the range query (for instance
+// because of the index's field types), or a table whose configured indexes are missing on the
+// server, is read by one query over the whole table instead.
+
+#include <QString>
+#include <QStringList>
+
+class DbQuery;
+class TOrlDbsBase;
+class TOrlRecord;
+
+class TOrlDbsBlockReader {
+ public:
+  // Blocks of 20,000 rows, sized per table.
+  TOrlDbsBlockReader();
+  ~TOrlDbsBlockReader();
+  TOrlDbsBlockReader(const TOrlDbsBlockReader&) = delete;
+  TOrlDbsBlockReader& operator=(const TOrlDbsBlockReader&) = delete;
+
+  // The block size, at least 2.
+  void SetBlockSize(int size);
+  // Opens the table along its primary index (the first unique one).
+  bool Open(TOrlDbsBase& database, const QString& table);
+  // Opens the table along the first unique index whose leading fields are the given ones
+  // (compared without regard to case); raises VQException "Kein passender Index gefunden!" when
+  // there is none. False when the table does not exist or the index keeps no field the driver
+  // knows.
+  bool OpenEx(TOrlDbsBase& database, const QString& table, const QStringList& indexFields);
+  // The next row of the table; false at the end.
+  bool ReadNext(TOrlRecord& row);
+  // Frees the open query.
+  void Close();
+
+  // Rows per block: with SizePerTable 100 for a table with a BLOB field, else the configured
+  // size divided by one more than the number of long text fields.
+  int BlockSize() const { return blockSize_; }
+  int BaseBlockSize() const { return baseBlockSize_; }
+  bool WholeTable() const { return wholeTable_; }
+  const QStringList& KeyFields() const { return keyFields_; }
+  // How many queries the reader opened since Open: one per block, or one for the whole table.
+  int QueriesOpened() const { return queriesOpened_; }
+
+  // The block size is derived from the table's fields (true from creation).
+  bool SizePerTable = true;
+
+ private:
+  // The range query from KeyStart, or the whole-table query when the range query cannot run.
+  void OpenQuery();
+  void OpenWholeTable();
+
+  TOrlDbsBase* database_ = nullptr;
+  int blockSize_ = 0;
+  int baseBlockSize_ = 0;
+  int blockRows_ = 0;
+  int queriesOpened_ = 0;
+  QString tableName_;
+  QStringList keyFields_;
+  QStringList keyStart_;
+  bool wholeTable_ = false;
+  DbQuery* query_ = nullptr;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The export of one catalogue table into a folder of XML files (format: OrlDbsXMLFiles.h). The
+// table is read in blocks (OrlDbsBlockReader.h), so a table of any size is never held in memory;
+// large values go into BLOB files of their own.
+
+#include "config/store/OrlConfig.h"
+#include "database/exchange/OrlDbsXMLFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TOrlDbsBase;
+class TOrlRecord;
+class TXmlTableFileWriter;
+
+// Asked for every row read: clearing include leaves the row out (it still counts as read).
+using TExportFilterRecordEvent = std::function<void(const QString& table, const TOrlRecord& row, bool& include)>;
+
+class TExportTableToXMLClass {
+ public:
+  TExportTableToXMLClass(TOrlDbsBase& database, const QString& folder);
+
+  // Writes every data, BLOB and index file of the table. A table the database lacks writes
+  // nothing. After a cancel the data files written so far stay and no index file is written.
+  // A row count that differs from the rows read is reported to messages (when given) and, with
+  // AskOnCountMismatch, asked about: Cancel raises EAbort before the index file is written.
+  void ExportTable(const QString& table, QStringList* messages);
+
+  TXmlProgressEvent OnProgress;
+  TExportFilterRecordEvent OnFilterRecord;
+  bool AskOnCountMismatch = false;
+  // BLOB files go under Blobs/T with one sub-folder level per thousand files; else into F.
+  bool BlobFolders = false;
+  // The count message gets "[W] " in front.
+  bool WarningPrefix = false;
+  // Progress texts carry the row count.
+  bool ShowCount = true;
+  // Every file written for the current table: data files, BLOB files, index file.
+  QStringList WrittenFiles;
+  // The running number of the BLOB files of the current table.
+  int BlobCount = 0;
+  // The Record elements written for the current table.
+  qint32 RowsWritten = 0;
+
+ private:
+  void WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row);
+  // The BLOB file of one field of the row; its path relative to the folder, empty when none.
+  QString WriteBlobFile(const QString& field, const TOrlRecord& row);
+  // The folder of the next BLOB file, relative to the export folder ("" for the folder itself).
+  QString NextBlobFolder();
+  void Progress(qint32 position, qint32 maximum, const QString& text, bool& cancel);
+  void ReportSaving(const QString& fileName);
+
+  TOrlDbsBase& database_;
+  QString folder_;
+  QString tableName_;
+  TSharedDataBaseDescription description_;
+  QStringList keyFields_;
+};
+
+// Exports the table with these settings and adds the names of every written file to
+// writtenFiles when given.
+void ExportTableToXML(TOrlDbsBase& database, const QString& table, const QString& folder,
+                      const TXmlProgressEvent& progress, QStringList* writtenFiles, QStringList* messages,
+                      bool askOnCountMismatch, bool warningPrefix, bool blobFolders,
+                      const TExportFilterRecordEvent& filter);

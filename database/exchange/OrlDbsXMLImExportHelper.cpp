@@ -1,0 +1,446 @@
+#include "database/exchange/OrlDbsXMLImExportHelper.h"
+
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/store/OrlConfig.h"
+#include "database/core/OrlDbsBase.h"
+#include "database/core/OrlDbsData.h"
+#include "database/exchange/OrlDbsBlockReader.h"
+#include "foundation/base/_4string.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/ui/VQDialogs.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr char kRecord[] = "Record";
+constexpr char kFile[] = "File";
+constexpr qint64 kProgressInterval = 300;
+// The copy a table is filled as before it replaces the table.
+constexpr char16_t kCopyPrefix[] = u"TMP_";
+
+[[noreturn]] void RaiseMissingFile(const QString& path) {
+  throw VQException(TranslateWide(QStringLiteral("!!Datei wurde nicht gefunden:")) + u' ' + path);
+}
+
+// Progress at most every 300 ms; the first report goes out at once.
+class TThrottledProgress {
+ public:
+  explicit TThrottledProgress(const TXmlProgressEvent& progress) : progress_(progress) {}
+  bool Due() {
+    if (!progress_) return false;
+    if (timer_.isValid() && timer_.elapsed() < kProgressInterval) return false;
+    timer_.start();
+    return true;
+  }
+  void Report(qint32 position, qint32 maximum, const QString& text, bool& cancel) {
+    if (progress_) progress_(position, maximum, text, cancel);
+  }
+
+ private:
+  const TXmlProgressEvent& progress_;
+  QElapsedTimer timer_;
+};
+
+// A field of the table as the import fills it.
+struct TImportField {
+  QString name;
+  QByteArray attribute;
+  bool integer = false;
+};
+
+// Restores the table-change notification however the import ends.
+class TNotifyOff {
+ public:
+  explicit TNotifyOff(TOrlDbsBase& database) : database_(database), before_(database.GetNotifyEnabled()) {
+    database_.SetNotifyEnabled(false);
+  }
+  ~TNotifyOff() { database_.SetNotifyEnabled(before_); }
+  TNotifyOff(const TNotifyOff&) = delete;
+  TNotifyOff& operator=(const TNotifyOff&) = delete;
+
+ private:
+  TOrlDbsBase& database_;
+  bool before_;
+};
+
+// Keeps the driver from committing a large transaction in parts while it lives, so that rows
+// added to a table that stays can all be rolled back.
+class TWholeTransaction {
+ public:
+  explicit TWholeTransaction(TOrlDbsDataBase& driver) : driver_(driver), before_(driver.MaxTransactionRows()) {
+    driver_.SetMaxTransactionRows(0);
+  }
+  ~TWholeTransaction() { driver_.SetMaxTransactionRows(before_); }
+  TWholeTransaction(const TWholeTransaction&) = delete;
+  TWholeTransaction& operator=(const TWholeTransaction&) = delete;
+
+ private:
+  TOrlDbsDataBase& driver_;
+  qint32 before_;
+};
+
+void ReportMessages(const TXmlMessageEvent& onMessage, const QStringList& messages) {
+  if (!onMessage) return;
+  for (const QString& message : messages) onMessage(message, 1);
+}
+
+// The file's content into the BLOB field of the row of prefix + table; a file that is missing,
+// empty or too large leaves the field empty.
+void WriteBlobFile(TOrlDbsBase& database, const QString& table, const QStringList& keyFields,
+                   const QStringList& keyValues, const QString& field, const QString& path, const QString& prefix) {
+  QFile file(path);
+  QBuffer nothing;
+  QIODevice* stream = &file;
+  if (!file.open(QIODevice::ReadOnly)) {
+    nothing.open(QIODevice::ReadOnly);
+    stream = &nothing;
+  }
+  database.WriteBlobFromStream(table, keyFields, keyValues, field, *stream, nullptr, prefix);
+}
+
+// After a failure or a cancel: the copy goes; the error that led here is the one to report.
+void DropCopy(TOrlDbsBase& database, const QString& table, const QString& prefix) {
+  try {
+    database.DropTable(table, prefix);
+  } catch (const std::exception&) {
+    // A copy left behind is dropped by the next import of the table.
+  }
+}
+
+}  // namespace
+
+// ---- Insert caches ----------------------------------------------------------------------------
+
+TInsertCache::TInsertCache(TOrlDbsBase& database, const QString& table, TXmlMessageEvent onMessage)
+    : TableName(table), OnMessage(std::move(onMessage)), database_(database) {}
+
+TInsertCache::~TInsertCache() {
+  try {
+    TInsertCache::Flush();
+  } catch (const std::exception&) {
+    // A cache goes away on an error path too; the error that led there is the one that counts.
+  }
+}
+
+void TInsertCache::Add(const TOrlRecord& row) {
+  auto copy = std::make_unique<TOrlRecord>();
+  copy->Assign(row);
+  Records.Add(std::move(copy));
+  if (Records.Count() >= BatchSize) Flush();
+}
+
+void TInsertCache::Flush() {
+  if (Records.Count() == 0) return;
+  Messages.clear();
+  try {
+    database_.InsertRecords(Prefix + TableName, Records, &Messages, Prefix);
+  } catch (...) {
+    ReportMessages(OnMessage, Messages);
+    throw;
+  }
+  ReportMessages(OnMessage, Messages);
+  Records.Clear();
+}
+
+TInsertCacheXMLImport::~TInsertCacheXMLImport() {
+  try {
+    TInsertCacheXMLImport::Flush();
+  } catch (const std::exception&) {
+    // As in the base: never raise from the destructor.
+  }
+}
+
+void TInsertCacheXMLImport::Flush() {
+  try {
+    TInsertCache::Flush();
+  } catch (const std::exception&) {
+    // Rows the batch wrote before it failed are there; the rest go in one by one.
+    for (int i = 0; i < Records.Count(); ++i) {
+      TOrlRecord& row = *Records.GetRecord(i);
+      if (database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) continue;
+      Messages.clear();
+      database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
+      ReportMessages(OnMessage, Messages);
+    }
+    Records.Clear();
+  }
+}
+
+// ---- Import -------------------------------------------------------------------------------------
+
+void FillLanguageDefaults(const QString& table, TOrlRecord& row) {
+  const auto fill = [&row](const char* language, const char* view, const char* document) {
+    const TOrlField* source = row.FieldByName(QString::fromLatin1(language));
+    if (source == nullptr) return;
+    for (const char* name : {view, document}) {
+      const TOrlField* target = row.FieldByName(QString::fromLatin1(name));
+      if (target == nullptr || target->Value().isEmpty()) row.SetValue(QString::fromLatin1(name), source->Value());
+    }
+  };
+  if (table == u"KAPITEL") fill("K_SPRACH", "K_VSPRACH", "K_DSPRACH");
+  if (table == u"DOKULINK") fill("D_SPRACH", "D_VSPRACH", "D_DSPRACH");
+}
+
+void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QString& cipherText, const QString& folder,
+                        bool checkFirst, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                        const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                        const TXmlProgressEvent& progress) {
+  if (!cipherText.isEmpty())
+    throw VQException(QStringLiteral("Verschlüsselte Austauschdateien werden nicht unterstützt."));
+  const QString root = TrimExchangeFolder(folder);
+  QStringList used;
+  const auto useFile = [&](const QString& path) {
+    used << path;
+    if (usedFiles != nullptr) usedFiles->append(path);
+  };
+
+  TOrlDataBaseDescription description;
+  database.GetConfig()->AssignDatabaseDescriptionTo(description);
+  const TOrlDataBaseTable* described = description.FindTable(table);
+  QStringList keyFields;
+  std::vector<TImportField> fields;
+  QStringList blobFields;
+  if (described != nullptr) {
+    described->GetPrimaryKeyFields(keyFields);
+    for (int i = 0; i < described->FieldCount(); ++i) {
+      const TOrlDataBaseField& field = *described->GetField(i);
+      if (field.DataType() == dtBlob)
+        blobFields << field.Name();
+      else
+        fields.push_back({field.Name(), field.Name().toUtf8(), field.IsInteger()});
+    }
+  }
+
+  // The files the index names; every path is checked before anything changes.
+  const QString indexFile = XmlFolderPath(root, XmlIndexFileName(table));
+  QStringList dataFiles;
+  const bool hasIndex = QFile::exists(indexFile);
+  if (hasIndex) {
+    useFile(indexFile);
+    TXmlTableFileReader index(indexFile);
+    index.ForEach(kFile, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
+      QString name;
+      attribute("Name", name);
+      dataFiles << ResolveExchangePath(root, name);
+      return true;
+    });
+    for (const QString& dataFile : dataFiles) {
+      useFile(dataFile);
+      if (!QFile::exists(dataFile)) RaiseMissingFile(dataFile);
+    }
+  }
+
+  TThrottledProgress throttle(progress);
+  bool cancel = false;
+  qint32 total = 0;
+  if (checkFirst && hasIndex) {
+    const QString checking = TranslateWide(QStringLiteral("!!Importdaten werden geprüft"));
+    throttle.Report(0, 0, checking, cancel);
+    for (int n = 0; n < dataFiles.size() && !cancel; ++n) {
+      const TXmlTableFileReader reader(dataFiles.at(n));
+      total += reader.Count(kRecord);
+      if (throttle.Due())
+        throttle.Report(0, 0, checking + QStringLiteral(" (%1/%2)").arg(n + 1).arg(dataFiles.size()), cancel);
+      reader.ForEachAttribute(kRecord, [&](const char* name, const char* value) {
+        if (std::strstr(name, ".blob") == nullptr) return;
+        const QString path = ResolveExchangePath(root, QString::fromUtf8(value));
+        if (checkBlobFiles && !QFile::exists(path)) RaiseMissingFile(path);
+      });
+    }
+  }
+  if (cancel) return;
+
+  const QString rowsText = TranslateWide(QStringLiteral("!!Datensätze wurden verarbeitet"));
+  const QString ofText = TranslateWide(QStringLiteral("!!von"));
+  const int fileCount = int(dataFiles.size());
+  qint32 rowsRead = 0;
+  int fileNumber = 0;
+  const auto report = [&](bool done) {
+    if (checkFirst) {
+      throttle.Report(rowsRead, total,
+                      IntToGroupedText(rowsRead) + u' ' + ofText + u' ' + IntToGroupedText(total) + u' ' + rowsText,
+                      cancel);
+    } else if (fileCount == 1) {
+      const QString text = done ? QStringLiteral("!!Datei %s wurde verarbeitet") : QStringLiteral("!!Datei %s wird verarbeitet");
+      throttle.Report(done ? fileNumber : std::max(fileNumber - 1, 0), 1,
+                      TranslateWide(text).replace(QStringLiteral("%s"), QString::number(fileNumber)), cancel);
+    } else {
+      const QString files = TranslateWide(done ? QStringLiteral("!!Dateien wurde verarbeitet")
+                                               : QStringLiteral("!!Dateien wird verarbeitet"));
+      throttle.Report(done ? fileNumber : std::max(fileNumber - 1, 0), fileCount,
+                      TranslateWide(QStringLiteral("!!Datei")) + u' ' + QString::number(fileNumber) + u' ' + ofText +
+                          u' ' + QString::number(fileCount) + u' ' + files,
+                      cancel);
+    }
+  };
+
+  // KEYVALUE keeps its identification rows; rows with new keys are added to them within one
+  // transaction that the driver does not commit in parts. Any other table is filled as a copy
+  // under the prefix that replaces the table only once it is complete: a driver may commit a
+  // table change at once and a large transaction in parts, neither of which may show a
+  // half-filled target.
+  const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
+  const bool asCopy = described != nullptr && !(keyValueTable && database.TableExists(table));
+  const QString prefix = asCopy ? QString::fromUtf16(kCopyPrefix) : QString();
+  bool replacing = false;
+  std::optional<TWholeTransaction> whole;
+  if (!asCopy) whole.emplace(*database.GetDriver());
+  database.BeginTransaction();
+  try {
+    const TNotifyOff notifyOff(database);
+    if (asCopy) {
+      // Creating the copy drops one that an import killed on its way left behind.
+      QStringList messages;
+      database.CreateTableEx(*described, &messages, false, nullptr, prefix, database.GetConfig()->GetDatabaseVersion());
+      ReportMessages(onMessage, messages);
+    }
+    for (const QString& dataFile : dataFiles) {
+      if (cancel) break;
+      const TXmlTableFileReader reader(dataFile);
+      TInsertCacheXMLImport cache(database, table, onMessage);
+      cache.Prefix = prefix;
+      ++fileNumber;
+      reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
+        ++rowsRead;
+        if (throttle.Due()) report(false);
+        if (cancel) return false;
+        if (described == nullptr) return true;
+        TOrlRecord row;
+        QString value;
+        for (const TImportField& field : fields) {
+          if (!attribute(field.attribute.constData(), value)) value = field.integer ? QStringLiteral("0") : QString();
+          row.SetValue(field.name, value);
+        }
+        if (onRecord)
+          onRecord(table, row, version);
+        else
+          FillLanguageDefaults(table, row);
+        if (keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix)) return true;
+        cache.Add(row);
+        for (const QString& blobField : blobFields) {
+          QString relative;
+          attribute((blobField + QStringLiteral(".blob")).toUtf8().constData(), relative);
+          if (relative.isEmpty()) continue;
+          const QString path = ResolveExchangePath(root, relative);
+          useFile(path);
+          cache.Flush();
+          QStringList keyValues;
+          row.GetValues(keyFields, keyValues);
+          WriteBlobFile(database, table, keyFields, keyValues, blobField, path, prefix);
+        }
+        return true;
+      });
+      if (cancel) {
+        cache.Records.Clear();
+        break;
+      }
+      cache.Flush();
+      report(true);
+    }
+    if (asCopy && !cancel) {
+      // A replace that fails on its way may have taken the table already: the complete copy
+      // then stays.
+      replacing = true;
+      database.ReplaceTable(table, prefix);
+    }
+  } catch (...) {
+    database.Rollback();
+    if (asCopy && !replacing) DropCopy(database, table, prefix);
+    throw;
+  }
+  if (cancel) {
+    database.Rollback();
+    if (asCopy) DropCopy(database, table, prefix);
+  } else {
+    database.Commit();
+  }
+}
+
+void ImportTableFromXMLChecked(TOrlDbsBase& database, const QString& table, const QString& folder,
+                               bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                               const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                               const TXmlProgressEvent& progress) {
+  ImportTableFromXML(database, table, QString(), folder, true, checkBlobFiles, onMessage, onRecord, version, usedFiles,
+                     progress);
+}
+
+void ImportTableFromXMLUnchecked(TOrlDbsBase& database, const QString& table, const QString& cipherText,
+                                 const QString& folder, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                                 const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                                 const TXmlProgressEvent& progress) {
+  ImportTableFromXML(database, table, cipherText, folder, false, checkBlobFiles, onMessage, onRecord, version,
+                     usedFiles, progress);
+}
+
+// ---- Around the import --------------------------------------------------------------------------
+
+void ListTableXMLFiles(const TOrlDataBaseDescription& description, const QString& folder, QStringList& list,
+                       bool missing) {
+  list.clear();
+  const QString root = TrimExchangeFolder(folder);
+  for (int i = 0; i < description.TableCount(); ++i) {
+    const QString& name = description.GetTable(i)->Name;
+    if (QFile::exists(XmlFolderPath(root, XmlIndexFileName(name))) != missing) list << name;
+  }
+}
+
+bool CreateDatabaseWithRetry(TOrlDbsBase& database, bool setVersion, QStringList* messages, double version,
+                             const QStringList* tableFilter, const QString& prefix) {
+  for (;;) {
+    try {
+      database.CreateDatabase(setVersion, messages, version, tableFilter, prefix);
+      return true;
+    } catch (const Exception& error) {
+      const bool viewerRunning =
+          database.GetConfig()->IsVeldraMode() && dynamic_cast<const VQDBException*>(&error) == nullptr;
+      const QString text =
+          TranslateWide(viewerRunning ? QStringLiteral("!!Die Datenbank kann nicht erstellt werden, evtl. ist im "
+                                                       "Moment der CD/DVD Viewer gestartet.")
+                                      : QStringLiteral("!!Die Datenbank kann nicht erstellt werden.")) +
+          QStringLiteral("\r\n\r\n") + TranslateWide(QStringLiteral("!!Die ursprüngliche Fehlermeldung ist:")) +
+          QStringLiteral("\r\n") + error.Message();
+      if (MessageDialogEx(text, mtError, TMsgDlgButtons{mbAbort, mbRetry}, mbAbort) != MsgDlgButtonResult(mbRetry))
+        return false;
+    }
+  }
+}
+
+void RefillDrawingPool(TOrlDbsBase& database, const TXmlProgressEvent& progress) {
+  const QString pool = QStringLiteral("POOL");
+  const QString entry = QStringLiteral("POOLENTRY");
+  const QStringList keyNames{QStringLiteral("PE_IMAGES"), QStringLiteral("PE_VER")};
+  TOrlDbsBlockReader reader;
+  reader.SetBlockSize(100);
+  if (!reader.Open(database, pool)) return;
+  const qint32 total = progress ? database.CountTableRecords(pool) : 0;
+  const QString text = TranslateWide(QStringLiteral("!!Zeichnungspool befüllen"));
+  TOrlRecord row;
+  bool cancel = false;
+  for (qint32 number = 0; !cancel && reader.ReadNext(row); ++number) {
+    const auto value = [&row](const char* name) {
+      const TOrlField* field = row.FieldByName(QString::fromLatin1(name));
+      return field != nullptr ? field->Value() : QString();
+    };
+    const QStringList keyValues{value("P_IMAGES"), value("P_VER")};
+    if (!database.RecordExists(entry, keyNames, keyValues)) {
+      TOrlRecord added;
+      added.SetValue(keyNames.at(0), keyValues.at(0));
+      added.SetValue(keyNames.at(1), keyValues.at(1));
+      if (row.HasField(QStringLiteral("P_BEM"))) added.SetValue(QStringLiteral("PE_BEM"), value("P_BEM"));
+      added.SetValue(QStringLiteral("T_STAMP"), value("T_STAMP"));
+      database.InsertRecord(entry, added, nullptr, QString());
+    }
+    if (progress) progress(number, total, text, cancel);
+  }
+}
+
+void RefillDrawingPoolForOldData(TOrlDbsBase& database, double version, const TXmlProgressEvent& progress) {
+  if (QString::number(version).toDouble() < 3.6) RefillDrawingPool(database, progress);
+}

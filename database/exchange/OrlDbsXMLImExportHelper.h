@@ -1,0 +1,99 @@
+#pragma once
+// Reading the folder format of OrlDbsXMLFiles.h back into a database, and the small routines the
+// import dialog and the user-table carry-over use around it.
+//
+// An import of a table checks its files first (the data files the index names, and with
+// checkBlobFiles every BLOB file the records name; a path that leaves the folder is refused),
+// then, in one transaction, creates the table afresh as a copy under the prefix "TMP_" (a copy
+// left over from an import that was killed goes first), reads every record into a row, completes
+// the row and inserts the rows into the copy in batches of 50, writing BLOB values from their
+// files. Only once every row and BLOB is in does the copy replace the table. A failure or a cancel
+// rolls the transaction back and drops the copy: the target table is as it was before on every
+// driver, also on one that commits a table change at once or a large transaction in parts.
+// KEYVALUE keeps its table and its rows and gets the rows of new keys added within the
+// transaction.
+
+#include "database/exchange/OrlDbsXMLFiles.h"
+
+#include "config/model/OrlDbsTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TOrlDataBaseDescription;
+class TOrlDbsBase;
+
+// Called for every row read, in place of the language completion, with the version of the data.
+using TImportRecordEvent = std::function<void(const QString& table, TOrlRecord& row, double version)>;
+
+// Collects rows and inserts them in batches.
+class TInsertCache {
+ public:
+  TInsertCache(TOrlDbsBase& database, const QString& table, TXmlMessageEvent onMessage);
+  // Flushes what is left; an error of that last insert is not raised from here.
+  virtual ~TInsertCache();
+  TInsertCache(const TInsertCache&) = delete;
+  TInsertCache& operator=(const TInsertCache&) = delete;
+
+  // Appends a copy of the row; at BatchSize rows the cache is flushed.
+  void Add(const TOrlRecord& row);
+  // Inserts the cached rows in one call into Prefix + TableName and reports the driver's messages
+  // as warnings (also when the insert raises; the error passes on).
+  virtual void Flush();
+
+  TOrlRecords Records;
+  QString TableName;
+  // The rows go into the copy of the table under this prefix (empty: into the table).
+  QString Prefix;
+  int BatchSize = 50;
+  QStringList Messages;
+  TXmlMessageEvent OnMessage;
+
+ protected:
+  TOrlDbsBase& database_;
+};
+
+// A batch that fails (a key that is there already) falls back to single inserts of the rows not
+// yet in the table; the batch's error is not passed on, that of a single insert is.
+class TInsertCacheXMLImport : public TInsertCache {
+ public:
+  using TInsertCache::TInsertCache;
+  ~TInsertCacheXMLImport() override;
+  void Flush() override;
+};
+
+// The import of one table from the folder. checkFirst runs the check pass before anything
+// changes and reports progress by rows. usedFiles receives the index, data and BLOB files read.
+// A cipher text is for enciphered files, which this exchange does not write; a non-empty one
+// raises VQException.
+void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QString& cipherText, const QString& folder,
+                        bool checkFirst, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                        const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                        const TXmlProgressEvent& progress);
+void ImportTableFromXMLChecked(TOrlDbsBase& database, const QString& table, const QString& folder,
+                               bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                               const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                               const TXmlProgressEvent& progress);
+void ImportTableFromXMLUnchecked(TOrlDbsBase& database, const QString& table, const QString& cipherText,
+                                 const QString& folder, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                                 const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                                 const TXmlProgressEvent& progress);
+
+// KAPITEL and DOKULINK: empty view and document languages take the row's language.
+void FillLanguageDefaults(const QString& table, TOrlRecord& row);
+
+// In description order, the tables whose index file is in the folder (missing false) or is not
+// (missing true).
+void ListTableXMLFiles(const TOrlDataBaseDescription& description, const QString& folder, QStringList& list,
+                       bool missing);
+
+// Creates the database until it works (true) or the user gives up on the error (false).
+bool CreateDatabaseWithRetry(TOrlDbsBase& database, bool setVersion, QStringList* messages, double version,
+                             const QStringList* tableFilter, const QString& prefix);
+
+// Adds a POOLENTRY row for every POOL row that has none (same PE_IMAGES and PE_VER).
+void RefillDrawingPool(TOrlDbsBase& database, const TXmlProgressEvent& progress);
+// RefillDrawingPool for data older than version 3.6.
+void RefillDrawingPoolForOldData(TOrlDbsBase& database, double version, const TXmlProgressEvent& progress);

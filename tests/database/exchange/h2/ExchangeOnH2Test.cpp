@@ -1,0 +1,153 @@
+// The exchange over the H2 driver: the block reader over a large table, the export and import
+// round trip compared row by row and BLOB by BLOB, and imports that fail or are cancelled.
+
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQJDBC.h"
+#include "database/exchange/OrlDbsBlockReader.h"
+#include "database/exchange/OrlDbsXMLExport.h"
+#include "database/exchange/OrlDbsXMLImExportHelper.h"
+
+#include "tests/database/drivers/h2/StartH2Driver.h"
+#include "tests/database/exchange/ExchangeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
+
+class ExchangeOnH2Test : public testsupport::ExchangeTest {
+ protected:
+  void SetUp() override {
+    testsupport::StartH2Driver();
+    ExchangeTest::SetUp();
+  }
+  QByteArray databaseSection(const QByteArray& tables) override {
+    return "<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + tables + "</DATABASE>";
+  }
+  void exportTable(const QString& table) {
+    ExportTableToXML(dbs_, table, folder_, {}, nullptr, nullptr, false, false, true, {});
+  }
+  // Every row of PIC with its BLOB.
+  QStringList picturesOf() {
+    QStringList rows;
+    for (const QString& row : rowsOf(QStringLiteral("PIC"), {"P_ID"})) {
+      const QString id = row.mid(5);
+      rows << row + u'|' +
+                  QString::fromLatin1(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), id, QStringLiteral("P_DATA")).toHex());
+    }
+    return rows;
+  }
+  // ART rows as fillArt makes them, in one statement: the driver writes row by row, each row
+  // committed on its own, which would make the large tables of these tests slow to set up.
+  void fillArtBySql(int count) {
+    auto* h2 = dynamic_cast<TOrlDbsDataBaseH2*>(dbs_.GetDriver());
+    ASSERT_NE(h2, nullptr);
+    // The driver holds write access from a write to the end of the transaction around it.
+    dbs_.BeginTransaction();
+    insert(QStringLiteral("ART"), {"A_NR"}, {"OPEN"});
+    dbs_.DeleteRecords(QStringLiteral("ART"), {"A_NR"}, {"OPEN"});
+    h2->GetConnection().ExecuteSQL(
+        QStringLiteral("insert into art (a_nr, a_menge, a_text) select 'K' || lpad(x, 5, '0'), x, 'Text ' || x "
+                       "from system_range(0, %1)")
+            .arg(count - 1));
+    dbs_.Commit();
+  }
+  void fillPictures(int count) {
+    for (int i = 1; i <= count; ++i) {
+      insert(QStringLiteral("PIC"), {"P_ID"}, {QString::number(i)});
+      if (i % 3 == 0) continue;  // NULL
+      QByteArray bytes;
+      for (int b = 0; b < 50 + i; ++b) bytes.append(char((b * 31 + i) & 0xFF));
+      writeBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QString::number(i), QStringLiteral("P_DATA"), bytes);
+    }
+  }
+};
+
+TEST_F(ExchangeOnH2Test, BlockReaderReadsFortyFiveThousandRowsInThreeRangeQueries) {
+  fillArtBySql(45000);
+  TOrlDbsBlockReader reader;
+  ASSERT_TRUE(reader.Open(dbs_, QStringLiteral("ART")));
+  EXPECT_EQ(reader.BlockSize(), 20000);
+  EXPECT_FALSE(reader.WholeTable());
+  TOrlRecord row;
+  int count = 0;
+  while (reader.ReadNext(row)) {
+    ASSERT_EQ(row.FieldByName(QStringLiteral("A_NR"))->Value(), QStringLiteral("K%1").arg(count, 5, 10, QChar(u'0')));
+    ++count;
+  }
+  EXPECT_EQ(count, 45000);
+  EXPECT_EQ(reader.QueriesOpened(), 3);
+}
+
+TEST_F(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
+  fillArtBySql(12000);
+  insert(QStringLiteral("ART"), kArtFields,
+         {"ZESC", "0", QStringLiteral("&amp; &#x0A; \"q\" <t>\ttab\r\nline ") + QString::fromUtf16(u"\U0001F600") + u'\n'});
+  fillPictures(150);
+  const QStringList art = rowsOf(QStringLiteral("ART"), kArtFields);
+  const QStringList pictures = picturesOf();
+  exportTable(QStringLiteral("ART"));
+  exportTable(QStringLiteral("PIC"));
+  EXPECT_TRUE(QFile::exists(exportPath("ART2.XML")));
+
+  dbs_.DeleteAllRecords(QStringLiteral("ART"));
+  dbs_.DeleteAllRecords(QStringLiteral("PIC"));
+  insert(QStringLiteral("PIC"), {"P_ID"}, {"999"});
+  // The copy an import killed on its way left behind.
+  dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("PIC")), nullptr, false, nullptr,
+                     QStringLiteral("TMP_"), 0);
+  dbs_.InsertRecord(QStringLiteral("TMP_PIC"), *makeRow({"P_ID"}, {"1"}), nullptr, QStringLiteral("TMP_"));
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("ART"), folder_, true, {}, {}, 0, nullptr, {});
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("PIC"), folder_, true, {}, {}, 0, nullptr, {});
+
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), art);
+  EXPECT_EQ(picturesOf(), pictures);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
+}
+
+// A key twice in the files fails its batch; the rows then go in one by one, the first of the key
+// only, into the copy the table is filled as.
+TEST_F(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
+  insert(QStringLiteral("ART"), kArtFields, {"OLD", "0", "old"});
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  writeFile(QStringLiteral("export/ART1.XML"),
+            head + "<Record A_NR=\"K1\" A_MENGE=\"1\" A_TEXT=\"first\">\r\n</Record>\r\n"
+                   "<Record A_NR=\"K2\" A_MENGE=\"2\" A_TEXT=\"two\">\r\n</Record>\r\n"
+                   "<Record A_NR=\"K1\" A_MENGE=\"3\" A_TEXT=\"second\">\r\n</Record>\r\n"
+                   "<Record A_NR=\"K3\" A_MENGE=\"4\" A_TEXT=\"three\">\r\n</Record>\r\n</KORVANE>\r\n");
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("ART"), folder_, true, {}, {}, 0, nullptr, {});
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields),
+            (QStringList{"A_NR=K1;A_MENGE=1;A_TEXT=first", "A_NR=K2;A_MENGE=2;A_TEXT=two",
+                         "A_NR=K3;A_MENGE=4;A_TEXT=three"}));
+}
+
+// A failed or cancelled import leaves the table as it was, though creating a table commits at
+// once and the driver commits every ten rows here.
+TEST_F(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
+  fillPictures(30);
+  exportTable(QStringLiteral("PIC"));
+  dbs_.DeleteRecords(QStringLiteral("PIC"), {"P_ID"}, {"4"});
+  const QStringList before = picturesOf();
+  dbs_.GetDriver()->SetMaxTransactionRows(10);
+
+  int calls = 0;
+  ImportTableFromXMLUnchecked(dbs_, QStringLiteral("PIC"), QString(), folder_, false, {}, {}, 0, nullptr,
+                              [&](qint32, qint32, const QString&, bool& cancel) { cancel = ++calls > 1; });
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(picturesOf(), before);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
+
+  // The last record names a BLOB outside the folder: refused after the rows before it went in.
+  const QByteArray data = contentOf(exportPath("PIC1.XML"));
+  const qsizetype last = data.lastIndexOf("<Record ");
+  writeFile(QStringLiteral("export/PIC1.XML"),
+            data.left(last) + "<Record P_ID=\"77\" P_DATA.blob=\"..\\..\\x.blob\">\r\n</Record>\r\n</KORVANE>\r\n");
+  EXPECT_THROW(ImportTableFromXMLUnchecked(dbs_, QStringLiteral("PIC"), QString(), folder_, false, {}, {}, 0, nullptr, {}),
+               VQException);
+  EXPECT_EQ(picturesOf(), before);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
+}
+
+}  // namespace
