@@ -2,6 +2,7 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/WindowMessage.h"
@@ -101,6 +102,25 @@ bool isLocalAbsolutePath(const QString& path) {
 }  // namespace
 
 // ---- The start ----------------------------------------------------------------------------------
+
+TUserTableTransfer OldUserTableTransfer() {
+  // The exchange routines report position, maximum and text, and may be cancelled; the copy
+  // page shows the progress and never cancels.
+  const auto report = [](const TUserTableProgress& progress) -> TXmlProgressEvent {
+    return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
+  };
+  TUserTableTransfer transfer;
+  transfer.ExportTables = [report](const QString& projectFile, const TUserTableProgress& progress) {
+    QString folder;
+    // An incomplete export gives no folder: nothing of the old tables may go then.
+    if (!ExportOldUserTables(projectFile, folder, report(progress))) folder.clear();
+    return folder;
+  };
+  transfer.ImportTables = [report](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
+    ImportOldUserTables(projectFile, folder, report(progress));
+  };
+  return transfer;
+}
 
 TWizardPageFactories DefaultWizardPageFactories() {
   TWizardPageFactories pages;

@@ -80,6 +80,9 @@ struct TInstallerStart {
   static TInstallerStart OfRunningProgram();
 };
 
+// The carry-over of an earlier installation's user tables through the database's exchange files.
+TUserTableTransfer OldUserTableTransfer();
+
 // The window's title while no configuration names the installation.
 inline constexpr const char16_t* kInstallerTitle = u"Korvane - Install";
 
@@ -223,7 +226,7 @@ class TOrlInstallForm : public TInstBaseForm {
   int ExportKind = 0;
   // How the copy page carries the user tables of an earlier installation over; empty: they are
   // not carried over, and the copy leaves the earlier user database files in place.
-  TUserTableTransfer UserTables;
+  TUserTableTransfer UserTables = OldUserTableTransfer();
 
   // The window's controls.
   QWidget* PanelMain;

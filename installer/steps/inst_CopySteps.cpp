@@ -163,7 +163,7 @@ QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dia
     return transfer.ExportTables(installedProjectFile(), progress);
   });
   // The old database files go only after a complete export.
-  DeleteH2DataFiles(kH2);
+  if (!folder.isEmpty()) DeleteH2DataFiles(kH2);
   return folder;
 }
 

@@ -85,7 +85,8 @@ void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QS
 // runs the bar round 0..9999; every hundredth position lets the dialog take its input.
 void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& text, int maximum);
 // The export of the earlier installation's user tables, with the progress dialog (when given),
-// then the old H2 data files removed. Without a transfer it only logs. The folder written.
+// then, once the export is complete (a folder came back), the old H2 data files removed.
+// Without a transfer it only logs. The folder written; empty when the export is not complete.
 QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog);
 // The import of the exported tables into the new installation's database.
 void ImportUserTablesStep(const TUserTableTransfer& transfer, const QString& folder, TVQFortDLG* dialog);

@@ -403,10 +403,10 @@ void TCopyFileDLg::RunCopy() {
       qCWarning(lcCopy).noquote() << "Not copied:" << source << '(' + refusal + ')';
       recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + source,
                     TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")));
-    } else if (HasPreviousInstallation && IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) &&
-               WideFileExists(target)) {
-      // The user's own tables of the earlier installation stay as they are until they are
-      // carried over; the file still belongs to the installation.
+    } else if (HasPreviousInstallation && UserTableFolder.isEmpty() &&
+               IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) && WideFileExists(target)) {
+      // The user's own tables of the earlier installation stay as they are unless they were
+      // exported to be carried over; the file still belongs to the installation.
       qCInfo(lcCopy).noquote() << "User database file of the earlier installation kept:" << target;
       files << target;
     } else {

@@ -99,5 +99,6 @@ class TCopyFileDLg : public TInstBaseForm {
 bool CopyImageCache(const QString& sourceFolder, const QString& targetFolder, QStringList& record, IProgressControl* bar);
 
 // Whether the path, relative to the installation folder, names one of the user's own database
-// files (the local H2 database "QXLocal" below DATA), which an update must leave alone.
+// files (the local H2 database "QXLocal" below DATA), which an update leaves alone unless their
+// tables were exported to be carried over (UserTableFolder).
 bool IsLocalUserDatabaseFile(const QString& relativePath);

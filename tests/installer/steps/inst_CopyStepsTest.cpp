@@ -209,6 +209,8 @@ TEST_F(CopyPageSteps, NothingIsImportedAfterAnEmptyExportOrAnAbortAndAFailedExpo
   exportFolder.clear();
   TCopySurroundingSteps run = steps();
   run.BeforeCopy(*page);
+  // An export that gives no folder is not complete: the old data stays.
+  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/QXData.mv.db"))), "old catalogue data");
   run.AfterCopy(*page);
   EXPECT_EQ(calls.filter(QStringLiteral("import")), QStringList());
 
