@@ -6,6 +6,7 @@
 #include "config/store/OrlConfigExe.h"
 #include "installer/base/inst_UninstallLog.h"
 
+#include "tests/installer/base/InstallerFixture.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -87,13 +88,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     }
     return expected;
   }
-  QStringList logList(const QString& name) const {
-    TOrlConfigXML log;
-    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
-    QStringList list;
-    ReadUninstallLogList(&log, name, list);
-    return list;
-  }
+  QStringList logList(const QString& name) const { return testsupport::UninstallLogList(instDir, name); }
   QString installed(const QString& relative) const { return instDir + QLatin1Char('/') + relative; }
   static ino_t inode(const QString& path) {
     struct stat info {};
