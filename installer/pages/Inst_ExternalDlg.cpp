@@ -526,7 +526,7 @@ void TInstExternDlg::AddWarning(const QString& text, const QString& path) {
   warningPaths_ << path;
   warningTexts_ << text;
   writeLogLists("Warning", warningPaths_, "Warningtext", warningTexts_);
-  tellStandardError(text + u' ' + path);
+  tellStandardError(TranslateWide(text) + u' ' + path);
 }
 
 // ---- Ending the run -----------------------------------------------------------------------------

@@ -264,8 +264,11 @@ void TAfterCopyStep::CreateUninstallEntryAndLink(TOrlConfigXML* log) {
           GetInstTabletName() + QStringLiteral(" (") + language + QLatin1Char(')'),
           GetInstTabletNameCp() + QLatin1Char(' ') + GetCdId(), GetStartAppTablet(), GetAppTabFullVersion(),
           GetAppTabFullVersionHex(), u"\\Deinstall\\TabletRegKey");
+  // A menu entry that starts nothing is worse than none: the uninstaller is the medium's, and a
+  // medium without one gets no entry for it.
   QString path;
-  if (CreateGroupLink(uninst, programsFolder(), path)) logValue(log, u"\\Deinstall\\UninstallLink", path);
+  if (WideFileExists(uninst.Target) && CreateGroupLink(uninst, programsFolder(), path))
+    logValue(log, u"\\Deinstall\\UninstallLink", path);
 }
 
 void TAfterCopyStep::WriteProjectSettings() {

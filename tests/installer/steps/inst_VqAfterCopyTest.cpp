@@ -211,6 +211,16 @@ TEST_F(AfterCopyStep, TheUninstallEntryAndTheLogsLinkValuesAreWritten) {
   EXPECT_TRUE(QFileInfo(systemRoot() + QStringLiteral("/var/lib/korvane/registry")).isDir());
 }
 
+TEST_F(AfterCopyStep, AMediumWithoutAnUninstallerGetsNoMenuEntryForIt) {
+  ASSERT_TRUE(QFile::remove(instDir + QStringLiteral("/VqUninstall.exe")));
+  TAfterCopyStep step(config, kExportCd);
+  step.RunAfterCopy();
+  EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.local/share/applications/Korvane/Deinstallation.desktop")));
+  EXPECT_EQ(logValue("\\Deinstall\\UninstallLink"), QStringLiteral("<none>"));
+  // The record of the installation is written all the same.
+  EXPECT_EQ(logValue("\\Deinstall\\RegKey"), QStringLiteral("VQ_4A5B_Quorvex (DE)"));
+}
+
 TEST_F(AfterCopyStep, RunsOnceAndCleansTheInstallationFolderByItsBlackList) {
   writeFile(QStringLiteral("opt/Katalog/alt.txt"), "old");
   writeFile(QStringLiteral("opt/Katalog/TEMP/x.bin"), "x");
