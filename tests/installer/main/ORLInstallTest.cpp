@@ -714,8 +714,11 @@ TEST_F(Wizard, ShownTheWindowGoesToItsFirstPage) {
 class UserTableTransfer : public testsupport::TempEnvironmentTest {
  protected:
   void SetUp() override {
-    testsupport::StartH2Driver();
     TempEnvironmentTest::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "left out: the sanitizer build cannot run a Java VM in the test; it runs in the normal build";
+#endif
+    testsupport::StartH2Driver();
   }
   // A project with its H2 database made, and notes 1..noteCount in it.
   QString project(const QString& folder, int noteCount) {

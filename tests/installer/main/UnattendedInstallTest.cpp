@@ -56,6 +56,12 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(extra);
+#if defined(__SANITIZE_ADDRESS__)
+    // An update opens the earlier installation's H2 database in a Java VM of the installer's own,
+    // whose signal handling and threads leave no room for the leak check.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0:handle_segv=0"));
+#endif
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(medium + QStringLiteral("/install"),
@@ -329,8 +335,11 @@ TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
 class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
  protected:
   void SetUp() override {
-    testsupport::StartH2Driver();
     UnattendedInstall::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "left out: the sanitizer build cannot run a Java VM in the test; it runs in the normal build";
+#endif
+    testsupport::StartH2Driver();
   }
 
   // A project's database opened as the catalogue opens it; closed when it goes.
