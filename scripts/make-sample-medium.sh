@@ -7,7 +7,7 @@
 #
 #   bash scripts/make-sample-medium.sh <folder> [--build-dir <build folder>] [--instdir <folder>]
 #                                     [--failing-installer] [--escaping-names] [--symlink-loop]
-#                                     [--data-mb <size>] [--cd-set]
+#                                     [--data-mb <size>] [--cd-set] [--version <file version>]
 #
 # --build-dir: where the installer was built (default: build). --instdir: the installation folder
 # the configuration names (default "\Korvane Sample", below the programs folder). The folder is
@@ -20,6 +20,8 @@
 #   --data-mb <size>     DATA/generated holds about that many megabytes of generated files
 #   --cd-set             the configuration marks the medium as one of a set of CDs: the installer
 #                        runs from a temporary copy of it
+#   --version <version>  another release of the catalogue: the program carries that file version
+#                        (default 2.4.0.17) and the catalogue data names it
 #
 # Run the installer on it (the configuration named, since the project file beside the installer
 # would be chosen first):
@@ -29,7 +31,7 @@ set -euo pipefail
 
 usage() {
   echo "usage: $0 <folder> [--build-dir <build folder>] [--instdir <folder>] [--failing-installer] [--escaping-names]" \
-       "[--symlink-loop] [--data-mb <size>] [--cd-set]" >&2
+       "[--symlink-loop] [--data-mb <size>] [--cd-set] [--version <file version>]" >&2
   exit 2
 }
 
@@ -41,6 +43,7 @@ escaping_names=0
 symlink_loop=0
 data_mb=0
 cd_set=0
+version=2.4.0.17
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift 2 ;;
@@ -50,6 +53,7 @@ while [ $# -gt 0 ]; do
     --symlink-loop) symlink_loop=1; shift ;;
     --data-mb) data_mb="${2:?--data-mb needs a size}"; shift 2 ;;
     --cd-set) cd_set=1; shift ;;
+    --version) version="${2:?--version needs a file version}"; shift 2 ;;
     -*) usage ;;
     *) [ -z "$medium" ] || usage; medium="$1"; shift ;;
   esac
@@ -169,13 +173,13 @@ EOF
 # ---- The stand-in catalogue program -----------------------------------------------------------
 # Named as on Windows media without its ".exe"; the installer tries the name both ways. The
 # version block after the end of the script is what the installer reads as the program's version.
-cat >Orl <<'EOF'
+cat >Orl <<EOF
 #!/bin/sh
 # Stand-in for the catalogue program of the sample medium: says where it runs and ends.
-echo "Korvane sample catalogue in $(dirname "$0"), arguments: $*"
+echo "Korvane sample catalogue in \$(dirname "\$0"), arguments: \$*"
 exit 0
 ORL-VERSIONINFO
-FileVersion=2.4.0.17
+FileVersion=$version
 ProductName=Korvane Sample Catalogue
 END-ORL-VERSIONINFO
 EOF
@@ -183,7 +187,7 @@ chmod 755 Orl
 
 # ---- Data, documentation and logos ------------------------------------------------------------
 mkdir -p DATA DOKU LOGO/PRINT ADOBE
-printf 'KS-0001 sample catalogue data\n' >DATA/catalogue.dat
+printf 'KS-0001 sample catalogue data, release %s\n' "$version" >DATA/catalogue.dat
 printf 'part;name;price\n1000;Sample bolt;0.10\n1001;Sample nut;0.05\n' >DATA/parts.csv
 printf 'Kurzanleitung des Beispielkatalogs.\n' >DOKU/Schnellstart.txt
 printf 'Quick start of the sample catalogue.\n' >DOKU/Quickstart.txt

@@ -105,8 +105,10 @@ bool isLocalAbsolutePath(const QString& path) {
 
 TUserTableTransfer OldUserTableTransfer() {
   // The exchange routines report position, maximum and text, and may be cancelled; the copy
-  // page shows the progress and never cancels.
+  // page shows the progress and never cancels. Without a progress function nothing is reported:
+  // calling an empty one would fail the whole transfer.
   const auto report = [](const TUserTableProgress& progress) -> TXmlProgressEvent {
+    if (!progress) return {};
     return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
   };
   TUserTableTransfer transfer;

@@ -1,6 +1,11 @@
 #include "installer/main/UnitInitialization.h"
 
 #include "config/store/OrlConfigFastDomXml.h"
+#include "database/drivers/h2/OrlDbsDataH2LockObject.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
+#include "database/drivers/h2/VQJNI_JDBC.h"
+#include "database/drivers/h2/VQJavaHelper.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/VQExceptions.h"
@@ -42,6 +47,13 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"UiApplicationServices", [&] { InitializeUiApplicationServices(context); }, {}},
       {"_4System", CheckSystemRequirements, {}},
       {"OrlConfigFastDomXml", InitializeOrlConfigFastDomXml, {}},
+      // The H2 driver, for the user tables an update carries over: the Java runtime is looked
+      // for here, started only when a database is opened.
+      {"VQJavaHelper", [] { InitializeVQJavaHelper(); }, {}},
+      {"VQH2DatabaseHelper", InitializeVQH2DatabaseHelper, {}},
+      {"VQJNI_JDBC", InitializeVQJNI_JDBC, FinalizeVQJNI_JDBC},
+      {"OrlDbsDataH2LockObject", [] { InitializeOrlDbsDataH2LockObject(); }, {}},
+      {"OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;

@@ -2,15 +2,21 @@
 // folder, the installer on it run as a process of its own with a mode number, every system-wide
 // place re-rooted into the test's folder.
 
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/core/OrlDbsExe.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "installer/base/inst_UninstallLog.h"
 
+#include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
@@ -50,6 +56,12 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(extra);
+#if defined(__SANITIZE_ADDRESS__)
+    // An update opens the earlier installation's H2 database in a Java VM of the installer's own,
+    // whose signal handling and threads leave no room for the leak check.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0:handle_segv=0"));
+#endif
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(medium + QStringLiteral("/install"),
@@ -315,6 +327,168 @@ TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("DATA/catalogue.dat"))));
   // The link is not followed into the medium again.
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/loop/parent/DATA"))));
+}
+
+// The user's tables carried over by an update: an earlier installation of the medium with the
+// user's rows written into its H2 database, updated from a newer release of the medium whose
+// database is of a newer version.
+class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
+ protected:
+  void SetUp() override {
+    UnattendedInstall::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "left out: the sanitizer build cannot run a Java VM in the test; it runs in the normal build";
+#endif
+    testsupport::StartH2Driver();
+  }
+
+  // A project's database opened as the catalogue opens it; closed when it goes.
+  struct Catalogue {
+    explicit Catalogue(const QString& projectFile) {
+      EXPECT_TRUE(config.OpenFile(projectFile, true)) << projectFile.toStdString();
+      database.SetConfig(&config);
+    }
+    ~Catalogue() { database.SetActive(false); }
+    TOrlConfigExe config;
+    TOrlDbsExe database;
+  };
+
+  // The medium of a release, with its catalogue database in DATA made in the given version.
+  void makeCatalogueMedium(const QString& release, double databaseVersion) {
+    makeMedium({QStringLiteral("--version"), release});
+    Catalogue catalogue(medium + QStringLiteral("/Orl.vqk"));
+    ASSERT_TRUE(catalogue.database.CreateDatabase(true, nullptr, databaseVersion, nullptr, QString()));
+  }
+
+  struct UserRow {
+    const char* table;
+    QStringList names;
+    QStringList values;
+  };
+  // The user's own rows: apostrophes, letters beyond ASCII, line breaks and markup characters.
+  static const std::vector<UserRow>& userRows() {
+    static const std::vector<UserRow> rows = {
+        {"NOTIZ",
+         {"N_SPRACH", "N_TYP", "N_KVARI", "N_KVER", "N_DVER", "N_KLFDNR", "N_LFDNR", "N_TITEL", "N_TEXT"},
+         {"EN", "1", "4711", "1", "1", "1", "1", QStringLiteral("O'Brien's note, Grüße"),
+          QStringLiteral("line 1\nline 2 & <more> \"quoted\" \u00e9\u4e2d")}},
+        {"BEST_H", {"B_SATZID", "B_USER", "B_BETREFF"}, {"1", "anna", QStringLiteral("Order for Müller's works")}},
+        {"BESTELL",
+         {"B_SATZID", "B_USER", "B_LFDNR", "B_KVARI", "B_PARTNO", "B_QUANTITY"},
+         {"1", "anna", "1", "M-1", QStringLiteral("Ø 12 'special'"), "3"}},
+        {"SBDETAIL", {"B_SATZID", "B_USER", "B_LFDNR", "B_KEY", "B_VALUE"}, {"1", "anna", "1", "colour", QStringLiteral("rouge 'foncé'")}},
+        {"SBADR", {"A_ID", "A_NAME", "A_CITY"}, {"{7d1f0c2e-0001}", QStringLiteral("Jörg O'Neill"), QStringLiteral("Zürich")}},
+        {"PREISE", {"P_MATNR", "P_MVER", "P_WKZ", "P_PREIS", "P_IDKEY"}, {"M-1", "1", "EUR", "12.50", "DE"}},
+    };
+    return rows;
+  }
+  static QByteArray attachment() {
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i) bytes.append(char((i * 7 + 3) & 0xFF));
+    return bytes;
+  }
+  static const QStringList& noteKey() {
+    static const QStringList key{"N_SPRACH", "N_TYP", "N_KVARI", "N_KVER", "N_DVER", "N_KLFDNR", "N_LFDNR"};
+    return key;
+  }
+
+  // Writes the user's rows into the installation's user tables, made first as the catalogue makes
+  // them at its first start.
+  void writeUserRows() {
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    TOrlDbsExe& database = catalogue.database;
+    database.SetActive(true);
+    ASSERT_TRUE(database.GetActive());
+    TOrlDataBaseDescription description;
+    catalogue.config.AssignDatabaseDescriptionTo(description);
+    database.CreateTables(description, OldUserTables(), false, nullptr, QString(), nullptr, 0);
+    for (const UserRow& row : userRows()) {
+      TOrlRecord record;
+      for (qsizetype i = 0; i < row.names.size(); ++i) record.SetValue(row.names.at(i), row.values.at(i));
+      database.InsertRecord(QLatin1String(row.table), record, nullptr, QString());
+    }
+    QBuffer blob;
+    blob.setData(attachment());
+    blob.open(QIODevice::ReadOnly);
+    database.WriteBlobFromStream(QStringLiteral("NOTIZ"), noteKey(), userRows().front().values.mid(0, noteKey().size()),
+                                 QStringLiteral("N_ATTACH"), blob, nullptr, QString());
+  }
+
+  // Every row of the user tables over the fields the user wrote, and the note's attachment.
+  struct Found {
+    QStringList rows;
+    QByteArray attachment;
+    bool orderHasPathField = false;
+  };
+  Found userRowsFound() {
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    TOrlDbsExe& database = catalogue.database;
+    database.SetActive(true);
+    Found found;
+    for (const UserRow& row : userRows()) {
+      TOrlRecords records;
+      database.ReadAllRecords(records, QLatin1String(row.table));
+      for (int r = 0; r < records.Count(); ++r) {
+        QStringList fields{QLatin1String(row.table)};
+        for (const QString& name : row.names) {
+          const TOrlField* field = records.GetRecord(r)->FieldByName(name);
+          fields << name + u'=' + (field != nullptr ? field->Value() : QStringLiteral("<missing>"));
+        }
+        found.rows << fields.join(u';');
+        if (QLatin1String(row.table) == QLatin1String("BESTELL"))
+          found.orderHasPathField = records.GetRecord(r)->FieldByName(QStringLiteral("B_PATH")) != nullptr;
+      }
+    }
+    QBuffer blob;
+    blob.open(QIODevice::ReadWrite);
+    if (database.ReadBlobToStream(QStringLiteral("NOTIZ"), noteKey(), userRows().front().values.mid(0, noteKey().size()),
+                                  QStringLiteral("N_ATTACH"), blob, 0))
+      found.attachment = blob.data();
+    return found;
+  }
+};
+
+TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewDatabaseAndRemovesTheExportFiles) {
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  Run run = install(QStringLiteral("0"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  writeUserRows();
+  const Found before = userRowsFound();
+  // The rows read back as written.
+  QStringList written;
+  for (const UserRow& row : userRows()) {
+    QStringList fields{QLatin1String(row.table)};
+    for (qsizetype i = 0; i < row.names.size(); ++i) fields << row.names.at(i) + u'=' + row.values.at(i);
+    written << fields.join(u';');
+  }
+  ASSERT_EQ(before.rows, written);
+  ASSERT_EQ(before.attachment, attachment());
+  // The earlier database's order positions have no path yet.
+  EXPECT_FALSE(before.orderHasPathField);
+  // The user's own files in the project folder, named like the tables.
+  writeFile(QStringLiteral("Program Files/Korvane Sample/mine.txt"), "the user's own");
+  writeFile(QStringLiteral("Program Files/Korvane Sample/NOTIZ.bak"), "the user's own notes");
+
+  medium = root() + QStringLiteral("/medium-new");
+  makeCatalogueMedium(QStringLiteral("2.5.0.1"), 6.1);
+  // The installer's own Java VM checks every call the driver makes into it.
+  run = install(QStringLiteral("0"), variable("JAVA_TOOL_OPTIONS", QStringLiteral("-Xcheck:jni")));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("Picked up JAVA_TOOL_OPTIONS"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("in native method"))) << run.error.toStdString();
+  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/catalogue.dat"))), contentOf(medium + QStringLiteral("/DATA/catalogue.dat")));
+
+  const Found after = userRowsFound();
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.attachment, attachment());
+  // The user tables were made anew in the new database's version.
+  EXPECT_TRUE(after.orderHasPathField);
+  // The exchange files are gone; the user's files are kept.
+  for (const QString& file : tree(instDir))
+    EXPECT_FALSE(file.endsWith(QLatin1String(".XML"), Qt::CaseInsensitive) || file.endsWith(QLatin1String(".blob"), Qt::CaseInsensitive))
+        << file.toStdString();
+  EXPECT_EQ(contentOf(installed(QStringLiteral("mine.txt"))), "the user's own");
+  EXPECT_EQ(contentOf(installed(QStringLiteral("NOTIZ.bak"))), "the user's own notes");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "installer/main/UnitInitialization.h"
 
+#include "database/core/OrlDbsDrivers.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/ApplicationServices.h"
 #include "foundation/base/SysUtils.h"
@@ -44,6 +46,11 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   // The fail log takes the exceptions of the start-up check.
   EXPECT_LT(steps.indexOf(QStringLiteral("VQExceptions")), steps.indexOf(QStringLiteral("_4System")));
   EXPECT_EQ(steps.last(), QStringLiteral("_4Theming"));
+  // The H2 driver is there for the user tables an update carries over, its Java runtime looked
+  // for and the database library on its class path first.
+  EXPECT_NE(CreateDatabaseDriver(QString::fromUtf16(H2DatabaseTypeName)), nullptr);
+  EXPECT_LT(steps.indexOf(QStringLiteral("VQJavaHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
+  EXPECT_LT(steps.indexOf(QStringLiteral("VQH2DatabaseHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
   // The layers below the user interface reach the forms' application title now.
   EXPECT_LT(steps.indexOf(QStringLiteral("VQForms")), steps.indexOf(QStringLiteral("UiApplicationServices")));
