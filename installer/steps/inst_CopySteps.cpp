@@ -184,7 +184,9 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     std::function<QDate()> today;
     std::unique_ptr<TVQFortDLG> dialog;
     // The page's window owns the dialog's place on the screen; made at the first transfer only.
+    // A page the wizard does not show (the unattended run) transfers without a window.
     TVQFortDLG* Dialog(TCopyFileDLg& page) {
+      if (!page.WizardActive()) return nullptr;
       if (!dialog) dialog = std::make_unique<TVQFortDLG>(page.parentWidget());
       return dialog.get();
     }
