@@ -199,7 +199,8 @@ File File::openAt(int dirFd, const QByteArray& native, FileAccess access, FileSh
     return {};
   }
   File file(fd);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags are the open's own, so they need not be read back first.
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   struct stat st {};
   if (::fstat(fd, &st) != 0) {

@@ -17,6 +17,13 @@
 namespace {
 
 constexpr qint64 kUnwatchedCopyStep = qint64(1) << 30;
+// What the kernel copies at a time while a control watches. A span that ends inside a memory
+// page makes the kernel copy that page in two pieces, which costs about a third more time on a
+// large file than whole pages do; this one is a whole number of both buffers and of pages of up
+// to 32 KiB, and short enough for a bar to move several times a second even from a slow medium.
+constexpr qint64 kWatchedCopySpan = 4096000;
+static_assert(kWatchedCopySpan % kSmallCopyBuffer == 0 && kWatchedCopySpan % kLargeCopyBuffer == 0 &&
+              kWatchedCopySpan % 32768 == 0);
 
 // Puts a control's position back to 0 when the copy ends, unless its Tag asks to keep it.
 class ProgressReset {
@@ -51,29 +58,32 @@ platform::File openCopySource(const std::function<platform::File()>& open, const
 }
 
 void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control) {
-  // The control sees the copy buffer by buffer. Without one nothing watches the steps, and the
-  // kernel copies best in as few of them as it can.
-  const qint64 size = from.size();
-  const qint64 bufferSize = control == nullptr         ? kUnwatchedCopyStep
-                            : size < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
-                                                    : kLargeCopyBuffer;
+  // The kernel copies in spans, each a whole number of buffers; the control still sees one
+  // position per buffer, given after the span that holds it. Without a control nobody watches
+  // the steps, and the kernel copies best in as few of them as it can.
+  const qint64 bufferSize = control == nullptr          ? kUnwatchedCopyStep
+                            : from.size() < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
+                                                           : kLargeCopyBuffer;
+  const qint64 span = control == nullptr ? kUnwatchedCopyStep : kWatchedCopySpan;
   qint64 done = 0;
-  qint64 previous = bufferSize;
+  qint64 shown = 0;  // the whole buffers the control has seen
   for (;;) {
     bool readFailed = false;
-    const qint64 moved = to.copyFrom(from, bufferSize, readFailed);
+    const qint64 moved = to.copyFrom(from, span, readFailed);
     if (moved < 0) {
       if (readFailed) throw EReadError(QString::fromUtf16(SReadError));
       throw EWriteError(QString::fromUtf16(SWriteError));
     }
-    done += moved;
-    // A step per buffer. The design's loop ends after the first read shorter than its buffer, so
-    // the empty read that follows a file of whole buffers (or an empty file) is one step more.
-    if (control != nullptr && (moved > 0 || previous == bufferSize)) control->SetPosition(int(done / kProgressUnit));
     // Only the end of the source ends the copy: a short read before it would cut the file.
     if (moved == 0) break;
-    previous = moved;
+    done += moved;
+    for (; control != nullptr && shown + bufferSize <= done; shown += bufferSize)
+      control->SetPosition(int((shown + bufferSize) / kProgressUnit));
   }
+  // The design's loop ends after the first read shorter than its buffer: the last, shorter
+  // buffer, or the empty read that follows a file of whole buffers (or an empty file), is one
+  // step more.
+  if (control != nullptr) control->SetPosition(int(done / kProgressUnit));
   if (!to.commit(from)) throw EWriteError(QString::fromUtf16(SWriteError));
 }
 

@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{"WholeLargeBuffers", 1024000, 0, 1024, 256},
                       ProgressCase{"EmptyFile", 0, 0, 0, 64},
                       ProgressCase{"LargeFileResetsItsBar", 1000000, 0, 1000, 256},
-                      ProgressCase{"TaggedBarKeepsItsPosition", 1300000, 5, 1300, 256}),
+                      ProgressCase{"TaggedBarKeepsItsPosition", 1300000, 5, 1300, 256},
+                      // The kernel copies several buffers at a time; the bar still sees each.
+                      ProgressCase{"ManyBuffersEndingInsideOne", 9000500, 0, 9000, 256},
+                      ProgressCase{"ManyWholeBuffers", 8192000, 0, 8192, 256}),
     [](const ::testing::TestParamInfo<ProgressCase>& row) { return row.param.label; });
 
 TEST_F(CopyFileTest, TheCopyKeepsTheExactTime) {
