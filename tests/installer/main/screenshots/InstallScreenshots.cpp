@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 bool writeMedium(const QString& folder) {
@@ -53,13 +55,20 @@ bool writeMedium(const QString& folder) {
 }
 
 // The start screen as the window shows it before the first page.
+// The main window over the medium in the current language, created and without its start screen.
+std::unique_ptr<TOrlInstallForm> makeWindow(const QString& medium) {
+  auto window = std::make_unique<TOrlInstallForm>(
+      TInstallerStart{medium, QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
+                      {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")}, DefaultWizardPageFactories()});
+  window->FormCreate();
+  return window;
+}
+
 void drawStartScreen(const QString& name) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
-  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
-                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
-                                         DefaultWizardPageFactories()});
-  window.FormCreate();
+  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
+  TOrlInstallForm& window = *made;
   TInstBaseForm* start = window.Page(TWizardPage::StartScreen);
   if (start == nullptr) return;
   if (auto* screen = qobject_cast<TFormStartDlg*>(start)) screen->ReloadLanguages(GetLanguage());
@@ -72,10 +81,8 @@ void drawStartScreen(const QString& name) {
 void drawPage(const QString& name, TWizardPage role) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
-  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
-                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
-                                         DefaultWizardPageFactories()});
-  window.FormCreate();
+  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
+  TOrlInstallForm& window = *made;
   TInstBaseForm* page = window.Page(role);
   if (page == nullptr) return;
   // Shown, the window lays out its page host and goes to its first page.
@@ -109,10 +116,8 @@ void drawExternalInstallersPage(const QString& name) {
   config.resize(0);
   config.write(content);
   config.close();
-  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
-                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
-                                         DefaultWizardPageFactories()});
-  window.FormCreate();
+  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
+  TOrlInstallForm& window = *made;
   window.show();
   QCoreApplication::processEvents();
   window.StartFromMedium();
@@ -126,10 +131,8 @@ void drawExternalInstallersPage(const QString& name) {
 void drawSinglePage(const QString& name, TWizardPage role) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
-  TOrlInstallForm window(TInstallerStart{medium.path(), QStringLiteral("install"), QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR),
-                                         {QStringLiteral("-LANGUAGE:") + GetLanguage(), QStringLiteral("-NOSTARTSCR")},
-                                         DefaultWizardPageFactories()});
-  window.FormCreate();
+  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
+  TOrlInstallForm& window = *made;
   TInstBaseForm* page = window.Page(role);
   if (page == nullptr || window.DlgList() == nullptr) return;
   window.show();
