@@ -14,7 +14,6 @@
 #include <QFile>
 
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -70,8 +69,9 @@ class TNotifyOff {
   bool before_;
 };
 
-// Keeps the driver from committing a large transaction in parts while it lives, so that rows
-// added to a table that stays can all be rolled back.
+// Keeps the driver from committing a large transaction in parts while it lives: rows added to a
+// table that stays can all be rolled back, and the rows of a copy go in without the driver
+// reopening the database on the way.
 class TWholeTransaction {
  public:
   explicit TWholeTransaction(TOrlDbsDataBase& driver) : driver_(driver), before_(driver.MaxTransactionRows()) {
@@ -284,14 +284,14 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
   // KEYVALUE keeps its identification rows; rows with new keys are added to them within one
   // transaction that the driver does not commit in parts. Any other table is filled as a copy
   // under the prefix that replaces the table only once it is complete: a driver may commit a
-  // table change at once and a large transaction in parts, neither of which may show a
-  // half-filled target.
+  // table change at once, which may not show a half-filled target. The copy is filled in one
+  // transaction as well: a driver's commit in parts gives up its write access and opens the
+  // database anew for the next rows, which costs far more than the rows themselves.
   const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
   const bool asCopy = described != nullptr && !(keyValueTable && database.TableExists(table));
   const QString prefix = asCopy ? QString::fromUtf16(kCopyPrefix) : QString();
   bool replacing = false;
-  std::optional<TWholeTransaction> whole;
-  if (!asCopy) whole.emplace(*database.GetDriver());
+  const TWholeTransaction whole(*database.GetDriver());
   database.BeginTransaction();
   try {
     const TNotifyOff notifyOff(database);
