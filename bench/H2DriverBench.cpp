@@ -125,11 +125,7 @@ int main(int argc, char** argv) {
   const QString& folder = arguments.folder;
   const int rows = arguments.rows;
   const int rounds = arguments.rounds;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
+  StartH2DriverStack();
   EnsureJavaVM();
 
   JdbcBenchProcess javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows, {QStringLiteral("catalogue")});

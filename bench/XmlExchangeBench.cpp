@@ -83,11 +83,7 @@ int main(int argc, char** argv) {
   const int rows = args.size() > 2 ? args[2].toInt() : 200000;
   const int blobRows = args.size() > 3 ? args[3].toInt() : 5000;
   const int importRows = args.size() > 4 ? args[4].toInt() : rows;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
+  StartH2DriverStack();
 
   try {
     // The XML side: the program's database object over the H2 driver.

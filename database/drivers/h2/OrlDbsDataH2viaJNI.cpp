@@ -6,7 +6,9 @@
 #include "database/core/OrlSqlHistory.h"
 #include "database/core/OrlSqlStatement.h"
 #include "database/drivers/h2/OrlDbsDataH2LockObject.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/base/ApplicationContext.h"
@@ -1661,4 +1663,15 @@ void InitializeOrlDbsDataH2viaJNI() {
   RegisterDatabaseDriver(
       QString::fromUtf16(H2DatabaseTypeName), [] { return std::make_unique<TOrlDbsDataBaseH2>(); },
       [] { return IsH2DriverAvailable(); });
+}
+
+void StartH2DriverStack() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  InitializeVQJavaHelper();
+  InitializeVQH2DatabaseHelper();
+  InitializeVQJNI_JDBC();
+  InitializeOrlDbsDataH2LockObject();
+  InitializeOrlDbsDataH2viaJNI();
 }

@@ -324,3 +324,7 @@ bool IsH2DriverAvailable();
 
 // Start-up step of the driver: its row in the driver table.
 void InitializeOrlDbsDataH2viaJNI();
+// The start-up steps of the whole H2 stack (the Java helper, the H2 helper, JDBC, the lock objects
+// and the driver's row), once per process, for programs that open H2 without the application's
+// unit initialization: tools, benchmarks and test programs.
+void StartH2DriverStack();
