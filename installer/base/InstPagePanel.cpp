@@ -37,3 +37,11 @@ void ShowClosingPageButtons(TInstBaseForm* host) {
   host->SetNavButtonState(11, false, false);
   host->SetNavButtonState(32, true, true);
 }
+
+QLabel* MakePageLabel(const QString& name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}

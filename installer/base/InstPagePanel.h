@@ -4,6 +4,7 @@
 
 #include "foundation/ui/VQTitle.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -19,6 +20,9 @@ struct TInstPagePanel {
 // Makes the panel as a child of the page, its title band with the installer's picture and an
 // empty body with the page's margins.
 TInstPagePanel MakeInstPagePanel(QWidget* page);
+
+// A label of a page's text: named, wrapped, from the top left of its place.
+QLabel* MakePageLabel(const QString& name, QWidget* parent);
 
 // The navigation of a page that ends its list (the success and failure pages): the buttons shown,
 // Back and Proceed hidden, and Cancel, which ends the installer, the default. Nothing without a

@@ -9,28 +9,17 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* wrappedLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QLatin1String(name));
-  label->setWordWrap(true);
-  return label;
-}
-
-}  // namespace
-
 TInstGoodDlg::TInstGoodDlg(QObject* owner) : TInstBaseForm(owner) {
   setObjectName(QStringLiteral("InstGoodDlg"));
   const TInstPagePanel frame = MakeInstPagePanel(this);
   VQTitle = frame.Title;
-  lblText1 = wrappedLabel("lblText1", frame.Body);
-  lblText2 = wrappedLabel("lblText2", frame.Body);
-  lblText3 = wrappedLabel("lblText3", frame.Body);
+  lblText1 = MakePageLabel(QStringLiteral("lblText1"), frame.Body);
+  lblText2 = MakePageLabel(QStringLiteral("lblText2"), frame.Body);
+  lblText3 = MakePageLabel(QStringLiteral("lblText3"), frame.Body);
   gb_startcd = new QGroupBox(frame.Body);
   gb_startcd->setObjectName(QStringLiteral("gb_startcd"));
   boxLayout_ = new QVBoxLayout(gb_startcd);
-  lbltext4 = wrappedLabel("lbltext4", gb_startcd);
+  lbltext4 = MakePageLabel(QStringLiteral("lbltext4"), gb_startcd);
   cb_cdStart = new QCheckBox(gb_startcd);
   cb_cdStart->setObjectName(QStringLiteral("cb_cdStart"));
   cb_TabletStart = new QCheckBox(gb_startcd);

@@ -15,14 +15,6 @@
 
 namespace {
 
-QLabel* wrappedLabel(const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
-}
-
 QWidget* makeTab(const QString& name, std::initializer_list<QLabel*> labels) {
   auto* tab = new QWidget;
   tab->setObjectName(name);
@@ -48,17 +40,17 @@ TModeDLg::TModeDLg(QObject* owner) : TInstBaseForm(owner) {
   setObjectName(QStringLiteral("ModeDLg"));
   const TInstPagePanel frame = MakeInstPagePanel(this);
   VQTitle = frame.Title;
-  lblText1 = wrappedLabel(QStringLiteral("lblText1"), frame.Body);
+  lblText1 = MakePageLabel(QStringLiteral("lblText1"), frame.Body);
   frame.BodyLayout->addWidget(lblText1);
 
   PageControl = new QTabWidget(frame.Body);
   PageControl->setObjectName(QStringLiteral("PageControl"));
   PageControl->setIconSize(QSize(32, 32));
   PageControl->tabBar()->setMinimumHeight(42);
-  FullDesc = wrappedLabel(QStringLiteral("FullDesc"), nullptr);
-  FullDesc1 = wrappedLabel(QStringLiteral("FullDesc1"), nullptr);
-  CDdesc1 = wrappedLabel(QStringLiteral("CDdesc1"), nullptr);
-  NetDesc = wrappedLabel(QStringLiteral("NetDesc"), nullptr);
+  FullDesc = MakePageLabel(QStringLiteral("FullDesc"), nullptr);
+  FullDesc1 = MakePageLabel(QStringLiteral("FullDesc1"), nullptr);
+  CDdesc1 = MakePageLabel(QStringLiteral("CDdesc1"), nullptr);
+  NetDesc = MakePageLabel(QStringLiteral("NetDesc"), nullptr);
   // ImgListMain: local drive, CD, network drive (and the document picture the list also holds).
   PageControl->addTab(makeTab(QStringLiteral("FullTab"), {FullDesc, FullDesc1}), namedIcon("ImgLocalDrive_32"), QString());
   PageControl->addTab(makeTab(QStringLiteral("CDTab"), {CDdesc1}), namedIcon("ImgCDROM_32"), QString());

@@ -75,14 +75,6 @@ bool desktopUserCanWrite(const QString& fileSystemPath) {
   return info.permissions().testFlag(QFileDevice::WriteOther);
 }
 
-QLabel* wrappedLabel(const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
-}
-
 }  // namespace
 
 TSelectDestDLg::TSelectDestDLg(QObject* owner) : TInstBaseForm(owner) {
@@ -98,12 +90,12 @@ TSelectDestDLg::TSelectDestDLg(QObject* owner) : TInstBaseForm(owner) {
   GetPicture(QStringLiteral("ImgLocalDrive_32"), folder);
   Image_Folder->setPixmap(folder);
   Image_Folder->setAlignment(Qt::AlignTop);
-  lblText1 = wrappedLabel(QStringLiteral("lblText1"), frame.Body);
+  lblText1 = MakePageLabel(QStringLiteral("lblText1"), frame.Body);
   top->addWidget(Image_Folder);
   top->addWidget(lblText1, 1);
   frame.BodyLayout->addLayout(top);
-  lblText2 = wrappedLabel(QStringLiteral("lblText2"), frame.Body);
-  lblText3 = wrappedLabel(QStringLiteral("lblText3"), frame.Body);
+  lblText2 = MakePageLabel(QStringLiteral("lblText2"), frame.Body);
+  lblText3 = MakePageLabel(QStringLiteral("lblText3"), frame.Body);
   frame.BodyLayout->addWidget(lblText2);
   frame.BodyLayout->addWidget(lblText3);
 
@@ -117,7 +109,7 @@ TSelectDestDLg::TSelectDestDLg(QObject* owner) : TInstBaseForm(owner) {
   edDestDir->setReadOnly(true);
   BrowseBtn = new QPushButton(gbDirectory);
   BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
-  Lb_WarnUM = wrappedLabel(QStringLiteral("Lb_WarnUM"), gbDirectory);
+  Lb_WarnUM = MakePageLabel(QStringLiteral("Lb_WarnUM"), gbDirectory);
   Lb_WarnUM->setStyleSheet(QStringLiteral("color: #b00000;"));
   Lb_WarnUM->hide();
   directoryLayout->addWidget(edDestDir, 0, 0);

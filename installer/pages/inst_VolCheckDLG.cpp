@@ -16,13 +16,6 @@
 
 namespace {
 
-QLabel* makeLabel(const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
-}
-
 void paint(QLabel* label, const char* colour) { label->setStyleSheet(QStringLiteral("color: %1").arg(QLatin1String(colour))); }
 
 // The texts of the result sheets, in sheet order; the blank sheet has none.
@@ -46,26 +39,26 @@ TVolCheckDLG::TVolCheckDLG(QObject* owner) : TInstBaseForm(owner) {
   setObjectName(QStringLiteral("VolCheckDLG"));
   const TInstPagePanel frame = MakeInstPagePanel(this);
   VQTitle = frame.Title;
-  lblText1 = makeLabel(QStringLiteral("lblText1"), frame.Body);
-  lbl_Laufwerk = makeLabel(QStringLiteral("lbl_Laufwerk"), frame.Body);
+  lblText1 = MakePageLabel(QStringLiteral("lblText1"), frame.Body);
+  lbl_Laufwerk = MakePageLabel(QStringLiteral("lbl_Laufwerk"), frame.Body);
   pctStatus = new QStackedWidget(frame.Body);
   pctStatus->setObjectName(QStringLiteral("pctStatus"));
   for (int sheet = 0; sheet <= kVolSheetBlank; ++sheet) {
     auto* page = new QWidget(pctStatus);
     auto* layout = new QVBoxLayout(page);
     if (sheet < kVolSheetBlank)
-      for (int line = 0; line < 3; ++line) layout->addWidget(makeLabel(QStringLiteral("sheet%1text%2").arg(sheet).arg(line), page));
+      for (int line = 0; line < 3; ++line) layout->addWidget(MakePageLabel(QStringLiteral("sheet%1text%2").arg(sheet).arg(line), page));
     layout->addStretch(1);
     pctStatus->addWidget(page);
   }
   auto* figures = new QWidget(frame.Body);
   auto* grid = new QGridLayout(figures);
-  lblText2 = makeLabel(QStringLiteral("lblText2"), figures);
-  lblText3 = makeLabel(QStringLiteral("lblText3"), figures);
-  lblText4 = makeLabel(QStringLiteral("lblText4"), figures);
-  lblText5 = makeLabel(QStringLiteral("lblText5"), figures);
-  LB_Update = makeLabel(QStringLiteral("LB_Update"), figures);
-  lblText7 = makeLabel(QStringLiteral("lblText7"), figures);
+  lblText2 = MakePageLabel(QStringLiteral("lblText2"), figures);
+  lblText3 = MakePageLabel(QStringLiteral("lblText3"), figures);
+  lblText4 = MakePageLabel(QStringLiteral("lblText4"), figures);
+  lblText5 = MakePageLabel(QStringLiteral("lblText5"), figures);
+  LB_Update = MakePageLabel(QStringLiteral("LB_Update"), figures);
+  lblText7 = MakePageLabel(QStringLiteral("lblText7"), figures);
   grid->addWidget(lblText2, 0, 0);
   grid->addWidget(lblText3, 0, 1);
   grid->addWidget(lblText4, 1, 0);

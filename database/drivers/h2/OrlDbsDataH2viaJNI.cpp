@@ -1482,8 +1482,7 @@ bool TOrlDbsDataBaseH2::TableExists(const QString& table) {
 
 namespace {
 
-template <class Row>
-void readIndexInfo(TJDBCConnection& connection, const QString& table, Row row) {
+void readIndexInfo(TJDBCConnection& connection, const QString& table, const TOrlDbsDataBaseH2::TIndexRow& row) {
   std::unique_ptr<TJDBCResultSet> result = connection.GetIndexInfo(table);
   while (!result->IsEof()) {
     row(result->GetStringByName(QStringLiteral("INDEX_NAME")), result->GetStringByName(QStringLiteral("COLUMN_NAME")));
@@ -1493,6 +1492,16 @@ void readIndexInfo(TJDBCConnection& connection, const QString& table, Row row) {
 
 }  // namespace
 
+void TOrlDbsDataBaseH2::readTableIndexInfo(const QString& table, const TIndexRow& row) {
+  if (IsUserTable(table)) {
+    std::unique_ptr<TJDBCConnection> local = ConnectLocal(localOpenForWrite_);
+    readIndexInfo(*local, table, row);
+    local->Disconnect();
+  } else {
+    readIndexInfo(GetConnection(), table, row);
+  }
+}
+
 bool TOrlDbsDataBaseH2::GetIndexNames(const QString& table, QStringList& list) {
   QString previous;
   bool first = true;
@@ -1501,13 +1510,7 @@ bool TOrlDbsDataBaseH2::GetIndexNames(const QString& table, QStringList& list) {
     first = false;
     previous = index;
   };
-  if (IsUserTable(table)) {
-    std::unique_ptr<TJDBCConnection> local = ConnectLocal(localOpenForWrite_);
-    readIndexInfo(*local, table, row);
-    local->Disconnect();
-  } else {
-    readIndexInfo(GetConnection(), table, row);
-  }
+  readTableIndexInfo(table, row);
   return true;
 }
 
@@ -1522,13 +1525,7 @@ bool TOrlDbsDataBaseH2::GetIndexFields(const QString& table, QStringList& list) 
     }
     fields += (fields.isEmpty() ? QString() : QStringLiteral(",")) + column;
   };
-  if (IsUserTable(table)) {
-    std::unique_ptr<TJDBCConnection> local = ConnectLocal(localOpenForWrite_);
-    readIndexInfo(*local, table, row);
-    local->Disconnect();
-  } else {
-    readIndexInfo(GetConnection(), table, row);
-  }
+  readTableIndexInfo(table, row);
   if (!fields.isEmpty()) list << fields;
   return true;
 }

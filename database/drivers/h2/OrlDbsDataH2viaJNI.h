@@ -108,6 +108,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   bool IsSameDatabase(TOrlDbsDataBase* other) override;
   bool GetIndexFields(const QString& table, QStringList& list) override;
   bool GetIndexNames(const QString& table, QStringList& list) override;
+  // One row of the index information: the index's name and one of its columns.
+  using TIndexRow = std::function<void(const QString& index, const QString& column)>;
   void CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
                    const QString& prefix, double version) override;
   void InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) override;
@@ -223,6 +225,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
 
  private:
   friend class TJDBCSimpleAbfrageObj;
+  // The index information of the table, from the user tables' database or the catalogue's.
+  void readTableIndexInfo(const QString& table, const TIndexRow& row);
   bool IsUserTable(const QString& table, double version = 0);
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
