@@ -301,10 +301,12 @@ TEST_F(UnattendedInstall, EveryModeNumberOfOneStartRunsItsAfterCopyStepAndExtern
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   // The runtime installer ran for the full installation too: it was told the full mode.
   EXPECT_TRUE(contentOf(installed(QStringLiteral("SampleRuntime/installed.txt"))).contains("--voll"));
-  // The after-copy step of the full installation pointed the project at the installed data.
+  // The full installation's copy brought the medium's project file again; its after-copy step
+  // wrote the user's settings into it.
   TOrlConfigExe project;
   ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
-  EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Data"), QString()), installed(QStringLiteral("DATA")));
+  EXPECT_EQ(project.ReadString(QStringLiteral("USER\\ViewerSprache"), QString()), QStringLiteral("EN"));
+  EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
 }
 
 TEST_F(UnattendedInstall, AnExceptionEndsTheRunWithThreeIntoStandardErrorAndTheLog) {
@@ -358,6 +360,9 @@ TEST_F(UnattendedInstall, HostileOrMistypedDestinationsWriteNothingOutsideTheSan
   const QString programs = makeDir(QStringLiteral("system/opt"));
   // A folder only an administrator may write into.
   const QString locked = makeDir(QStringLiteral("locked"));
+  // The user's own runtime folder, as a desktop session gives it.
+  const QString runtime = makeDir(QStringLiteral("tmp/runtime"));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   for (const QString& folder : {home(), systemRoot(), tempDir()}) {
     QProcess chown;
     chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), folder});
@@ -401,7 +406,7 @@ TEST_F(UnattendedInstall, HostileOrMistypedDestinationsWriteNothingOutsideTheSan
     const QStringList outsideBefore = ownedByNobody();
     const QStringList sandboxBefore = sandbox();
     const QString config = row.configArgument.isEmpty() ? medium + QStringLiteral("/Install.cfg") : row.configArgument;
-    const Run run = runInstaller({config, QStringLiteral("0")}, {}, true);
+    const Run run = runInstaller({config, QStringLiteral("0")}, variable("XDG_RUNTIME_DIR", runtime), true);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.error.toStdString();
     EXPECT_EQ(ownedByNobody(), outsideBefore);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/korvane-sample")));
