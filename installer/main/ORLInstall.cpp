@@ -436,6 +436,23 @@ class TRecordingFailLog final : public IFailLog {
   QString message_;
 };
 
+// Appends item and text of each row to a pair of the install log's lists ("Error" and
+// "Errortext", "Warning" and "Warningtext"), which stay parallel.
+void appendToInstallLogLists(TOrlConfigXML& log, const QString& itemsName, const QString& textsName,
+                             const QList<std::pair<QString, QString>>& rows) {
+  if (rows.isEmpty()) return;
+  QStringList items;
+  QStringList texts;
+  ReadUninstallLogList(&log, itemsName, items);
+  ReadUninstallLogList(&log, textsName, texts);
+  for (const auto& [item, text] : rows) {
+    items << item;
+    texts << text;
+  }
+  WriteUninstallLogList(&log, itemsName, items);
+  WriteUninstallLogList(&log, textsName, texts);
+}
+
 // What an unattended run tells outside its pages -- the dialog service's messages, answered with
 // their defaults, and the warnings of the installer's own log categories -- goes to standard error
 // as before and is kept for the install log, so that the log tells what the run told.
@@ -470,23 +487,10 @@ class TUnattendedMessages final {
       TOrlConfigXML log;
       log.SetRootName(QStringLiteral("ULog"));
       log.OpenFile(logFile);
-      const auto append = [&log](const QString& itemsName, const QString& textsName, const QList<std::pair<QString, QString>>& rows) {
-        if (rows.isEmpty()) return;
-        QStringList items;
-        QStringList texts;
-        ReadUninstallLogList(&log, itemsName, items);
-        ReadUninstallLogList(&log, textsName, texts);
-        for (const auto& [item, text] : rows) {
-          items << item;
-          texts << text;
-        }
-        WriteUninstallLogList(&log, itemsName, items);
-        WriteUninstallLogList(&log, textsName, texts);
-      };
       QList<std::pair<QString, QString>> warnings;
       for (const QString& text : std::as_const(messages_)) warnings.append({instDir, text});
-      append(QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
-      append(QStringLiteral("Error"), QStringLiteral("Errortext"), errors);
+      appendToInstallLogLists(log, QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
+      appendToInstallLogLists(log, QStringLiteral("Error"), QStringLiteral("Errortext"), errors);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "install: the run's messages could not be written into the installation's log: %s\n", e.what());
     }
@@ -525,14 +529,7 @@ void logUnattendedFailure(const QString& message) {
     TOrlConfigXML log;
     log.SetRootName(QStringLiteral("ULog"));
     log.OpenFile(JoinInstallPath(instDir, GetLogFile()));
-    QStringList errors;
-    QStringList texts;
-    ReadUninstallLogList(&log, QStringLiteral("Error"), errors);
-    ReadUninstallLogList(&log, QStringLiteral("Errortext"), texts);
-    errors << instDir;
-    texts << message;
-    WriteUninstallLogList(&log, QStringLiteral("Error"), errors);
-    WriteUninstallLogList(&log, QStringLiteral("Errortext"), texts);
+    appendToInstallLogLists(log, QStringLiteral("Error"), QStringLiteral("Errortext"), {{instDir, message}});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "install: the failure could not be written into the installation's log: %s\n", e.what());
   }
