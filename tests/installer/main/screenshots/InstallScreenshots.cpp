@@ -11,11 +11,22 @@
 #include "installer/main/ORLInstall.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/steps/FExportDataBaseToXML.h"
+#include "installer/steps/FImportDataBaseFromXML.h"
+
+#include "foundation/ui/VQButtonPanel.h"
+#include "foundation/ui/VQSpinEdit.h"
+#include "foundation/ui/ElFileNameEdit.h"
 
 #include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -146,6 +157,63 @@ void drawSinglePage(const QString& name, TWizardPage role) {
   screenshots::Save(&window, name);
 }
 
+// The SVG viewer page after its check, as the success list shows it; its install log goes into
+// the temporary medium.
+void drawSvgPage(const QString& name) {
+  QTemporaryDir medium;
+  if (!medium.isValid() || !writeMedium(medium.path())) return;
+  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
+  TOrlInstallForm& window = *made;
+  SetInstallParam(QStringLiteral("INSTDIR"), medium.path(), QStringLiteral("0"));
+  TInstBaseForm* page = window.Page(TWizardPage::Svg);
+  if (page == nullptr || window.DlgList() == nullptr) return;
+  window.show();
+  QCoreApplication::processEvents();
+  page->SetHost(&window);
+  window.DlgList()->Clear();
+  window.DlgList()->Add(page);
+  window.DlgList()->CurrentIndex = 0;
+  window.ShowCurrentPage();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  screenshots::Save(&window, name);
+}
+
+// The database import dialog on its settings page, and on its import page during a run.
+void drawImportDialog(const QString& name, bool running) {
+  TImportDataBaseFromXML dialog(nullptr);
+  dialog.DirectoryOutputPath->setText(QStringLiteral("/srv/export/catalogue"));
+  dialog.edtNewVersion->setMaximum(6.1);
+  dialog.edtNewVersion->SetValue(6.1);
+  dialog.CheckBoxLogdatei->setChecked(true);
+  dialog.FilenameEditLogdatei->setText(QStringLiteral("/srv/export/Log/ImportXML.log"));
+  if (running) {
+    dialog.SetPage(1);
+    dialog.ButtonPanel->SetButtonsVisible({btEnde});
+    for (const QString& line : {QStringLiteral("!!Materialstamm"), QStringLiteral("!!Stücklistendaten"),
+                                QStringLiteral("!!Fremdsprachentexte")})
+      dialog.AddLog(TranslateWide(line));
+    dialog.Label1->setText(TranslateWide(QStringLiteral("!!Fremdsprachentexte")));
+    dialog.ProgressBar1->setRange(0, 24);
+    dialog.ProgressBar1->setValue(3);
+    dialog.Label2->setText(QStringLiteral("12.000 ") + TranslateWide(QStringLiteral("!!von")) + QStringLiteral(" 40.000 ") +
+                           TranslateWide(QStringLiteral("!!Datensätze wurden verarbeitet")));
+    dialog.ProgressBar2->setRange(0, 40000);
+    dialog.ProgressBar2->setValue(12000);
+  }
+  dialog.show();
+  QCoreApplication::processEvents();
+  screenshots::Save(&dialog, name);
+}
+
+void drawExportDialog(const QString& name) {
+  TExportDataBaseToXML dialog(nullptr);
+  dialog.DirectoryOutputPath->setText(QStringLiteral("/srv/export/catalogue"));
+  dialog.show();
+  QCoreApplication::processEvents();
+  screenshots::Save(&dialog, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +232,10 @@ int main(int argc, char** argv) {
                                       {QStringLiteral("InstallPageLicence"),
                                        [] { drawPage(QStringLiteral("InstallPageLicence"), TWizardPage::Licence); }},
                                       {QStringLiteral("InstallPageGood"), [] { drawSinglePage(QStringLiteral("InstallPageGood"), TWizardPage::Good); }},
-                                      {QStringLiteral("InstallPageBad"), [] { drawSinglePage(QStringLiteral("InstallPageBad"), TWizardPage::Bad); }}});
+                                      {QStringLiteral("InstallPageBad"), [] { drawSinglePage(QStringLiteral("InstallPageBad"), TWizardPage::Bad); }},
+                                      {QStringLiteral("InstallPageSvg"), [] { drawSvgPage(QStringLiteral("InstallPageSvg")); }},
+                                      {QStringLiteral("ImportDataBase"), [] { drawImportDialog(QStringLiteral("ImportDataBase"), false); }},
+                                      {QStringLiteral("ImportDataBaseRunning"),
+                                       [] { drawImportDialog(QStringLiteral("ImportDataBaseRunning"), true); }},
+                                      {QStringLiteral("ExportDataBase"), [] { drawExportDialog(QStringLiteral("ExportDataBase")); }}});
 }
