@@ -25,6 +25,35 @@ constexpr const char* kVariantAreas[] = {
 
 }  // namespace
 
+TVariantListPanel MakeVariantListPanel(QWidget* parent) {
+  TVariantListPanel panel;
+  panel.PanelMain = new QWidget(parent);
+  panel.PanelMain->setObjectName(QStringLiteral("PanelMain"));
+  auto* rows = new QVBoxLayout(panel.PanelMain);
+  rows->setContentsMargins(10, 10, 10, 10);
+  panel.PanelTitel = new TVQTitle(panel.PanelMain);
+  panel.PanelTitel->setObjectName(QStringLiteral("PanelTitel"));
+  panel.PanelTitel->SetTitleStyle(tsFlat);
+  panel.PanelTitel->SetCaption(QStringLiteral("!!Variante wählen"));
+  panel.PanelTitel->setFixedHeight(30);
+  rows->addWidget(panel.PanelTitel);
+  auto* columns = new QHBoxLayout();
+  panel.ListBox = new QListWidget(panel.PanelMain);
+  panel.ListBox->setObjectName(QStringLiteral("ListBox"));
+  columns->addWidget(panel.ListBox, 1);
+  auto* buttons = new QVBoxLayout();
+  panel.ButtonNew = new QPushButton(QStringLiteral("!!Neu..."), panel.PanelMain);
+  panel.ButtonNew->setObjectName(QStringLiteral("ButtonNew"));
+  panel.ButtonDelete = new QPushButton(QStringLiteral("!!Löschen..."), panel.PanelMain);
+  panel.ButtonDelete->setObjectName(QStringLiteral("ButtonDelete"));
+  buttons->addWidget(panel.ButtonNew);
+  buttons->addWidget(panel.ButtonDelete);
+  buttons->addStretch();
+  columns->addLayout(buttons);
+  rows->addLayout(columns, 1);
+  return panel;
+}
+
 int CheckVariantName(const QString& name) {
   bool valid = !name.isEmpty() && IsAsciiLetter(name.at(0));
   for (qsizetype i = 1; valid && i < name.size(); ++i) {
@@ -49,31 +78,11 @@ TFormDlgSelectKonfig::TFormDlgSelectKonfig(QObject* owner) : TOrlForm(owner) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* panelMain = new QWidget(this);
-  panelMain->setObjectName(QStringLiteral("PanelMain"));
-  auto* rows = new QVBoxLayout(panelMain);
-  rows->setContentsMargins(10, 10, 10, 10);
-  panelTitel_ = new TVQTitle(panelMain);
-  panelTitel_->setObjectName(QStringLiteral("PanelTitel"));
-  panelTitel_->SetTitleStyle(tsFlat);
-  panelTitel_->SetCaption(QStringLiteral("!!Variante wählen"));
-  panelTitel_->setFixedHeight(30);
-  rows->addWidget(panelTitel_);
-  auto* columns = new QHBoxLayout();
-  listBox_ = new QListWidget(panelMain);
-  listBox_->setObjectName(QStringLiteral("ListBox"));
-  columns->addWidget(listBox_, 1);
-  auto* buttons = new QVBoxLayout();
-  buttonNew_ = new QPushButton(QStringLiteral("!!Neu..."), panelMain);
-  buttonNew_->setObjectName(QStringLiteral("ButtonNew"));
-  buttonDelete_ = new QPushButton(QStringLiteral("!!Löschen..."), panelMain);
-  buttonDelete_->setObjectName(QStringLiteral("ButtonDelete"));
-  buttons->addWidget(buttonNew_);
-  buttons->addWidget(buttonDelete_);
-  buttons->addStretch();
-  columns->addLayout(buttons);
-  rows->addLayout(columns, 1);
-  outer->addWidget(panelMain, 1);
+  const TVariantListPanel panel = MakeVariantListPanel(this);
+  listBox_ = panel.ListBox;
+  buttonNew_ = panel.ButtonNew;
+  buttonDelete_ = panel.ButtonDelete;
+  outer->addWidget(panel.PanelMain, 1);
   buttonPanel_ = new TVQButtonPanel(this);
   buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
   buttonPanel_->setFixedHeight(40);

@@ -14,6 +14,17 @@ class QPushButton;
 class TVQButtonPanel;
 class TVQTitle;
 
+// The part both variant forms share: the title band over the list of variants, with New and
+// Delete beside it, in a panel of the parent.
+struct TVariantListPanel {
+  QWidget* PanelMain = nullptr;
+  TVQTitle* PanelTitel = nullptr;
+  QListWidget* ListBox = nullptr;
+  QPushButton* ButtonNew = nullptr;
+  QPushButton* ButtonDelete = nullptr;
+};
+TVariantListPanel MakeVariantListPanel(QWidget* parent);
+
 // The name rules of a new variant: an ASCII letter first, then ASCII letters, digits, ".", "_"
 // and "-". 0 for a valid name, else the number of the error text (1 a character that is not
 // allowed, 2 a first character that is no letter).
@@ -47,7 +58,6 @@ class TFormDlgSelectKonfig : public TOrlForm {
   TVQButtonPanel* ButtonPanel() const { return buttonPanel_; }
 
  private:
-  TVQTitle* panelTitel_ = nullptr;
   QListWidget* listBox_ = nullptr;
   QPushButton* buttonNew_ = nullptr;
   QPushButton* buttonDelete_ = nullptr;

@@ -5,10 +5,8 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
-#include "foundation/ui/VQTitle.h"
 #include "foundation/ui/_4forms.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,30 +21,11 @@ TFormSelectKonfig::TFormSelectKonfig(QObject* owner) : TOrlForm(owner) {
   setObjectName(QStringLiteral("FormSelectKonfig"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  panelMain_ = new QWidget(this);
-  panelMain_->setObjectName(QStringLiteral("PanelMain"));
-  auto* rows = new QVBoxLayout(panelMain_);
-  rows->setContentsMargins(10, 10, 10, 10);
-  panelTitel_ = new TVQTitle(panelMain_);
-  panelTitel_->setObjectName(QStringLiteral("PanelTitel"));
-  panelTitel_->SetTitleStyle(tsFlat);
-  panelTitel_->SetCaption(QStringLiteral("!!Variante wählen"));
-  panelTitel_->setFixedHeight(30);
-  rows->addWidget(panelTitel_);
-  auto* columns = new QHBoxLayout();
-  listBox_ = new QListWidget(panelMain_);
-  listBox_->setObjectName(QStringLiteral("ListBox"));
-  columns->addWidget(listBox_, 1);
-  auto* buttons = new QVBoxLayout();
-  buttonNew_ = new QPushButton(QStringLiteral("!!Neu..."), panelMain_);
-  buttonNew_->setObjectName(QStringLiteral("ButtonNew"));
-  buttonDelete_ = new QPushButton(QStringLiteral("!!Löschen..."), panelMain_);
-  buttonDelete_->setObjectName(QStringLiteral("ButtonDelete"));
-  buttons->addWidget(buttonNew_);
-  buttons->addWidget(buttonDelete_);
-  buttons->addStretch();
-  columns->addLayout(buttons);
-  rows->addLayout(columns, 1);
+  const TVariantListPanel panel = MakeVariantListPanel(this);
+  panelMain_ = panel.PanelMain;
+  listBox_ = panel.ListBox;
+  buttonNew_ = panel.ButtonNew;
+  buttonDelete_ = panel.ButtonDelete;
   outer->addWidget(panelMain_);
   resize(360, 260);
 

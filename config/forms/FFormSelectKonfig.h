@@ -11,7 +11,6 @@
 
 class QListWidget;
 class QPushButton;
-class TVQTitle;
 
 class TFormSelectKonfig : public TOrlForm {
   Q_OBJECT
@@ -44,7 +43,6 @@ class TFormSelectKonfig : public TOrlForm {
 
  private:
   QWidget* panelMain_ = nullptr;
-  TVQTitle* panelTitel_ = nullptr;
   QListWidget* listBox_ = nullptr;
   QPushButton* buttonNew_ = nullptr;
   QPushButton* buttonDelete_ = nullptr;

@@ -45,7 +45,7 @@ double TVQFloatSpinEdit::valueFromText(const QString& text) const {
 
 QValidator::State TVQFloatSpinEdit::validate(QString& text, int& position) const {
   // Two separators typed in a row become one, the caret after it.
-  for (const QString pair : {QStringLiteral(".."), QStringLiteral(",,")}) {
+  for (const QString& pair : {QStringLiteral(".."), QStringLiteral(",,")}) {
     const qsizetype at = text.indexOf(pair);
     if (at < 0) continue;
     text.remove(at, 1);

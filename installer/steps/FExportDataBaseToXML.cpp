@@ -28,78 +28,38 @@ namespace {
 
 const QString kBackgroundKey = QStringLiteral("VELDRA\\BackgroundProcess");
 const QString kOutPathKey = QStringLiteral("VELDRA\\ExportXML\\OutPath");
-constexpr int kHelpContext = 8094;
 constexpr qint64 kProgressInterval = 250;
-
-bool Ask(const QString& text) { return MessageDialogEx(text, mtWarning, mbYesNo, mbYes) == MsgDlgButtonResult(mbYes); }
 
 }  // namespace
 
 TExportDataBaseToXML::TExportDataBaseToXML(QObject* owner) : TOrlForm(owner) {
-  setObjectName(QStringLiteral("ExportDataBaseToXML"));
-  SetCaption(QStringLiteral("!!Datenbank exportieren"));
-  setProperty("HelpContext", kHelpContext);
-  resize(480, 260);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  Titel = new TVQTitle(this);
-  Titel->setObjectName(QStringLiteral("Titel"));
-  Titel->SetTitleStyle(tsFlat);
-  Titel->setFixedHeight(40);
-  outer->addWidget(Titel);
-  Notebook = new QStackedWidget(this);
-  Notebook->setObjectName(QStringLiteral("Notebook"));
-  outer->addWidget(Notebook, 1);
-
-  tshSettings = new QWidget(Notebook);
-  tshSettings->setObjectName(QStringLiteral("tshSettings"));
-  tshSettings->setProperty("Caption", QStringLiteral("!!Geben Sie den Ausgabepfad an"));
-  auto* settings = new QVBoxLayout(tshSettings);
-  settings->setContentsMargins(12, 12, 12, 12);
-  auto* form = new QFormLayout();
-  DirectoryOutputPath = new TElFileNameEdit(tshSettings);
-  DirectoryOutputPath->setObjectName(QStringLiteral("DirectoryOutputPath"));
-  DirectoryOutputPath->Dialog().title = QStringLiteral("!!Wählen Sie den Ausgabepfad");
-  form->addRow(new QLabel(QStringLiteral("!!Ausgabepfad:"), tshSettings), DirectoryOutputPath);
-  settings->addLayout(form);
+  QVBoxLayout* outer = SetUpExchangeForm(this, QStringLiteral("ExportDataBaseToXML"), QStringLiteral("!!Datenbank exportieren"), QSize(480, 260));
+  frame_ = MakeExchangeDialogFrame(this, outer, QStringLiteral("!!Geben Sie den Ausgabepfad an"), QStringLiteral("!!Ausgabepfad:"),
+                                   QStringLiteral("!!Wählen Sie den Ausgabepfad"));
+  Titel = frame_.Titel;
+  Notebook = frame_.Notebook;
+  tshSettings = frame_.Settings;
+  DirectoryOutputPath = frame_.Folder;
+  QVBoxLayout* settings = frame_.SettingsLayout;
   cb_prio = new QCheckBox(QStringLiteral("!!Anwendung als Icon während des Exports"), tshSettings);
   cb_prio->setObjectName(QStringLiteral("cb_prio"));
   settings->addWidget(cb_prio);
   settings->addStretch(1);
-  Notebook->addWidget(tshSettings);
 
-  tshExport = new QWidget(Notebook);
-  tshExport->setObjectName(QStringLiteral("tshExport"));
-  tshExport->setProperty("Caption", QStringLiteral("!!Daten werden exportiert..."));
-  auto* exportPage = new QVBoxLayout(tshExport);
-  exportPage->setContentsMargins(12, 12, 12, 12);
-  PanelProgress = new QWidget(tshExport);
-  PanelProgress->setObjectName(QStringLiteral("PanelProgress"));
-  auto* progress = new QVBoxLayout(PanelProgress);
-  progress->setContentsMargins(0, 0, 0, 0);
-  Label1 = new QLabel(PanelProgress);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  ProgressBar1 = new QProgressBar(PanelProgress);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  Label2 = new QLabel(PanelProgress);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  progress->addWidget(Label1);
-  progress->addWidget(ProgressBar1);
-  progress->addWidget(Label2);
+  QVBoxLayout* exportPage = nullptr;
+  tshExport = AddTitledPage(Notebook, QStringLiteral("tshExport"), QStringLiteral("!!Daten werden exportiert..."),
+                            exportPage);
+  const TExchangeProgress progress = MakeExchangeProgress(tshExport, QStringLiteral("PanelProgress"), false);
+  PanelProgress = progress.Panel;
+  Label1 = progress.Label1;
+  ProgressBar1 = progress.ProgressBar1;
+  Label2 = progress.Label2;
   exportPage->addWidget(PanelProgress);
   exportPage->addStretch(1);
-  Notebook->addWidget(tshExport);
 
-  ButtonPanel = new TVQButtonPanel(this);
-  ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-  ButtonPanel->setFixedHeight(40);
-  ButtonPanel->SetDialogStyle(dsWizard);
-  ButtonPanel->SetButtonsVisible({btSchliessen, btStarten});
-  ButtonPanel->SetOnClickEnde([this](QObject*) { ButtonEndeClick(); });
-  ButtonPanel->SetOnClickSchliessen([this](QObject*) { Btn_CancelClick(); });
-  ButtonPanel->SetOnClickStarten([this](QObject*) { ButtonStartenClick(); });
-  if (TVQControlButton* start = ButtonPanel->GetButton(btStarten)) start->setDefault(true);
+  ButtonPanel = MakeExchangeButtonPanel(
+      this, [this](QObject*) { ButtonEndeClick(); }, [this](QObject*) { Btn_CancelClick(); },
+      [this](QObject*) { ButtonStartenClick(); });
   outer->addWidget(ButtonPanel);
 
   InitForm();
@@ -129,10 +89,7 @@ void TExportDataBaseToXML::SaveSettings() {
   GetConfig()->WritePath(kOutPathKey, DirectoryOutputPath->text());
 }
 
-void TExportDataBaseToXML::SetPage(int index) {
-  Notebook->setCurrentIndex(index);
-  Titel->SetCaption(TranslateWide(Notebook->currentWidget()->property("Caption").toString()));
-}
+void TExportDataBaseToXML::SetPage(int index) { ShowTitledPage(frame_, index); }
 
 void TExportDataBaseToXML::ShowInHost(QWidget* host) {
   if (host != nullptr) {
@@ -162,9 +119,7 @@ void TExportDataBaseToXML::ButtonStartenClick() {
 }
 
 void TExportDataBaseToXML::ButtonEndeClick() {
-  if (MessageDialogEx(TranslateWide(QStringLiteral("!!Wollen Sie den Export wirklich abbrechen?")), mtConfirmation,
-                      mbYesNo, mbNo, this) != MsgDlgButtonResult(mbYes))
-    return;
+  if (!ConfirmEnd(TranslateWide(QStringLiteral("!!Wollen Sie den Export wirklich abbrechen?")), this)) return;
   ButtonPanel->SetButtonVisible(btEnde, false);
   Cancelled = true;
 }
@@ -194,7 +149,7 @@ bool TExportDataBaseToXML::clearEarlierExport(const QStringList& tables) {
   const bool earlierExport =
       QFileInfo(platform::resolvePathCase(folder + QStringLiteral("/Katalog.xml"))).isFile();
   if (earlierExport) {
-    if (!Ask(TranslateWide(QStringLiteral("!!In dem Verzeichnis befindet sich bereits eine Export.")) +
+    if (!AskToGoOn(TranslateWide(QStringLiteral("!!In dem Verzeichnis befindet sich bereits eine Export.")) +
              QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Wollen Sie diesen überschreiben?"))))
       return false;
     // Only the files of the earlier export go: a user's own files in the folder stay.
@@ -203,7 +158,7 @@ bool TExportDataBaseToXML::clearEarlierExport(const QStringList& tables) {
     return true;
   }
   if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-    return Ask(TranslateWide(QStringLiteral("!!Das Verzeichnis %s enthält bereits Dateien."))
+    return AskToGoOn(TranslateWide(QStringLiteral("!!Das Verzeichnis %s enthält bereits Dateien."))
                    .replace(QStringLiteral("%s"), OutputFolder) +
                QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie trotzdem dorthin exportieren?")));
   return true;

@@ -8,6 +8,7 @@
 // files is written into only after the user agreed, and none of them is deleted.
 
 #include "config/forms/OrlForms.h"
+#include "installer/steps/ExchangeDialogFrame.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -70,5 +71,6 @@ class TExportDataBaseToXML : public TOrlForm {
   bool clearEarlierExport(const QStringList& tables);
   void endOnSettingsPage();
 
+  TExchangeDialogFrame frame_;
   QElapsedTimer lastProgress_;
 };

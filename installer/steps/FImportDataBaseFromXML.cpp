@@ -1,5 +1,7 @@
 #include "installer/steps/FImportDataBaseFromXML.h"
 
+#include "installer/steps/ExchangeDialogFrame.h"
+
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsBase.h"
@@ -34,53 +36,30 @@ const QString kLogNameKey = QStringLiteral("VELDRA\\ImportXML\\LogDateiName");
 const QString kDefaultLogName = QStringLiteral("Log\\ImportXML.log");
 // The program's database version: the highest the version field offers.
 constexpr double kProgramDatabaseVersion = 6.1;
-constexpr int kHelpContext = 8094;
 
 QString Staging() { return QString::fromUtf16(kImportStagingPrefix); }
-
-bool Ask(const QString& text) {
-  return MessageDialogEx(text, mtWarning, mbYesNo, mbYes) == MsgDlgButtonResult(mbYes);
-}
 
 }  // namespace
 
 TImportDataBaseFromXML::TImportDataBaseFromXML(QObject* owner) : TOrlImportWizardForm(owner) {
-  setObjectName(QStringLiteral("ImportDataBaseFromXML"));
-  SetCaption(QStringLiteral("!!Datenbank importieren"));
-  setProperty("HelpContext", kHelpContext);
-  resize(520, 420);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  QVBoxLayout* outer = SetUpExchangeForm(this, QStringLiteral("ImportDataBaseFromXML"), QStringLiteral("!!Datenbank importieren"), QSize(520, 420));
   PanelClient = new QWidget(this);
   PanelClient->setObjectName(QStringLiteral("PanelClient"));
   auto* client = new QVBoxLayout(PanelClient);
   client->setContentsMargins(0, 0, 0, 0);
-  Titel = new TVQTitle(PanelClient);
-  Titel->setObjectName(QStringLiteral("Titel"));
-  Titel->SetTitleStyle(tsFlat);
-  Titel->setFixedHeight(40);
-  client->addWidget(Titel);
-  Notebook = new QStackedWidget(PanelClient);
-  Notebook->setObjectName(QStringLiteral("Notebook"));
-  client->addWidget(Notebook, 1);
-
-  tshSettings = new QWidget(Notebook);
-  tshSettings->setObjectName(QStringLiteral("tshSettings"));
-  tshSettings->setProperty("Caption", QStringLiteral("!!Geben Sie den Quellpfad an"));
-  auto* settings = new QVBoxLayout(tshSettings);
-  settings->setContentsMargins(12, 12, 12, 12);
-  auto* form = new QFormLayout();
-  DirectoryOutputPath = new TElFileNameEdit(tshSettings);
-  DirectoryOutputPath->setObjectName(QStringLiteral("DirectoryOutputPath"));
-  DirectoryOutputPath->Dialog().title = QStringLiteral("!!Wählen Sie den Quellpfad");
-  form->addRow(new QLabel(QStringLiteral("!!Importpfad:"), tshSettings), DirectoryOutputPath);
+  frame_ = MakeExchangeDialogFrame(PanelClient, client, QStringLiteral("!!Geben Sie den Quellpfad an"), QStringLiteral("!!Importpfad:"),
+                                   QStringLiteral("!!Wählen Sie den Quellpfad"));
+  Titel = frame_.Titel;
+  Notebook = frame_.Notebook;
+  tshSettings = frame_.Settings;
+  DirectoryOutputPath = frame_.Folder;
+  QVBoxLayout* settings = frame_.SettingsLayout;
+  QFormLayout* form = frame_.SettingsForm;
   edtNewVersion = new TVQFloatSpinEdit(tshSettings);
   edtNewVersion->setObjectName(QStringLiteral("edtNewVersion"));
   edtNewVersion->SetDecimal(1);
   edtNewVersion->setSingleStep(0.1);
   form->addRow(new QLabel(QStringLiteral("!!Neue Datenbankversion:"), tshSettings), edtNewVersion);
-  settings->addLayout(form);
   CheckBoxLogdatei = new QGroupBox(QStringLiteral("!!Logdatei"), tshSettings);
   CheckBoxLogdatei->setObjectName(QStringLiteral("CheckBoxLogdatei"));
   CheckBoxLogdatei->setCheckable(true);
@@ -106,18 +85,13 @@ TImportDataBaseFromXML::TImportDataBaseFromXML(QObject* owner) : TOrlImportWizar
   cb_prio->setObjectName(QStringLiteral("cb_prio"));
   for (QCheckBox* box : {cb_NoChecks, cbBreakAtMissingBlobs, cb_prio}) settings->addWidget(box);
   settings->addStretch(1);
-  Notebook->addWidget(tshSettings);
 
-  tshImport = new QWidget(Notebook);
-  tshImport->setObjectName(QStringLiteral("tshImport"));
-  tshImport->setProperty("Caption", QStringLiteral("!!Daten werden importiert..."));
-  auto* import = new QVBoxLayout(tshImport);
-  import->setContentsMargins(12, 12, 12, 12);
+  QVBoxLayout* import = nullptr;
+  tshImport = AddTitledPage(Notebook, QStringLiteral("tshImport"), QStringLiteral("!!Daten werden importiert..."), import);
   import->addWidget(new QLabel(QStringLiteral("!!Meldungen"), tshImport));
   ListBoxLog = new QListWidget(tshImport);
   ListBoxLog->setObjectName(QStringLiteral("ListBoxLog"));
   import->addWidget(ListBoxLog, 1);
-  Notebook->addWidget(tshImport);
   outer->addWidget(PanelClient, 1);
 
   // The progress panel stands at the foot of the import page; the network page borrows it alone.
@@ -125,33 +99,18 @@ TImportDataBaseFromXML::TImportDataBaseFromXML(QObject* owner) : TOrlImportWizar
   PanelProgress->setObjectName(QStringLiteral("PanelProgress"));
   auto* progressLayout = new QVBoxLayout(PanelProgress);
   progressLayout->setContentsMargins(0, 0, 0, 0);
-  PanelPogressBars = new QWidget(PanelProgress);
-  PanelPogressBars->setObjectName(QStringLiteral("PanelPogressBars"));
-  auto* bars = new QVBoxLayout(PanelPogressBars);
-  bars->setContentsMargins(0, 4, 0, 4);
-  Label1 = new QLabel(PanelPogressBars);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  ProgressBar1 = new QProgressBar(PanelPogressBars);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  Label2 = new QLabel(PanelPogressBars);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  ProgressBar2 = new QProgressBar(PanelPogressBars);
-  ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
-  for (QWidget* widget : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(ProgressBar1),
-                          static_cast<QWidget*>(Label2), static_cast<QWidget*>(ProgressBar2)})
-    bars->addWidget(widget);
+  const TExchangeProgress progress = MakeExchangeProgress(PanelProgress, QStringLiteral("PanelPogressBars"), true);
+  PanelPogressBars = progress.Panel;
+  Label1 = progress.Label1;
+  ProgressBar1 = progress.ProgressBar1;
+  Label2 = progress.Label2;
+  ProgressBar2 = progress.ProgressBar2;
   progressLayout->addWidget(PanelPogressBars);
   import->addWidget(PanelProgress);
 
-  ButtonPanel = new TVQButtonPanel(this);
-  ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-  ButtonPanel->setFixedHeight(40);
-  ButtonPanel->SetDialogStyle(dsWizard);
-  ButtonPanel->SetButtonsVisible({btSchliessen, btStarten});
-  ButtonPanel->SetOnClickEnde([this](QObject*) { ButtonEndeClick(); });
-  ButtonPanel->SetOnClickSchliessen([this](QObject*) { Btn_CancelClick(); });
-  ButtonPanel->SetOnClickStarten([this](QObject*) { ButtonStartenClick(); });
-  if (TVQControlButton* start = ButtonPanel->GetButton(btStarten)) start->setDefault(true);
+  ButtonPanel = MakeExchangeButtonPanel(
+      this, [this](QObject*) { ButtonEndeClick(); }, [this](QObject*) { Btn_CancelClick(); },
+      [this](QObject*) { ButtonStartenClick(); });
   outer->addWidget(ButtonPanel);
 
   LogList = ListBoxLog;
@@ -188,10 +147,7 @@ void TImportDataBaseFromXML::SaveSettings() {
   config.WritePath(kLogNameKey, FilenameEditLogdatei->text());
 }
 
-void TImportDataBaseFromXML::SetPage(int index) {
-  Notebook->setCurrentIndex(index);
-  Titel->SetCaption(TranslateWide(Notebook->currentWidget()->property("Caption").toString()));
-}
+void TImportDataBaseFromXML::SetPage(int index) { ShowTitledPage(frame_, index); }
 
 void TImportDataBaseFromXML::UpdateControls() {
   QString defaultName;
@@ -231,9 +187,7 @@ void TImportDataBaseFromXML::ButtonStartenClick() {
 }
 
 void TImportDataBaseFromXML::ButtonEndeClick() {
-  if (MessageDialogEx(TranslateWide(QStringLiteral("!!Wollen Sie den Import wirklich abbrechen?")), mtConfirmation,
-                      mbYesNo, mbNo, this) != MsgDlgButtonResult(mbYes))
-    return;
+  if (!ConfirmEnd(TranslateWide(QStringLiteral("!!Wollen Sie den Import wirklich abbrechen?")), this)) return;
   ButtonPanel->SetButtonVisible(btEnde, false);
   Cancelled = true;
 }
@@ -282,13 +236,13 @@ bool TImportDataBaseFromXML::RunImport() {
 
   bool asked = true;
   if (!missing.isEmpty())
-    asked = Ask(TranslateWide(QStringLiteral("!!Für folgende Tabellen sind keine XML-Dateien vorhanden: ")) +
+    asked = AskToGoOn(TranslateWide(QStringLiteral("!!Für folgende Tabellen sind keine XML-Dateien vorhanden: ")) +
                 QStringLiteral("\r\n\r\n") + missing.join(QStringLiteral(", ")) + QStringLiteral("\r\n\r\n") +
                 TranslateWide(QStringLiteral("!!Möchten Sie trotzdem fortfahren?")));
   // The tables are replaced only when the whole import succeeds; a failure or a cancel leaves
   // them as they were.
   if (asked)
-    asked = Ask(TranslateWide(QStringLiteral("!!Diese Aktion löscht alle Daten der Datenbank!")) +
+    asked = AskToGoOn(TranslateWide(QStringLiteral("!!Diese Aktion löscht alle Daten der Datenbank!")) +
                 QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie fortfahren?")));
   bool ok = false;
   if (asked) {
@@ -311,7 +265,7 @@ bool TImportDataBaseFromXML::RunImport() {
           } else {
             list = messages.join(QStringLiteral("\r\n"));
           }
-          go = Ask(TranslateWide(QStringLiteral("!!Es sind Warnungen beim Erzeugen der Datenbank aufgetreten:")) +
+          go = AskToGoOn(TranslateWide(QStringLiteral("!!Es sind Warnungen beim Erzeugen der Datenbank aufgetreten:")) +
                    QStringLiteral("\r\n\r\n") + list + QStringLiteral("\r\n\r\n") +
                    TranslateWide(QStringLiteral("!!Wollen sie fortfahren?")));
         }

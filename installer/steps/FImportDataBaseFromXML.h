@@ -9,6 +9,7 @@
 // replaced by empty copies (after the user agreed). The network database page embeds the
 // progress panel of this dialog in its own page; the dialog also runs on its own.
 
+#include "installer/steps/ExchangeDialogFrame.h"
 #include "installer/steps/OrlImporterForm.h"
 
 #include <QString>
@@ -83,5 +84,6 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // Puts the copies in place after a complete run, or drops them.
   void finishCopies(bool putInPlace);
 
+  TExchangeDialogFrame frame_;
   QStringList copies_;
 };

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 // The main window: it holds the configuration whose viewer language the dialog shows.
@@ -59,44 +61,42 @@ void errorDetails() {
   SetApplicationMainForm(nullptr);
 }
 
-// A project with two variants, Kunde_A holding the parts-list setting.
-bool writeVariantProject(const QString& path) {
+// Draws over a project with two variants, Kunde_A holding the parts-list setting.
+void withVariantProject(const std::function<void(TOrlForm& mainWindow)>& draw) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("Orl.vqk"));
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly)) return;
   file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><Variants><Kunde_A><DATABASE>"
              "<Stueckliste Valid=\"true\">s1</Stueckliste></DATABASE></Kunde_A><Messe-2026><USER><X Valid=\"true\">s1"
              "</X></USER></Messe-2026></Variants></KORVANE>");
-  return true;
+  file.close();
+  TOrlConfigExe config;
+  config.OpenFile(path, true);
+  MainWindow mainWindow(&config);
+  draw(mainWindow);
 }
 
 void variantDialog() {
-  QTemporaryDir folder;
-  const QString path = folder.filePath(QStringLiteral("Orl.vqk"));
-  if (!writeVariantProject(path)) return;
-  TOrlConfigExe config;
-  config.OpenFile(path, true);
-  MainWindow mainWindow(&config);
-  screenshots::WhenShown<TFormDlgSelectKonfig>([](TFormDlgSelectKonfig* shown) {
-    screenshots::Save(shown, QStringLiteral("VariantDialog"));
-    shown->ButtonPanelClickAbbrechen();
+  withVariantProject([](TOrlForm& mainWindow) {
+    screenshots::WhenShown<TFormDlgSelectKonfig>([](TFormDlgSelectKonfig* shown) {
+      screenshots::Save(shown, QStringLiteral("VariantDialog"));
+      shown->ButtonPanelClickAbbrechen();
+    });
+    SelectVariantDialog(&mainWindow);
   });
-  SelectVariantDialog(&mainWindow);
 }
 
 void variantList() {
-  QTemporaryDir folder;
-  const QString path = folder.filePath(QStringLiteral("Orl.vqk"));
-  if (!writeVariantProject(path)) return;
-  TOrlConfigExe config;
-  config.OpenFile(path, true);
-  MainWindow mainWindow(&config);
-  TFormSelectKonfig list(&mainWindow);
-  list.VQKKey = QStringLiteral("DATABASE\\Stueckliste");
-  list.Refill();
-  list.SelectByName(QStringLiteral("Kunde_A"));
-  list.show();
-  QCoreApplication::processEvents();
-  screenshots::Save(&list, QStringLiteral("VariantList"));
+  withVariantProject([](TOrlForm& mainWindow) {
+    TFormSelectKonfig list(&mainWindow);
+    list.VQKKey = QStringLiteral("DATABASE\\Stueckliste");
+    list.Refill();
+    list.SelectByName(QStringLiteral("Kunde_A"));
+    list.show();
+    QCoreApplication::processEvents();
+    screenshots::Save(&list, QStringLiteral("VariantList"));
+  });
 }
 
 }  // namespace

@@ -137,13 +137,15 @@ void drawExternalInstallersPage(const QString& name) {
   screenshots::Save(&window, name);
 }
 
-// A page that ends a phase (the success and failure pages), shown as the only page of its list,
-// as the window shows it after the copy.
+// A page of the success phase (the SVG viewer page, the success and failure pages), shown as the
+// only page of its list, as the window shows it after the copy. The installation folder is the
+// temporary medium, where a page that works writes its install log.
 void drawSinglePage(const QString& name, TWizardPage role) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
   const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
   TOrlInstallForm& window = *made;
+  SetInstallParam(QStringLiteral("INSTDIR"), medium.path(), QStringLiteral("0"));
   TInstBaseForm* page = window.Page(role);
   if (page == nullptr || window.DlgList() == nullptr) return;
   window.show();
@@ -153,27 +155,7 @@ void drawSinglePage(const QString& name, TWizardPage role) {
   window.DlgList()->Add(page);
   window.DlgList()->CurrentIndex = 0;
   window.ShowCurrentPage();
-  QCoreApplication::processEvents();
-  screenshots::Save(&window, name);
-}
-
-// The SVG viewer page after its check, as the success list shows it; its install log goes into
-// the temporary medium.
-void drawSvgPage(const QString& name) {
-  QTemporaryDir medium;
-  if (!medium.isValid() || !writeMedium(medium.path())) return;
-  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
-  TOrlInstallForm& window = *made;
-  SetInstallParam(QStringLiteral("INSTDIR"), medium.path(), QStringLiteral("0"));
-  TInstBaseForm* page = window.Page(TWizardPage::Svg);
-  if (page == nullptr || window.DlgList() == nullptr) return;
-  window.show();
-  QCoreApplication::processEvents();
-  page->SetHost(&window);
-  window.DlgList()->Clear();
-  window.DlgList()->Add(page);
-  window.DlgList()->CurrentIndex = 0;
-  window.ShowCurrentPage();
+  // Twice: a page that works posts its start to itself when it is laid out.
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   screenshots::Save(&window, name);
@@ -233,7 +215,7 @@ int main(int argc, char** argv) {
                                        [] { drawPage(QStringLiteral("InstallPageLicence"), TWizardPage::Licence); }},
                                       {QStringLiteral("InstallPageGood"), [] { drawSinglePage(QStringLiteral("InstallPageGood"), TWizardPage::Good); }},
                                       {QStringLiteral("InstallPageBad"), [] { drawSinglePage(QStringLiteral("InstallPageBad"), TWizardPage::Bad); }},
-                                      {QStringLiteral("InstallPageSvg"), [] { drawSvgPage(QStringLiteral("InstallPageSvg")); }},
+                                      {QStringLiteral("InstallPageSvg"), [] { drawSinglePage(QStringLiteral("InstallPageSvg"), TWizardPage::Svg); }},
                                       {QStringLiteral("ImportDataBase"), [] { drawImportDialog(QStringLiteral("ImportDataBase"), false); }},
                                       {QStringLiteral("ImportDataBaseRunning"),
                                        [] { drawImportDialog(QStringLiteral("ImportDataBaseRunning"), true); }},

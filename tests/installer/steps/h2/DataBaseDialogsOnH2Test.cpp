@@ -63,9 +63,9 @@ class DataBaseDialogsOnH2 : public testsupport::ExchangeTest {
                                     .toHex());
     return rows;
   }
-  bool exportTo(const QString& folder) {
+  bool exportTo(const QString& target) {
     TExportDataBaseToXML dialog(host_.get());
-    const bool notFinished = dialog.ExportToFolder(folder);
+    const bool notFinished = dialog.ExportToFolder(target);
     result_ = dialog.Result;
     return notFinished;
   }
