@@ -248,6 +248,19 @@ bool TImportDataBaseFromXML::RunImport() {
   if (asked) {
     if (cb_prio->isChecked()) EnterBackgroundMode(0);
     ProgressBar1->setMaximum(description.TableCount());
+    // The creation gives the configuration and the identification rows the new version; tables
+    // that stay as they were keep the version they had.
+    const double versionBefore = config.GetDatabaseVersion();
+    bool created = false;
+    const auto restoreVersion = [&] {
+      if (!created || ok) return;
+      try {
+        config.SetDatabaseVersion(versionBefore);
+        database.SetKeyValueFloat(QStringLiteral("DATABASE\\Version"), versionBefore);
+      } catch (const std::exception&) {
+        // The error or cancel that ended the run is the one the user hears of.
+      }
+    };
     try {
       TOrlDataBaseDescription before;
       config.AssignDatabaseDescriptionTo(before);
@@ -256,6 +269,7 @@ bool TImportDataBaseFromXML::RunImport() {
         if (before.TableExists(description.GetTable(i)->Name)) copies_ << description.GetTable(i)->Name;
       QStringList messages;
       if (CreateDatabaseWithRetry(database, true, &messages, version, nullptr, Staging())) {
+        created = true;
         bool go = true;
         if (!messages.isEmpty()) {
           QString list;
@@ -277,6 +291,7 @@ bool TImportDataBaseFromXML::RunImport() {
     } catch (...) {
       database.SetKeepTimeStamps(false);
       finishCopies(false);
+      restoreVersion();
       ButtonPanel->SetButtonVisible(btEnde, false);
       ButtonPanel->SetButtonVisible(btSchliessen, true);
       SetPage(0);
@@ -284,6 +299,7 @@ bool TImportDataBaseFromXML::RunImport() {
       throw;
     }
     database.SetKeepTimeStamps(false);
+    restoreVersion();
     ButtonPanel->SetButtonVisible(btEnde, false);
     PanelPogressBars->hide();
   }

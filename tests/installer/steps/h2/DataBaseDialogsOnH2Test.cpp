@@ -114,13 +114,18 @@ TEST_F(DataBaseDialogsOnH2, ACancelInTheThirdTableLeavesEveryTableAsItWasAndSays
   dbs_.DeleteRecords(QStringLiteral("ART"), {"A_NR"}, {"K00007"});
   const QStringList before = state();
 
+  // The import asks for another version: a cancel leaves the configured one.
+  const double version = config_.GetDatabaseVersion();
+  const QString storedVersion = dbs_.GetKeyValue(QStringLiteral("DATABASE\\Version"));
   TImportDataBaseFromXML dialog(host_.get());
   QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, &dialog, [&dialog](int value) {
     if (value == 3) dialog.SetCancelled(true);
   });
-  EXPECT_TRUE(dialog.ImportFromFolder(folder_, config_.GetDatabaseVersion()));
+  EXPECT_TRUE(dialog.ImportFromFolder(folder_, version - 0.1));
   EXPECT_FALSE(dialog.Success);
   EXPECT_EQ(state(), before);
+  EXPECT_DOUBLE_EQ(config_.GetDatabaseVersion(), version);
+  EXPECT_EQ(dbs_.GetKeyValue(QStringLiteral("DATABASE\\Version")), storedVersion);
   EXPECT_TRUE(stagingTables().isEmpty());
   QStringList log;
   for (int i = 0; i < dialog.ListBoxLog->count(); ++i) log << dialog.ListBoxLog->item(i)->text();
