@@ -7,7 +7,7 @@ APT=(apt-get -o DPkg::Lock::Timeout=300 -y -q)
 PACKAGES=(
   g++ cmake ninja-build pkg-config git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core
   zlib1g-dev zip libpugixml-dev libgcrypt20-dev libsqlite3-dev
   default-jdk-headless libh2-java
   libmariadb-dev mariadb-server mariadb-client

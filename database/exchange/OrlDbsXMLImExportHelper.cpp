@@ -188,10 +188,14 @@ void FillLanguageDefaults(const QString& table, TOrlRecord& row) {
   if (table == u"DOKULINK") fill("D_SPRACH", "D_VSPRACH", "D_DSPRACH");
 }
 
-void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QString& cipherText, const QString& folder,
-                        bool checkFirst, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
-                        const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
-                        const TXmlProgressEvent& progress) {
+namespace {
+
+// stagingPrefix empty: the table is filled as the copy "TMP_" + table, which replaces it at the
+// end. Otherwise the rows go into stagingPrefix + table, which the caller puts in place or drops.
+void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cipherText, const QString& folder,
+                 bool checkFirst, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                 const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                 const TXmlProgressEvent& progress, const QString& stagingPrefix) {
   if (!cipherText.isEmpty())
     throw VQException(QStringLiteral("Verschlüsselte Austauschdateien werden nicht unterstützt."));
   const QString root = TrimExchangeFolder(folder);
@@ -288,8 +292,9 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
   // transaction as well: a driver's commit in parts gives up its write access and opens the
   // database anew for the next rows, which costs far more than the rows themselves.
   const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
-  const bool asCopy = described != nullptr && !(keyValueTable && database.TableExists(table));
-  const QString prefix = asCopy ? QString::fromUtf16(kCopyPrefix) : QString();
+  const bool asCopy = described != nullptr && !ImportsIntoExistingTable(database, table);
+  const bool staged = !stagingPrefix.isEmpty();
+  const QString prefix = !asCopy ? QString() : staged ? stagingPrefix : QString::fromUtf16(kCopyPrefix);
   bool replacing = false;
   const TWholeTransaction whole(*database.GetDriver());
   database.BeginTransaction();
@@ -344,7 +349,7 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
       cache.Flush();
       report(true);
     }
-    if (asCopy && !cancel) {
+    if (asCopy && !cancel && !staged) {
       // A replace that fails on its way may have taken the table already: the complete copy
       // then stays.
       replacing = true;
@@ -352,15 +357,37 @@ void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QStri
     }
   } catch (...) {
     database.Rollback();
-    if (asCopy && !replacing) DropCopy(database, table, prefix);
+    if (asCopy && !replacing && !staged) DropCopy(database, table, prefix);
     throw;
   }
   if (cancel) {
     database.Rollback();
-    if (asCopy) DropCopy(database, table, prefix);
+    if (asCopy && !staged) DropCopy(database, table, prefix);
   } else {
     database.Commit();
   }
+}
+
+}  // namespace
+
+void ImportTableFromXML(TOrlDbsBase& database, const QString& table, const QString& cipherText, const QString& folder,
+                        bool checkFirst, bool checkBlobFiles, const TXmlMessageEvent& onMessage,
+                        const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
+                        const TXmlProgressEvent& progress) {
+  ImportTable(database, table, cipherText, folder, checkFirst, checkBlobFiles, onMessage, onRecord, version, usedFiles,
+              progress, QString());
+}
+
+void ImportTableFromXMLStaged(TOrlDbsBase& database, const QString& table, const QString& stagingPrefix,
+                              const QString& folder, bool checkFirst, bool checkBlobFiles,
+                              const TXmlMessageEvent& onMessage, const TXmlProgressEvent& progress) {
+  if (stagingPrefix.isEmpty()) throw VQException(QStringLiteral("ImportTableFromXMLStaged: no staging prefix"));
+  ImportTable(database, table, QString(), folder, checkFirst, checkBlobFiles, onMessage, {}, 0, nullptr, progress,
+              stagingPrefix);
+}
+
+bool ImportsIntoExistingTable(TOrlDbsBase& database, const QString& table) {
+  return table == QString::fromUtf16(KeyValueTable) && database.TableExists(table);
 }
 
 void ImportTableFromXMLChecked(TOrlDbsBase& database, const QString& table, const QString& folder,

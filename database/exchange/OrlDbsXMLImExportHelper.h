@@ -81,6 +81,17 @@ void ImportTableFromXMLUnchecked(TOrlDbsBase& database, const QString& table, co
                                  const TImportRecordEvent& onRecord, double version, QStringList* usedFiles,
                                  const TXmlProgressEvent& progress);
 
+// The import of a table that is one of many moved together (a whole database): the rows go into
+// stagingPrefix + table, made afresh here, and nothing replaces the table; the caller puts every
+// copy in place once all tables are in, or drops them all after a failure or a cancel, so that no
+// table changes unless all do. A table that ImportsIntoExistingTable names is filled directly.
+void ImportTableFromXMLStaged(TOrlDbsBase& database, const QString& table, const QString& stagingPrefix,
+                              const QString& folder, bool checkFirst, bool checkBlobFiles,
+                              const TXmlMessageEvent& onMessage, const TXmlProgressEvent& progress);
+// KEYVALUE, when the database has it: it keeps its identification rows and gets the rows of new
+// keys added, with no copy.
+bool ImportsIntoExistingTable(TOrlDbsBase& database, const QString& table);
+
 // KAPITEL and DOKULINK: empty view and document languages take the row's language.
 void FillLanguageDefaults(const QString& table, TOrlRecord& row);
 

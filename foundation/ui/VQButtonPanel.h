@@ -92,6 +92,10 @@ class TVQButtonPanel : public QWidget {
   TVQButtonTypes ButtonsVisible() const { return buttonsVisible_; }
   // Every button shows exactly when its type is in the set (custom buttons by btCustom).
   void SetButtonsVisible(TVQButtonTypes types);
+  // Shows or hides the one type, the others as they are.
+  void SetButtonVisible(TVQButtonType type, bool visible) {
+    SetButtonsVisible(visible ? ButtonsVisible() + TVQButtonTypes{type} : ButtonsVisible() - TVQButtonTypes{type});
+  }
 
   void SetOnClickOk(TNotifyEvent handler) { setOnClick(btOK, onClickOk_, std::move(handler)); }
   void SetOnClickAbbrechen(TNotifyEvent handler) { setOnClick(btAbbrechen, onClickAbbrechen_, std::move(handler)); }

@@ -27,6 +27,7 @@
 #include "installer/pages/Inst_CDStartOptionenDlg.h"
 #include "installer/pages/Inst_ExternalDlg.h"
 #include "installer/pages/Inst_SprachDlg.h"
+#include "installer/pages/Inst_SvgInstDlg.h"
 #include "installer/pages/Inst_WelcomeDlg.h"
 #include "installer/pages/inst_BadDLG.h"
 #include "installer/pages/inst_GoodDLG.h"
@@ -142,6 +143,7 @@ TWizardPageFactories DefaultWizardPageFactories() {
     return page;
   };
   pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
+  pages[std::size_t(TWizardPage::Svg)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstSVGDlg(&owner); };
   pages[std::size_t(TWizardPage::Licence)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstLicDlg(&owner); };
   pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstAfterCopyDlg(&owner); };
   pages[std::size_t(TWizardPage::Good)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstGoodDlg(&owner); };

@@ -2,6 +2,7 @@
 
 #include "database/core/OrlDbsDrivers.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/exchange/OrlFunctions.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/ApplicationServices.h"
 #include "foundation/base/SysUtils.h"
@@ -52,6 +53,8 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   EXPECT_LT(steps.indexOf(QStringLiteral("VQJavaHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
   EXPECT_LT(steps.indexOf(QStringLiteral("VQH2DatabaseHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
+  // The user-rights table holds the tool's top entries.
+  EXPECT_EQ(OrlFunctions().size(), 10);
   // The layers below the user interface reach the forms' application title now.
   EXPECT_LT(steps.indexOf(QStringLiteral("VQForms")), steps.indexOf(QStringLiteral("UiApplicationServices")));
   // (Without them the title would be the program's name; this suite has no windows, so the

@@ -4,6 +4,8 @@
 
 #include "tests/config/forms/screenshots/FormScreenshots.h"
 
+#include "config/forms/FDlgSelectKonfig.h"
+#include "config/forms/FFormSelectKonfig.h"
 #include "config/forms/FVQErrorDetails.h"
 #include "config/forms/OrlForms.h"
 #include "config/forms/VQErrorCascade.h"
@@ -11,9 +13,12 @@
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/_4forms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -56,10 +61,52 @@ void errorDetails() {
   SetApplicationMainForm(nullptr);
 }
 
+// Draws over a project with two variants, Kunde_A holding the parts-list setting.
+void withVariantProject(const std::function<void(TOrlForm& mainWindow)>& draw) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("Orl.vqk"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><Variants><Kunde_A><DATABASE>"
+             "<Stueckliste Valid=\"true\">s1</Stueckliste></DATABASE></Kunde_A><Messe-2026><USER><X Valid=\"true\">s1"
+             "</X></USER></Messe-2026></Variants></KORVANE>");
+  file.close();
+  TOrlConfigExe config;
+  config.OpenFile(path, true);
+  MainWindow mainWindow(&config);
+  draw(mainWindow);
+}
+
+void variantDialog() {
+  withVariantProject([](TOrlForm& mainWindow) {
+    screenshots::WhenShown<TFormDlgSelectKonfig>([](TFormDlgSelectKonfig* shown) {
+      screenshots::Save(shown, QStringLiteral("VariantDialog"));
+      shown->ButtonPanelClickAbbrechen();
+    });
+    SelectVariantDialog(&mainWindow);
+  });
+}
+
+void variantList() {
+  withVariantProject([](TOrlForm& mainWindow) {
+    TFormSelectKonfig list(&mainWindow);
+    list.VQKKey = QStringLiteral("DATABASE\\Stueckliste");
+    list.Refill();
+    list.SelectByName(QStringLiteral("Kunde_A"));
+    list.show();
+    QCoreApplication::processEvents();
+    screenshots::Save(&list, QStringLiteral("VariantList"));
+  });
+}
+
 }  // namespace
 
 namespace screenshots {
 
-QList<Scene> ConfiguredFormScenes() { return {{QStringLiteral("ErrorDetails"), errorDetails}}; }
+QList<Scene> ConfiguredFormScenes() {
+  return {{QStringLiteral("ErrorDetails"), errorDetails},
+          {QStringLiteral("VariantDialog"), variantDialog},
+          {QStringLiteral("VariantList"), variantList}};
+}
 
 }  // namespace screenshots

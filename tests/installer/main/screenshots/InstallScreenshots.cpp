@@ -11,11 +11,22 @@
 #include "installer/main/ORLInstall.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/steps/FExportDataBaseToXML.h"
+#include "installer/steps/FImportDataBaseFromXML.h"
+
+#include "foundation/ui/VQButtonPanel.h"
+#include "foundation/ui/VQSpinEdit.h"
+#include "foundation/ui/ElFileNameEdit.h"
 
 #include "tests/foundation/ui/screenshots/DialogScreenshots.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -126,13 +137,15 @@ void drawExternalInstallersPage(const QString& name) {
   screenshots::Save(&window, name);
 }
 
-// A page that ends a phase (the success and failure pages), shown as the only page of its list,
-// as the window shows it after the copy.
+// A page of the success phase (the SVG viewer page, the success and failure pages), shown as the
+// only page of its list, as the window shows it after the copy. The installation folder is the
+// temporary medium, where a page that works writes its install log.
 void drawSinglePage(const QString& name, TWizardPage role) {
   QTemporaryDir medium;
   if (!medium.isValid() || !writeMedium(medium.path())) return;
   const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
   TOrlInstallForm& window = *made;
+  SetInstallParam(QStringLiteral("INSTDIR"), medium.path(), QStringLiteral("0"));
   TInstBaseForm* page = window.Page(role);
   if (page == nullptr || window.DlgList() == nullptr) return;
   window.show();
@@ -142,8 +155,45 @@ void drawSinglePage(const QString& name, TWizardPage role) {
   window.DlgList()->Add(page);
   window.DlgList()->CurrentIndex = 0;
   window.ShowCurrentPage();
+  // Twice: a page that works posts its start to itself when it is laid out.
+  QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   screenshots::Save(&window, name);
+}
+
+// The database import dialog on its settings page, and on its import page during a run.
+void drawImportDialog(const QString& name, bool running) {
+  TImportDataBaseFromXML dialog(nullptr);
+  dialog.DirectoryOutputPath->setText(QStringLiteral("/srv/export/catalogue"));
+  dialog.edtNewVersion->setMaximum(6.1);
+  dialog.edtNewVersion->SetValue(6.1);
+  dialog.CheckBoxLogdatei->setChecked(true);
+  dialog.FilenameEditLogdatei->setText(QStringLiteral("/srv/export/Log/ImportXML.log"));
+  if (running) {
+    dialog.SetPage(1);
+    dialog.ButtonPanel->SetButtonsVisible({btEnde});
+    for (const QString& line : {QStringLiteral("!!Materialstamm"), QStringLiteral("!!Stücklistendaten"),
+                                QStringLiteral("!!Fremdsprachentexte")})
+      dialog.AddLog(TranslateWide(line));
+    dialog.Label1->setText(TranslateWide(QStringLiteral("!!Fremdsprachentexte")));
+    dialog.ProgressBar1->setRange(0, 24);
+    dialog.ProgressBar1->setValue(3);
+    dialog.Label2->setText(QStringLiteral("12.000 ") + TranslateWide(QStringLiteral("!!von")) + QStringLiteral(" 40.000 ") +
+                           TranslateWide(QStringLiteral("!!Datensätze wurden verarbeitet")));
+    dialog.ProgressBar2->setRange(0, 40000);
+    dialog.ProgressBar2->setValue(12000);
+  }
+  dialog.show();
+  QCoreApplication::processEvents();
+  screenshots::Save(&dialog, name);
+}
+
+void drawExportDialog(const QString& name) {
+  TExportDataBaseToXML dialog(nullptr);
+  dialog.DirectoryOutputPath->setText(QStringLiteral("/srv/export/catalogue"));
+  dialog.show();
+  QCoreApplication::processEvents();
+  screenshots::Save(&dialog, name);
 }
 
 }  // namespace
@@ -164,5 +214,10 @@ int main(int argc, char** argv) {
                                       {QStringLiteral("InstallPageLicence"),
                                        [] { drawPage(QStringLiteral("InstallPageLicence"), TWizardPage::Licence); }},
                                       {QStringLiteral("InstallPageGood"), [] { drawSinglePage(QStringLiteral("InstallPageGood"), TWizardPage::Good); }},
-                                      {QStringLiteral("InstallPageBad"), [] { drawSinglePage(QStringLiteral("InstallPageBad"), TWizardPage::Bad); }}});
+                                      {QStringLiteral("InstallPageBad"), [] { drawSinglePage(QStringLiteral("InstallPageBad"), TWizardPage::Bad); }},
+                                      {QStringLiteral("InstallPageSvg"), [] { drawSinglePage(QStringLiteral("InstallPageSvg"), TWizardPage::Svg); }},
+                                      {QStringLiteral("ImportDataBase"), [] { drawImportDialog(QStringLiteral("ImportDataBase"), false); }},
+                                      {QStringLiteral("ImportDataBaseRunning"),
+                                       [] { drawImportDialog(QStringLiteral("ImportDataBaseRunning"), true); }},
+                                      {QStringLiteral("ExportDataBase"), [] { drawExportDialog(QStringLiteral("ExportDataBase")); }}});
 }

@@ -1,0 +1,378 @@
+#include "installer/steps/FImportDataBaseFromXML.h"
+
+#include "installer/steps/ExchangeDialogFrame.h"
+
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/store/OrlConfig.h"
+#include "database/core/OrlDbsBase.h"
+#include "database/exchange/OrlDbsXMLImExportHelper.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/ui/ElFileNameEdit.h"
+#include "foundation/ui/OrlHelperUI.h"
+#include "foundation/ui/VQButtonPanel.h"
+#include "foundation/ui/VQDialogs.h"
+#include "foundation/ui/VQSpinEdit.h"
+#include "foundation/ui/VQTitle.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBackgroundKey = QStringLiteral("VELDRA\\BackgroundProcess");
+const QString kOutPathKey = QStringLiteral("VELDRA\\ImportXML\\OutPath");
+const QString kDataCheckKey = QStringLiteral("VELDRA\\ImportXML\\DataCheck");
+const QString kWriteLogKey = QStringLiteral("VELDRA\\ImportXML\\WriteLog");
+const QString kLogNameKey = QStringLiteral("VELDRA\\ImportXML\\LogDateiName");
+const QString kDefaultLogName = QStringLiteral("Log\\ImportXML.log");
+// The program's database version: the highest the version field offers.
+constexpr double kProgramDatabaseVersion = 6.1;
+
+QString Staging() { return QString::fromUtf16(kImportStagingPrefix); }
+
+}  // namespace
+
+TImportDataBaseFromXML::TImportDataBaseFromXML(QObject* owner) : TOrlImportWizardForm(owner) {
+  QVBoxLayout* outer = SetUpExchangeForm(this, QStringLiteral("ImportDataBaseFromXML"), QStringLiteral("!!Datenbank importieren"), QSize(520, 420));
+  PanelClient = new QWidget(this);
+  PanelClient->setObjectName(QStringLiteral("PanelClient"));
+  auto* client = new QVBoxLayout(PanelClient);
+  client->setContentsMargins(0, 0, 0, 0);
+  frame_ = MakeExchangeDialogFrame(PanelClient, client, QStringLiteral("!!Geben Sie den Quellpfad an"), QStringLiteral("!!Importpfad:"),
+                                   QStringLiteral("!!Wählen Sie den Quellpfad"));
+  Titel = frame_.Titel;
+  Notebook = frame_.Notebook;
+  tshSettings = frame_.Settings;
+  DirectoryOutputPath = frame_.Folder;
+  QVBoxLayout* settings = frame_.SettingsLayout;
+  QFormLayout* form = frame_.SettingsForm;
+  edtNewVersion = new TVQFloatSpinEdit(tshSettings);
+  edtNewVersion->setObjectName(QStringLiteral("edtNewVersion"));
+  edtNewVersion->SetDecimal(1);
+  edtNewVersion->setSingleStep(0.1);
+  form->addRow(new QLabel(QStringLiteral("!!Neue Datenbankversion:"), tshSettings), edtNewVersion);
+  CheckBoxLogdatei = new QGroupBox(QStringLiteral("!!Logdatei"), tshSettings);
+  CheckBoxLogdatei->setObjectName(QStringLiteral("CheckBoxLogdatei"));
+  CheckBoxLogdatei->setCheckable(true);
+  CheckBoxLogdatei->setChecked(false);
+  auto* logBox = new QVBoxLayout(CheckBoxLogdatei);
+  FilenameEditLogdatei = new TElFileNameEdit(CheckBoxLogdatei);
+  FilenameEditLogdatei->setObjectName(QStringLiteral("FilenameEditLogdatei"));
+  FilenameEditLogdatei->Dialog().save = true;
+  FilenameEditLogdatei->Dialog().title = QStringLiteral("!!Speichern unter");
+  FilenameEditLogdatei->Dialog().filter = FileDialogFilterToQt(QStringLiteral("!!Alle Dateien(*.*)|*.*"));
+  FilenameEditLogdatei->OnBeforeDialogExecute = [this](QObject*, FileDialogRequest& dialog) {
+    PrepareSaveDialog(dialog, FilenameEditLogdatei->text());
+  };
+  logBox->addWidget(FilenameEditLogdatei);
+  settings->addWidget(CheckBoxLogdatei);
+  cb_NoChecks = new QCheckBox(QStringLiteral("!!Import mit Datenprüfung"), tshSettings);
+  cb_NoChecks->setObjectName(QStringLiteral("cb_NoChecks"));
+  cb_NoChecks->setChecked(true);
+  cbBreakAtMissingBlobs = new QCheckBox(QStringLiteral("!!Bei fehlenden BLOB-Dateien abbrechen"), tshSettings);
+  cbBreakAtMissingBlobs->setObjectName(QStringLiteral("cbBreakAtMissingBlobs"));
+  cbBreakAtMissingBlobs->setChecked(true);
+  cb_prio = new QCheckBox(QStringLiteral("!!Anwendung als Icon während des Imports"), tshSettings);
+  cb_prio->setObjectName(QStringLiteral("cb_prio"));
+  for (QCheckBox* box : {cb_NoChecks, cbBreakAtMissingBlobs, cb_prio}) settings->addWidget(box);
+  settings->addStretch(1);
+
+  QVBoxLayout* import = nullptr;
+  tshImport = AddTitledPage(Notebook, QStringLiteral("tshImport"), QStringLiteral("!!Daten werden importiert..."), import);
+  import->addWidget(new QLabel(QStringLiteral("!!Meldungen"), tshImport));
+  ListBoxLog = new QListWidget(tshImport);
+  ListBoxLog->setObjectName(QStringLiteral("ListBoxLog"));
+  import->addWidget(ListBoxLog, 1);
+  outer->addWidget(PanelClient, 1);
+
+  // The progress panel stands at the foot of the import page; the network page borrows it alone.
+  PanelProgress = new QWidget(tshImport);
+  PanelProgress->setObjectName(QStringLiteral("PanelProgress"));
+  auto* progressLayout = new QVBoxLayout(PanelProgress);
+  progressLayout->setContentsMargins(0, 0, 0, 0);
+  const TExchangeProgress progress = MakeExchangeProgress(PanelProgress, QStringLiteral("PanelPogressBars"), true);
+  PanelPogressBars = progress.Panel;
+  Label1 = progress.Label1;
+  ProgressBar1 = progress.ProgressBar1;
+  Label2 = progress.Label2;
+  ProgressBar2 = progress.ProgressBar2;
+  progressLayout->addWidget(PanelPogressBars);
+  import->addWidget(PanelProgress);
+
+  ButtonPanel = MakeExchangeButtonPanel(
+      this, [this](QObject*) { ButtonEndeClick(); }, [this](QObject*) { Btn_CancelClick(); },
+      [this](QObject*) { ButtonStartenClick(); });
+  outer->addWidget(ButtonPanel);
+
+  LogList = ListBoxLog;
+  connect(CheckBoxLogdatei, &QGroupBox::toggled, this, [this] { UpdateControls(); });
+  InitForm();
+  try {
+    edtNewVersion->setMaximum(kProgramDatabaseVersion);
+    edtNewVersion->SetValue(GetConfig()->GetDatabaseVersion());
+    LoadSettings();
+  } catch (const std::exception&) {
+    // Without a configuration (the screenshots) the fields keep their defaults.
+  }
+  SetPage(0);
+}
+
+TImportDataBaseFromXML::~TImportDataBaseFromXML() = default;
+
+void TImportDataBaseFromXML::LoadSettings() {
+  TOrlConfig& config = *GetConfig();
+  cb_prio->setChecked(config.ReadBool(kBackgroundKey, false));
+  DirectoryOutputPath->setText(config.ReadPath(kOutPathKey, QString()));
+  cb_NoChecks->setChecked(config.ReadBool(kDataCheckKey, true));
+  CheckBoxLogdatei->setChecked(config.ReadBool(kWriteLogKey, false));
+  FilenameEditLogdatei->setText(config.ReadPath(kLogNameKey, kDefaultLogName));
+  UpdateControls();
+}
+
+void TImportDataBaseFromXML::SaveSettings() {
+  TOrlConfig& config = *GetConfig();
+  config.WriteBool(kBackgroundKey, cb_prio->isChecked());
+  config.WritePath(kOutPathKey, DirectoryOutputPath->text());
+  config.WriteBool(kDataCheckKey, cb_NoChecks->isChecked());
+  config.WriteBool(kWriteLogKey, CheckBoxLogdatei->isChecked());
+  config.WritePath(kLogNameKey, FilenameEditLogdatei->text());
+}
+
+void TImportDataBaseFromXML::SetPage(int index) { ShowTitledPage(frame_, index); }
+
+void TImportDataBaseFromXML::UpdateControls() {
+  QString defaultName;
+  try {
+    defaultName = GetConfig()->MakeAbsolutePath(kDefaultLogName);
+  } catch (const std::exception&) {
+    defaultName = kDefaultLogName;
+  }
+  EnableFileNameEditDef(FilenameEditLogdatei, CheckBoxLogdatei->isChecked(), FilenameEditLogdatei->text(),
+                        defaultName);
+}
+
+void TImportDataBaseFromXML::ShowInHost(QWidget* host) {
+  QWidget* panel = Standalone ? PanelClient : PanelProgress;
+  if (host != nullptr) {
+    panel->setParent(host);
+    if (host->layout() != nullptr) host->layout()->addWidget(panel);
+  } else if (panel == PanelClient) {
+    panel->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, panel, 1);
+  } else {
+    panel->setParent(tshImport);
+    tshImport->layout()->addWidget(panel);
+  }
+  panel->show();
+}
+
+void TImportDataBaseFromXML::ButtonStartenClick() {
+  ImportFolder = DirectoryOutputPath->text();
+  if (!ImportFolder.isEmpty() && QDir(ImportFolder).exists()) {
+    SaveSettings();
+    RunImport();
+  } else {
+    ShowError(TranslateWide(QStringLiteral("!!Verzeichnis nicht gefunden")));
+    DirectoryOutputPath->setFocus();
+  }
+}
+
+void TImportDataBaseFromXML::ButtonEndeClick() {
+  if (!ConfirmEnd(TranslateWide(QStringLiteral("!!Wollen Sie den Import wirklich abbrechen?")), this)) return;
+  ButtonPanel->SetButtonVisible(btEnde, false);
+  Cancelled = true;
+}
+
+void TImportDataBaseFromXML::Btn_CancelClick() { done(QDialog::Rejected); }
+
+bool TImportDataBaseFromXML::ImportFromFolder(const QString& folder, double version) {
+  SetPage(0);
+  DirectoryOutputPath->setText(folder);
+  edtNewVersion->SetValue(version);
+  ButtonStartenClick();
+  return Cancelled;
+}
+
+void TImportDataBaseFromXML::progress(qint32 position, qint32 maximum, const QString& text, bool& cancel) {
+  Label2->setText(text);
+  if (maximum > 0) {
+    ProgressBar2->setMaximum(maximum);
+    ProgressBar2->setValue(std::min(position, maximum));
+  }
+  ShowProgressInTitle(text);
+  QCoreApplication::processEvents();
+  cancel = Cancelled;
+}
+
+bool TImportDataBaseFromXML::RunImport() {
+  ListBoxLog->clear();
+  LogFileName = CheckBoxLogdatei->isChecked() ? FilenameEditLogdatei->text() : QString();
+  Label1->clear();
+  Label2->clear();
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  SetPage(1);
+  ButtonPanel->SetButtonVisible(btSchliessen, false);
+  ButtonPanel->SetButtonVisible(btStarten, false);
+  PanelPogressBars->show();
+  Success = false;
+
+  TOrlConfig& config = *GetConfig();
+  TOrlDbsBase& database = Database();
+  const double version = edtNewVersion->Value();
+  TOrlDataBaseDescription description;
+  config.FillDatabaseDescription(description, version);
+  QStringList missing;
+  ListTableXMLFiles(description, ImportFolder, missing, true);
+
+  bool asked = true;
+  if (!missing.isEmpty())
+    asked = AskToGoOn(TranslateWide(QStringLiteral("!!Für folgende Tabellen sind keine XML-Dateien vorhanden: ")) +
+                QStringLiteral("\r\n\r\n") + missing.join(QStringLiteral(", ")) + QStringLiteral("\r\n\r\n") +
+                TranslateWide(QStringLiteral("!!Möchten Sie trotzdem fortfahren?")));
+  // The tables are replaced only when the whole import succeeds; a failure or a cancel leaves
+  // them as they were.
+  if (asked)
+    asked = AskToGoOn(TranslateWide(QStringLiteral("!!Diese Aktion löscht alle Daten der Datenbank!")) +
+                QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie fortfahren?")));
+  bool ok = false;
+  if (asked) {
+    if (cb_prio->isChecked()) EnterBackgroundMode(0);
+    ProgressBar1->setMaximum(description.TableCount());
+    // The creation gives the configuration and the identification rows the new version; tables
+    // that stay as they were keep the version they had.
+    const double versionBefore = config.GetDatabaseVersion();
+    bool created = false;
+    const auto restoreVersion = [&] {
+      if (!created || ok) return;
+      try {
+        config.SetDatabaseVersion(versionBefore);
+        database.SetKeyValueFloat(QStringLiteral("DATABASE\\Version"), versionBefore);
+      } catch (const std::exception&) {
+        // The error or cancel that ended the run is the one the user hears of.
+      }
+    };
+    try {
+      TOrlDataBaseDescription before;
+      config.AssignDatabaseDescriptionTo(before);
+      copies_.clear();
+      for (int i = 0; i < description.TableCount(); ++i)
+        if (before.TableExists(description.GetTable(i)->Name)) copies_ << description.GetTable(i)->Name;
+      QStringList messages;
+      if (CreateDatabaseWithRetry(database, true, &messages, version, nullptr, Staging())) {
+        created = true;
+        bool go = true;
+        if (!messages.isEmpty()) {
+          QString list;
+          if (messages.size() > 10) {
+            for (qsizetype i = 0; i < messages.size(); i += 2)
+              list += messages.mid(i, 2).join(QStringLiteral(", ")) + QStringLiteral("\r\n");
+          } else {
+            list = messages.join(QStringLiteral("\r\n"));
+          }
+          go = AskToGoOn(TranslateWide(QStringLiteral("!!Es sind Warnungen beim Erzeugen der Datenbank aufgetreten:")) +
+                   QStringLiteral("\r\n\r\n") + list + QStringLiteral("\r\n\r\n") +
+                   TranslateWide(QStringLiteral("!!Wollen sie fortfahren?")));
+        }
+        if (go)
+          ok = ImportTables(description, missing, cb_NoChecks->isChecked());
+        else
+          finishCopies(false);
+      }
+    } catch (...) {
+      database.SetKeepTimeStamps(false);
+      finishCopies(false);
+      restoreVersion();
+      ButtonPanel->SetButtonVisible(btEnde, false);
+      ButtonPanel->SetButtonVisible(btSchliessen, true);
+      SetPage(0);
+      ButtonPanel->SetButtonVisible(btStarten, true);
+      throw;
+    }
+    database.SetKeepTimeStamps(false);
+    restoreVersion();
+    ButtonPanel->SetButtonVisible(btEnde, false);
+    PanelPogressBars->hide();
+  }
+  ButtonPanel->SetButtonVisible(btSchliessen, true);
+  if (ok) {
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    ProgressBar2->setValue(ProgressBar2->maximum());
+  } else {
+    SetPage(0);
+    ButtonPanel->SetButtonVisible(btStarten, true);
+  }
+  return ok;
+}
+
+bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& description, const QStringList& missing,
+                                          bool check) {
+  TOrlDbsBase& database = Database();
+  TOrlConfig& config = *GetConfig();
+  BeginImport();
+  database.SetKeepTimeStamps(true);
+  ButtonPanel->SetButtonVisible(btEnde, true);
+  const TXmlProgressEvent onProgress = [this](qint32 position, qint32 maximum, const QString& text, bool& cancel) {
+    progress(position, maximum, text, cancel);
+  };
+  const TXmlMessageEvent onMessage = [this](const QString& text, int kind) { Log(text, kind); };
+  try {
+    for (int i = 0; i < description.TableCount(); ++i) {
+      QCoreApplication::processEvents();
+      if (Cancelled) break;
+      const TOrlDataBaseTable& table = *description.GetTable(i);
+      ProgressBar1->setValue(ProgressBar1->value() + 1);
+      // A table without files keeps the empty copy the creation made: it is emptied with the rest.
+      if (missing.contains(table.Name)) continue;
+      Label1->setText(config.GetTableCaption(table.Name));
+      AddLog(Label1->text());
+      ImportTableFromXMLStaged(database, table.Name, Staging(), ImportFolder, check,
+                               cbBreakAtMissingBlobs->isChecked(), onMessage, onProgress);
+      if (!copies_.contains(table.Name)) copies_ << table.Name;
+    }
+    if (!Cancelled) {
+      finishCopies(true);
+      RefillDrawingPoolForOldData(database, 0, onProgress);
+    }
+  } catch (const Exception& error) {
+    NoErrors = false;
+    LogError(error.Message());
+    ShowExceptionMessage(error);
+  } catch (const std::exception& error) {
+    NoErrors = false;
+    LogError(QString::fromLocal8Bit(error.what()));
+    ShowExceptionMessage(error);
+  }
+  if (!NoErrors || Cancelled) finishCopies(false);
+  EndImport();
+  const bool result = Success;
+  FinishImport();
+  return result;
+}
+
+void TImportDataBaseFromXML::finishCopies(bool putInPlace) {
+  TOrlDbsBase& database = Database();
+  const QStringList copies = copies_;
+  copies_.clear();
+  for (const QString& table : copies) {
+    // KEYVALUE was filled directly; its copy from the creation goes.
+    if (putInPlace && !ImportsIntoExistingTable(database, table)) {
+      database.ReplaceTable(table, Staging());
+      continue;
+    }
+    try {
+      database.DropTable(table, Staging());
+    } catch (const std::exception&) {
+      // A copy left behind is made afresh by the next import.
+    }
+  }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The import of a whole catalogue database from a folder of XML table files (OrlDbsXMLFiles.h)
+// into the configured database system: the database is created anew and every table filled.
+//
+// No table changes unless all do: the database is created as copies of its tables under a
+// staging prefix, every table is imported into its copy, and only when all are in do the copies
+// replace the tables. A failure or a cancel drops the copies and leaves every table as it was,
+// also on a driver that commits table changes at once. Tables without files in the folder are
+// replaced by empty copies (after the user agreed). The network database page embeds the
+// progress panel of this dialog in its own page; the dialog also runs on its own.
+
+#include "installer/steps/ExchangeDialogFrame.h"
+#include "installer/steps/OrlImporterForm.h"
+
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QStackedWidget;
+class TElFileNameEdit;
+class TOrlDataBaseDescription;
+class TVQButtonPanel;
+class TVQFloatSpinEdit;
+class TVQTitle;
+
+// The prefix of the tables' copies while a whole database is imported.
+inline constexpr char16_t kImportStagingPrefix[] = u"IMP_";
+
+class TImportDataBaseFromXML : public TOrlImportWizardForm {
+  Q_OBJECT
+ public:
+  explicit TImportDataBaseFromXML(QObject* owner);
+  ~TImportDataBaseFromXML() override;
+
+  void SetPage(int index) override;
+  void UpdateControls() override;
+  // PanelClient (standalone) or only PanelProgress into the host; nullptr: back into the form.
+  void ShowInHost(QWidget* host) override;
+
+  void ButtonStartenClick();
+  void ButtonEndeClick();
+  void Btn_CancelClick();
+  // Imports the folder with the version; true when the run was cancelled.
+  bool ImportFromFolder(const QString& folder, double version);
+  void SetCancelled(bool value) { Cancelled = value; }
+
+  // The run: the questions, the creation of the database, ImportTables. True on success.
+  bool RunImport();
+  bool ImportTables(const TOrlDataBaseDescription& description, const QStringList& missing, bool check);
+
+  void LoadSettings();
+  void SaveSettings();
+
+  QString ImportFolder;
+  bool Standalone = true;
+
+  TVQTitle* Titel = nullptr;
+  QStackedWidget* Notebook = nullptr;
+  QWidget* tshSettings = nullptr;
+  QWidget* tshImport = nullptr;
+  QWidget* PanelClient = nullptr;
+  QWidget* PanelProgress = nullptr;
+  TElFileNameEdit* DirectoryOutputPath = nullptr;
+  TVQFloatSpinEdit* edtNewVersion = nullptr;
+  QGroupBox* CheckBoxLogdatei = nullptr;
+  TElFileNameEdit* FilenameEditLogdatei = nullptr;
+  QCheckBox* cb_NoChecks = nullptr;
+  QCheckBox* cbBreakAtMissingBlobs = nullptr;
+  QCheckBox* cb_prio = nullptr;
+  QListWidget* ListBoxLog = nullptr;
+  QWidget* PanelPogressBars = nullptr;
+  QLabel* Label1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QProgressBar* ProgressBar2 = nullptr;
+  TVQButtonPanel* ButtonPanel = nullptr;
+
+ private:
+  void progress(qint32 position, qint32 maximum, const QString& text, bool& cancel);
+  // Puts the copies in place after a complete run, or drops them.
+  void finishCopies(bool putInPlace);
+
+  TExchangeDialogFrame frame_;
+  QStringList copies_;
+};

@@ -1,0 +1,182 @@
+// The database import and export dialogs over a real H2 database: a whole catalogue exported and
+// imported back, a cancelled import, and the export's questions about a folder in use.
+
+#include "installer/steps/FExportDataBaseToXML.h"
+#include "installer/steps/FImportDataBaseFromXML.h"
+
+#include "database/core/OrlDbs.h"
+#include "foundation/ui/VQDialogs.h"
+
+#include "tests/database/drivers/h2/StartH2Driver.h"
+#include "tests/database/exchange/ExchangeTestSupport.h"
+#include "tests/support/ScriptedDialogService.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRegularExpression>
+
+namespace {
+
+const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
+const QStringList kMatFields{"M_MATNR", "M_VER", "M_BESTNR"};
+
+// The main window as the dialogs see it: the configuration and the database object.
+class Host : public TOrlForm {
+ public:
+  Host(TOrlConfig* config, TOrlDbs* dbs) : TOrlForm(nullptr), config_(config), dbs_(dbs) {}
+  TOrlConfig* GetConfig() override { return config_; }
+  TOrlDbs* GetDbs() override { return dbs_; }
+
+ private:
+  TOrlConfig* config_;
+  TOrlDbs* dbs_;
+};
+
+class DataBaseDialogsOnH2 : public testsupport::ExchangeTest {
+ protected:
+  void SetUp() override {
+    testsupport::StartH2Driver();
+    ExchangeTest::SetUp();
+    host_ = std::make_unique<Host>(&config_, &dbs_);
+    insert(QStringLiteral("MAT"), kMatFields, {"M1", "1", "B1"});
+    insert(QStringLiteral("MAT"), kMatFields, {"M2", "1", "B2"});
+    fillArt(120);
+    insert(QStringLiteral("PIC"), {"P_ID"}, {"1"});
+    writeBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QStringLiteral("1"), QStringLiteral("P_DATA"),
+              QByteArray("\x00\x01\xFFpicture", 10));
+  }
+  void TearDown() override {
+    host_.reset();
+    ExchangeTest::TearDown();
+  }
+  QByteArray databaseSection(const QByteArray& tables) override {
+    return "<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + tables + "</DATABASE>";
+  }
+  // Every table the test filled, row by row.
+  QStringList state() {
+    QStringList rows = rowsOf(QStringLiteral("MAT"), kMatFields);
+    rows += rowsOf(QStringLiteral("ART"), kArtFields);
+    rows << QString::fromLatin1(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QStringLiteral("1"),
+                                         QStringLiteral("P_DATA"))
+                                    .toHex());
+    return rows;
+  }
+  bool exportTo(const QString& target) {
+    TExportDataBaseToXML dialog(host_.get());
+    const bool notFinished = dialog.ExportToFolder(target);
+    result_ = dialog.Result;
+    return notFinished;
+  }
+  QStringList stagingTables() {
+    QStringList found;
+    for (const char* table : {"MAT", "KATALOG", "SPRACHE", "ART", "PIC", "KEYVALUE"})
+      if (dbs_.TableExists(QStringLiteral("IMP_") + QLatin1String(table))) found << QLatin1String(table);
+    return found;
+  }
+
+  testsupport::ScriptedDialogService dialogs_;
+  std::unique_ptr<Host> host_;
+  TExportResult result_ = TExportResult::NotRun;
+};
+
+TEST_F(DataBaseDialogsOnH2, AWholeCatalogueExportedAndImportedBackIsEqualRowByRow) {
+  const QStringList before = state();
+  ASSERT_EQ(before.size(), 2 + 120 + 1);
+  EXPECT_FALSE(exportTo(folder_));
+  EXPECT_EQ(result_, TExportResult::Finished);
+  EXPECT_TRUE(QFile::exists(exportPath("KATALOG.XML")));
+  EXPECT_TRUE(QFile::exists(exportPath("ART1.XML")));
+
+  dbs_.DeleteAllRecords(QStringLiteral("ART"));
+  insert(QStringLiteral("MAT"), kMatFields, {"NEU", "1", "B"});
+  ASSERT_NE(state(), before);
+
+  TImportDataBaseFromXML dialog(host_.get());
+  EXPECT_FALSE(dialog.ImportFromFolder(folder_, config_.GetDatabaseVersion()));
+  EXPECT_TRUE(dialog.Success) << dialog.ListBoxLog->count();
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(stagingTables().isEmpty());
+  // The questions: nothing missing, so only the one before the data goes.
+  ASSERT_EQ(dialogs_.messages().size(), 1);
+  EXPECT_TRUE(dialogs_.messages().first().text.startsWith(QStringLiteral("Diese Aktion löscht alle Daten")));
+  const QList<QListWidgetItem*> done =
+      dialog.ListBoxLog->findItems(QStringLiteral("Import erfolgreich abgeschlossen"), Qt::MatchStartsWith);
+  EXPECT_EQ(done.size(), 1);
+}
+
+TEST_F(DataBaseDialogsOnH2, ACancelInTheThirdTableLeavesEveryTableAsItWasAndSaysSoFramedByStars) {
+  ASSERT_FALSE(exportTo(folder_));
+  // The database moves on after the export: the import, cancelled, must not bring the export back
+  // in the tables it did before the cancel.
+  insert(QStringLiteral("MAT"), kMatFields, {"NEU", "1", "B"});
+  dbs_.DeleteRecords(QStringLiteral("ART"), {"A_NR"}, {"K00007"});
+  const QStringList before = state();
+
+  // The import asks for another version: a cancel leaves the configured one.
+  const double version = config_.GetDatabaseVersion();
+  const QString storedVersion = dbs_.GetKeyValue(QStringLiteral("DATABASE\\Version"));
+  TImportDataBaseFromXML dialog(host_.get());
+  QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, &dialog, [&dialog](int value) {
+    if (value == 3) dialog.SetCancelled(true);
+  });
+  EXPECT_TRUE(dialog.ImportFromFolder(folder_, version - 0.1));
+  EXPECT_FALSE(dialog.Success);
+  EXPECT_EQ(state(), before);
+  EXPECT_DOUBLE_EQ(config_.GetDatabaseVersion(), version);
+  EXPECT_EQ(dbs_.GetKeyValue(QStringLiteral("DATABASE\\Version")), storedVersion);
+  EXPECT_TRUE(stagingTables().isEmpty());
+  QStringList log;
+  for (int i = 0; i < dialog.ListBoxLog->count(); ++i) log << dialog.ListBoxLog->item(i)->text();
+  const QString stars(54, u'*');
+  const qsizetype cancelLine = log.indexOf(QRegularExpression(QStringLiteral("^Import wurde vom Benutzer abgebrochen")));
+  ASSERT_GT(cancelLine, 0) << log.join(u'\n').toStdString();
+  ASSERT_LT(cancelLine + 1, log.size());
+  EXPECT_EQ(log.at(cancelLine - 1), stars);
+  EXPECT_EQ(log.at(cancelLine + 1), stars);
+  // The cancel counts as the run's one warning.
+  EXPECT_EQ(log.last(), QStringLiteral("Der Import wurde mit 0 Fehlern und 1 Warnungen beendet"));
+  // The first two tables were in before the cancel.
+  EXPECT_TRUE(log.contains(config_.GetTableCaption(QStringLiteral("KATALOG"))));
+}
+
+TEST_F(DataBaseDialogsOnH2, AnExportAsksBeforeItWritesIntoAFolderInUseAndDeletesNoUsersFile) {
+  ASSERT_FALSE(exportTo(folder_));
+  writeFile(QStringLiteral("export/notes.xml"), "mine");
+  writeFile(QStringLiteral("export/photo.blob"), "mine too");
+  dialogs_.answerNextMessage(MsgDlgButtonResult(mbNo));
+  EXPECT_TRUE(exportTo(folder_));
+  EXPECT_EQ(result_, TExportResult::Cancelled);
+  ASSERT_EQ(dialogs_.messages().size(), 1);
+  EXPECT_TRUE(dialogs_.messages().first().text.startsWith(QStringLiteral("In dem Verzeichnis befindet sich bereits")));
+  EXPECT_TRUE(QFile::exists(exportPath("KATALOG.XML")));
+
+  // Yes: the earlier export goes and a new one is written; the user's files stay.
+  dbs_.DeleteAllRecords(QStringLiteral("ART"));
+  EXPECT_FALSE(exportTo(folder_));
+  EXPECT_EQ(result_, TExportResult::Finished);
+  EXPECT_FALSE(contentOf(exportPath("ART1.XML")).contains("K00000"));
+  EXPECT_TRUE(QFile::exists(exportPath("KATALOG.XML")));
+  EXPECT_EQ(contentOf(exportPath("notes.xml")), QByteArray("mine"));
+  EXPECT_EQ(contentOf(exportPath("photo.blob")), QByteArray("mine too"));
+
+  // A folder with other files but no export: asked as well.
+  const QString other = makeDir(QStringLiteral("other"));
+  writeFile(QStringLiteral("other/letter.txt"), "x");
+  const int asked = int(dialogs_.messages().size());
+  dialogs_.answerNextMessage(MsgDlgButtonResult(mbNo));
+  EXPECT_TRUE(exportTo(other));
+  EXPECT_EQ(dialogs_.messages().size(), asked + 1);
+  EXPECT_FALSE(QFile::exists(other + QStringLiteral("/KATALOG.XML")));
+}
+
+TEST_F(DataBaseDialogsOnH2, AnExportThatCannotMakeItsFolderIsAFailureNotAFinishedExport) {
+  writeFile(QStringLiteral("a-file"), "x");
+  EXPECT_TRUE(exportTo(root() + QStringLiteral("/a-file/export")));
+  EXPECT_EQ(result_, TExportResult::Failed);
+  ASSERT_EQ(dialogs_.messages().size(), 1);
+  EXPECT_EQ(dialogs_.messages().first().type, mtError);
+}
+
+}  // namespace
