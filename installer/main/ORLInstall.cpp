@@ -923,6 +923,8 @@ void TOrlInstallForm::CancelBtnClick() {
     } catch (const std::exception& e) {
       qCWarning(lcInstaller).noquote() << "Starting the catalogue failed:" << e.what();
     }
+    // The installer's own end: a page's lock keeps only the frame from closing the window.
+    closeLocked_ = false;
     close();
   });
 }
@@ -968,6 +970,10 @@ void TOrlInstallForm::RunFromSource() {
 }
 
 void TOrlInstallForm::closeEvent(QCloseEvent* event) {
+  if (closeLocked_) {
+    event->ignore();
+    return;
+  }
   FormClose();
   TInstBaseForm::closeEvent(event);
 }

@@ -20,10 +20,16 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -53,6 +59,20 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   // The installer of the medium, with its configuration named and a mode number.
   Run install(const QString& mode, const QProcessEnvironment& extra = {}) {
     QProcess process;
+    startInstaller(process, mode, extra);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "the installer did not end";
+      return run;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    run.exitCode = process.exitCode();
+    run.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+  }
+  void startInstaller(QProcess& process, const QString& mode, const QProcessEnvironment& extra = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(extra);
@@ -66,17 +86,6 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(medium + QStringLiteral("/install"),
                   {QStringLiteral("-NOSINGLESTART"), medium + QStringLiteral("/Install.cfg"), mode});
-    Run run;
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      ADD_FAILURE() << "the installer did not end";
-      return run;
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    run.exitCode = process.exitCode();
-    run.error = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
   }
 
   // The files below a folder, relative, sorted; links are listed, never followed.
@@ -327,6 +336,92 @@ TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("DATA/catalogue.dat"))));
   // The link is not followed into the medium again.
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/loop/parent/DATA"))));
+}
+
+// An update killed at random moments of its run, each time followed by a run that finishes it: a
+// file under its final name is always whole (the old release's or the new one's), and after the
+// finishing run the installation is the new release with no temporary file left. The releases take
+// turns, so every killed run replaces files. KORVANE_COPY_KILLS sets the number of kills (20).
+TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextRun) {
+  const int kills = qEnvironmentVariableIsSet("KORVANE_COPY_KILLS") ? qEnvironmentVariableIntValue("KORVANE_COPY_KILLS") : 20;
+  const QString releases[] = {root() + QStringLiteral("/release-a"), root() + QStringLiteral("/release-b")};
+  const char* versions[] = {"2.4.0.17", "2.5.0.3"};
+  for (int i = 0; i < 2; ++i) {
+    medium = releases[i];
+    makeMedium({QStringLiteral("--data-mb"), QStringLiteral("24"), QStringLiteral("--version"), QLatin1String(versions[i])});
+  }
+  // The files of a release's installation and their content, and every file an installation may
+  // hold besides them (the run's records and backups).
+  const auto expectedFiles = [&](const QString& release) {
+    medium = release;
+    QHash<QString, QByteArray> files;
+    for (const QString& file : mediumInstallTree()) files.insert(file, contentOf(release + u'/' + file));
+    // The project file is the medium's adjusted to the installation: looked at on its own.
+    files.remove(QStringLiteral("Orl.vqk"));
+    return files;
+  };
+  const QRegularExpression records(QStringLiteral("^(Orl\\.vqk|Uninstall\\.log|SampleRuntime/installed\\.txt|Orl_\\d{8}.*\\.~wk|Orl\\.~vqk|Backup/.*|LOCAL/.*|DATA/QXLocal\\..*)$"));
+  const QHash<QString, QByteArray> contents[] = {expectedFiles(releases[0]), expectedFiles(releases[1])};
+
+  medium = releases[0];
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  // How long an update runs when nothing stops it: the kills fall into that time.
+  medium = releases[1];
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  const qint64 runMs = timer.elapsed();
+
+  std::mt19937 random(std::random_device{}());
+  int midFile = 0;
+  int current = 1;
+  for (int kill = 0; kill < kills; ++kill) {
+    SCOPED_TRACE(kill);
+    const int next = 1 - current;
+    medium = releases[next];
+    QProcess update;
+    startInstaller(update, QStringLiteral("0"));
+    ASSERT_TRUE(update.waitForStarted());
+    const qint64 moment = std::uniform_int_distribution<qint64>(1, runMs)(random);
+    if (!update.waitForFinished(int(moment))) {
+      update.kill();
+      update.waitForFinished();
+    }
+    // Whatever the moment: every file under its final name is one release's whole file.
+    for (auto it = contents[next].cbegin(); it != contents[next].cend(); ++it) {
+      const QString path = installed(it.key());
+      if (!QFileInfo::exists(path)) {
+        if (contents[current].contains(it.key())) ADD_FAILURE() << "missing after the kill: " << it.key().toStdString();
+        continue;
+      }
+      const QByteArray now = contentOf(path);
+      const QByteArray old = contents[current].value(it.key());
+      EXPECT_TRUE(now == it.value() || now == old) << "torn: " << it.key().toStdString();
+    }
+    QStringList leftovers;
+    for (const QString& file : tree(instDir))
+      if (QFileInfo(file).fileName().startsWith(u'.')) leftovers << file;
+    if (!leftovers.isEmpty()) ++midFile;
+
+    // The next run finishes the update.
+    const Run finish = install(QStringLiteral("0"));
+    EXPECT_EQ(finish.exitCode, 0) << finish.error.toStdString();
+    for (const QString& file : tree(instDir)) {
+      if (contents[next].contains(file))
+        EXPECT_TRUE(contentOf(installed(file)) == contents[next].value(file)) << "not the new release: " << file.toStdString();
+      else
+        EXPECT_TRUE(records.match(file).hasMatch()) << "left over: " << file.toStdString();
+    }
+    for (auto it = contents[next].cbegin(); it != contents[next].cend(); ++it)
+      EXPECT_TRUE(QFileInfo::exists(installed(it.key()))) << "missing: " << it.key().toStdString();
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
+    EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
+    current = next;
+    if (HasFailure()) break;
+  }
+  std::printf("%d kills within an update of %lld ms; %d of them left a file half-copied, which the next run finished\n",
+              kills, static_cast<long long>(runMs), midFile);
 }
 
 // The user's tables carried over by an update: an earlier installation of the medium with the
