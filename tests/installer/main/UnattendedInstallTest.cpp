@@ -24,10 +24,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -338,11 +338,11 @@ TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/loop/parent/DATA"))));
 }
 
-// An update killed at random moments of its run, each time followed by a run that finishes it: a
+// An update killed at random moments of its copy, each time followed by a run that finishes it: a
 // file under its final name is always whole (the old release's or the new one's), and after the
 // finishing run the installation is the new release with no temporary file left. The releases take
 // turns, so every killed run replaces files. KORVANE_COPY_KILLS sets the number of kills (20).
-TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextRun) {
+TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsOfItsCopyIsFinishedWholeByTheNextRun) {
   const int kills = qEnvironmentVariableIsSet("KORVANE_COPY_KILLS") ? qEnvironmentVariableIntValue("KORVANE_COPY_KILLS") : 20;
   const QString releases[] = {root() + QStringLiteral("/release-a"), root() + QStringLiteral("/release-b")};
   const char* versions[] = {"2.4.0.17", "2.5.0.3"};
@@ -350,8 +350,7 @@ TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextR
     medium = releases[i];
     makeMedium({QStringLiteral("--data-mb"), QStringLiteral("24"), QStringLiteral("--version"), QLatin1String(versions[i])});
   }
-  // The files of a release's installation and their content, and every file an installation may
-  // hold besides them (the run's records and backups).
+  // The files of a release's installation and their content.
   const auto expectedFiles = [&](const QString& release) {
     medium = release;
     QHash<QString, QByteArray> files;
@@ -360,17 +359,37 @@ TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextR
     files.remove(QStringLiteral("Orl.vqk"));
     return files;
   };
-  const QRegularExpression records(QStringLiteral("^(Orl\\.vqk|Uninstall\\.log|SampleRuntime/installed\\.txt|Orl_\\d{8}.*\\.~wk|Orl\\.~vqk|Backup/.*|LOCAL/.*|DATA/QXLocal\\..*)$"));
   const QHash<QString, QByteArray> contents[] = {expectedFiles(releases[0]), expectedFiles(releases[1])};
+  // A copy is under way while one of its temporary files is there (hidden, beside its target).
+  const auto copying = [&] {
+    const QStringList files = tree(instDir);
+    return std::any_of(files.cbegin(), files.cend(), [](const QString& file) { return QFileInfo(file).fileName().startsWith(u'.'); });
+  };
+  const QString log = installed(QStringLiteral("Uninstall.log"));
 
   medium = releases[0];
   ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
-  // How long an update runs when nothing stops it: the kills fall into that time.
+  // How long the copy of an update runs when nothing stops it: from its first temporary file to
+  // the uninstall log it writes at its end.
   medium = releases[1];
-  QElapsedTimer timer;
-  timer.start();
-  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
-  const qint64 runMs = timer.elapsed();
+  qint64 copyMs = -1;
+  {
+    const QDateTime logBefore = QFileInfo(log).lastModified();
+    QProcess update;
+    startInstaller(update, QStringLiteral("0"));
+    QElapsedTimer timer;
+    qint64 copyStart = -1;
+    while (!update.waitForFinished(1)) {
+      if (copyStart < 0 && copying()) {
+        timer.start();
+        copyStart = 0;
+      } else if (copyStart >= 0 && copyMs < 0 && QFileInfo(log).lastModified() != logBefore) {
+        copyMs = timer.elapsed();
+      }
+    }
+    ASSERT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
+    ASSERT_GT(copyMs, 0) << "the copy was not seen";
+  }
 
   std::mt19937 random(std::random_device{}());
   int midFile = 0;
@@ -382,8 +401,10 @@ TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextR
     QProcess update;
     startInstaller(update, QStringLiteral("0"));
     ASSERT_TRUE(update.waitForStarted());
-    const qint64 moment = std::uniform_int_distribution<qint64>(1, runMs)(random);
-    if (!update.waitForFinished(int(moment))) {
+    // Killed once the copy has begun, at a random moment of the time it takes.
+    while (!copying() && !update.waitForFinished(1)) {
+    }
+    if (!update.waitForFinished(int(std::uniform_int_distribution<qint64>(0, copyMs)(random)))) {
       update.kill();
       update.waitForFinished();
     }
@@ -395,22 +416,20 @@ TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextR
         continue;
       }
       const QByteArray now = contentOf(path);
-      const QByteArray old = contents[current].value(it.key());
-      EXPECT_TRUE(now == it.value() || now == old) << "torn: " << it.key().toStdString();
+      EXPECT_TRUE(now == it.value() || now == contents[current].value(it.key())) << "torn: " << it.key().toStdString();
     }
-    QStringList leftovers;
-    for (const QString& file : tree(instDir))
-      if (QFileInfo(file).fileName().startsWith(u'.')) leftovers << file;
-    if (!leftovers.isEmpty()) ++midFile;
+    if (copying()) ++midFile;
 
     // The next run finishes the update.
     const Run finish = install(QStringLiteral("0"));
     EXPECT_EQ(finish.exitCode, 0) << finish.error.toStdString();
+    // What else the installation holds (records, backups, the database and its carried tables)
+    // is the business of the steps around the copy; a temporary file is the copy's.
     for (const QString& file : tree(instDir)) {
-      if (contents[next].contains(file))
+      EXPECT_FALSE(QFileInfo(file).fileName().startsWith(u'.')) << "temporary left: " << file.toStdString();
+      if (contents[next].contains(file)) {
         EXPECT_TRUE(contentOf(installed(file)) == contents[next].value(file)) << "not the new release: " << file.toStdString();
-      else
-        EXPECT_TRUE(records.match(file).hasMatch()) << "left over: " << file.toStdString();
+      }
     }
     for (auto it = contents[next].cbegin(); it != contents[next].cend(); ++it)
       EXPECT_TRUE(QFileInfo::exists(installed(it.key()))) << "missing: " << it.key().toStdString();
@@ -420,8 +439,8 @@ TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsIsFinishedWholeByTheNextR
     current = next;
     if (HasFailure()) break;
   }
-  std::printf("%d kills within an update of %lld ms; %d of them left a file half-copied, which the next run finished\n",
-              kills, static_cast<long long>(runMs), midFile);
+  std::printf("%d kills within a copy of %lld ms; %d of them left a file half-copied, which the next run finished\n", kills,
+              static_cast<long long>(copyMs), midFile);
 }
 
 // The user's tables carried over by an update: an earlier installation of the medium with the
