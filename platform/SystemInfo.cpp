@@ -104,6 +104,26 @@ std::optional<uid_t> desktopUserId() {
   return std::nullopt;
 }
 
+bool isProtectedFolder(const QString& fileSystemPath) {
+  const QString given = QDir::cleanPath(QFileInfo(fileSystemPath).absoluteFilePath());
+  const QString real = QFileInfo(given).canonicalFilePath();
+  QStringList homes{QDir::homePath()};
+  if (const std::optional<UserAccount> account = processAccount()) homes << account->home;
+  if (const std::optional<uid_t> uid = desktopUserId())
+    if (const std::optional<UserAccount> account = userAccount(*uid)) homes << account->home;
+  for (const QString& path : {given, real}) {
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/'))) continue;
+    // The root, or one name below it.
+    if (path.lastIndexOf(QLatin1Char('/')) == 0) return true;
+    for (const QString& home : homes) {
+      if (home.isEmpty()) continue;
+      const QString cleanHome = QDir::cleanPath(home);
+      if (path == cleanHome || path == QFileInfo(cleanHome).canonicalFilePath()) return true;
+    }
+  }
+  return false;
+}
+
 bool keepDataNonExecutable() {
   const int current = personality(0xffffffff);
   if (current == -1) return false;

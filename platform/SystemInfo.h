@@ -54,6 +54,11 @@ bool isAdministratorAccount(const UserAccount& account);
 // that user's id, from PKEXEC_UID, else SUDO_UID; nullopt otherwise.
 std::optional<uid_t> desktopUserId();
 
+// Whether a folder (a file-system path) may never be the root of a tree delete: the file
+// system's root, a folder directly below it (/usr, /home, /etc, ...), or a user's home itself
+// (HOME, the process user's and the desktop user's). Links on the way count where they lead.
+bool isProtectedFolder(const QString& fileSystemPath);
+
 // Whether data of this process is non-executable: true unless the process runs with the
 // READ_IMPLIES_EXEC personality, which is then cleared for the programs it starts (a running
 // process cannot drop it for itself).

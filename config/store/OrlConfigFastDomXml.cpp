@@ -39,6 +39,19 @@ struct FileBusy {
   int mode;
 };
 
+// The system refuses this process the file (no rights, a read-only file system): no other
+// process can let go of anything, so trying again only makes the caller wait.
+class EAccessRefused : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The failure of a read or a write: refused by the system, or one a later try may get past.
+[[noreturn]] void throwFileFailure(const QString& message, const platform::Error& error) {
+  if (error.kind == platform::ErrorKind::AccessDenied) throw EAccessRefused(message);
+  throw Exception(message);
+}
+
 // Waits, without the lock, until the file another process holds can be opened; the wait dialog
 // is offered unless the program runs as a service, where nobody could answer it.
 void WaitForFile(const QString& fileName, int mode) { OpenFileWithTimeOut(fileName, mode, !IsServiceMode()); }
@@ -132,7 +145,7 @@ TOrlConfigXMLFast::LoadOutcome TOrlConfigXMLFast::LoadXMLFile() {
     const platform::Error error = platform::lastError();
     if (error.kind == platform::ErrorKind::NotFound) return LoadOutcome::Missing;
     if (error.kind == platform::ErrorKind::SharingViolation) throw FileBusy{fomRead};
-    throw PlatformFailure(fileName_, error);
+    throwFileFailure(PlatformFailure(fileName_, error).Message(), error);
   }
   const std::optional<platform::FileIdentity> identity = platform::fileIdentity(file);
   // A device or a pipe may never end; neither is read, nor a file too large to be one of ours.
@@ -178,6 +191,8 @@ void TOrlConfigXMLFast::WithTries(const std::function<void()>& attempt) {
       return;
     } catch (const FileBusy& busy) {
       busyMode = busy.mode;
+    } catch (const EAccessRefused&) {
+      throw;
     } catch (const Exception&) {
       if (n >= kTries) throw;
       Context().Clock().sleepMs(kTryPauseMs);
@@ -241,7 +256,7 @@ void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>
     if (error.kind == platform::ErrorKind::SharingViolation) throw FileBusy{fomReadWrite};
     // The file's folder does not exist: told by the file's name, as a waiting open tells it.
     if (error.kind == platform::ErrorKind::NotFound) throw VQException(fileName_);
-    throw PlatformFailure(kWriteCopyError + fileName_, error);
+    throwFileFailure(PlatformFailure(kWriteCopyError + fileName_, error).Message(), error);
   }
   const bool written = platform::rewriteSharedFile(held, fileName_, bytes);
   const platform::Error error = platform::lastError();
@@ -250,7 +265,7 @@ void TOrlConfigXMLFast::WriteXMLFile(const std::optional<platform::FileIdentity>
   // Also after a failed write: what is on disk now is this object's own doing, not another
   // process's change to be read back.
   identity_ = platform::fileIdentity(fileName_);
-  if (!written) throw Exception(kWriteCopyError + error.description());
+  if (!written) throwFileFailure(kWriteCopyError + error.description(), error);
   if (!identity_ || identity_->size != bytes.size())
     throw Exception(kWriteCopyError + QStringLiteral("the file holds %1 of %2 bytes")
                                           .arg(identity_ ? identity_->size : 0)

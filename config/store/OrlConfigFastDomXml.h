@@ -181,7 +181,8 @@ class TOrlConfigXMLFast {
   void CheckReload();
   // Runs attempt under the configuration lock, up to ten times: after a failure it waits 300 ms,
   // after meeting the file held by another open it waits for the file without the lock. The
-  // last failure passes on.
+  // last failure passes on. A read or write the system refuses (no rights, a read-only file
+  // system) passes on at once: no other process holds what would let it through.
   void WithTries(const std::function<void()>& attempt);
   // Applies the change to the copy and writes the file (inside a batch: keeps it for the end).
   // A change that reports no difference writes nothing.

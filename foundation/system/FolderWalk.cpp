@@ -36,7 +36,8 @@ struct FileWalk {
     if (searched) {
       for (const platform::DirectoryEntry& entry : entriesOf(searched->handle, nameMask, faAnyFile)) {
         if ((entry.attributes & faDirectory) == 0) {
-          if (!entry.name.trimmed().isEmpty() && (!options.listing || isListable(*searched, entry)))
+          if (!entry.name.trimmed().isEmpty() && (!options.listing || isListable(*searched, entry)) &&
+              (options.specialFiles || !skipsSpecialFile(*searched, entry)))
             visitFile(searched, entry);
         } else if (everyName && descendsInto(*folder, entry)) {
           subFolders << entry.nativeName;
@@ -116,6 +117,17 @@ bool isListable(const WalkFolder& folder, const platform::DirectoryEntry& entry)
   qCWarning(lcFileWalk).noquote() << pathOf(folder, entry)
                                   << "is left out of the list: its name cannot stand in a path of the system";
   return false;
+}
+
+bool isSpecialFile(const platform::DirectoryEntry& entry) {
+  return (entry.attributes & faDirectory) == 0 && (entry.attributes & faSysFile) != 0;
+}
+
+bool skipsSpecialFile(const WalkFolder& folder, const platform::DirectoryEntry& entry) {
+  if (!isSpecialFile(entry)) return false;
+  qCWarning(lcFileWalk).noquote() << pathOf(folder, entry)
+                                  << "is skipped: a pipe, a device, a socket or a link to none of these is no file to read";
+  return true;
 }
 
 void splitMask(const QString& mask, QString& folderPart, QString& nameMask) {

@@ -56,12 +56,21 @@ QString pathOf(const WalkFolder& folder, const platform::DirectoryEntry& entry);
 // may not name is logged, once where its folder is nameable (below, the folder was logged).
 bool isListable(const WalkFolder& folder, const platform::DirectoryEntry& entry);
 
-// How walkFiles goes: recursive or not, with ProcessMessages after each entry or not, and for a
-// list (only entries isListable allows) or for work on every file.
+// Whether the entry is a pipe, a device, a socket (or a link to one, or a link leading nowhere):
+// something that is not a file of data. Opening a pipe blocks until somebody writes to it, a
+// device may never end; a search lists none of them, and only a delete goes near them.
+bool isSpecialFile(const platform::DirectoryEntry& entry);
+// isSpecialFile, with a log line that the search leaves the entry out.
+bool skipsSpecialFile(const WalkFolder& folder, const platform::DirectoryEntry& entry);
+
+// How walkFiles goes: recursive or not, with ProcessMessages after each entry or not, for a list
+// (only entries isListable allows) or for work on every file, and whether pipes, devices and
+// sockets are visited (deletes) or left out, logged (everything that reads what it finds).
 struct FileWalkOptions {
   bool recursive = false;
   bool processMessages = false;
   bool listing = true;
+  bool specialFiles = false;
 };
 using FileVisitor = std::function<void(const WalkFolderPtr& folder, const platform::DirectoryEntry& file)>;
 

@@ -8,6 +8,8 @@
 
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
+#include "platform/PathConvention.h"
+#include "platform/SystemInfo.h"
 
 #include <QSet>
 
@@ -60,7 +62,8 @@ struct ExclusionSearch {
     const WalkFolderPtr searched = openRelative(folder, maskFolder);
     if (searched && !isExcludedFolder(folder->path)) {
       for (const platform::DirectoryEntry& entry : entriesOf(searched->handle, nameMask, faAnyFile)) {
-        if ((entry.attributes & faDirectory) != 0 || entry.name.trimmed().isEmpty() || !isListable(*searched, entry))
+        if ((entry.attributes & faDirectory) != 0 || entry.name.trimmed().isEmpty() || !isListable(*searched, entry) ||
+            skipsSpecialFile(*searched, entry))
           continue;
         const QString path = pathOf(*searched, entry);
         if (excludedFiles.contains(keyOf(path.mid(programFolderLength + 1)))) continue;
@@ -245,6 +248,13 @@ int DeleteFolderTree(const QString& folder, bool removeFolder, bool keepFiles, Q
     }
     return 0;
   }
+  // Whatever a list or a configuration says: the system's own tree, or a user's whole home, is no
+  // folder this system ever deletes.
+  if (platform::isProtectedFolder(dir.isEmpty() ? QStringLiteral("/") : platform::toFileSystemPath(dir))) {
+    qCWarning(lcFileWalk).noquote() << "Folder tree not deleted:" << folder << "is the root, a top folder of the system or a home";
+    if (errors != nullptr) errors->append(folder + QStringLiteral(": a top folder of the system or a home folder is never deleted"));
+    return 1;
+  }
   {
     const platform::OpenFolder top = platform::OpenFolder::open(IncludeTrailingBackslashW(folder));
     if (top.isOpen()) clearFolder(top, keepFiles, errors);
@@ -263,7 +273,7 @@ bool DeleteFilesByMask(const QString& folder, const QString& mask, bool removeFo
   if (folder.isEmpty() || platform::isSymbolicLink(folder)) return true;
   // Every file, also one no path could name: each is deleted by its name in its own folder.
   QList<std::pair<WalkFolderPtr, QByteArray>> files;
-  walkFiles(folder, mask, {recursive, true, false}, [&](const WalkFolderPtr& in, const platform::DirectoryEntry& file) {
+  walkFiles(folder, mask, {recursive, true, false, true}, [&](const WalkFolderPtr& in, const platform::DirectoryEntry& file) {
     files.append({in, file.nativeName});
   });
   for (const auto& [in, name] : files) {

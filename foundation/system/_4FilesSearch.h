@@ -9,7 +9,9 @@
 //
 // Symbolic links to folders are never followed by a recursive search or a delete: a listing
 // does not descend into them (FindFolders lists them as folders), and a delete removes the link,
-// never what it points to. A link to a file counts as a file. The trees are walked folder by
+// never what it points to. A link to a file counts as a file. Pipes, devices and sockets (and
+// links to them) are no files: the searches leave them out with a log line and never open them;
+// the deletes remove them like files. The trees are walked folder by
 // folder, each entry reached by its name in its folder (FolderWalk.h): a "\" in a name is a
 // character of it, no delimiter, so neither a name nor a link can lead a search or a delete out
 // of the tree it was given, nor into a loop. A name holding "\" (or bytes that are no UTF-8
@@ -85,7 +87,9 @@ QString FindFirstMatchUpperA(const QString& folder, const QString& mask, int mod
 // sub-folders that end up empty; with removeFolder the folder itself too. A file that cannot be
 // deleted adds its error text (LastErrorTextShort) to the error list when one is given. Result 1
 // when the folder was to be removed and still exists (its error text added), else 0; an empty
-// name gives 0 and does nothing. Pumps after each entry.
+// name gives 0 and does nothing. The file system's root, a folder directly below it and a user's
+// home folder itself are refused: nothing is deleted, the result is 1 (a text added to the list).
+// Pumps after each entry.
 int DeleteFolderTree(const QString& folder, bool removeFolder, bool keepFiles, QStringList* errors);
 // Deletes the files below the folder that match the mask (with recursive also in its
 // sub-folders), in the order FindFilesInFolderW lists them, those it leaves out included; with

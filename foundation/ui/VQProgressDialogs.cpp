@@ -119,6 +119,10 @@ void TVQFortDLG::Start(const QString& title, bool showCancelButton, bool showPro
   if (!delayed) showNow();
 }
 
+void TVQFortDLG::reject() {
+  if (buttonPanel_->isVisibleTo(this)) cancelled_ = true;
+}
+
 void TVQFortDLG::showNow() {
   ResetScreenCursor();
   // A tool window is not placed by the toolkit: the middle of the screen, unless moved before.

@@ -54,6 +54,10 @@ class TVQFortDLG : public TVQForm {
   TVQProgressBar* ProgressBar() const { return progressBar_; }
   TVQButtonPanel* ButtonPanel() const { return buttonPanel_; }
 
+  // Escape: the dialog stays while its operation runs (its owner hides it at the end); with the
+  // Abbruch button shown it asks for the cancel as the button does.
+  void reject() override;
+
  private:
   void showNow();
 

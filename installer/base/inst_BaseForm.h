@@ -83,6 +83,9 @@ class TInstBaseForm : public TOrlForm {
   // 15 none; 31-33 make Proceed, Cancel, Abort the default (value2). The base does nothing.
   virtual void SetNavButtonState(int code, bool value, bool value2);
   virtual void SetNavButtonCaption(int button, const QString& caption);
+  // On the main window: while locked, the window cannot be closed from its frame (its close
+  // button, the system menu); the installer's own buttons still end it. The base does nothing.
+  virtual void SetCloseLocked(bool /*locked*/) {}
   virtual void BuildSuccessPageList() {}
   virtual void CloseInstaller() {}
   virtual void RunFromSource() {}

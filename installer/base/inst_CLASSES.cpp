@@ -256,18 +256,25 @@ QStringList GetNoCopyDirList() {
   return folders;
 }
 
+// The folders of a medium's list as they are named on the medium: the lists are kept upper case,
+// the medium's folders are named as its maker wrote them ("\VQJAVA\LIB" is VQJava/lib).
+QStringList foldersOnMedium(QStringList folders) {
+  for (QString& folder : folders) folder = platform::resolvePathCase(folder);
+  return folders;
+}
+
 QStringList GetSrcDirProgList() {
   QStringList entries = listOf("SRCDIRPROGLIST");
   for (QString& entry : entries)
     if (entry.compare(QLatin1String("ROOT"), Qt::CaseInsensitive) == 0) entry = installerFolder();
-  return joinedOntoInstallerFolder(entries);
+  return foldersOnMedium(joinedOntoInstallerFolder(entries));
 }
 
 QStringList GetSrcDirDataList() {
   QStringList folders = joinedOntoInstallerFolder(listOf("SRCDIRDATALIST"));
   for (const QString& excluded : GetNoCopyDirList())
     folders.removeIf([&](const QString& folder) { return folder.compare(excluded, Qt::CaseInsensitive) == 0; });
-  return folders;
+  return foldersOnMedium(folders);
 }
 
 QStringList GetLocalTables() {
@@ -502,7 +509,16 @@ QString ExistingInstallFolder() {
   return folder;
 }
 
-void BackupListedFiles(const QStringList& names, bool removeFolders) {
+QString ListedPathBelowFolder(const QString& folder, const QString& name) {
+  const QString path = PathBelowFolder(folder, name);
+  if (path.isEmpty() || QFileInfo::exists(path) || QFileInfo(path).isSymLink()) return path;
+  const QString resolved = platform::resolvePathCase(path);
+  const QString base = platform::toFileSystemPath(StripTrailingPathDelimiters(folder)) + QLatin1Char('/');
+  // The entry found is checked as the name itself was: no link on its way.
+  return resolved.startsWith(base) ? PathBelowFolder(folder, resolved.mid(base.size())) : path;
+}
+
+void BackupListedFiles(const QStringList& names, bool removeFolders, const TListedFileChoice& choose) {
   const QString folder = ExistingInstallFolder();
   if (folder.isEmpty()) {
     qCWarning(lcInstallParams).noquote() << "Listed files left alone: no installation folder" << GetInstDir();
@@ -510,7 +526,8 @@ void BackupListedFiles(const QStringList& names, bool removeFolders) {
   }
   QStringList usable;
   for (const QString& name : names) {
-    if (PathBelowFolder(folder, name).isEmpty()) {
+    const QString path = ListedPathBelowFolder(folder, name);
+    if (path.isEmpty()) {
       // A list that names places elsewhere is a faulty medium: the installation is not what it
       // asked for. A blank line names nothing.
       const QString text = QStringLiteral("Listed name refused: \"") + name + u'"';
@@ -519,19 +536,20 @@ void BackupListedFiles(const QStringList& names, bool removeFolders) {
       else
         RecordInstallError(name, text);
     } else
-      usable << name;
+      usable << path;
   }
   const QString backupFolder = GetBackupPath();
   if (!IsAbsolutePath(backupFolder)) {
     qCWarning(lcInstallParams).noquote() << "Listed files left alone: no backup folder" << backupFolder;
   } else {
-    for (const QString& name : usable) {
-      const QString file = PathBelowFolder(folder, name);
-      const QString target = PathBelowFolder(backupFolder, name);
+    for (const QString& file : usable) {
+      const QString target = PathBelowFolder(backupFolder, file.mid(folder.size() + 1));
       if (!WideFileExists(file) || target.isEmpty()) continue;
+      const TListedFileBackup how = choose ? choose(file, target) : TListedFileBackup::Move;
+      if (how == TListedFileBackup::Keep) continue;
       try {
         CopyFileWithProgress(file, target);
-        WideDeleteFile(file);
+        if (how == TListedFileBackup::Move) WideDeleteFile(file);
       } catch (const std::exception& e) {
         qCWarning(lcInstallParams).noquote() << "Backup of" << file << "failed:" << e.what();
       }
@@ -539,11 +557,8 @@ void BackupListedFiles(const QStringList& names, bool removeFolders) {
     }
   }
   if (!removeFolders) return;
-  for (const QString& name : usable) {
-    const QString subFolder = PathBelowFolder(folder, name);
-    if (WideExtractFileExt(name).isEmpty() && WideDirectoryExists(subFolder))
-      DeleteFolderTree(subFolder, true, false, nullptr);
-  }
+  for (const QString& subFolder : usable)
+    if (WideExtractFileExt(subFolder).isEmpty() && WideDirectoryExists(subFolder)) DeleteFolderTree(subFolder, true, false, nullptr);
 }
 
 qint64 GetDataFolderSize(const QString& folder, const QString& mask, const QStringList* excludedFiles,

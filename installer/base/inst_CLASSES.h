@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -273,12 +274,22 @@ bool CanInstallIntoFolder(const QString& path);
 // The installation folder (INSTDIR) as a folder that may be changed: an absolute, existing folder
 // that is not the file system's root; empty otherwise.
 QString ExistingInstallFolder();
-// Moves the named files of the installation folder into the backup folder (BACKUPPATH), and with
-// removeFolders deletes the named folders (names without an extension) with everything below.
-// Names that PathBelowFolder refuses are skipped with a log line and set INSTERROR; nothing outside the
-// installation folder is touched and the folder itself is never deleted. Failures of one name
-// are ignored.
-void BackupListedFiles(const QStringList& names, bool removeFolders);
+// PathBelowFolder for a name of a medium's list, which may differ in letter case from the file it
+// means: the existing entry found without regard to case (the name as given when there is none),
+// under the same refusals.
+QString ListedPathBelowFolder(const QString& folder, const QString& name);
+// What becomes of one listed file that exists: moved into the backup folder (copied there, then
+// deleted), only copied there (it stays under its name), or left as it is.
+enum class TListedFileBackup { Move, Copy, Keep };
+// Chooses for a listed file (its path) and its place in the backup folder.
+using TListedFileChoice = std::function<TListedFileBackup(const QString& file, const QString& backup)>;
+// Moves the named files of the installation folder into the backup folder (BACKUPPATH) -- or
+// does what choose says for each --, and with removeFolders deletes the named folders (names
+// without an extension) with everything below. Names are found without regard to letter case
+// (ListedPathBelowFolder). Names that PathBelowFolder refuses are skipped with a log line and set
+// INSTERROR; nothing outside the installation folder is touched and the folder itself is never
+// deleted. Failures of one name are ignored.
+void BackupListedFiles(const QStringList& names, bool removeFolders, const TListedFileChoice& choose = {});
 // The bytes of the files matching the mask below folder\DATA, at any depth, without the
 // excluded files and folders (FindFilesExA); 0 when either exclusion list is missing.
 qint64 GetDataFolderSize(const QString& folder, const QString& mask, const QStringList* excludedFiles,

@@ -1052,6 +1052,8 @@ void TOrlInstallForm::CancelBtnClick() {
     } catch (const std::exception& e) {
       qCWarning(lcInstaller).noquote() << "Starting the catalogue failed:" << e.what();
     }
+    // The installer's own end: a page's lock keeps only the frame from closing the window.
+    closeLocked_ = false;
     close();
   });
 }
@@ -1097,6 +1099,10 @@ void TOrlInstallForm::RunFromSource() {
 }
 
 void TOrlInstallForm::closeEvent(QCloseEvent* event) {
+  if (closeLocked_) {
+    event->ignore();
+    return;
+  }
   FormClose();
   TInstBaseForm::closeEvent(event);
 }

@@ -171,6 +171,8 @@ class TOrlInstallForm : public TInstBaseForm {
   void TranslateTexts() override;
   void NextPage() override { GoNextPage(); }
   void CloseInstaller() override { CancelBtnClick(); }
+  void SetCloseLocked(bool locked) override { closeLocked_ = locked; }
+  bool CloseLocked() const { return closeLocked_; }
   void ShowInHost(QWidget* host) override;
   void LayoutPage() override { CenterPageHost(); }
   void BeginBusy() override { ++busy_; }
@@ -255,6 +257,7 @@ class TOrlInstallForm : public TInstBaseForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Ignored while the close is locked (SetCloseLocked).
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -289,6 +292,8 @@ class TOrlInstallForm : public TInstBaseForm {
   bool runCopyAtExit_ = false;
   bool removeTempCopyAtExit_ = false;
   bool destroyed_ = false;
+  // A page wants the window kept open: closing it from its frame does nothing.
+  bool closeLocked_ = false;
   bool messageHook_ = false;
   bool ownsPluginManager_ = false;
   TVQLPluginManager* previousPluginManager_ = nullptr;

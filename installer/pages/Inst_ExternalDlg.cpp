@@ -260,6 +260,11 @@ void TInstExternDlg::UpdateButtons() {
     InstallerItems[i]->setEnabled(entry != nullptr && !entry->NoSkip);
   }
   Btn_weiter->setEnabled(AnySelected() && !running_);
+  updateCloseLock();
+}
+
+void TInstExternDlg::updateCloseLock() {
+  if (TInstBaseForm* host = Host()) host->SetCloseLocked(buttonsLent_ && !AllSelectedSkippable());
 }
 
 bool TInstExternDlg::AnySelected() const {
@@ -604,4 +609,6 @@ void TInstExternDlg::lendButtons(bool lend) {
   }
   PanBtn->show();
   PanBtn->raise();
+  buttonsLent_ = panel != nullptr;
+  updateCloseLock();
 }

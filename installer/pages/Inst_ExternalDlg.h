@@ -127,6 +127,9 @@ class TInstExternDlg : public TInstBaseForm {
   void enableProceedAndCancel();
   // Puts the button strip into the main window's navigation panel, or back into the page.
   void lendButtons(bool lend);
+  // While the page's buttons serve the main window and a ticked installer may not be skipped,
+  // the main window cannot be closed from its frame.
+  void updateCloseLock();
   // Starts the program with its arguments and waits for its end; the exit code, or, when it
   // could not start, -1 with the reason.
   int startAndWait(const QString& program, const QStringList& arguments, QString& failure);
@@ -145,6 +148,7 @@ class TInstExternDlg : public TInstBaseForm {
   bool ready_ = false;
   bool running_ = false;
   bool runsFromMedium_ = false;
+  bool buttonsLent_ = false;
   QStringList errorPaths_;
   QStringList errorTexts_;
   QStringList warningPaths_;

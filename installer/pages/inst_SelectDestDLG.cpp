@@ -1,5 +1,6 @@
 #include "installer/pages/inst_SelectDestDLG.h"
 
+#include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/NamedPictures.h"
@@ -160,7 +161,12 @@ bool TSelectDestDLg::NeedsWriteWarning() const {
   if (text.isEmpty()) return true;
   const QString path = QDir::cleanPath(platform::toFileSystemPath(text));
   if (path == QLatin1String("/")) return true;
-  if (isBelow(path, QStringLiteral("/opt")) || isBelow(path, QStringLiteral("/usr"))) return true;
+  // The programs folder and the Windows folder of this machine, wherever the system root puts
+  // them: only administrators write there.
+  for (const QString& folder : {GetProgramFilesDir(), GetWindowsDir()}) {
+    const QString system = QDir::cleanPath(platform::toFileSystemPath(folder));
+    if (!folder.isEmpty() && isBelow(path, system)) return true;
+  }
   return isLocalAbsolutePath(path) && !desktopUserCanWrite(path);
 }
 

@@ -10,9 +10,14 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
 
+#include "platform/PathConvention.h"
+
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -107,7 +112,22 @@ QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
   return backup;
 }
 
-void BackupFilesFromList() { BackupListedFiles(GetBackupList(), false); }
+void BackupFilesFromList(const QStringList& sourceFiles, const QStringList& targetFiles) {
+  QHash<QString, QString> sourceOf;
+  for (qsizetype i = 0; i < targetFiles.size() && i < sourceFiles.size(); ++i)
+    if (!targetFiles[i].isEmpty()) sourceOf.insert(QDir::cleanPath(platform::toFileSystemPath(targetFiles[i])), sourceFiles[i]);
+  BackupListedFiles(GetBackupList(), false, [&](const QString& file, const QString& backup) {
+    const auto source = sourceOf.constFind(QDir::cleanPath(file));
+    // Without a new version coming the file goes into the backup folder, as the list asks.
+    if (source == sourceOf.constEnd()) return TListedFileBackup::Move;
+    // The copy replaces the file by a rename when its new version is complete: until then the old
+    // one stays where the catalogue looks for it, whenever the run ends.
+    // The new version is there already (a run that ended before its last steps; a copy takes the
+    // source's size and modification time): the backup of the old one stays as that run made it.
+    if (WideFileExists(backup) && FileSizesEqual(*source, file) && FileDatesEqual(*source, file)) return TListedFileBackup::Keep;
+    return TListedFileBackup::Copy;
+  });
+}
 
 void AdjustInstalledProject(TCopyPageKind kind) {
   const QString projectFile = installedProjectFile();
@@ -202,7 +222,7 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
       page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr);
     if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Remove, "stop");
   };
-  steps.BackupListedFiles = [](TCopyFileDLg&) { BackupFilesFromList(); };
+  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.SourceFiles, page.TargetFiles); };
   steps.AfterCopy = [shared](TCopyFileDLg& page) {
     const TCopyStepState state = CopyStepStateOf(page);
     AdjustInstalledProject(TCopyPageKind::Plain);

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -71,8 +72,12 @@ QString ProjectBackupFile(const QString& installFolder, const QDate& day);
 // project file to the day's backup, unless the plain page installs in CD mode or it is a Draftdesk
 // installation. Every failure of the backup is ignored. The backup written, else empty.
 QString BackupProjectFile(const TCopyStepState& state, const QDate& day);
-// Moves the files of the backup list (BACKUPLIST) out of the installation into the backup folder.
-void BackupFilesFromList();
+// Saves the files of the backup list (BACKUPLIST) in the backup folder before the copy. A file the
+// copy brings a new version of (a target of the lists) is copied there and stays under its name
+// until the new version replaces it; one it brings none of is moved there. A file that is its
+// new version already (the source's size and modification time) keeps the backup made before it
+// was replaced.
+void BackupFilesFromList(const QStringList& sourceFiles, const QStringList& targetFiles);
 // The installed project file adjusted: no CD start, the local H2 folder in the installation (not
 // for an H2 network installation of the plain page), and on a CD-set page the user's local
 // database copied over. Nothing happens when the file is missing.

@@ -180,6 +180,8 @@ void writeUninstallLog(const QString& path, const QList<std::pair<QString, QStri
 
 }  // namespace
 
+bool IsH2LockFile(const QString& path) { return path.endsWith(QLatin1String(".h2lck"), Qt::CaseInsensitive); }
+
 bool IsLocalUserDatabaseFile(const QString& relativePath) {
   const QStringList parts = pathParts(relativePath);
   if (parts.size() < 2 || parts.first().compare(QLatin1String("DATA"), Qt::CaseInsensitive) != 0) return false;
@@ -349,6 +351,13 @@ void TCopyFileDLg::BuildFileLists() {
     }
     search(program, QStringLiteral("*.OCX"), kSearchFullRecursive, OcxFiles);
   }
+  // A medium's H2 lock files belong to a process that had its database open where the medium was
+  // made; installed, they would mark the new database as held by somebody who is not there.
+  SourceFiles.removeIf([](const QString& source) {
+    if (!IsH2LockFile(source)) return false;
+    qCInfo(lcCopy).noquote() << "Lock file of the medium not installed:" << source;
+    return true;
+  });
   // The target of a file is its place below the medium's folder, taken to the installation
   // folder; a file that does not lie below the medium's folder gets none and is refused.
   const QString installFolder = GetInstDir();
@@ -373,6 +382,7 @@ void TCopyFileDLg::RunCopy() {
   QStringList errors;
   QStringList errorTexts;
   const QString language = GetInstSprache();
+  // The text is kept as its "!!" key: the error details show it in the reader's language.
   auto recordFailure = [&](const QString& item, const QString& text) {
     errors << item;
     errorTexts << text;
@@ -402,7 +412,7 @@ void TCopyFileDLg::RunCopy() {
     if (!refusal.isEmpty()) {
       qCWarning(lcCopy).noquote() << "Not copied:" << source << '(' + refusal + ')';
       recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + source,
-                    TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")));
+                    QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."));
     } else if (HasPreviousInstallation && UserTableFolder.isEmpty() &&
                IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) && WideFileExists(target)) {
       // The user's own tables of the earlier installation stay as they are unless they were
@@ -425,7 +435,7 @@ void TCopyFileDLg::RunCopy() {
           files << target;
         } catch (const std::exception& e) {
           qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
-          recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + target, TranslateWide(QString::fromUtf16(kCopyFailedText)));
+          recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + target, QString::fromUtf16(kCopyFailedText));
         }
       }
     }
@@ -452,7 +462,7 @@ void TCopyFileDLg::RunCopy() {
       ShowErrorText(QString::fromUtf8(e.what()));
     }
   }
-  if (Aborted()) recordFailure(QStringLiteral(" "), TranslateWide(QString::fromUtf16(kCopyAbortedText)));
+  if (Aborted()) recordFailure(QStringLiteral(" "), QString::fromUtf16(kCopyAbortedText));
 
   writeUninstallLog(logPath, {{QStringLiteral("Files"), files},
                               {QStringLiteral("Error"), errors},

@@ -102,3 +102,5 @@ bool CopyImageCache(const QString& sourceFolder, const QString& targetFolder, QS
 // files (the local H2 database "QXLocal" below DATA), which an update leaves alone unless their
 // tables were exported to be carried over (UserTableFolder).
 bool IsLocalUserDatabaseFile(const QString& relativePath);
+// Whether the file is a lock file of an H2 database ("*.h2lck"), which a copy never installs.
+bool IsH2LockFile(const QString& path);

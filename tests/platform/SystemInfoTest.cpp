@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <grp.h>
 
 namespace {
@@ -38,6 +40,35 @@ TEST_F(SystemInfoTest, AnAccountCarriesItsGroups) {
   EXPECT_EQ(nobody->name, QStringLiteral("nobody"));
   EXPECT_TRUE(nobody->groups.contains(nobody->gid));
   EXPECT_FALSE(platform::userAccount(54321).has_value());
+}
+
+TEST_F(SystemInfoTest, TheRootTopFoldersAndHomesAreProtectedFromTreeDeletes) {
+  unsetEnv("PKEXEC_UID");
+  setEnv("SUDO_UID", QStringLiteral("65534"));
+  const QString nobodysHome = platform::userAccount(65534).value_or(platform::UserAccount{}).home;
+  const QString link = root() + QStringLiteral("/to-home");
+  ASSERT_TRUE(QFile::link(home(), link));
+  struct Row {
+    const char* name;
+    QString path;
+    bool isProtected;
+  };
+  const Row rows[] = {
+      {"the root", QStringLiteral("/"), true},
+      {"a top folder", QStringLiteral("/usr"), true},
+      {"a top folder written with a delimiter and a dot", QStringLiteral("/etc/./"), true},
+      {"a top folder reached by ..", QStringLiteral("/usr/lib/.."), true},
+      {"HOME", home(), true},
+      {"a link to HOME", link, true},
+      {"the desktop user's home", nobodysHome, !nobodysHome.isEmpty()},
+      {"a folder in HOME", home() + QStringLiteral("/Korvane"), false},
+      {"a folder below a top folder", QStringLiteral("/usr/local/korvane"), false},
+      {"the test's folder", root(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::isProtectedFolder(row.path), row.isProtected) << row.path.toStdString();
+  }
 }
 
 TEST_F(SystemInfoTest, FreeSpaceNeedsAnAbsolutePath) {

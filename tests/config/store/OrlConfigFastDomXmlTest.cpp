@@ -648,6 +648,51 @@ TEST_F(OrlConfigFastDomXmlTest, AFileNamedByALinkIsWrittenThroughTheLink) {
 
 constexpr uid_t kNobody = 65534;
 
+// Waiting helps only where another process may let go of the file; a write the system refuses
+// fails at once. The writer is an unprivileged user, since root may write anywhere.
+TEST_F(OrlConfigFastDomXmlTest, AWriteTheSystemRefusesFailsWithoutWaiting) {
+  openToUnprivilegedUsers();
+  const QString folder = makeDir(QStringLiteral("catalogue"));
+  const QString path = folder + QStringLiteral("/Orl.cfg");
+  {
+    TOrlConfigXMLFast config;
+    config.OpenFile(path);
+    config.WriteString(QStringLiteral("A"), QStringLiteral("root's"));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+  const QString closed = makeDir(QStringLiteral("closed"));
+  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+  // (A file the user may not write is write-protected: it is left alone without a failure.)
+  struct Row {
+    const char* name;
+    QString file;
+  };
+  const Row rows[] = {
+      {"a new file in a folder the user may not add to", folder + QStringLiteral("/New.cfg")},
+      {"a new file in a folder the user may not enter", closed + QStringLiteral("/New.cfg")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QByteArray answer = testsupport::runInForkedChild([&] {
+      if (::setuid(kNobody) != 0) return QByteArray("no user");
+      testsupport::ManualClockScope clock;
+      TOrlConfigXMLFast config;
+      try {
+        config.OpenFile(row.file);
+        config.WriteString(QStringLiteral("A"), QStringLiteral("nobody's"));
+      } catch (const Exception&) {
+        return QByteArray("refused after ") + QByteArray::number(clock.clock().slept());
+      }
+      return QByteArray("written");
+    });
+    EXPECT_EQ(answer, QByteArray("refused after 0"));
+  }
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("root's"));
+}
+
 // How a writer has to put the new content into the file.
 enum class WriteWay {
   Renamed,                // root: a temporary file renamed over the file

@@ -1,16 +1,23 @@
 #include "foundation/system/_4FilesSearch.h"
 
 #include "foundation/system/_4Files.h"
+#include "foundation/system/_4FilesCopy.h"
 
 #include "platform/FileLayer.h"
 
+#include "tests/support/CapturedWarnings.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -54,6 +61,56 @@ TEST_F(FileSearchTest, FilesComeByUpperCasedNameAndBeforeTheSubFolders) {
   FindFilesInFolderW(relative, folder + QStringLiteral("/"), QStringLiteral("*.txt"), true, true, false);
   EXPECT_EQ(relative, QStringList({QStringLiteral("earlier.txt"), QStringLiteral("elsewhere"), QStringLiteral("A.txt"),
                                    QStringLiteral("b.txt"), QStringLiteral("_c.txt"), QStringLiteral("s/c.txt")}));
+}
+
+// A pipe on a medium would block the copy that opens it, a device never end it: every search
+// leaves them out, with a log line, and never opens them; a delete still removes them.
+TEST_F(FileSearchTest, PipesAndDevicesAreSkippedLoggedAndNeverOpened) {
+  const QString folder = makeTree();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(x("s/pipe.dat")).constData(), 0644), 0);
+  link(QStringLiteral("/dev/zero"), x("zero.dat"));
+  // Each search in a child of its own: one that opened the pipe would hang there until the alarm.
+  const auto search = [](const std::function<QStringList()>& body) {
+    return QString::fromUtf8(testsupport::runInForkedChild([&] {
+      ::alarm(20);
+      return body().join(u'|').toUtf8();
+    }));
+  };
+  const QString files = x("A.txt") + u'|' + x("b.txt") + u'|' + x("_c.txt") + u'|' + x("s/c.txt") + u'|' + x("s/t/d.dat");
+  struct Row {
+    const char* name;
+    std::function<QStringList()> body;
+    QString expected;
+  };
+  const Row rows[] = {
+      {"a listing", [&] {
+         QStringList list;
+         FindFilesInFolderW(list, folder, QString(), false, true, true);
+         return list;
+       }, files},
+      {"a search with exclusions and sizes", [&] {
+         const QStringList none;
+         QStringList found;
+         const qint64 total = FindFilesExA(folder, QStringLiteral("*.*"), kSearchFullRecursive, nullptr, &none, &none, &found);
+         return found << QString::number(total);
+       }, files + QStringLiteral("|11")},
+      {"a tree copy", [&] {
+         const bool copied = CopyFolderTree(folder, root() + QStringLiteral("/copy"));
+         QStringList list;
+         FindFilesInFolderW(list, root() + QStringLiteral("/copy"), QString(), false, true, false);
+         return list << QString::number(copied);
+       }, QStringLiteral("A.txt|b.txt|_c.txt|s/c.txt|s/t/d.dat|1")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(search(row.body), row.expected);
+  }
+  testsupport::CapturedWarnings warnings;
+  QStringList list;
+  FindFilesInFolderW(list, folder, QStringLiteral("*.dat"), false, true, true);
+  EXPECT_EQ(warnings.messages.filter(QStringLiteral("is skipped")).size(), 2) << warnings.messages.join(u'\n').toStdString();
+  EXPECT_TRUE(DeleteFilesByMask(folder, QStringLiteral("*.dat"), false, true));
+  EXPECT_FALSE(QFileInfo(x("s/pipe.dat")).exists() || QFileInfo(x("zero.dat")).isSymLink());
 }
 
 TEST_F(FileSearchTest, ModesChooseRecursionAndPathForm) {
@@ -256,6 +313,21 @@ TEST_F(DeleteTest, FolderTreeDeletesTheTreeButNotWhatLinksPointTo) {
   EXPECT_FALSE(QFileInfo(root() + QStringLiteral("/alias")).isSymLink());
   EXPECT_TRUE(QFile::exists(outside()));
   EXPECT_EQ(DeleteFolderTree(QString(), true, false, nullptr), 0);
+}
+
+TEST_F(DeleteTest, FolderTreeRefusesAHomeFolderItself) {
+  writeFile(QStringLiteral("home/Documents/letter.txt"), "the user's");
+  link(home(), root() + QStringLiteral("/via"));
+  for (const QString& folder : {home(), home() + QStringLiteral("/"), root() + QStringLiteral("/via/.")}) {
+    SCOPED_TRACE(folder.toStdString());
+    QStringList errors;
+    EXPECT_EQ(DeleteFolderTree(folder, true, false, &errors), 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(contentOf(home() + QStringLiteral("/Documents/letter.txt")), "the user's");
+  }
+  // Below it a tree is deleted as any other.
+  EXPECT_EQ(DeleteFolderTree(home() + QStringLiteral("/Documents"), true, false, nullptr), 0);
+  EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/Documents")));
 }
 
 TEST_F(DeleteTest, FolderTreeReportsWhatStays) {

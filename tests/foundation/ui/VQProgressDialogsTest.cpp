@@ -77,6 +77,23 @@ TEST_F(TVQFortDLGTest, AbbruchIsReportedUntilTheNextStart) {
   EXPECT_FALSE(dialog.Cancelled());
 }
 
+// Escape closes dialogs, but not this one: the loop that feeds it would go on unseen. With the
+// Abbruch button it asks for the cancel as the button does; without one it does nothing.
+TEST_F(TVQFortDLGTest, EscapeNeverClosesTheDialog) {
+  for (const bool withCancel : {false, true}) {
+    SCOPED_TRACE(withCancel ? "with Abbruch" : "without Abbruch");
+    TVQFortDLG dialog;
+    dialog.Start(QStringLiteral("Lang"), withCancel, true, false);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog, &escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Cancelled(), withCancel);
+    dialog.SetPosition(1);  // later progress still has a dialog to show on
+    EXPECT_TRUE(dialog.isVisible());
+  }
+}
+
 // Counts the key presses that reach it.
 class KeyCounter : public QWidget {
  public:

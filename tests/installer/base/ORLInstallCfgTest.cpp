@@ -171,8 +171,9 @@ TEST_F(FillInstallParameters, TheSourceFoldersComeFromTheMedium) {
   EXPECT_EQ(value("SRCDIRPROGLIST"),
             QStringLiteral("\\VQJAVA|\\VQJAVA\\LIB|\\VQJAVA\\LIB\\EXT|ROOT|\\LOGO|\\SYSTEMS|\\SYSTEM|\\LOGO\\PRINT"));
   EXPECT_EQ(value("SRCDIRDATALIST"), QStringLiteral("\\ADOBE|\\DATA|\\LOGO|\\DATA\\IMAGES"));
+  // The list is kept upper case; its folders are the medium's as they are named there.
   EXPECT_EQ(GetSrcDirDataList(), QStringList({medium + QStringLiteral("/DATA"), medium + QStringLiteral("/LOGO"),
-                                              medium + QStringLiteral("/DATA/IMAGES")}));
+                                              medium + QStringLiteral("/DATA/Images")}));
   EXPECT_EQ(value("SRCDIRNETLIST"), QStringLiteral("ROOT|\\LOGO"));
 }
 

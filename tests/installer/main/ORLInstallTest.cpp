@@ -643,6 +643,18 @@ TEST_F(Wizard, AStartFromTheMediumRunsTheExternalInstallersFirst) {
   EXPECT_EQ(current(), page(TWizardPage::Extern));
 }
 
+// An external installer that may not be skipped locks the window's frame; the installer's own
+// end still closes it.
+TEST_F(Wizard, ALockedWindowIsNotClosedFromItsFrame) {
+  TOrlInstallForm& form = createWithPages({TWizardPage::Welcome});
+  form.show();
+  form.SetCloseLocked(true);
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  form.CancelBtnClick();
+  EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(Wizard, AFailureShowsTheFailurePageAfterTheCleanUpUnlessItIsSkipped) {
   for (const bool skip : {false, true}) {
     SCOPED_TRACE(skip);

@@ -20,12 +20,18 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -60,6 +66,25 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   // where asked, as an administrator's run would be made by a user without rights.
   Run runInstaller(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool asNobody = false) {
     QProcess process;
+    startInstaller(process, arguments, extra, asNobody);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "the installer did not end";
+      return run;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    run.exitCode = process.exitCode();
+    run.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+  }
+  // Starts the installer of the medium with its configuration and a mode number, not waiting.
+  void startInstaller(QProcess& process, const QString& mode, const QProcessEnvironment& extra = {}) {
+    startInstaller(process, QStringList{medium + QStringLiteral("/Install.cfg"), mode}, extra, false);
+  }
+  void startInstaller(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra,
+                      bool asNobody) {
     if (asNobody)
       process.setChildProcessModifier([] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
@@ -76,17 +101,6 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(medium + QStringLiteral("/install"), QStringList{QStringLiteral("-NOSINGLESTART")} + arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      ADD_FAILURE() << "the installer did not end";
-      return run;
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    run.exitCode = process.exitCode();
-    run.error = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
   }
 
   // The files below a folder, relative, sorted; links are listed, never followed.
@@ -485,6 +499,111 @@ TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("DATA/catalogue.dat"))));
   // The link is not followed into the medium again.
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/loop/parent/DATA"))));
+}
+
+// An update killed at random moments of its copy, each time followed by a run that finishes it: a
+// file under its final name is always whole (the old release's or the new one's), and after the
+// finishing run the installation is the new release with no temporary file left. The releases take
+// turns, so every killed run replaces files. KORVANE_COPY_KILLS sets the number of kills (20).
+TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsOfItsCopyIsFinishedWholeByTheNextRun) {
+  const int kills = qEnvironmentVariableIsSet("KORVANE_COPY_KILLS") ? qEnvironmentVariableIntValue("KORVANE_COPY_KILLS") : 20;
+  const QString releases[] = {root() + QStringLiteral("/release-a"), root() + QStringLiteral("/release-b")};
+  const char* versions[] = {"2.4.0.17", "2.5.0.3"};
+  for (int i = 0; i < 2; ++i) {
+    medium = releases[i];
+    makeMedium({QStringLiteral("--data-mb"), QStringLiteral("24"), QStringLiteral("--version"), QLatin1String(versions[i])});
+  }
+  // The files of a release's installation and their content.
+  const auto expectedFiles = [&](const QString& release) {
+    medium = release;
+    QHash<QString, QByteArray> files;
+    for (const QString& file : mediumInstallTree()) files.insert(file, contentOf(release + u'/' + file));
+    // The project file is the medium's adjusted to the installation: looked at on its own.
+    files.remove(QStringLiteral("Orl.vqk"));
+    return files;
+  };
+  const QHash<QString, QByteArray> contents[] = {expectedFiles(releases[0]), expectedFiles(releases[1])};
+  // A copy is under way while one of its temporary files is there (hidden, beside its target).
+  const auto copying = [&] {
+    const QStringList files = tree(instDir);
+    return std::any_of(files.cbegin(), files.cend(), [](const QString& file) { return QFileInfo(file).fileName().startsWith(u'.'); });
+  };
+  const QString log = installed(QStringLiteral("Uninstall.log"));
+
+  medium = releases[0];
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  // How long the copy of an update runs when nothing stops it: from its first temporary file to
+  // the uninstall log it writes at its end.
+  medium = releases[1];
+  qint64 copyMs = -1;
+  {
+    const QDateTime logBefore = QFileInfo(log).lastModified();
+    QProcess update;
+    startInstaller(update, QStringLiteral("0"));
+    QElapsedTimer timer;
+    qint64 copyStart = -1;
+    while (!update.waitForFinished(1)) {
+      if (copyStart < 0 && copying()) {
+        timer.start();
+        copyStart = 0;
+      } else if (copyStart >= 0 && copyMs < 0 && QFileInfo(log).lastModified() != logBefore) {
+        copyMs = timer.elapsed();
+      }
+    }
+    ASSERT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
+    ASSERT_GT(copyMs, 0) << "the copy was not seen";
+  }
+
+  std::mt19937 random(std::random_device{}());
+  int midFile = 0;
+  int current = 1;
+  for (int kill = 0; kill < kills; ++kill) {
+    SCOPED_TRACE(kill);
+    const int next = 1 - current;
+    medium = releases[next];
+    QProcess update;
+    startInstaller(update, QStringLiteral("0"));
+    ASSERT_TRUE(update.waitForStarted());
+    // Killed once the copy has begun, at a random moment of the time it takes.
+    while (!copying() && !update.waitForFinished(1)) {
+    }
+    if (!update.waitForFinished(int(std::uniform_int_distribution<qint64>(0, copyMs)(random)))) {
+      update.kill();
+      update.waitForFinished();
+    }
+    // Whatever the moment: every file under its final name is one release's whole file.
+    for (auto it = contents[next].cbegin(); it != contents[next].cend(); ++it) {
+      const QString path = installed(it.key());
+      if (!QFileInfo::exists(path)) {
+        if (contents[current].contains(it.key())) ADD_FAILURE() << "missing after the kill: " << it.key().toStdString();
+        continue;
+      }
+      const QByteArray now = contentOf(path);
+      EXPECT_TRUE(now == it.value() || now == contents[current].value(it.key())) << "torn: " << it.key().toStdString();
+    }
+    if (copying()) ++midFile;
+
+    // The next run finishes the update.
+    const Run finish = install(QStringLiteral("0"));
+    EXPECT_EQ(finish.exitCode, 0) << finish.error.toStdString();
+    // What else the installation holds (records, backups, the database and its carried tables)
+    // is the business of the steps around the copy; a temporary file is the copy's.
+    for (const QString& file : tree(instDir)) {
+      EXPECT_FALSE(QFileInfo(file).fileName().startsWith(u'.')) << "temporary left: " << file.toStdString();
+      if (contents[next].contains(file)) {
+        EXPECT_TRUE(contentOf(installed(file)) == contents[next].value(file)) << "not the new release: " << file.toStdString();
+      }
+    }
+    for (auto it = contents[next].cbegin(); it != contents[next].cend(); ++it)
+      EXPECT_TRUE(QFileInfo::exists(installed(it.key()))) << "missing: " << it.key().toStdString();
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
+    EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
+    current = next;
+    if (HasFailure()) break;
+  }
+  std::printf("%d kills within a copy of %lld ms; %d of them left a file half-copied, which the next run finished\n", kills,
+              static_cast<long long>(copyMs), midFile);
 }
 
 // The user's tables carried over by an update: an earlier installation of the medium with the

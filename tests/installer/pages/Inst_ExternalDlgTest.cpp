@@ -28,6 +28,7 @@ class ExternalHost : public testsupport::RecordingHost {
   QStringList* GetDeleteFileList() override { return &deleteList; }
   QWidget* GetNavigationPanel() override { return navigation; }
   void NextPage() override { calls << QStringLiteral("NextPage"); }
+  void SetCloseLocked(bool locked) override { closeLocked = locked; }
   void RunFromSource() override { calls << QStringLiteral("RunFromSource"); }
   void BuildFailurePageList(bool skipAfterCopy) override {
     calls << QStringLiteral("BuildFailurePageList(%1)").arg(skipAfterCopy ? 1 : 0);
@@ -36,6 +37,7 @@ class ExternalHost : public testsupport::RecordingHost {
   TOrlExtInstList installers;
   QStringList deleteList;
   QStringList calls;
+  bool closeLocked = false;
 
  private:
   TOrlConfig& config_;
@@ -120,14 +122,18 @@ TEST_F(ExternalPage, AnInstallerThatMayNotBeSkippedStaysTickedAndLocksSkip) {
   EXPECT_FALSE(page->InstallerItems[0]->isEnabled());
   EXPECT_TRUE(page->InstallerItems[1]->isEnabled());
   EXPECT_FALSE(page->Btn_cancel->isEnabled());
+  // Nor can the main window be closed from its frame.
+  EXPECT_TRUE(externalHost->closeLocked);
   page->InstallerItems[1]->setChecked(false);
   EXPECT_FALSE(page->Btn_cancel->isEnabled());
   EXPECT_TRUE(page->Btn_weiter->isEnabled());
+  EXPECT_TRUE(externalHost->closeLocked);
   // The buttons sit in the main window's navigation panel while the page is entered.
   EXPECT_EQ(page->PanBtn->parentWidget(), externalHost->navigation);
 
   enter({installer(0, "a.sh", "<NoSkip>bFalse</NoSkip>")});
   EXPECT_TRUE(page->Btn_cancel->isEnabled());
+  EXPECT_FALSE(externalHost->closeLocked);
   page->InstallerItems[0]->setChecked(false);
   EXPECT_FALSE(page->Btn_weiter->isEnabled());
   EXPECT_TRUE(page->Btn_cancel->isEnabled());
@@ -198,7 +204,10 @@ TEST_F(ExternalPage, StartRunsTheTickedInstallersWithTheirArgumentsAndGoesOn) {
                                "<Param2 Value=\"--cd\" Condition=\"SELECTMODE=CD\"/>"
                                "<Param3 Value=\"--odd\" Condition=\"UNKNOWN\"/></Params>")});
     EXPECT_TRUE(page->Ready());
+    EXPECT_TRUE(externalHost->closeLocked);
     page->Btn_weiter->click();
+    // Once the page has given its buttons back, the main window closes again.
+    EXPECT_FALSE(externalHost->closeLocked);
     EXPECT_EQ(markerLines(QStringLiteral("setup.sh")),
               QStringList({setup, QStringLiteral("--target=") + instDir + QStringLiteral("/My Catalogue"), QStringLiteral("--voll")}));
     EXPECT_EQ(page->LastCommandLine(), QStringLiteral(" --target=\"") + instDir + QStringLiteral("/My Catalogue\" --voll"));

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserFolderBoxTest,
                                            UserFolderCase{"Draftdesk", "1", "1", 0, false}, UserFolderCase{"Tablet", "0", "1", 3, false}),
                          [](const ::testing::TestParamInfo<UserFolderCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
-enum class Folder { Root, Opt, Usr, Home, NotWritableForDesktopUser, WritableForEveryone };
+enum class Folder { Root, Opt, Usr, MachineOpt, Home, NotWritableForDesktopUser, WritableForEveryone };
 
 struct WarningCase {
   const char* name;
@@ -186,8 +186,10 @@ TEST_P(WriteWarningTest, WarnsWhereNormalUsersCannotWrite) {
   QString folder;
   switch (c.folder) {
     case Folder::Root: folder = QStringLiteral("/"); break;
-    case Folder::Opt: folder = QStringLiteral("/opt/Korvane"); break;
-    case Folder::Usr: folder = QStringLiteral("/usr/local/Korvane"); break;
+    // The programs folder and the Windows folder below the system root, not the machine's own.
+    case Folder::Opt: folder = GetProgramFilesDir() + QStringLiteral("/Korvane"); break;
+    case Folder::Usr: folder = GetWindowsDir() + QStringLiteral("/Korvane"); break;
+    case Folder::MachineOpt: folder = QStringLiteral("/opt/Korvane"); break;
     case Folder::Home: folder = makeDir(QStringLiteral("home/user/Korvane")); break;
     case Folder::NotWritableForDesktopUser:
     case Folder::WritableForEveryone: {
@@ -211,8 +213,10 @@ TEST_P(WriteWarningTest, WarnsWhereNormalUsersCannotWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteWarningTest,
-    ::testing::Values(WarningCase{"Root", "1", "0", Folder::Root, true}, WarningCase{"BelowOpt", "1", "0", Folder::Opt, true},
-                      WarningCase{"BelowUsr", "1", "0", Folder::Usr, true}, WarningCase{"Home", "1", "0", Folder::Home, false},
+    ::testing::Values(WarningCase{"Root", "1", "0", Folder::Root, true}, WarningCase{"BelowProgramsFolder", "1", "0", Folder::Opt, true},
+                      WarningCase{"BelowWindowsFolder", "1", "0", Folder::Usr, true},
+                      WarningCase{"OptOutsideTheSystemRoot", "1", "0", Folder::MachineOpt, false},
+                      WarningCase{"Home", "1", "0", Folder::Home, false},
                       WarningCase{"NotWritableForDesktopUser", "1", "0", Folder::NotWritableForDesktopUser, true},
                       WarningCase{"WritableForEveryone", "1", "0", Folder::WritableForEveryone, false},
                       WarningCase{"NoUpdateManager", "0", "0", Folder::Opt, false},

@@ -1,6 +1,7 @@
 #include "installer/steps/inst_CopySteps.h"
 
 #include "config/store/OrlConfigExe.h"
+#include "foundation/system/FileUtil.h"
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
@@ -157,6 +158,42 @@ TEST_F(CopySteps, TheCdSetPageCopiesTheLocalUserDatabaseIntoTheInstallation) {
   EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), "user rows");
   EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.lobs.db/1.db"))), "user blob");
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("LOCAL/QXData.mv.db"))));
+}
+
+TEST_F(CopySteps, ListedFilesAreSavedAndStayUntilTheirNewVersionReplacesThem) {
+  SetInstallParam(QStringLiteral("BACKUPPATH"), installed(QStringLiteral("Backup")), kZero);
+  // The list is written in upper case, as Windows media write it; the files are named otherwise.
+  SetInstallParam(QStringLiteral("BACKUPLIST"), QStringLiteral("DATA\\PARTS.CSV|ALT.DLL|DATA\\DONE.CSV"), QString());
+  const QString newParts = writeFile(QStringLiteral("medium/DATA/parts.csv"), "new parts");
+  const QString newDone = writeFile(QStringLiteral("medium/DATA/done.csv"), "new done");
+  writeFile(QStringLiteral("opt/Catalogue/DATA/parts.csv"), "old parts");
+  writeFile(QStringLiteral("opt/Catalogue/alt.dll"), "old library");
+  // A run that was ended after it had saved done.csv and put the new version in place.
+  writeFile(QStringLiteral("opt/Catalogue/Backup/DATA/done.csv"), "old done");
+  CopyFileWithProgress(newDone, installed(QStringLiteral("DATA/done.csv")));
+
+  BackupFilesFromList({newParts, newDone}, {installed(QStringLiteral("DATA/parts.csv")), installed(QStringLiteral("DATA/done.csv"))});
+
+  struct Row {
+    const char* name;
+    const char* file;
+    const char* stays;  // nullptr: gone
+    const char* saved;
+  };
+  const Row rows[] = {
+      {"a file the copy brings anew stays until it is replaced", "DATA/parts.csv", "old parts", "old parts"},
+      {"a file the copy brings none of is moved", "alt.dll", nullptr, "old library"},
+      {"a file replaced already keeps the backup of its old version", "DATA/done.csv", "new done", "old done"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString file = installed(QLatin1String(row.file));
+    if (row.stays != nullptr)
+      EXPECT_EQ(contentOf(file), row.stays);
+    else
+      EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(contentOf(installed(QStringLiteral("Backup/")) + QLatin1String(row.file)), row.saved);
+  }
 }
 
 // The copy page's seam as the main window fills it, with a transfer that records what it is asked.

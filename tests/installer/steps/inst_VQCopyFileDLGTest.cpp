@@ -84,6 +84,10 @@ TEST_F(CopyPage, ListsPerModeAgainstAMedium) {
   writeFile(QStringLiteral("medium/DATA/c.dat"), "x");
   writeFile(QStringLiteral("medium/ocx/v.ocx"), "x");
   writeFile(QStringLiteral("medium/SKIP/s.txt"), "x");
+  // The lists name folders in upper case; the medium's maker named them in mixed case.
+  writeFile(QStringLiteral("medium/VQJava/lib/rt.jar"), "x");
+  // A lock file of the medium's database is never installed.
+  writeFile(QStringLiteral("medium/DATA/QXData.4711 (maker).write.h2lck"), "x");
   struct Case {
     const char* name;
     const char* mode;
@@ -95,18 +99,18 @@ TEST_F(CopyPage, ListsPerModeAgainstAMedium) {
   const QString m = medium + QLatin1Char('/');
   const Case cases[] = {
       {"full: everything but the lists' exclusions", "VOLL", "0", "0",
-       {"Orl.exe", "Orl.vqk", "DATA/c.dat", "LOGO/a.png", "LOGO/deep/b.png", "ocx/v.ocx"}, {inst("ocx/v.ocx")}},
+       {"Orl.exe", "Orl.vqk", "DATA/c.dat", "LOGO/a.png", "LOGO/deep/b.png", "ocx/v.ocx", "VQJava/lib/rt.jar"}, {inst("ocx/v.ocx")}},
       {"network: as full", "NETZWERK", "2", "0",
-       {"Orl.exe", "Orl.vqk", "DATA/c.dat", "LOGO/a.png", "LOGO/deep/b.png", "ocx/v.ocx"}, {inst("ocx/v.ocx")}},
+       {"Orl.exe", "Orl.vqk", "DATA/c.dat", "LOGO/a.png", "LOGO/deep/b.png", "ocx/v.ocx", "VQJava/lib/rt.jar"}, {inst("ocx/v.ocx")}},
       {"CD without data: the program folders flat, servers where they lie", "CD", "1", "0",
-       {"Orl.exe", "Orl.vqk", "LOGO/a.png"}, {m + "ocx/v.ocx"}},
+       {"Orl.exe", "Orl.vqk", "LOGO/a.png", "VQJava/lib/rt.jar"}, {m + "ocx/v.ocx"}},
       {"CD with data: the data folders and the project file too", "CD", "1", "1",
-       {"Orl.exe", "Orl.vqk", "LOGO/a.png", "DATA/c.dat", "Orl.vqk"}, {m + "ocx/v.ocx"}},
+       {"Orl.exe", "Orl.vqk", "LOGO/a.png", "VQJava/lib/rt.jar", "DATA/c.dat", "Orl.vqk"}, {m + "ocx/v.ocx"}},
       {"another mode copies nothing", "SVG", "3", "0", {}, {}},
   };
   setParam("NOCOPYLIST", QStringLiteral("INSTALL.CFG"));
   setParam("NOCOPYDIRLIST", QStringLiteral("\\SKIP"));
-  setParam("SRCDIRPROGLIST", QStringLiteral("ROOT|\\LOGO"));
+  setParam("SRCDIRPROGLIST", QStringLiteral("ROOT|\\LOGO|\\VQJAVA\\LIB"));
   setParam("SRCDIRDATALIST", QStringLiteral("\\DATA"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,18 +182,18 @@ TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
          writeFile(m + QStringLiteral("/Orl.vqk"), "new");
          ::chmod(qPrintable(writeFile(i + QStringLiteral("/Orl.vqk"), "old")), 0444);
        },
-       "(de) %1/Orl.vqk", "Datei wird evt. von einem anderen Programm benutzt."},
+       "(de) %1/Orl.vqk", "!!Datei wird evt. von einem anderen Programm benutzt."},
       {"a link on the medium to a file elsewhere",
        [this](const QString& m, const QString&) {
          QFile::link(writeFile(QStringLiteral("private/secret.txt"), "secret"), root() + '/' + m + QStringLiteral("/secret.txt"));
        },
-       "(de) %2/secret.txt", "Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."},
+       "(de) %2/secret.txt", "!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."},
       {"a folder of the installation that leads elsewhere",
        [this](const QString& m, const QString& i) {
          writeFile(m + QStringLiteral("/DATA/t.dbf"), "table");
          QFile::link(makeDir(QStringLiteral("elsewhere")), makeDir(i) + QStringLiteral("/DATA"));
        },
-       "(de) %2/DATA/t.dbf", "Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."},
+       "(de) %2/DATA/t.dbf", "!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -236,7 +240,7 @@ TEST_F(CopyPage, AnAbortIsRecordedAndEndsTheRunOnTheFailureList) {
   // The blank entry (the store keeps it without its blank) keeps "Error" parallel to "Errortext".
   ASSERT_EQ(logList("Error").size(), 1);
   EXPECT_TRUE(logList("Error").first().trimmed().isEmpty());
-  EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("Abbruch durch Benutzer!")));
+  EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("!!Abbruch durch Benutzer!")));
   EXPECT_FALSE(QFile::exists(inst("f2.txt")));
   EXPECT_EQ(listHost->failureLists, 1);  // built once, by the abort
   EXPECT_EQ(listHost->successLists, 0);

@@ -63,8 +63,10 @@ TEST_F(VolumeCheck, SumsAndVerdictByCase) {
 TEST_F(VolumeCheck, CdModeCountsOnlyWhatLiesDirectlyInTheProgramFolders) {
   SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("CD"), QStringLiteral("1"));
   SetInstallParam(QStringLiteral("COPYMODE"), QString(), QStringLiteral("0"));
-  SetInstallParam(QStringLiteral("SRCDIRPROGLIST"), QStringLiteral("ROOT|\\LOGO"), QString());
+  // Upper case as the lists are kept; the medium names its Java folder in mixed case.
+  SetInstallParam(QStringLiteral("SRCDIRPROGLIST"), QStringLiteral("ROOT|\\LOGO|\\VQJAVA\\LIB"), QString());
   SetInstallParam(QStringLiteral("SRCDIRDATALIST"), QStringLiteral("\\DATA"), QString());
+  writeFile(QStringLiteral("medium/VQJava/lib/rt.jar"), QByteArray(3, 'x'));
   writeFile(QStringLiteral("medium/Orl.exe"), QByteArray(100, 'x'));
   writeFile(QStringLiteral("medium/LOGO/a.png"), QByteArray(20, 'x'));
   writeFile(QStringLiteral("medium/LOGO/deep/b.png"), QByteArray(7000, 'x'));
@@ -72,7 +74,7 @@ TEST_F(VolumeCheck, CdModeCountsOnlyWhatLiesDirectlyInTheProgramFolders) {
   free.bytes = 1 << 20;
   TVolumeCheck check(free);
   EXPECT_TRUE(check.Run(false));
-  EXPECT_EQ(check.FilesOnMedia, 120);
+  EXPECT_EQ(check.FilesOnMedia, 123);
 }
 
 TEST_F(VolumeCheck, TheImageCacheCountsOnceMoreForATabletKind) {
