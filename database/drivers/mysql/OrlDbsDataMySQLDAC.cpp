@@ -639,7 +639,25 @@ void TOrlDbsDataBaseMySQLDAC::CreateTable(const TOrlDataBaseTable& table, QStrin
     }
   }
   lines << QStringLiteral("CHARACTER SET utf8 COLLATE utf8_bin");
-  run(lines);
+  // InnoDB's strict mode refuses a table whose longest possible row outgrows half a page, which
+  // the catalogue's wide tables of many short texts do (their real rows are far shorter); the
+  // server then creates them as older servers did, and a row too large is refused when written.
+  const auto strictMode = [&](const char* value) {
+    if (scriptOnly) return;
+    try {
+      RunDirect(QStringLiteral("SET SESSION innodb_strict_mode=") + QLatin1String(value));
+    } catch (const std::exception&) {
+    }
+  };
+  strictMode("OFF");
+  try {
+    run(lines);
+  } catch (const VQDBException& e) {
+    strictMode("DEFAULT");
+    // The server's refusal names no table; a database of many tables needs the name.
+    throw VQDBException(name + QStringLiteral(": ") + e.Message(), TypeName(), e.NativeError());
+  }
+  strictMode("DEFAULT");
   for (int i = 0; i < table.AllIndexCount(); ++i)
     if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run({BuildCreateIndexSql(table, i, prefix)});
 }
