@@ -15,9 +15,9 @@ namespace {
 bool identifierStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool identifierPart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// The text with every named marker ":name" outside quoted text turned into "?", and the names
-// in order.
-void convertMarkers(const QString& sql, QByteArray& serverSql, QStringList& names) {
+}  // namespace
+
+void TMySQLDACAbfrageObjekt::ConvertMarkers(const QString& sql, QByteArray& serverSql, QStringList& names) {
   names.clear();
   QString text;
   text.reserve(sql.size());
@@ -50,6 +50,8 @@ void convertMarkers(const QString& sql, QByteArray& serverSql, QStringList& name
   }
   serverSql = text.toUtf8();
 }
+
+namespace {
 
 bool isIntegerType(enum_field_types type) {
   switch (type) {
@@ -110,7 +112,13 @@ TMySQLDACAbfrageObjekt::~TMySQLDACAbfrageObjekt() {
 
 void TMySQLDACAbfrageObjekt::SetSql(const QString& sql) {
   QByteArray serverSql;
-  convertMarkers(sql, serverSql, paramNames_);
+  QStringList names;
+  ConvertMarkers(sql, serverSql, names);
+  SetConverted(sql, serverSql, names);
+}
+
+void TMySQLDACAbfrageObjekt::SetConverted(const QString& sql, const QByteArray& serverSql, const QStringList& names) {
+  paramNames_ = names;
   sql_ = sql;
   if (serverSql != serverSql_ && statement_ != nullptr) {
     Close();
@@ -363,10 +371,12 @@ bool TMySQLDACAbfrageObjekt::isNull(int index) const {
   return eof_ || index < 0 || index >= fieldCount() || columns_[size_t(index)].isNull;
 }
 
-QByteArray TMySQLDACAbfrageObjekt::fieldBytes(int index) const {
+QByteArray TMySQLDACAbfrageObjekt::fieldBytes(int index) const { return fieldView(index).toByteArray(); }
+
+QByteArrayView TMySQLDACAbfrageObjekt::fieldView(int index) const {
   if (isNull(index)) return {};
   const Column& column = columns_[size_t(index)];
-  return QByteArray(column.buffer.constData(), qsizetype(column.length));
+  return QByteArrayView(column.buffer.constData(), qsizetype(column.length));
 }
 
 QVariant TMySQLDACAbfrageObjekt::fieldValue(int index) const {

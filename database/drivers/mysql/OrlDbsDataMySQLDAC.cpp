@@ -18,6 +18,8 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <typeinfo>
+
 namespace {
 
 // The longest text a utf8 varchar holds: 65535 bytes less the two length bytes, three per
@@ -277,13 +279,14 @@ QByteArray TOrlDbsDataBaseMySQLDAC::ToWire(const QString& value) {
   return value.toUtf8();
 }
 
-QString TOrlDbsDataBaseMySQLDAC::FromWire(const QByteArray& bytes) {
+QString TOrlDbsDataBaseMySQLDAC::FromWire(QByteArrayView bytes) {
   QString text = QString::fromUtf8(bytes);
   if (BlankForEmpty && text == QStringLiteral(" ")) text.clear();
   return text;
 }
 
 QString TOrlDbsDataBaseMySQLDAC::GetFieldValue(const DbQuery& query, int index) {
+  if (const auto* mine = dynamic_cast<const TMySQLDACAbfrageObjekt*>(&query)) return FromWire(mine->fieldView(index));
   return FromWire(query.fieldBytes(index));
 }
 
@@ -308,19 +311,26 @@ QString TOrlDbsDataBaseMySQLDAC::GetPhysicalFieldName(const QString& name) {
 // ---- Statement objects ------------------------------------------------------------------------
 
 TMySQLDACAbfrageObjekt* TOrlDbsDataBaseMySQLDAC::GetQuery(const QString& sql) {
-  auto fresh = std::make_unique<TMySQLDACAbfrageObjekt>(*this, sql);
+  QByteArray serverSql;
+  QStringList names;
+  TMySQLDACAbfrageObjekt::ConvertMarkers(sql, serverSql, names);
+  return GetConvertedQuery(sql, serverSql, names);
+}
+
+TMySQLDACAbfrageObjekt* TOrlDbsDataBaseMySQLDAC::GetConvertedQuery(const QString& sql, const QByteArray& serverSql,
+                                                                  const QStringList& names) {
   // The cache keys statements by the text the server gets: block inserts of other rows are the
   // same statement.
-  const QString key = QString::fromUtf8(fresh->ServerSql());
-  if (DbQuery* cached = QueryCache().Find(key)) {
-    std::unique_ptr<DbQuery> owned = QueryCache().Remove(cached);
-    auto* query = static_cast<TMySQLDACAbfrageObjekt*>(owned.release());
-    query->SetSql(sql);
+  TMySQLDACAbfrageObjekt* query = nullptr;
+  if (DbQuery* cached = QueryCache().Find(QString::fromUtf8(serverSql))) {
+    query = static_cast<TMySQLDACAbfrageObjekt*>(QueryCache().Remove(cached).release());
     query->Filter = nullptr;
     query->TableName.clear();
-    return query;
+  } else {
+    query = new TMySQLDACAbfrageObjekt(*this, QString());
   }
-  return fresh.release();
+  query->SetConverted(sql, serverSql, names);
+  return query;
 }
 
 void TOrlDbsDataBaseMySQLDAC::CacheQuery(TMySQLDACAbfrageObjekt* query) {
@@ -774,22 +784,47 @@ void TOrlDbsDataBaseMySQLDAC::InsertRecord(const QString& table, const TOrlRecor
 }
 
 // One statement for the records first .. first + count - 1, which all have the fields of the
-// first of them.
-void TOrlDbsDataBaseMySQLDAC::writeBlock(const QString& table, const TOrlRecords& records, int first, int count) {
+// first of them. The values are bound by position, row after row, field after field, as the
+// markers stand in the text.
+void TOrlDbsDataBaseMySQLDAC::writeBlock(const QString& table, const QString& described, const TOrlRecords& records,
+                                         int first, int count) {
   const TOrlRecord& shape = *records.GetRecord(first);
-  QStringList names;
-  for (int i = 0; i < shape.FieldCount(); ++i) names << GetPhysicalFieldName(shape.GetField(i)->Name());
-  QString sql = QStringLiteral("insert into  ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
-                joined(names, QStringLiteral(", ")) + QStringLiteral(") values");
-  for (int r = first; r < first + count; ++r) {
-    QStringList markers;
-    for (const QString& name : names) markers << u':' + name + u'_' + QString::number(r);
-    sql += QStringLiteral("\r\n (") + joined(markers, QStringLiteral(",")) + (r < first + count - 1 ? QStringLiteral("),") : QStringLiteral(")"));
+  QStringList fields;
+  for (int i = 0; i < shape.FieldCount(); ++i) fields << shape.GetField(i)->Name();
+  BlockShape& block = lastBlock_;
+  if (block.table != table || block.fields != fields || block.rows != count) {
+    // Emptied first: should a step below fail, no half-made statement is taken for a later block.
+    block = BlockShape();
+    QStringList names;
+    for (const QString& field : fields) names << GetPhysicalFieldName(field);
+    QString sql = QStringLiteral("insert into  ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
+                  joined(names, QStringLiteral(", ")) + QStringLiteral(") values");
+    for (int r = first; r < first + count; ++r) {
+      QStringList markers;
+      for (const QString& name : names) markers << u':' + name + u'_' + QString::number(r);
+      sql += QStringLiteral("\r\n (") + joined(markers, QStringLiteral(",")) +
+             (r < first + count - 1 ? QStringLiteral("),") : QStringLiteral(")"));
+    }
+    const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+    for (const QString& field : fields) block.integer.push_back(description->IsIntegerField(described, field));
+    TMySQLDACAbfrageObjekt::ConvertMarkers(sql, block.serverSql, block.names);
+    block.sql = sql;
+    block.table = table;
+    block.fields = fields;
+    block.rows = count;
   }
-  TMySQLDACAbfrageObjekt* query = GetQuery(sql);
+  TMySQLDACAbfrageObjekt* query = GetConvertedQuery(block.sql, block.serverSql, block.names);
   try {
-    for (int r = first; r < first + count; ++r)
-      bindRecord(*query, table, *records.GetRecord(r), u'_' + QString::number(r));
+    const int width = int(fields.size());
+    for (int r = 0; r < count; ++r) {
+      const TOrlRecord& record = *records.GetRecord(first + r);
+      for (int f = 0; f < width; ++f) {
+        const QString& value = record.GetField(f)->Value();
+        // A strict server refuses the empty text for a number: an integer column takes 0.
+        query->SetParamAt(r * width + f,
+                          value.isEmpty() && block.integer[size_t(f)] ? QByteArrayLiteral("0") : ToWire(value));
+      }
+    }
     query->Execute();
   } catch (...) {
     CacheQuery(query);
@@ -805,6 +840,7 @@ void TOrlDbsDataBaseMySQLDAC::InsertRecords(const QString& table, const TOrlReco
   // was, also outside a transaction.
   for (int i = 0; i < records.Count(); ++i) checkStorable(table, *records.GetRecord(i));
   AddTransactionRows(records.Count());
+  const QString base = !prefix.isEmpty() && table.startsWith(prefix, Qt::CaseInsensitive) ? table.mid(prefix.size()) : table;
   const auto sameFields = [](const TOrlRecord& a, const TOrlRecord& b) {
     if (a.FieldCount() != b.FieldCount()) return false;
     for (int i = 0; i < a.FieldCount(); ++i)
@@ -824,7 +860,7 @@ void TOrlDbsDataBaseMySQLDAC::InsertRecords(const QString& table, const TOrlReco
     // A block ends where its size is reached or a record brings other fields.
     while (count < perBlock && index + count < records.Count() && sameFields(shape, *records.GetRecord(index + count)))
       ++count;
-    writeBlock(table, records, index, count);
+    writeBlock(table, base, records, index, count);
     index += count;
   }
 }
@@ -950,9 +986,23 @@ void TOrlDbsDataBaseMySQLDAC::FreeQuery(DbQuery* query) {
 
 void TOrlDbsDataBaseMySQLDAC::QueryReadRecord(DbQuery* query, TOrlRecord& record) {
   TMySQLDACAbfrageObjekt& q = checked(query);
-  record.Clear();
-  for (int i = 0; i < q.fieldCount(); ++i)
-    record.SetValue(q.fieldName(i), q.IsBinaryColumn(i) ? QStringLiteral("(BLOB)") : FromWire(q.fieldBytes(i)));
+  const int count = q.fieldCount();
+  // A record that holds just the fields a read of these columns makes gets its values in place:
+  // a full read passes the same record row after row.
+  bool refill = record.FieldCount() == count;
+  for (int i = 0; refill && i < count; ++i) {
+    const TOrlField* field = record.GetField(i);
+    refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
+             field->Name().compare(q.fieldName(i), Qt::CaseInsensitive) == 0;
+  }
+  if (!refill) record.Clear();
+  for (int i = 0; i < count; ++i) {
+    const QString value = q.IsBinaryColumn(i) ? QStringLiteral("(BLOB)") : FromWire(q.fieldView(i));
+    if (refill)
+      record.GetField(i)->SetValue(value);
+    else
+      record.SetValue(q.fieldName(i), value);
+  }
   record.SetModified(false);
 }
 

@@ -47,6 +47,12 @@ class TMySQLDACAbfrageObjekt : public DbQuery {
   TMySQLDACAbfrageObjekt(TOrlDbsDataBaseMySQLDAC& driver, const QString& sql);
   ~TMySQLDACAbfrageObjekt() override;
 
+  // The text with every named marker ":name" outside quoted text turned into "?" (as UTF-8), and
+  // the names in order.
+  static void ConvertMarkers(const QString& sql, QByteArray& serverSql, QStringList& names);
+  // Gives the object a text already converted.
+  void SetConverted(const QString& sql, const QByteArray& serverSql, const QStringList& names);
+
   // The table the query reads (set by the keyed and range reads).
   QString TableName;
 
@@ -87,6 +93,8 @@ class TMySQLDACAbfrageObjekt : public DbQuery {
   QString fieldName(int index) const override;
   bool isNull(int index) const override;
   QByteArray fieldBytes(int index) const override;
+  // The value's bytes without a copy, valid until the next row.
+  QByteArrayView fieldView(int index) const;
   QVariant fieldValue(int index) const override;
   bool eof() const override { return eof_; }
   void next() override;
@@ -210,6 +218,7 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   virtual QString GetServerVariable(const QString& name);
   // A statement object for the text: the cached one of the same server text, else a new one.
   TMySQLDACAbfrageObjekt* GetQuery(const QString& sql);
+  TMySQLDACAbfrageObjekt* GetConvertedQuery(const QString& sql, const QByteArray& serverSql, const QStringList& names);
   // Hands the object back to the query cache (or frees it when its text is empty).
   void CacheQuery(TMySQLDACAbfrageObjekt* query);
   // Value i to the parameter "Param" + i: as a like pattern in like mode, else encoded.
@@ -222,7 +231,7 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
 
   // The wire form of a value and back: UTF-8 bytes of the stored form.
   QByteArray ToWire(const QString& value);
-  QString FromWire(const QByteArray& bytes);
+  QString FromWire(QByteArrayView bytes);
   // A text for a quoted SQL literal, escaped by the connection.
   QByteArray EscapeString(const QString& text);
   // Raises the error of the connection (or the given statement) as a VQDBException.
@@ -256,7 +265,19 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   // columns cannot hold.
   void bindRecord(TMySQLDACAbfrageObjekt& query, const QString& table, const TOrlRecord& record, const QString& suffix);
   void checkStorable(const QString& table, const TOrlRecord& record);
-  void writeBlock(const QString& table, const TOrlRecords& records, int first, int count);
+  // `described` is the table's name in the description (without a copy's prefix).
+  void writeBlock(const QString& table, const QString& described, const TOrlRecords& records, int first, int count);
+  // The statement of the last block written: blocks of the same table, fields and size share it.
+  struct BlockShape {
+    QString table;
+    QStringList fields;
+    int rows = 0;
+    QString sql;
+    QByteArray serverSql;
+    QStringList names;
+    std::vector<bool> integer;
+  };
+  BlockShape lastBlock_;
   DbQuery* runRecorded(TMySQLDACAbfrageObjekt* query, const QString& history, const QStringList& names,
                        const QStringList& values, const QElapsedTimer& started);
 
