@@ -7,6 +7,7 @@
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
+#include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/VQExceptions.h"
@@ -57,6 +58,7 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI, {}},
       // The MySQL driver, for a network installation's catalogue on a MySQL server.
       {"OrlDbsDataMySQLDAC", InitializeOrlDbsDataMySQLDAC, {}},
+      {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;

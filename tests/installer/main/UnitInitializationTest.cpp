@@ -53,6 +53,7 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   EXPECT_LT(steps.indexOf(QStringLiteral("VQH2DatabaseHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
   // The MySQL driver is there for a network installation's catalogue.
   EXPECT_NE(CreateDatabaseDriver(QStringLiteral("MySQLNative")), nullptr);
+  EXPECT_TRUE(FindDatabaseDriverType(QStringLiteral("MySQLNative"))->CreateDialog);
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
   // The layers below the user interface reach the forms' application title now.
   EXPECT_LT(steps.indexOf(QStringLiteral("VQForms")), steps.indexOf(QStringLiteral("UiApplicationServices")));
