@@ -312,8 +312,15 @@ TEST_F(MySQLDriverTest, ANoteAboutTransactionTablesDoesNotStopTheNextTables) {
                                    QStringLiteral("items: Datenbank unterstützt keine Transaktionstabellen")}));
 }
 
-TEST_F(MySQLDriverTest, NamesThatAreNoIdentifiersAreRefused) {
+TEST_F(MySQLDriverTest, NamesThatAreNoIdentifiersAreRefusedAndLiteralsAreEscaped) {
   connect();
+  // A quote in a name that reaches a literal ends no literal.
+  EXPECT_EQ(driver_->GetServerVariable(QStringLiteral("version' OR '1'='1")), QString());
+  driver_->DatabaseName = QStringLiteral("x' OR '1'='1");
+  server().runSql(QStringLiteral("CREATE TABLE legacy (a varchar(3)) CHARACTER SET latin1"), kDb);
+  EXPECT_TRUE(driver_->AllTablesUnicode());
+  driver_->DatabaseName = kDb;
+  EXPECT_FALSE(driver_->AllTablesUnicode());
   EXPECT_THROW(driver_->CountTableRecords(QStringLiteral("notes; drop table items")), VQDBException);
   EXPECT_THROW(driver_->CreateAbfrage(QStringLiteral("NOTES"), {QStringLiteral("n_key = n_key or 1")},
                                       {QStringLiteral("x")}, {}),
@@ -621,6 +628,16 @@ TEST_F(MySQLSelectTest, TheHistoryRecordsEveryQueryAndAFailureFillsTheErrorCasca
   EXPECT_TRUE(selected.Sql.contains(QStringLiteral("'xyz'"))) << selected.Sql.toStdString();
   EXPECT_EQ(selected.Result, QStringLiteral("1"));
   EXPECT_GE(selected.ElapsedMs, 0);
+
+  // Values of a free statement go as the driver's own: non-ASCII text finds its row.
+  TOrlRecord umlaut;
+  umlaut.SetValue(QStringLiteral("I_KEY"), QStringLiteral("Äöü€"));
+  umlaut.SetValue(QStringLiteral("I_NR"), QStringLiteral("7"));
+  driver_->InsertRecord(QStringLiteral("ITEMS"), umlaut, QString());
+  DbQuery* byKey = driver_->CreateAbfrageSqlString(QStringLiteral("select I_NR from items where I_KEY = :k"),
+                                                   {QStringLiteral("k")}, {QStringLiteral("Äöü€")});
+  EXPECT_EQ(driver_->QueryRecordCount(byKey), 1);
+  driver_->FreeQuery(byKey);
 
   DbQuery* none = driver_->CreateAbfrageSqlString(QStringLiteral("select * from items where I_NR = :nr"),
                                                   {QStringLiteral("nr")}, {QStringLiteral("9")});
