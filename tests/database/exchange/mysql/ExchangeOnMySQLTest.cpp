@@ -123,19 +123,7 @@ TEST_F(ExchangeOnMySQLTest, UserTablesOfAnEarlierInstallationReachAMySQLCatalogu
   const QString oldProject =
       writeFile(QStringLiteral("old/Data/Orl.vqk"), ConfigDocument(MemoryDatabaseConfig("<Database>sOld</Database>")));
   const QString newProject = writeFile(QStringLiteral("new/Data/Orl.vqk"), ConfigDocument(mysqlSection(QByteArray())));
-  const auto withDatabase = [](const QString& project, bool create, const std::function<void(TOrlDbsExe&)>& body) {
-    TOrlConfigExe config;
-    ASSERT_TRUE(config.OpenFile(project, true));
-    TOrlDbsExe database;
-    database.SetConfig(&config);
-    if (create) {
-      ASSERT_TRUE(database.CreateDatabase(true, nullptr, 0, nullptr, QString()));
-    }
-    database.SetActive(true);
-    ASSERT_TRUE(database.GetActive());
-    body(database);
-    database.SetActive(false);
-  };
+  const auto withDatabase = WithProjectDatabase;
   withDatabase(oldProject, true, [](TOrlDbsExe& database) {
     database.InsertRecord(QStringLiteral("NOTIZ"),
                           *makeRow({"N_SPRACH", "N_KVARI", "N_TITEL", "N_TEXT"},
