@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -93,19 +94,34 @@ QByteArray MariaDbServer::log() const {
 }
 
 void MariaDbServer::initialize() {
-  QProcess install;
+  // The bootstrap server keeps its temporary tables in the temporary folder: its own, so that
+  // parallel test programs making their servers do not meet there.
+  const QString tmp = folder_->filePath(QStringLiteral("tmp"));
+  QDir().mkpath(tmp);
   QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + dataDir(),
                         QStringLiteral("--auth-root-authentication-method=socket"), QStringLiteral("--skip-test-db"),
-                        QStringLiteral("--skip-name-resolve"), QStringLiteral("--force")};
+                        QStringLiteral("--skip-name-resolve"), QStringLiteral("--force"),
+                        QStringLiteral("--tmpdir=") + tmp};
   // The server refuses to run as root unless told so.
   if (::geteuid() == 0) arguments << QStringLiteral("--user=root");
-  install.setProcessChannelMode(QProcess::MergedChannels);
-  install.start(program("mariadb-install-db"), arguments);
-  if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
-    install.kill();
-    install.waitForFinished(5000);
-    throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString());
+  QByteArray output;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QDir(dataDir()).removeRecursively();
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp);
+    install.setProcessEnvironment(environment);
+    install.start(program("mariadb-install-db"), arguments);
+    const bool finished = install.waitForFinished(120000);
+    if (finished && install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0) return;
+    if (!finished) {
+      install.kill();
+      install.waitForFinished(5000);
+    }
+    output = install.readAll();
   }
+  throw std::runtime_error("mariadb-install-db failed: " + output.toStdString());
 }
 
 bool MariaDbServer::start(QString& failure) {
@@ -119,7 +135,7 @@ bool MariaDbServer::start(QString& failure) {
                         QStringLiteral("--bind-address=127.0.0.1"),
                         QStringLiteral("--port=%1").arg(port_),
                         QStringLiteral("--skip-name-resolve"),
-                        QStringLiteral("--tmpdir=") + folder_->path(),
+                        QStringLiteral("--tmpdir=") + folder_->filePath(QStringLiteral("tmp")),
                         // A test server: durability does not matter, speed does.
                         QStringLiteral("--innodb-flush-log-at-trx-commit=2"),
                         QStringLiteral("--innodb-buffer-pool-size=64M"),

@@ -7,7 +7,10 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpSocket>
+#include <QFile>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace testsupport {
 namespace {
@@ -57,18 +60,21 @@ TEST(MariaDbServer, RunsSqlAndMakesUtf8Databases) {
 
 TEST(MariaDbServer, ASecondServerRunsBesideAndIsGoneAfterItStops) {
   QString socket;
-  int port = 0;
+  pid_t pid = 0;
   {
     MariaDbServer second;
     socket = second.socketPath();
-    port = second.port();
-    EXPECT_NE(port, MariaDbEnvironment::Server().port());
+    EXPECT_NE(second.port(), MariaDbEnvironment::Server().port());
     EXPECT_EQ(second.runSql(QStringLiteral("SELECT 1")).trimmed(), QStringLiteral("1"));
+    QFile pidFile(second.runSql(QStringLiteral("SELECT @@pid_file")).trimmed());
+    if (pidFile.open(QIODevice::ReadOnly)) pid = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);
   }
+  // The process has ended (another server of a parallel test may take its port at once, so the
+  // port tells nothing).
   EXPECT_FALSE(QFileInfo(socket).exists());
-  QTcpSocket probe;
-  probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-  EXPECT_FALSE(probe.waitForConnected(2000));
+  EXPECT_EQ(::kill(pid, 0), -1);
 }
 
 }  // namespace
