@@ -74,12 +74,13 @@ function(orl_library name)
 endfunction()
 
 # orl_test_suite(<name> LIBS <targets...> [GUI] [ENVIRONMENT <NAME=value...>]
-#                [PROPERTIES <test properties...>]): one test program of every *Test.cpp in the
-# current folder. GUI suites get a QApplication on the offscreen platform, the others a
+#                [PROPERTIES <test properties...>] [ONE_PROCESS]): one test program of every *Test.cpp
+# in the current folder. GUI suites get a QApplication on the offscreen platform, the others a
 # QCoreApplication. ENVIRONMENT adds variables to the tests' environment, PROPERTIES sets further
-# properties on every test.
+# properties on every test. ONE_PROCESS runs the whole program as one test instead of one process
+# per test: for programs whose tests share an expensive global environment (a database server).
 function(orl_test_suite name)
-  cmake_parse_arguments(ARG "GUI" "" "LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;ONE_PROCESS" "" "LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
@@ -103,6 +104,11 @@ function(orl_test_suite name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env
     "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
     "KORVANE_SYSTEM_ROOT=${home}/system-root" "QT_QPA_PLATFORM=offscreen" ${ARG_ENVIRONMENT})
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ${ARG_PROPERTIES})
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})

@@ -7,6 +7,8 @@
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/exchange/OrlFunctions.h"
+#include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
+#include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/VQExceptions.h"
@@ -56,6 +58,9 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"OrlDbsDataH2LockObject", [] { InitializeOrlDbsDataH2LockObject(); }, {}},
       {"OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI, {}},
       {"OrlFunctions", InitializeOrlFunctions, FinalizeOrlFunctions},
+      // The MySQL driver, for a network installation's catalogue on a MySQL server.
+      {"OrlDbsDataMySQLDAC", InitializeOrlDbsDataMySQLDAC, {}},
+      {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;

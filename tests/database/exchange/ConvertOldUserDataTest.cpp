@@ -29,16 +29,7 @@ class ConvertOldUserDataTest : public testsupport::ExchangeTest {
   }
   // Runs the body on the project's database, created first when asked.
   void withDatabase(const QString& project, bool create, const std::function<void(TOrlDbsExe&)>& body) {
-    TOrlConfigExe config;
-    ASSERT_TRUE(config.OpenFile(project, true));
-    TOrlDbsExe database;
-    database.SetConfig(&config);
-    if (create) {
-      ASSERT_TRUE(database.CreateDatabase(true, nullptr, 0, nullptr, QString()));
-    }
-    database.SetActive(true);
-    body(database);
-    database.SetActive(false);
+    testsupport::WithProjectDatabase(project, create, body);
   }
   static void put(TOrlDbsExe& database, const QString& table, const QStringList& names, const QStringList& values) {
     database.InsertRecord(table, *makeRow(names, values), nullptr, QString());

@@ -3,6 +3,7 @@
 // its database created and open, an export folder, and quick ways to fill and read tables.
 
 #include "config/model/OrlDbsTypes.h"
+#include "config/store/OrlConfigExe.h"
 #include "database/core/OrlDbsExe.h"
 
 #include "tests/config/store/ConfigObjectTest.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -25,6 +28,21 @@ inline const QByteArray kExchangeTables =
     "<PIC><Felder><P_ID><Typ>i4</Typ></P_ID><P_DATA><Typ>i2</Typ></P_DATA></Felder>"
     "<UserIndexe><Key><Fields>lsP_ID</Fields><Unique>bTrue</Unique></Key></UserIndexe></PIC>"
     "</TABLES>";
+
+// Runs the body on the database of a project file, created first when asked.
+inline void WithProjectDatabase(const QString& project, bool create, const std::function<void(TOrlDbsExe&)>& body) {
+  TOrlConfigExe config;
+  ASSERT_TRUE(config.OpenFile(project, true));
+  TOrlDbsExe database;
+  database.SetConfig(&config);
+  if (create) {
+    ASSERT_TRUE(database.CreateDatabase(true, nullptr, 0, nullptr, QString()));
+  }
+  database.SetActive(true);
+  ASSERT_TRUE(database.GetActive());
+  body(database);
+  database.SetActive(false);
+}
 
 class ExchangeTest : public ConfigObjectTest {
  protected:

@@ -52,6 +52,9 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   EXPECT_NE(CreateDatabaseDriver(QString::fromUtf16(H2DatabaseTypeName)), nullptr);
   EXPECT_LT(steps.indexOf(QStringLiteral("VQJavaHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
   EXPECT_LT(steps.indexOf(QStringLiteral("VQH2DatabaseHelper")), steps.indexOf(QStringLiteral("OrlDbsDataH2viaJNI")));
+  // The MySQL driver is there for a network installation's catalogue.
+  EXPECT_NE(CreateDatabaseDriver(QStringLiteral("MySQLNative")), nullptr);
+  EXPECT_TRUE(FindDatabaseDriverType(QStringLiteral("MySQLNative"))->CreateDialog);
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
   // The user-rights table holds the tool's top entries.
   EXPECT_EQ(OrlFunctions().size(), 10);

@@ -42,7 +42,8 @@ void DbsDriverContract::SetUp() {
   const DbsDriverUnderTest& under = GetParam();
   server_ = under.startServer();
   const QByteArray type = under.typeName.toUtf8();
-  open("<DATABASE><TYP>s" + type + "</TYP><" + type + ">" + under.settings + "</" + type + ">" + kContractTables +
+  const QByteArray settings = under.settingsAfterStart ? under.settingsAfterStart() : under.settings;
+  open("<DATABASE><TYP>s" + type + "</TYP><" + type + ">" + settings + "</" + type + ">" + kContractTables +
        "</DATABASE>");
   dbs_.SetConfig(&config_);
   dbs_.SetActive(true);

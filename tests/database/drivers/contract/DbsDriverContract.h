@@ -30,6 +30,9 @@ struct DbsDriverUnderTest {
   QByteArray settings;
   // Starts what the driver needs (its server) for one test; the result lives as long as the test.
   std::function<std::shared_ptr<void>()> startServer;
+  // When set, the settings are made by it after startServer (a server whose port is known only
+  // once it runs), in place of `settings`.
+  std::function<QByteArray()> settingsAfterStart;
 };
 
 inline void PrintTo(const DbsDriverUnderTest& driver, std::ostream* out) { *out << driver.name; }

@@ -2,11 +2,14 @@
 //
 //   orl_install_screenshots <output folder> [language code ...]   (default: EN DE)
 //
-// writes InstallStartScreen-<code>.png, the start screen, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
+// writes InstallStartScreen-<code>.png, the start screen, MySQLSettings-<code>.png, the MySQL
+// driver's settings dialog of the network installation, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
 // main window over a sample medium, walked with Next from the first page to that page, with the
 // navigation strip as that page has it; the success and failure pages as the only page of their
 // list.
 
+#include "database/core/OrlDbsDrivers.h"
+#include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
 #include "installer/pages/inst_ModeDLG.h"
@@ -198,9 +201,25 @@ void drawExportDialog(const QString& name) {
 
 }  // namespace
 
+// The MySQL driver's settings dialog as the network installation shows it.
+void drawMySQLSettings(const QString& scene) {
+  TDialogMySQLDACConfig dialog(nullptr, nullptr);
+  dialog.SetValueById(csServer, QStringLiteral("db1.example.org"));
+  dialog.SetValueById(csPort, QStringLiteral("3306"));
+  dialog.SetValueById(csDatabase, QStringLiteral("parts_catalogue"));
+  dialog.SetValueById(csTransactionSupport, QStringLiteral("1"));
+  dialog.SetValueById(csMaxTransactionRows, QStringLiteral("10000"));
+  screenshots::WhenShown<TDialogMySQLDACConfig>([scene](TDialogMySQLDACConfig* shown) {
+    screenshots::Save(shown, scene);
+    shown->CancelClick();
+  });
+  dialog.ShowModal();
+}
+
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
                                      {{QStringLiteral("InstallStartScreen"), [] { drawStartScreen(QStringLiteral("InstallStartScreen")); }},
+                                      {QStringLiteral("MySQLSettings"), [] { drawMySQLSettings(QStringLiteral("MySQLSettings")); }},
                                       {QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
                                       {QStringLiteral("InstallPageViewerSprache"),
                                        [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},

@@ -1,0 +1,1094 @@
+#include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
+
+#include "config/forms/VQErrorCascade.h"
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/model/OrlDbsTypes.h"
+#include "config/store/OrlConfig.h"
+#include "database/core/OrlDbsLogin.h"
+#include "database/core/OrlDbsValues.h"
+#include "database/core/OrlSqlStatement.h"
+#include "foundation/base/DialogService.h"
+#include "foundation/base/VQTypes.h"
+#include "foundation/system/_4process.h"
+#include "foundation/translation/OrlTrans.h"
+
+#include <mysql.h>
+
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QRegularExpression>
+
+#include <typeinfo>
+
+namespace {
+
+// The longest text a utf8 varchar holds: 65535 bytes less the two length bytes, three per
+// character -- as the server itself reports it.
+constexpr qint32 kLargestVarcharUtf8 = 21844;
+constexpr qint32 kRowBytes = 65535;
+
+QByteArray latin(const QString& text) { return text.toUtf8(); }
+
+// Table and field names reach the SQL text as they are (MySQL has no parameters for names):
+// only what an unquoted identifier may hold passes.
+void checkIdentifier(const QString& name, const QString& typeName) {
+  static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_$]+$"));
+  if (!allowed.match(name).hasMatch())
+    throw VQDBException(QStringLiteral("Invalid name for the database: \"%1\"").arg(name), typeName, 0);
+}
+
+bool hasSupplementaryCharacter(const QString& text) {
+  for (const QChar c : text)
+    if (c.isSurrogate()) return true;
+  return false;
+}
+
+QString joined(const QStringList& names, const QString& separator) { return names.join(separator); }
+
+}  // namespace
+
+// ---- The select query -------------------------------------------------------------------------
+
+TMySQLDACSqlAbfrageObjekt::TMySQLDACSqlAbfrageObjekt(TOrlDbsDataBaseMySQLDAC& driver, const QString& sql)
+    : TMySQLDACAbfrageObjekt(driver, sql) {}
+
+void TMySQLDACSqlAbfrageObjekt::SetDatabase(TOrlDbsDataBase* driver) {
+  auto* mysql = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(driver);
+  if (mysql == nullptr) throw Exception(QStringLiteral("TMySQLDACSqlAbfrageObjekt.SetDatabase:Wrong Database!"));
+  Driver = mysql;
+}
+
+void TMySQLDACSqlAbfrageObjekt::AssignSelect(const TSqlSelect& select) {
+  Select.Assign(select);
+  // A count has no rows to check.
+  if (!select.CountOnly)
+    Filter = [this](TMySQLDACAbfrageObjekt&) { return FilterRecord(); };
+  else
+    Filter = nullptr;
+}
+
+namespace {
+
+// The current row of a query as the re-check reads it: values through the driver.
+class QueryRow final : public IOrlDbsQueryRow {
+ public:
+  QueryRow(TOrlDbsDataBaseMySQLDAC& driver, const DbQuery& query) : driver_(driver), query_(query) {}
+  int FieldCount() const override { return query_.fieldCount(); }
+  QString FieldName(int index) const override { return query_.fieldName(index); }
+  QString FieldValue(int index) const override { return driver_.GetFieldValue(query_, index); }
+
+ private:
+  TOrlDbsDataBaseMySQLDAC& driver_;
+  const DbQuery& query_;
+};
+
+}  // namespace
+
+bool TMySQLDACSqlAbfrageObjekt::FilterRecord() {
+  bool accept = true;
+  if (Select.RecheckRows && Driver != nullptr) accept = MatchDatasetFieldsToSelect(QueryRow(*Driver, *this), Select);
+  if (accept && OnRowFilter) accept = OnRowFilter(*this);
+  return accept;
+}
+
+// ---- Creation, settings -----------------------------------------------------------------------
+
+TOrlDbsDataBaseMySQLDAC::TOrlDbsDataBaseMySQLDAC() { SetPersistStringType(pstUTF8String); }
+
+TOrlDbsDataBaseMySQLDAC::~TOrlDbsDataBaseMySQLDAC() {
+  QueryCache().Clear();
+  closeConnection();
+}
+
+void TOrlDbsDataBaseMySQLDAC::ReloadConfig() { LoadConfig(); }
+
+void TOrlDbsDataBaseMySQLDAC::LoadConfig() {
+  TOrlConfig* config = GetConfig();
+  const QString key = GetConfigKey();
+  Host = config->ReadString(key + QStringLiteral("\\Host"), QString());
+  DatabaseName = config->ReadString(key + QStringLiteral("\\Database"), QString());
+  SetMaxTransactionRows(config->ReadInteger(key + QStringLiteral("\\MaxTransactionRows"), 0));
+  SupportTransactions = config->ReadBool(key + QStringLiteral("\\SupportTransactions"), false);
+  Port = config->ReadInteger(key + QStringLiteral("\\Port"), kMySQLDefaultPort);
+  SetPersistStringType(StringToVQPersistStringType(
+      config->ReadString(key + QStringLiteral("\\PersistStringType"), QStringLiteral("pstUTF8String"))));
+}
+
+void TOrlDbsDataBaseMySQLDAC::SaveConfig() {
+  TOrlConfig* config = GetConfig();
+  const QString key = GetConfigKey();
+  config->WriteString(key + QStringLiteral("\\Host"), Host);
+  config->WriteString(key + QStringLiteral("\\Database"), DatabaseName);
+  config->WriteInteger(key + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
+  config->WriteBool(key + QStringLiteral("\\SupportTransactions"), SupportTransactions);
+  config->WriteInteger(key + QStringLiteral("\\Port"), Port);
+  config->WriteString(key + QStringLiteral("\\PersistStringType"), VQPersistStringTypeToString(PersistStringType()));
+}
+
+// ---- Connecting -------------------------------------------------------------------------------
+
+void TOrlDbsDataBaseMySQLDAC::closeConnection() {
+  if (connection_ != nullptr) mysql_close(connection_);
+  connection_ = nullptr;
+  connected_ = false;
+  inTransaction_ = false;
+}
+
+void TOrlDbsDataBaseMySQLDAC::RaiseConnectionError(const QString& context) {
+  const unsigned int code = connection_ != nullptr ? mysql_errno(connection_) : 0;
+  const QString message = connection_ != nullptr ? QString::fromUtf8(mysql_error(connection_))
+                                                 : QStringLiteral("MySQL-Database is not connected");
+  throw VQDBException(context.isEmpty() ? message : context + QStringLiteral(": ") + message, TypeName(), qint64(code));
+}
+
+void TOrlDbsDataBaseMySQLDAC::connectOnce(const QString& user, const QString& password) {
+  closeConnection();
+  connection_ = mysql_init(nullptr);
+  if (connection_ == nullptr) throw VQDBException(QStringLiteral("mysql_init failed"), TypeName(), 0);
+  // The handshake already speaks utf8; the session variables are set once more below, as every
+  // peer of these tables expects them.
+  mysql_optionsv(connection_, MYSQL_SET_CHARSET_NAME, "utf8");
+  const QByteArray host = latin(Host);
+  const QByteArray login = latin(user);
+  const QByteArray secret = latin(password);
+  const QByteArray database = latin(DatabaseName);
+  if (mysql_real_connect(connection_, host.isEmpty() ? nullptr : host.constData(), login.constData(),
+                         secret.constData(), database.isEmpty() ? nullptr : database.constData(),
+                         static_cast<unsigned int>(Port), nullptr, 0) == nullptr)
+    RaiseConnectionError();
+  connected_ = true;
+}
+
+void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& password, bool showDialog,
+                                           bool silent, bool useStoredLogin) {
+  if (IsConnected() == active) return;
+  QueryCache().Clear();
+  if (!active) {
+    closeConnection();
+    return;
+  }
+  LoadConfig();
+  QString loginUser = user;
+  QString loginPassword = password;
+  bool dialog = showDialog;
+  bool useNTSecurity = false;
+  if (useStoredLogin && GetStoredLogin(loginUser, loginPassword, useNTSecurity)) dialog = false;
+  for (;;) {
+    if (dialog && !ShowServerLoginDialog(TypeName(), Host, DatabaseName, loginUser, loginPassword)) return;
+    SetLogin(loginUser, loginPassword);
+    try {
+      ReloadConfig();
+      connectOnce(loginUser, loginPassword);
+      InnoDBState = 0;
+      BytesPerChar = 1;
+      Utf8Mode = false;
+      ServerVersion = GetServerVariable(QStringLiteral("version"));
+      if (!CheckMinimumDbmsVersion(ServerVersion, QString::fromUtf16(kMySQLMinimumVersion))) {
+        closeConnection();
+        return;
+      }
+      Utf8Mode = true;
+      for (const char* variable : {"character_set_client", "character_set_connection", "character_set_results"})
+        RunDirect(QStringLiteral("SET %1=utf8").arg(QLatin1String(variable)));
+      BytesPerChar = 3;
+      user = loginUser;
+      password = loginPassword;
+      return;
+    } catch (const std::exception& e) {
+      closeConnection();
+      if (silent) return;
+      if (dialog) {
+        DialogRequest request;
+        request.type = mtInformation;
+        request.text = TranslateWide(QStringLiteral("!!Datenbankanmeldung fehlgeschlagen")) + QStringLiteral("\r\n(") +
+                       QString::fromUtf8(e.what()) + u')';
+        DialogService().ShowMessage(request);
+      }
+      // A stored login the server refused, or a wrong entry: the user is asked (again).
+      dialog = true;
+    }
+  }
+}
+
+bool TOrlDbsDataBaseMySQLDAC::IsConnected() { return connected_ && connection_ != nullptr; }
+
+QList<QByteArrayList> TOrlDbsDataBaseMySQLDAC::RunDirect(const QString& sql, QByteArrayList* columns) {
+  if (!IsConnected()) throw VQDBException(QStringLiteral("MySQL-Database is not connected"), TypeName(), 0);
+  const QByteArray text = sql.toUtf8();
+  ++statementCount_;
+  if (mysql_real_query(connection_, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+    RaiseConnectionError();
+  QList<QByteArrayList> rows;
+  MYSQL_RES* result = mysql_store_result(connection_);
+  if (result == nullptr) {
+    if (mysql_field_count(connection_) != 0) RaiseConnectionError();
+    return rows;
+  }
+  const unsigned int count = mysql_num_fields(result);
+  if (columns != nullptr) {
+    columns->clear();
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned int i = 0; i < count; ++i) *columns << QByteArray(fields[i].name, int(fields[i].name_length));
+  }
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    const unsigned long* lengths = mysql_fetch_lengths(result);
+    QByteArrayList values;
+    for (unsigned int i = 0; i < count; ++i)
+      values << (row[i] != nullptr ? QByteArray(row[i], qsizetype(lengths[i])) : QByteArray());
+    rows << values;
+  }
+  mysql_free_result(result);
+  return rows;
+}
+
+QByteArray TOrlDbsDataBaseMySQLDAC::EscapeString(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  if (connection_ == nullptr) {
+    QByteArray escaped = bytes;
+    escaped.replace("\\", "\\\\").replace("'", "\\'");
+    return escaped;
+  }
+  QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
+  const unsigned long length =
+      mysql_real_escape_string(connection_, escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
+  escaped.truncate(qsizetype(length));
+  return escaped;
+}
+
+QString TOrlDbsDataBaseMySQLDAC::GetServerVariable(const QString& name) {
+  if (!IsConnected()) return {};
+  try {
+    QByteArrayList columns;
+    const QList<QByteArrayList> rows =
+        RunDirect(QStringLiteral("SHOW VARIABLES LIKE '%1'").arg(QString::fromUtf8(EscapeString(name))), &columns);
+    const int value = int(columns.indexOf("Value"));
+    if (rows.isEmpty() || value < 0) return {};
+    return QString::fromUtf8(rows.first().at(value));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// ---- Values at the wire -----------------------------------------------------------------------
+
+// The connection runs in utf8: pstUTF8String and pstWideString texts go as their UTF-8 bytes,
+// pstString texts as what Windows-1252 holds of them, in UTF-8.
+QByteArray TOrlDbsDataBaseMySQLDAC::ToWire(const QString& value) {
+  if (PersistStringType() == pstString) return EncodeValue(value).toUtf8();
+  if (BlankForEmpty && value.isEmpty()) return QByteArrayLiteral(" ");
+  return value.toUtf8();
+}
+
+QString TOrlDbsDataBaseMySQLDAC::FromWire(QByteArrayView bytes) {
+  QString text = QString::fromUtf8(bytes);
+  if (BlankForEmpty && text == QStringLiteral(" ")) text.clear();
+  return text;
+}
+
+QString TOrlDbsDataBaseMySQLDAC::GetFieldValue(const DbQuery& query, int index) {
+  if (const auto* mine = dynamic_cast<const TMySQLDACAbfrageObjekt*>(&query)) return FromWire(mine->fieldView(index));
+  return FromWire(query.fieldBytes(index));
+}
+
+QString TOrlDbsDataBaseMySQLDAC::EscapeLikePattern(const QString& value) {
+  QString escaped = value;
+  escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+  return TOrlDbsDataBaseSQL::EscapeLikePattern(escaped);
+}
+
+QString TOrlDbsDataBaseMySQLDAC::GetPhysicalTableName(const QString& name) {
+  const QString physical = TOrlDbsDataBaseSQL::GetPhysicalTableName(name);
+  checkIdentifier(physical, TypeName());
+  return physical;
+}
+
+QString TOrlDbsDataBaseMySQLDAC::GetPhysicalFieldName(const QString& name) {
+  const QString physical = TOrlDbsDataBaseSQL::GetPhysicalFieldName(name);
+  checkIdentifier(physical, TypeName());
+  return physical;
+}
+
+// ---- Statement objects ------------------------------------------------------------------------
+
+TMySQLDACAbfrageObjekt* TOrlDbsDataBaseMySQLDAC::GetQuery(const QString& sql) {
+  QByteArray serverSql;
+  QStringList names;
+  TMySQLDACAbfrageObjekt::ConvertMarkers(sql, serverSql, names);
+  return GetConvertedQuery(sql, serverSql, names);
+}
+
+TMySQLDACAbfrageObjekt* TOrlDbsDataBaseMySQLDAC::GetConvertedQuery(const QString& sql, const QByteArray& serverSql,
+                                                                  const QStringList& names) {
+  // The cache keys statements by the text the server gets: block inserts of other rows are the
+  // same statement.
+  TMySQLDACAbfrageObjekt* query = nullptr;
+  if (DbQuery* cached = QueryCache().Find(QString::fromUtf8(serverSql))) {
+    query = static_cast<TMySQLDACAbfrageObjekt*>(QueryCache().Remove(cached).release());
+    query->Filter = nullptr;
+    query->TableName.clear();
+  } else {
+    query = new TMySQLDACAbfrageObjekt(*this, QString());
+  }
+  query->SetConverted(sql, serverSql, names);
+  return query;
+}
+
+void TOrlDbsDataBaseMySQLDAC::CacheQuery(TMySQLDACAbfrageObjekt* query) {
+  if (query == nullptr) return;
+  std::unique_ptr<TMySQLDACAbfrageObjekt> owned(query);
+  owned->Close();
+  // A select query keeps its select and filter: it is not reused for another.
+  if (dynamic_cast<TMySQLDACSqlAbfrageObjekt*>(query) != nullptr) return;
+  const QString key = QString::fromUtf8(owned->ServerSql());
+  QueryCache().Add(std::move(owned), key);
+}
+
+DbQuery* TOrlDbsDataBaseMySQLDAC::handOut(TMySQLDACAbfrageObjekt* query) {
+  return AdoptQuery(std::unique_ptr<DbQuery>(query));
+}
+
+TMySQLDACAbfrageObjekt& TOrlDbsDataBaseMySQLDAC::checked(DbQuery* query) const {
+  auto* mine = dynamic_cast<TMySQLDACAbfrageObjekt*>(query);
+  if (mine == nullptr) throw VQException(QStringLiteral("TOrlDbsDataBaseMySQLDAC: not a query of this driver"));
+  return *mine;
+}
+
+void TOrlDbsDataBaseMySQLDAC::BindKeyParams(TMySQLDACAbfrageObjekt& query, const QStringList& values, bool likeMode) {
+  for (int i = 0; i < values.size(); ++i)
+    query.SetParam(QStringLiteral("Param") + QString::number(i),
+                   likeMode ? EscapeLikePattern(values.at(i)).toUtf8() : ToWire(values.at(i)));
+}
+
+// ---- Small operations -------------------------------------------------------------------------
+
+quint8 TOrlDbsDataBaseMySQLDAC::GetCapabilities() {
+  quint8 capabilities = TOrlDbsDataBaseSQL::GetCapabilities() | 0x04;
+  if (BytesPerChar == 1) capabilities &= quint8(~dcUnicodeTables);
+  return capabilities;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::IsUnicodeTable(const QString&) { return BytesPerChar > 1; }
+
+qint32 TOrlDbsDataBaseMySQLDAC::GetMaxBlobSize() {
+  bool ok = false;
+  qint64 packet = GetServerVariable(QStringLiteral("max_allowed_packet")).toLongLong(&ok);
+  if (!ok) packet = 1023999;
+  return qint32(qMin<qint64>(packet, 0x7fffffff) - 100000);
+}
+
+qint32 TOrlDbsDataBaseMySQLDAC::GetSizeLimit(quint8 kind) {
+  if (kind == 0) return 1024;
+  if (kind == 1) return 450;
+  return -1;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::IsSameDatabase(TOrlDbsDataBase* other) {
+  auto* mysql = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(other);
+  return mysql != nullptr && mysql->Host == Host && mysql->DatabaseName == DatabaseName && mysql->Port == Port;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::TableExists(const QString& table) {
+  for (const QByteArrayList& row : RunDirect(QStringLiteral("SHOW TABLES")))
+    if (!row.isEmpty() && QString::fromUtf8(row.first()).compare(table, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// ---- Transactions -----------------------------------------------------------------------------
+
+void TOrlDbsDataBaseMySQLDAC::BeginTransaction() {
+  ResetTransactionRows();
+  RunDirect(QStringLiteral("START TRANSACTION"));
+  inTransaction_ = true;
+}
+
+void TOrlDbsDataBaseMySQLDAC::Commit() {
+  ResetTransactionRows();
+  inTransaction_ = false;
+  RunDirect(QStringLiteral("COMMIT"));
+}
+
+void TOrlDbsDataBaseMySQLDAC::Rollback() {
+  ResetTransactionRows();
+  inTransaction_ = false;
+  RunDirect(QStringLiteral("ROLLBACK"));
+}
+
+bool TOrlDbsDataBaseMySQLDAC::InTransaction() { return inTransaction_; }
+
+// ---- Structure --------------------------------------------------------------------------------
+
+void TOrlDbsDataBaseMySQLDAC::ReadFieldInfos(const QString& table) {
+  try {
+    const QString physical = GetPhysicalTableName(table);
+    // The collations of the table's columns in this database only: a table of the same name in
+    // another database of the server must not lend its columns.
+    QHash<QString, QString> collations;
+    for (const QByteArrayList& row :
+         RunDirect(QStringLiteral("SELECT COLUMN_NAME, COLLATION_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE (TABLE_NAME = "
+                                  "'%1') and (TABLE_SCHEMA = DATABASE())")
+                       .arg(QString::fromUtf8(EscapeString(physical)))))
+      collations.insert(QString::fromUtf8(row.value(0)).toUpper(), QString::fromUtf8(row.value(1)).toLower());
+    const QByteArray sql = (QStringLiteral("select * from ") + physical + QStringLiteral(" WHERE 1=2")).toUtf8();
+    ++statementCount_;
+    if (mysql_real_query(connection_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+    MYSQL_RES* result = mysql_store_result(connection_);
+    if (result == nullptr) return;
+    const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+    const TOrlDataBaseTable* described = description->FindTable(table);
+    const unsigned int count = mysql_num_fields(result);
+    MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    for (unsigned int i = 0; i < count; ++i) {
+      const MYSQL_FIELD& field = fields[i];
+      const QString column = QString::fromUtf8(field.name, int(field.name_length)).toUpper();
+      quint8 kind = dtString;
+      qint32 length = 0;
+      switch (field.type) {
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_VARCHAR:
+          length = qint32(field.length);
+          break;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+          kind = field.charsetnr == 63 ? dtBlob : dtMemo;
+          length = kind == dtMemo ? 1000000000 : 0;
+          break;
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONGLONG:
+          kind = dtInteger;
+          break;
+        default:
+          break;
+      }
+      // A Boolean is a varchar(1): one character, whatever the bytes a character takes.
+      const TOrlDataBaseField* describedField = described != nullptr ? described->FindField(column) : nullptr;
+      if (kind == dtString && describedField != nullptr && describedField->DataType() == dtBoolean &&
+          length / qMax(1, BytesPerChar) == 1) {
+        kind = dtBoolean;
+        length = 1;
+      }
+      const quint8 caseFlag = collations.value(column).contains(QStringLiteral("_ci")) ? 1 : 0;
+      FieldInfos().SetInfo(table + u'.' + column, kind, length, caseFlag);
+    }
+    mysql_free_result(result);
+  } catch (const std::exception&) {
+    // The structure stays unknown: the callers see no column information.
+  }
+}
+
+bool TOrlDbsDataBaseMySQLDAC::GetFieldInfo(const QString& table, const QString& field, quint8& dataType,
+                                           qint32& length, quint8& caseFlag, bool unicode) {
+  if (!TOrlDbsDataBaseSQL::GetFieldInfo(table, field, dataType, length, caseFlag, unicode)) return false;
+  if (unicode && dataType == dtString) length /= qMax(1, BytesPerChar);
+  return true;
+}
+
+namespace {
+
+// The rows of "SHOW INDEX FROM": (key name, column name) in the server's order.
+QList<std::pair<QString, QString>> indexRows(TOrlDbsDataBaseMySQLDAC& driver, const QString& physical) {
+  QByteArrayList columns;
+  const QList<QByteArrayList> rows = driver.RunDirect(QStringLiteral("SHOW INDEX FROM ") + physical, &columns);
+  // The server answers "Key_name"; the names are compared without regard to case.
+  int key = -1;
+  int column = -1;
+  for (int i = 0; i < columns.size(); ++i) {
+    if (columns.at(i).compare("Key_Name", Qt::CaseInsensitive) == 0) key = i;
+    if (columns.at(i).compare("Column_name", Qt::CaseInsensitive) == 0) column = i;
+  }
+  QList<std::pair<QString, QString>> result;
+  if (key < 0 || column < 0) return result;
+  for (const QByteArrayList& row : rows) result.append({QString::fromUtf8(row.at(key)), QString::fromUtf8(row.at(column))});
+  return result;
+}
+
+}  // namespace
+
+bool TOrlDbsDataBaseMySQLDAC::GetIndexNames(const QString& table, QStringList& list) {
+  for (const auto& [key, column] : indexRows(*this, GetPhysicalTableName(table)))
+    if (!list.contains(key)) list << key;
+  return true;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::GetIndexFields(const QString& table, QStringList& list) {
+  QStringList keys;
+  QStringList fields;
+  for (const auto& [key, column] : indexRows(*this, GetPhysicalTableName(table))) {
+    const qsizetype at = keys.indexOf(key);
+    if (at < 0) {
+      keys << key;
+      fields << column;
+    } else {
+      fields[at] += u',' + column;
+    }
+  }
+  list << fields;
+  return true;
+}
+
+QString TOrlDbsDataBaseMySQLDAC::BuildCreateIndexSql(const TOrlDataBaseTable& table, int indexNumber,
+                                                     const QString& prefix) {
+  // Index names belong to their table in MySQL: the prefixed copy's indexes get their final names
+  // at once, and a replace needs no renaming.
+  const TOrlDataBaseIndex& index = *table.GetAnyIndex(indexNumber);
+  return (index.Unique ? QStringLiteral("create unique index ") : QStringLiteral("create index ")) +
+         GetPhysicalTableName(table.Name) + QString::number(indexNumber) + QStringLiteral(" on ") +
+         GetPhysicalTableName(prefix + table.Name) + QStringLiteral(" (") + FieldListToSql(index.FieldNames) + u')';
+}
+
+namespace {
+
+QString columnDefinition(const TOrlDataBaseField& field) {
+  const QString collation = (field.Flags & ffCaseInsensitive) != 0
+                                ? QStringLiteral("CHARACTER SET utf8 COLLATE utf8_unicode_ci")
+                                : QStringLiteral("CHARACTER SET utf8 COLLATE utf8_bin");
+  switch (field.DataType()) {
+    case dtMemo:
+    case dtZusatzgrafik:
+    case dtAufzaehlungsliste:
+      return QStringLiteral("longtext ") + collation;
+    case dtBlob:
+      return QStringLiteral("longblob");
+    case dtBoolean:
+      return QStringLiteral("varchar(1) ") + collation + QStringLiteral(" not null default '0'");
+    case dtInteger:
+      return QStringLiteral("int not null default 0");
+    default:
+      return QStringLiteral("varchar(%1) ").arg(field.Length()) + collation + QStringLiteral(" not null default ''");
+  }
+}
+
+// The bytes a row of the table takes towards the server's row limit of 65535 bytes: three per
+// character of a varchar and its length bytes, four per integer, the pointer of a large column.
+qint64 rowBytes(const TOrlDataBaseTable& table) {
+  qint64 sum = 0;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    const TOrlDataBaseField& field = *table.GetField(i);
+    switch (field.DataType()) {
+      case dtMemo:
+      case dtZusatzgrafik:
+      case dtAufzaehlungsliste:
+      case dtBlob:
+        sum += 12;
+        break;
+      case dtInteger:
+        sum += 4;
+        break;
+      case dtBoolean:
+        sum += 4;
+        break;
+      default: {
+        const qint64 bytes = qint64(field.Length()) * 3;
+        sum += bytes + (bytes > 255 ? 2 : 1);
+      }
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+void TOrlDbsDataBaseMySQLDAC::CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly,
+                                          QStringList* script, const QString& prefix, double) {
+  const QString name = GetPhysicalTableName(prefix + table.Name);
+  // The lengths are checked before anything is dropped, also when the caller keeps no messages:
+  // a create the server would refuse must not cost the table it replaces.
+  QStringList ownMessages;
+  QStringList& checks = messages != nullptr ? *messages : ownMessages;
+  const qsizetype before = checks.size();
+  CheckFieldLengths(table, BytesPerChar > 1 ? kLargestVarcharUtf8 : 65532, 0, 0, &checks);
+  if (rowBytes(table) > kRowBytes)
+    checks.append(QStringLiteral("Die maximale Länge einer Datenbankzeile von %1 wird für die Tabelle %2 überschritten")
+                      .arg(kRowBytes)
+                      .arg(table.GetCaption()));
+  // Only what this table added stops it: the list may hold the notes of earlier tables.
+  if (checks.size() > before) throw VQDBException(checks.mid(before).join(QStringLiteral("\r\n")), TypeName(), 0);
+
+  const auto run = [&](const QStringList& lines) {
+    if (scriptOnly) {
+      if (script != nullptr) {
+        QStringList text = lines;
+        text.last() += u';';
+        *script << text << QString();
+      }
+      return;
+    }
+    RunDirect(lines.join(QStringLiteral("\r\n")));
+  };
+  if (!scriptOnly) {
+    try {
+      RunDirect(QStringLiteral("drop table ") + name);
+    } catch (const std::exception&) {
+    }
+  } else {
+    run({QStringLiteral("drop table ") + name});
+  }
+  QStringList lines{QStringLiteral("create table ") + name + QStringLiteral(" (")};
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    const TOrlDataBaseField& field = *table.GetField(i);
+    checkIdentifier(field.Name(), TypeName());
+    lines << (i > 0 ? QStringLiteral(",") : QString()) + field.Name() + u' ' + columnDefinition(field);
+  }
+  QString primary;
+  PrimaryKeyClause(table, primary);
+  if (!primary.isEmpty()) lines << primary;
+  lines << QStringLiteral(")");
+  if (SupportTransactions) {
+    if (HasInnoDBTransactions()) {
+      lines << (CompareVersions(ServerVersion, QStringLiteral("5.6.0")) <= 0
+                    ? QStringLiteral("engine = InnoDB")
+                    : QStringLiteral("engine = InnoDB, ROW_FORMAT=DYNAMIC"));
+    } else if (messages != nullptr) {
+      messages->append(name + QStringLiteral(": ") +
+                       TranslateWide(QStringLiteral("!!Datenbank unterstützt keine Transaktionstabellen")));
+    }
+  }
+  lines << QStringLiteral("CHARACTER SET utf8 COLLATE utf8_bin");
+  // InnoDB's strict mode refuses a table whose longest possible row outgrows half a page, which
+  // the catalogue's wide tables of many short texts do (their real rows are far shorter); the
+  // server then creates them as older servers did, and a row too large is refused when written.
+  const auto strictMode = [&](const char* value) {
+    if (scriptOnly) return;
+    try {
+      RunDirect(QStringLiteral("SET SESSION innodb_strict_mode=") + QLatin1String(value));
+    } catch (const std::exception&) {
+    }
+  };
+  strictMode("OFF");
+  try {
+    run(lines);
+  } catch (const VQDBException& e) {
+    strictMode("DEFAULT");
+    // The server's refusal names no table; a database of many tables needs the name.
+    throw VQDBException(name + QStringLiteral(": ") + e.Message(), TypeName(), e.NativeError());
+  }
+  strictMode("DEFAULT");
+  for (int i = 0; i < table.AllIndexCount(); ++i)
+    if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run({BuildCreateIndexSql(table, i, prefix)});
+}
+
+bool TOrlDbsDataBaseMySQLDAC::ReplaceTable(const QString& table, const QString& prefix) {
+  const QString target = GetPhysicalTableName(table);
+  const QString source = GetPhysicalTableName(prefix + table);
+  QueryCache().Clear();
+  // One statement swaps both names, so there is no moment without the table, and the old data
+  // goes only once the filled copy holds the name. A leftover of an interrupted replace goes
+  // first: the table itself was complete then.
+  const QString old = (QStringLiteral("orlold_") + target).left(64);
+  RunDirect(QStringLiteral("drop table if exists ") + old);
+  if (TableExists(target)) {
+    RunDirect(QStringLiteral("RENAME TABLE ") + target + QStringLiteral(" TO ") + old + QStringLiteral(", ") + source +
+              QStringLiteral(" TO ") + target);
+    RunDirect(QStringLiteral("drop table if exists ") + old);
+  } else {
+    RunDirect(QStringLiteral("RENAME TABLE ") + source + QStringLiteral(" TO ") + target);
+  }
+  return true;
+}
+
+void TOrlDbsDataBaseMySQLDAC::DropTable(const QString& table, const QString& prefix) {
+  QueryCache().Clear();
+  RunDirect(QStringLiteral("drop table if exists ") + GetPhysicalTableName(prefix + table));
+}
+
+void TOrlDbsDataBaseMySQLDAC::GetDatabaseInfo(QStringList& list) {
+  TOrlDbsDataBaseSQL::GetDatabaseInfo(list);
+  list << QStringLiteral("version=") + ServerVersion;
+  list << QStringLiteral("have_innodb=") + (HasInnoDBTransactions() ? QStringLiteral("True") : QStringLiteral("False"));
+  list << QStringLiteral("all tables are Unicode= ") +
+              TranslateWide(AllTablesUnicode() ? QStringLiteral("!!Ja") : QStringLiteral("!!Nein"));
+}
+
+bool TOrlDbsDataBaseMySQLDAC::HasInnoDBTransactions() {
+  if (InnoDBState != 0) return InnoDBState == 1;
+  InnoDBState = 2;
+  if (CompareVersions(ServerVersion, QStringLiteral("5.6.0")) > 0) {
+    try {
+      const QList<QByteArrayList> rows =
+          RunDirect(QStringLiteral("select TRANSACTIONS from INFORMATION_SCHEMA.ENGINES where ENGINE = 'InnoDB'"));
+      if (!rows.isEmpty() && rows.first().value(0) == "YES") InnoDBState = 1;
+    } catch (const std::exception&) {
+    }
+  } else if (GetServerVariable(QStringLiteral("have_innodb")) == QStringLiteral("YES")) {
+    InnoDBState = 1;
+  }
+  return InnoDBState == 1;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::AllTablesUnicode() {
+  if (!IsConnected()) return false;
+  const QList<QByteArrayList> rows = RunDirect(
+      QStringLiteral("SELECT table_collation FROM INFORMATION_SCHEMA.TABLES where table_schema = '%1' group by "
+                     "table_collation")
+          .arg(QString::fromUtf8(EscapeString(DatabaseName))));
+  for (const QByteArrayList& row : rows) {
+    const QString charset = QString::fromUtf8(row.value(0)).section(u'_', 0, 0);
+    bool unicode = false;
+    for (const char* accepted : {"utf8", "ucs2", "utf16", "utf32"})
+      if (charset.startsWith(QLatin1String(accepted))) unicode = true;
+    if (!unicode) return false;
+  }
+  return true;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+void TOrlDbsDataBaseMySQLDAC::checkStorable(const QString& table, const TOrlRecord& record) {
+  if (PersistStringType() == pstString) return;
+  for (int i = 0; i < record.FieldCount(); ++i)
+    if (hasSupplementaryCharacter(record.GetField(i)->Value()))
+      throw VQDBException(QStringLiteral("%1.%2: the value holds a character the database cannot store (%3)")
+                              .arg(table, record.GetField(i)->Name(), record.GetField(i)->Value()),
+                          TypeName(), 0);
+}
+
+void TOrlDbsDataBaseMySQLDAC::bindRecord(TMySQLDACAbfrageObjekt& query, const QString& table, const TOrlRecord& record,
+                                         const QString& suffix) {
+  const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+  for (int i = 0; i < record.FieldCount(); ++i) {
+    const TOrlField& field = *record.GetField(i);
+    // A strict server refuses the empty text for a number: an integer column takes 0.
+    const bool integer = field.Value().isEmpty() && description->IsIntegerField(table, field.Name());
+    query.SetParam(GetPhysicalFieldName(field.Name()) + suffix,
+                   integer ? QByteArrayLiteral("0") : ToWire(field.Value()));
+  }
+}
+
+void TOrlDbsDataBaseMySQLDAC::InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) {
+  AddTransactionRows(1);
+  checkStorable(table, record);
+  QStringList names;
+  QStringList markers;
+  for (int i = 0; i < record.FieldCount(); ++i) {
+    const QString name = GetPhysicalFieldName(record.GetField(i)->Name());
+    names << name;
+    markers << u':' + name;
+  }
+  TMySQLDACAbfrageObjekt* query = GetQuery(QStringLiteral("insert into ") + GetPhysicalTableName(table) +
+                                           QStringLiteral(" (") + joined(names, QStringLiteral(", ")) +
+                                           QStringLiteral(") values (") + joined(markers, QStringLiteral(",")) + u')');
+  const QString base = !prefix.isEmpty() && table.startsWith(prefix, Qt::CaseInsensitive) ? table.mid(prefix.size()) : table;
+  try {
+    bindRecord(*query, base, record, QString());
+    query->Execute();
+  } catch (...) {
+    CacheQuery(query);
+    throw;
+  }
+  CacheQuery(query);
+}
+
+// One statement for the records first .. first + count - 1, which all have the fields of the
+// first of them. The values are bound by position, row after row, field after field, as the
+// markers stand in the text.
+void TOrlDbsDataBaseMySQLDAC::writeBlock(const QString& table, const QString& described, const TOrlRecords& records,
+                                         int first, int count) {
+  const TOrlRecord& shape = *records.GetRecord(first);
+  QStringList fields;
+  for (int i = 0; i < shape.FieldCount(); ++i) fields << shape.GetField(i)->Name();
+  BlockShape& block = lastBlock_;
+  if (block.table != table || block.fields != fields || block.rows != count) {
+    // Emptied first: should a step below fail, no half-made statement is taken for a later block.
+    block = BlockShape();
+    QStringList names;
+    for (const QString& field : fields) names << GetPhysicalFieldName(field);
+    QString sql = QStringLiteral("insert into  ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
+                  joined(names, QStringLiteral(", ")) + QStringLiteral(") values");
+    for (int r = first; r < first + count; ++r) {
+      QStringList markers;
+      for (const QString& name : names) markers << u':' + name + u'_' + QString::number(r);
+      sql += QStringLiteral("\r\n (") + joined(markers, QStringLiteral(",")) +
+             (r < first + count - 1 ? QStringLiteral("),") : QStringLiteral(")"));
+    }
+    const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+    for (const QString& field : fields) block.integer.push_back(description->IsIntegerField(described, field));
+    TMySQLDACAbfrageObjekt::ConvertMarkers(sql, block.serverSql, block.names);
+    block.sql = sql;
+    block.table = table;
+    block.fields = fields;
+    block.rows = count;
+  }
+  TMySQLDACAbfrageObjekt* query = GetConvertedQuery(block.sql, block.serverSql, block.names);
+  try {
+    const int width = int(fields.size());
+    for (int r = 0; r < count; ++r) {
+      const TOrlRecord& record = *records.GetRecord(first + r);
+      for (int f = 0; f < width; ++f) {
+        const QString& value = record.GetField(f)->Value();
+        // A strict server refuses the empty text for a number: an integer column takes 0.
+        query->SetParamAt(r * width + f,
+                          value.isEmpty() && block.integer[size_t(f)] ? QByteArrayLiteral("0") : ToWire(value));
+      }
+    }
+    query->Execute();
+  } catch (...) {
+    CacheQuery(query);
+    throw;
+  }
+  CacheQuery(query);
+}
+
+void TOrlDbsDataBaseMySQLDAC::InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix) {
+  if (records.Count() == 0) return;
+  if (records.Count() == 1) return InsertRecord(table, *records.GetRecord(0), prefix);
+  // Every value is checked before the first block goes: a refused value leaves the table as it
+  // was, also outside a transaction.
+  for (int i = 0; i < records.Count(); ++i) checkStorable(table, *records.GetRecord(i));
+  AddTransactionRows(records.Count());
+  const QString base = !prefix.isEmpty() && table.startsWith(prefix, Qt::CaseInsensitive) ? table.mid(prefix.size()) : table;
+  const auto sameFields = [](const TOrlRecord& a, const TOrlRecord& b) {
+    if (a.FieldCount() != b.FieldCount()) return false;
+    for (int i = 0; i < a.FieldCount(); ++i)
+      if (a.GetField(i)->Name() != b.GetField(i)->Name()) return false;
+    return true;
+  };
+  int index = 0;
+  while (index < records.Count()) {
+    const TOrlRecord& shape = *records.GetRecord(index);
+    // A record without fields has nothing to write.
+    if (shape.FieldCount() == 0) {
+      ++index;
+      continue;
+    }
+    const int perBlock = qMax(1, GetSizeLimit(1) / shape.FieldCount());
+    int count = 1;
+    // A block ends where its size is reached or a record brings other fields.
+    while (count < perBlock && index + count < records.Count() && sameFields(shape, *records.GetRecord(index + count)))
+      ++count;
+    writeBlock(table, base, records, index, count);
+    index += count;
+  }
+}
+
+void TOrlDbsDataBaseMySQLDAC::UpdateRecords(const QString& table, const QStringList& keyNames,
+                                            const QStringList& keyValues, const TOrlRecord& record, quint8 mode) {
+  AddTransactionRows(1);
+  checkStorable(table, record);
+  QStringList sets;
+  for (int i = 0; i < record.FieldCount(); ++i) {
+    const QString name = GetPhysicalFieldName(record.GetField(i)->Name());
+    sets << name + QStringLiteral(" = :") + name;
+  }
+  TMySQLDACAbfrageObjekt* query =
+      GetQuery(QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") +
+               joined(sets, QStringLiteral(", ")) +
+               BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")));
+  try {
+    BindKeyParams(*query, keyValues, mode == 1);
+    bindRecord(*query, table, record, QString());
+    query->Execute();
+  } catch (...) {
+    CacheQuery(query);
+    throw;
+  }
+  CacheQuery(query);
+}
+
+void TOrlDbsDataBaseMySQLDAC::DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
+                                            const QStringList& values) {
+  AddTransactionRows(1);
+  TMySQLDACAbfrageObjekt* query =
+      GetQuery(QStringLiteral("delete from ") + GetPhysicalTableName(table) + u' ' +
+               BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")));
+  try {
+    BindKeyParams(*query, values, mode == 1);
+    query->Execute();
+  } catch (...) {
+    CacheQuery(query);
+    throw;
+  }
+  CacheQuery(query);
+}
+
+void TOrlDbsDataBaseMySQLDAC::WriteBlob(const QString& table, const QStringList& keyNames,
+                                        const QStringList& keyValues, const QString& fieldName, QIODevice& stream,
+                                        const QString& prefix) {
+  AddTransactionRows(1);
+  const QByteArray content = stream.readAll();
+  const QString field = GetPhysicalFieldName(fieldName);
+  auto query = std::make_unique<TMySQLDACAbfrageObjekt>(
+      *this, QStringLiteral("update ") + GetPhysicalTableName(prefix + table) + QStringLiteral(" set ") + field +
+                 QStringLiteral(" = :") + field + QStringLiteral("_blob") + BuildKeyWhereClause(keyNames, QStringLiteral("=")));
+  for (int i = 0; i < keyValues.size(); ++i) query->SetParam(QStringLiteral("Param") + QString::number(i), ToWire(keyValues.at(i)));
+  // An empty stream clears the column.
+  if (content.isEmpty())
+    query->SetParamNull(field + QStringLiteral("_blob"));
+  else
+    query->SetParamBlob(field + QStringLiteral("_blob"), content);
+  query->Execute();
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+DbQuery* TOrlDbsDataBaseMySQLDAC::SelectRecords(const QString& table, const QStringList& keyFields,
+                                                const QStringList& values, const QStringList& orderFields,
+                                                qint32 rowLimit, bool likeMode) {
+  QString sql = QStringLiteral("select * from ") + GetPhysicalTableName(table) +
+                BuildKeyWhereClause(keyFields, likeMode ? QStringLiteral("like") : QStringLiteral("=")) +
+                OrderByToSql(orderFields);
+  if (rowLimit > 0) sql += QStringLiteral(" limit %1").arg(rowLimit);
+  TMySQLDACAbfrageObjekt* query = GetQuery(sql);
+  try {
+    query->TableName = table;
+    BindKeyParams(*query, values, likeMode);
+    query->Open();
+  } catch (...) {
+    delete query;
+    throw;
+  }
+  return handOut(query);
+}
+
+DbQuery* TOrlDbsDataBaseMySQLDAC::CreateAbfrageRange(const QString& table, const QStringList& keyNames,
+                                                     const QStringList& lowerValues, const QStringList& upperValues,
+                                                     const QStringList& orderNames, qint32 rowLimit) {
+  QString sql = BuildRangeSelectSql(table, keyNames, lowerValues, upperValues, orderNames, QStringLiteral("FROMWERTE"),
+                                    QStringLiteral("TOWERTE"));
+  if (rowLimit > 0) sql += QStringLiteral("\r\nlimit %1").arg(rowLimit);
+  auto query = std::make_unique<TMySQLDACAbfrageObjekt>(*this, sql);
+  query->TableName = table;
+  for (const QString& name : query->ParamNames()) query->SetParam(name, ToWire(QString()));
+  for (int i = 0; i < lowerValues.size(); ++i)
+    query->SetParam(QStringLiteral("FROMWERTE") + QString::number(i), ToWire(lowerValues.at(i)));
+  for (int i = 0; i < upperValues.size(); ++i)
+    query->SetParam(QStringLiteral("TOWERTE") + QString::number(i), ToWire(upperValues.at(i)));
+  query->Open();
+  return handOut(query.release());
+}
+
+qint32 TOrlDbsDataBaseMySQLDAC::CountTableRecords(const QString& table) {
+  TMySQLDACAbfrageObjekt query(*this, QStringLiteral("select count(*) from ") + GetPhysicalTableName(table));
+  query.Open();
+  return query.eof() ? 0 : query.fieldBytes(0).toInt();
+}
+
+bool TOrlDbsDataBaseMySQLDAC::QueryFieldExists(DbQuery* query, const QString& fieldName) {
+  return checked(query).fieldIndex(fieldName) >= 0;
+}
+qint32 TOrlDbsDataBaseMySQLDAC::QueryFieldCount(DbQuery* query) { return checked(query).fieldCount(); }
+qint32 TOrlDbsDataBaseMySQLDAC::QueryRecordCount(DbQuery* query) { return checked(query).recordCount(); }
+bool TOrlDbsDataBaseMySQLDAC::QueryIsActive(DbQuery* query) { return checked(query).isActive(); }
+bool TOrlDbsDataBaseMySQLDAC::QueryEof(DbQuery* query) { return checked(query).eof(); }
+QString TOrlDbsDataBaseMySQLDAC::QueryTableName(DbQuery* query) { return checked(query).TableName; }
+void TOrlDbsDataBaseMySQLDAC::QueryNext(DbQuery* query) { checked(query).next(); }
+
+void TOrlDbsDataBaseMySQLDAC::FreeQuery(DbQuery* query) {
+  if (query == nullptr) return;
+  std::unique_ptr<DbQuery> owned = TakeQuery(query);
+  if (!owned) return;
+  CacheQuery(static_cast<TMySQLDACAbfrageObjekt*>(owned.release()));
+}
+
+void TOrlDbsDataBaseMySQLDAC::QueryReadRecord(DbQuery* query, TOrlRecord& record) {
+  TMySQLDACAbfrageObjekt& q = checked(query);
+  const int count = q.fieldCount();
+  // A record that holds just the fields a read of these columns makes gets its values in place:
+  // a full read passes the same record row after row.
+  bool refill = record.FieldCount() == count;
+  for (int i = 0; refill && i < count; ++i) {
+    const TOrlField* field = record.GetField(i);
+    refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
+             field->Name().compare(q.fieldName(i), Qt::CaseInsensitive) == 0;
+  }
+  if (!refill) record.Clear();
+  for (int i = 0; i < count; ++i) {
+    const QString value = q.IsBinaryColumn(i) ? QStringLiteral("(BLOB)") : FromWire(q.fieldView(i));
+    if (refill)
+      record.GetField(i)->SetValue(value);
+    else
+      record.SetValue(q.fieldName(i), value);
+  }
+  record.SetModified(false);
+}
+
+bool TOrlDbsDataBaseMySQLDAC::ReadBlob(DbQuery* query, const QString& fieldName, QIODevice& stream) {
+  TMySQLDACAbfrageObjekt& q = checked(query);
+  const int index = q.fieldIndex(GetPhysicalFieldName(fieldName));
+  if (index < 0 || q.isNull(index) || !q.IsLargeColumn(index)) return false;
+  const QByteArray bytes = q.fieldBytes(index);
+  if (!bytes.isEmpty()) stream.write(bytes);
+  return !bytes.isEmpty();
+}
+
+// ---- Queries from the query model and from SQL text -------------------------------------------
+
+DbQuery* TOrlDbsDataBaseMySQLDAC::runRecorded(TMySQLDACAbfrageObjekt* query, const QString& history,
+                                              const QStringList& names, const QStringList& values,
+                                              const QElapsedTimer& started) {
+  try {
+    for (int i = 0; i < names.size(); ++i) query->SetParam(names.at(i), ToWire(values.value(i)));
+    query->Open();
+  } catch (...) {
+    delete query;
+    AddSqlHistory(history, qint32(started.elapsed()), QString());
+    QString last;
+    GetLastSqlText(last);
+    GlobalErrorCascade().Clear();
+    GlobalErrorCascade().AddError(last, nullptr, 0);
+    GlobalErrorCascade().AddError(QStringLiteral("Error at SQL"), nullptr, 0);
+    throw;
+  }
+  AddSqlHistoryResult(history, qint32(started.elapsed()), !query->eof());
+  return handOut(query);
+}
+
+DbQuery* TOrlDbsDataBaseMySQLDAC::CreateAbfrageSql(const QString& typeName, const TSqlSelect& select,
+                                                   const TRowFilter& rowFilter) {
+  const TOrlSqlStatementClass make = GetSqlStatementClass(QString::fromUtf16(MySQLDatabaseTypeName));
+  std::unique_ptr<TOrlSqlStatement> statement = make();
+  statement->OnFieldName = [this](const QString& name) { return FieldNameToSql(name); };
+  statement->OnTableName = [this](const QString& name) { return TableNameToSql(name); };
+  statement->OnEncodeValue = [this](const QString& value) { return EncodeValue(value); };
+  statement->OnEscapeLike = [this](const QString& value) { return EscapeLikePattern(value); };
+  statement->SetLineBreaks(true);
+  const QString history = statement->GetSqlEx(this, typeName, select, false, false);
+  QElapsedTimer started;
+  started.start();
+  statement->SetLineBreaks(false);
+  const QString sql = statement->GetSqlEx(this, typeName, select, true, false);
+  auto query = std::make_unique<TMySQLDACSqlAbfrageObjekt>(*this, sql);
+  query->AssignSelect(select);
+  query->SetDatabase(this);
+  query->SetRowFilter(rowFilter);
+  // The collected values are in their stored form already (EncodeValue): they go to the wire as
+  // the driver's own values do.
+  QStringList names;
+  QStringList values;
+  for (int n = 0; n < statement->ParameterCount(); ++n) {
+    names << statement->GetParameterName(n);
+    values << DecodeValue(statement->ParameterValue(n));
+  }
+  return runRecorded(query.release(), history, names, values, started);
+}
+
+DbQuery* TOrlDbsDataBaseMySQLDAC::CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
+                                                         const QStringList& paramValues) {
+  QElapsedTimer started;
+  started.start();
+  return runRecorded(new TMySQLDACSqlAbfrageObjekt(*this, sql), sql, paramNames, paramValues, started);
+}
+
+// ---- Listing ----------------------------------------------------------------------------------
+
+void ListMySQLDatabases(const QString& server, const QString& user, const QString& password, QStringList& list,
+                        int port) {
+  TOrlDbsDataBaseMySQLDAC driver;
+  driver.SetTypeName(QString::fromUtf16(MySQLDatabaseTypeName));
+  driver.Host = server;
+  driver.Port = port;
+  driver.connectOnce(user, password);
+  list.clear();
+  for (const QByteArrayList& row : driver.RunDirect(QStringLiteral("SHOW DATABASES"))) list << QString::fromUtf8(row.value(0));
+}
+
+void ListNetworkServers(QStringList& list) { list.clear(); }
+
+void InitializeOrlDbsDataMySQLDAC() {
+  RegisterDatabaseDriver(QString::fromUtf16(MySQLDatabaseTypeName),
+                         [] { return std::make_unique<TOrlDbsDataBaseMySQLDAC>(); });
+}

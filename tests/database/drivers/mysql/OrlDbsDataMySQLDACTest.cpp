@@ -1,0 +1,670 @@
+// The MySQL driver on a real MariaDB server: the driver contract, the login outcomes, the tables
+// it creates as the server reads them back, block inserts, the wire form of texts and BLOBs, like
+// escaping, transactions, replacing tables, and the select queries with their row re-check.
+
+#include "config/forms/VQErrorCascade.h"
+#include "config/model/OrlDbsTypes.h"
+#include "database/core/OrlDbsLogin.h"
+#include "database/core/OrlSqlHistory.h"
+#include "foundation/base/VQTypes.h"
+
+#include "tests/database/core/DbsTestSupport.h"
+#include "tests/database/drivers/mysql/MySQLTestSupport.h"
+#include "tests/support/ScriptedDialogService.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+namespace testsupport {
+namespace {
+
+::testing::Environment* const kServer = ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+
+INSTANTIATE_TEST_SUITE_P(MySQLNative, DbsDriverContract, ::testing::Values(MySQLDriver()), DbsDriverName);
+
+const QString kDb = QString::fromLatin1(kMySQLTestDatabase);
+
+// Tables of the tests: ITEMS (a case-insensitive key of 40, a Boolean, an integer, a memo and a
+// BLOB, with a unique key and one more index), NOTES (a second table).
+const QByteArray kTables =
+    "<TABLES><ITEMS><Felder>"
+    "<I_KEY><Size>i40</Size><CaseInsensitive>bTrue</CaseInsensitive></I_KEY><I_NR><Size>i10</Size></I_NR>"
+    "<I_FLAG><Typ>i3</Typ></I_FLAG><I_COUNT><Typ>i4</Typ></I_COUNT><I_MEMO><Typ>i1</Typ></I_MEMO>"
+    "<I_PIC><Typ>i2</Typ></I_PIC>"
+    "</Felder><UserIndexe><Key><Fields>lsI_KEY|sI_NR</Fields><Unique>bTrue</Unique></Key>"
+    "<ByNr><Fields>lsI_NR|sI_COUNT</Fields></ByNr></UserIndexe></ITEMS>"
+    "<NOTES><Felder><N_KEY><Size>i10</Size></N_KEY><N_TEXT><Size>i30</Size></N_TEXT></Felder>"
+    "<UserIndexe><Key><Fields>lsN_KEY</Fields><Unique>bTrue</Unique></Key></UserIndexe></NOTES>"
+    "</TABLES>";
+
+class MySQLDriverTest : public ConfigObjectTest {
+ protected:
+  void SetUp() override {
+    ConfigObjectTest::SetUp();
+    InitializeOrlDbsDataMySQLDAC();
+    server().recreateDatabase(kDb);
+    openConfig(QByteArray());
+  }
+  void TearDown() override {
+    driver_.reset();
+    ConfigObjectTest::TearDown();
+  }
+
+  static MariaDbServer& server() { return MariaDbEnvironment::Server(); }
+  QString sql(const QString& text) const { return server().runSql(text, kDb).trimmed(); }
+
+  void openConfig(const QByteArray& more, bool supportTransactions = true, const QByteArray& tables = kTables) {
+    open("<DATABASE><TYP>sMySQLNative</TYP><MySQLNative>" + MySQLSettings(server(), supportTransactions, more) +
+         "</MySQLNative>" + tables + "</DATABASE>");
+    driver_ = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+  }
+
+  template <class Driver>
+  std::unique_ptr<Driver> makeDriver() {
+    auto driver = std::make_unique<Driver>();
+    driver->SetTypeName(QString::fromUtf16(MySQLDatabaseTypeName));
+    driver->SetConfig(&config_);
+    return driver;
+  }
+
+  void connect(TOrlDbsDataBaseMySQLDAC& driver) {
+    QString user = server().user();
+    QString password = server().password();
+    driver.SetConnected(true, user, password, false, false, false);
+    ASSERT_TRUE(driver.IsConnected());
+  }
+  void connect() { connect(*driver_); }
+
+  const TOrlDataBaseTable& table(const char* name) {
+    return *config_.GetDatabaseDescription()->FindTable(QString::fromLatin1(name));
+  }
+  void create(const char* name, const QString& prefix = QString(), QStringList* messages = nullptr) {
+    driver_->DoCreateTableEx(table(name), messages, false, nullptr, prefix, 0);
+  }
+  void note(const QString& key, const QString& text, const QString& tableName = QStringLiteral("NOTES")) {
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("N_KEY"), key);
+    record.SetValue(QStringLiteral("N_TEXT"), text);
+    driver_->InsertRecord(tableName, record, QString());
+  }
+  QStringList notes(DbQuery* query) {
+    QStringList rows;
+    while (!driver_->QueryEof(query)) {
+      TOrlRecord record;
+      driver_->QueryReadRecord(query, record);
+      rows << record.FieldByName(QStringLiteral("N_KEY"))->Value() + u'|' +
+                  record.FieldByName(QStringLiteral("N_TEXT"))->Value();
+      driver_->QueryNext(query);
+    }
+    driver_->FreeQuery(query);
+    return rows;
+  }
+  // The server's count of INSERT statements run in the driver's session.
+  int insertsRun() {
+    const QList<QByteArrayList> rows = driver_->RunDirect(QStringLiteral("SHOW SESSION STATUS LIKE 'Com_insert'"));
+    return rows.value(0).value(1).toInt();
+  }
+
+  std::unique_ptr<TOrlDbsDataBaseMySQLDAC> driver_;
+};
+
+// ---- Connecting -------------------------------------------------------------------------------
+
+TEST_F(MySQLDriverTest, ConnectsInUtf8ModeWithTheSessionInUtf8) {
+  ScriptedDialogService dialogs;
+  connect();
+  EXPECT_TRUE(driver_->Utf8Mode);
+  EXPECT_EQ(driver_->BytesPerChar, 3);
+  EXPECT_EQ(driver_->GetCapabilities(), 7);
+  EXPECT_TRUE(driver_->ServerVersion.startsWith(QStringLiteral("10.")));
+  for (const char* variable : {"character_set_client", "character_set_connection", "character_set_results"})
+    EXPECT_EQ(driver_->GetServerVariable(QString::fromLatin1(variable)), QStringLiteral("utf8mb3")) << variable;
+  // 16 MB packets less the reserve.
+  EXPECT_EQ(driver_->GetMaxBlobSize(), 16677216);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+  QStringList info;
+  driver_->GetDatabaseInfo(info);
+  EXPECT_TRUE(info.contains(QStringLiteral("version=") + driver_->ServerVersion));
+  EXPECT_TRUE(info.contains(QStringLiteral("have_innodb=True")));
+  EXPECT_TRUE(info.contains(QStringLiteral("all tables are Unicode= Ja")));
+}
+
+TEST_F(MySQLDriverTest, LoginOutcomes) {
+  ScriptedDialogService dialogs;
+  ScriptedMySQLLogin login;
+  ContextOverride scope({.loginDialogs = &login});
+
+  // Silent with a wrong password: not connected, nothing shown.
+  QString user = server().user();
+  QString password = QStringLiteral("wrong");
+  driver_->SetConnected(true, user, password, true, true, false);
+  EXPECT_FALSE(driver_->IsConnected());
+  EXPECT_EQ(login.shown, 1);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+
+  // A stored login the server refuses: no message, then the login dialog; cancelling ends it.
+  login.shown = 0;
+  WriteAutoLoginInfo(config_, QStringLiteral("MySQLNative"), true, server().user(), QStringLiteral("stale"), false);
+  driver_->SetConnected(true, user, password, true, false, true);
+  EXPECT_FALSE(driver_->IsConnected());
+  EXPECT_EQ(login.shown, 1);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+
+  // A wrong entry in the dialog: the failure is told, the dialog comes again, the right one
+  // connects.
+  login.shown = 0;
+  login.queued = {std::make_pair(server().user(), QStringLiteral("typo")),
+                  std::make_pair(server().user(), server().password())};
+  QString noUser;
+  QString noPassword;
+  driver_->SetConnected(true, noUser, noPassword, true, false, false);
+  EXPECT_TRUE(driver_->IsConnected());
+  EXPECT_EQ(login.shown, 2);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages().first().text.startsWith(QStringLiteral("Datenbankanmeldung fehlgeschlagen\r\n(Access denied")))
+      << dialogs.messages().first().text.toStdString();
+  EXPECT_EQ(noUser, server().user());
+  EXPECT_EQ(driver_->LoginPassword(), server().password());
+}
+
+// A server that answers the variables as a test wants: an old version, or none with InnoDB.
+class PlayedServerDriver final : public TOrlDbsDataBaseMySQLDAC {
+ public:
+  QString GetServerVariable(const QString& name) override {
+    if (name == QStringLiteral("version") && !version.isEmpty()) return version;
+    if (name == QStringLiteral("have_innodb") && !haveInnoDB.isEmpty()) return haveInnoDB;
+    return TOrlDbsDataBaseMySQLDAC::GetServerVariable(name);
+  }
+  QString version;
+  QString haveInnoDB;
+};
+
+TEST_F(MySQLDriverTest, AServerOlderThan503IsRefusedWithTheVersionMessage) {
+  ScriptedDialogService dialogs;
+  auto old = makeDriver<PlayedServerDriver>();
+  old->version = QStringLiteral("5.0.2");
+  QString user = server().user();
+  QString password = server().password();
+  old->SetConnected(true, user, password, false, false, false);
+  EXPECT_FALSE(old->IsConnected());
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList{QStringLiteral("Die Version 5.0.2 des DBMS wird nicht mehr unterstützt. Bitte aktualisieren Sie "
+                                       "mindesten auf Version 5.0.3")});
+}
+
+TEST_F(MySQLDriverTest, AnOldServerGetsTheEngineClauseOfItsVersion) {
+  auto old = makeDriver<PlayedServerDriver>();
+  old->version = QStringLiteral("5.6.0");
+  old->haveInnoDB = QStringLiteral("YES");
+  connect(*old);
+  QStringList script;
+  old->DoCreateTableEx(table("NOTES"), nullptr, true, &script, QString(), 0);
+  EXPECT_TRUE(script.contains(QStringLiteral("engine = InnoDB")));
+  EXPECT_TRUE(old->HasInnoDBTransactions());
+}
+
+// ---- Tables -----------------------------------------------------------------------------------
+
+TEST_F(MySQLDriverTest, CreatesTheTableTheServerReadsBack) {
+  connect();
+  create("ITEMS");
+  // Columns as the server keeps them.
+  EXPECT_EQ(sql(QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, COLLATION_NAME, IS_NULLABLE, COLUMN_DEFAULT FROM "
+                               "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = 'orl_catalogue' AND TABLE_NAME = "
+                               "'items' ORDER BY ORDINAL_POSITION")),
+            QStringLiteral("I_KEY\tvarchar(40)\tutf8mb3_unicode_ci\tNO\t''\n"
+                           "I_NR\tvarchar(10)\tutf8mb3_bin\tNO\t''\n"
+                           "I_FLAG\tvarchar(1)\tutf8mb3_bin\tNO\t'0'\n"
+                           "I_COUNT\tint(11)\tNULL\tNO\t0\n"
+                           "I_MEMO\tlongtext\tutf8mb3_bin\tYES\tNULL\n"
+                           "I_PIC\tlongblob\tNULL\tYES\tNULL\n"
+                           "T_STAMP\tvarchar(8)\tutf8mb3_bin\tNO\t''"));
+  EXPECT_EQ(sql(QStringLiteral("SELECT ENGINE, ROW_FORMAT, TABLE_COLLATION FROM INFORMATION_SCHEMA.TABLES WHERE "
+                               "TABLE_SCHEMA = 'orl_catalogue' AND TABLE_NAME = 'items'")),
+            QStringLiteral("InnoDB\tDynamic\tutf8mb3_bin"));
+  QStringList names;
+  ASSERT_TRUE(driver_->GetIndexNames(QStringLiteral("ITEMS"), names));
+  EXPECT_EQ(names, QStringList({QStringLiteral("PRIMARY"), QStringLiteral("items1")}));
+  QStringList fields;
+  ASSERT_TRUE(driver_->GetIndexFields(QStringLiteral("ITEMS"), fields));
+  EXPECT_EQ(fields, QStringList({QStringLiteral("I_KEY,I_NR"), QStringLiteral("I_NR,I_COUNT")}));
+  EXPECT_TRUE(driver_->TableExists(QStringLiteral("Items")));
+
+  struct Row {
+    const char* field;
+    quint8 dataType;
+    qint32 length;
+    quint8 caseFlag;
+  };
+  for (const Row& row : {Row{"I_KEY", dtString, 40, 1}, Row{"I_NR", dtString, 10, 0}, Row{"I_FLAG", dtBoolean, 1, 0},
+                         Row{"I_COUNT", dtInteger, 0, 0}, Row{"I_MEMO", dtMemo, 1000000000, 0},
+                         Row{"I_PIC", dtBlob, 0, 0}}) {
+    quint8 dataType = 99;
+    qint32 length = -1;
+    quint8 caseFlag = 9;
+    ASSERT_TRUE(driver_->GetFieldInfo(QStringLiteral("ITEMS"), QString::fromLatin1(row.field), dataType, length,
+                                      caseFlag, true))
+        << row.field;
+    EXPECT_EQ(dataType, row.dataType) << row.field;
+    EXPECT_EQ(length, row.length) << row.field;
+    EXPECT_EQ(caseFlag, row.caseFlag) << row.field;
+  }
+  // Bytes of the stored form for a caller that does not count characters.
+  quint8 dataType = 0;
+  qint32 length = 0;
+  quint8 caseFlag = 0;
+  driver_->GetFieldInfo(QStringLiteral("ITEMS"), QStringLiteral("I_KEY"), dataType, length, caseFlag, false);
+  EXPECT_EQ(length, 120);
+}
+
+TEST_F(MySQLDriverTest, TheCaseFlagComesFromThisDatabaseOnly) {
+  // A table of the same name in another database, whose key compares without regard to case.
+  server().recreateDatabase(QStringLiteral("orl_other"));
+  server().runSql(QStringLiteral("CREATE TABLE notes (N_KEY varchar(10) COLLATE utf8mb3_unicode_ci)"),
+                  QStringLiteral("orl_other"));
+  connect();
+  create("NOTES");
+  quint8 dataType = 0;
+  qint32 length = 0;
+  quint8 caseFlag = 7;
+  ASSERT_TRUE(driver_->GetFieldInfo(QStringLiteral("NOTES"), QStringLiteral("N_KEY"), dataType, length, caseFlag, true));
+  EXPECT_EQ(caseFlag, 0);
+}
+
+TEST_F(MySQLDriverTest, AScriptRunsNothing) {
+  connect();
+  QStringList script;
+  driver_->DoCreateTableEx(table("NOTES"), nullptr, true, &script, QString(), 0);
+  EXPECT_FALSE(driver_->TableExists(QStringLiteral("NOTES")));
+  EXPECT_EQ(script, QStringList({QStringLiteral("drop table notes;"), QString(), QStringLiteral("create table notes ("),
+                                 QStringLiteral("N_KEY varchar(10) CHARACTER SET utf8 COLLATE utf8_bin not null default ''"),
+                                 QStringLiteral(",N_TEXT varchar(30) CHARACTER SET utf8 COLLATE utf8_bin not null default ''"),
+                                 QStringLiteral(",T_STAMP varchar(8) CHARACTER SET utf8 COLLATE utf8_bin not null default ''"),
+                                 QStringLiteral(", primary key(n_key)"), QStringLiteral(")"),
+                                 QStringLiteral("engine = InnoDB, ROW_FORMAT=DYNAMIC"),
+                                 QStringLiteral("CHARACTER SET utf8 COLLATE utf8_bin;"), QString()}));
+}
+
+TEST_F(MySQLDriverTest, AFieldLongerThanTheServerTakesStopsBeforeTheTableIsDropped) {
+  const QByteArray wide = "<TABLES><NOTES><Felder><N_KEY><Size>i10</Size></N_KEY><N_TEXT><Size>i21845</Size></N_TEXT>"
+                          "</Felder></NOTES><WIDE><Felder><W_TEXT><Size>i21800</Size></W_TEXT></Felder></WIDE></TABLES>";
+  openConfig(QByteArray(), true, wide);
+  connect();
+  server().runSql(QStringLiteral("CREATE TABLE notes (N_KEY varchar(10)); INSERT INTO notes VALUES ('kept')"), kDb);
+  EXPECT_THROW(create("NOTES"), VQDBException);
+  EXPECT_EQ(sql(QStringLiteral("SELECT N_KEY FROM notes")), QStringLiteral("kept"));
+  // A long one the server takes passes.
+  EXPECT_NO_THROW(create("WIDE"));
+  EXPECT_TRUE(driver_->TableExists(QStringLiteral("WIDE")));
+}
+
+TEST_F(MySQLDriverTest, ANoteAboutTransactionTablesDoesNotStopTheNextTables) {
+  connect();
+  // A server without InnoDB, as the driver found it.
+  driver_->InnoDBState = 2;
+  QStringList messages;
+  create("NOTES", QString(), &messages);
+  create("ITEMS", QString(), &messages);
+  EXPECT_TRUE(driver_->TableExists(QStringLiteral("NOTES")));
+  EXPECT_TRUE(driver_->TableExists(QStringLiteral("ITEMS")));
+  EXPECT_EQ(messages, QStringList({QStringLiteral("notes: Datenbank unterstützt keine Transaktionstabellen"),
+                                   QStringLiteral("items: Datenbank unterstützt keine Transaktionstabellen")}));
+}
+
+TEST_F(MySQLDriverTest, NamesThatAreNoIdentifiersAreRefusedAndLiteralsAreEscaped) {
+  connect();
+  // A quote in a name that reaches a literal ends no literal.
+  EXPECT_EQ(driver_->GetServerVariable(QStringLiteral("version' OR '1'='1")), QString());
+  driver_->DatabaseName = QStringLiteral("x' OR '1'='1");
+  server().runSql(QStringLiteral("CREATE TABLE legacy (a varchar(3)) CHARACTER SET latin1"), kDb);
+  EXPECT_TRUE(driver_->AllTablesUnicode());
+  driver_->DatabaseName = kDb;
+  EXPECT_FALSE(driver_->AllTablesUnicode());
+  EXPECT_THROW(driver_->CountTableRecords(QStringLiteral("notes; drop table items")), VQDBException);
+  EXPECT_THROW(driver_->CreateAbfrage(QStringLiteral("NOTES"), {QStringLiteral("n_key = n_key or 1")},
+                                      {QStringLiteral("x")}, {}),
+               VQDBException);
+}
+
+TEST_F(MySQLDriverTest, ReplaceTableSwapsInOneStepAndKeepsTheTableWhenItFails) {
+  connect();
+  create("NOTES");
+  note(QStringLiteral("old"), QStringLiteral("alt"));
+  create("NOTES", QStringLiteral("TMP_"));
+  note(QStringLiteral("new"), QStringLiteral("neu"), QStringLiteral("TMP_NOTES"));
+  // A leftover of an interrupted replace is no obstacle.
+  server().runSql(QStringLiteral("CREATE TABLE orlold_notes (x int)"), kDb);
+  EXPECT_TRUE(driver_->DoReplaceTable(QStringLiteral("NOTES"), QStringLiteral("TMP_")));
+  EXPECT_EQ(sql(QStringLiteral("SHOW TABLES")), QStringLiteral("notes"));
+  EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("new|neu")});
+  QStringList indexes;
+  driver_->GetIndexNames(QStringLiteral("NOTES"), indexes);
+  EXPECT_EQ(indexes, QStringList{QStringLiteral("PRIMARY")});
+
+  // Without the filled copy the table stays as it is.
+  EXPECT_THROW(driver_->DoReplaceTable(QStringLiteral("NOTES"), QStringLiteral("TMP_")), VQDBException);
+  EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("new|neu")});
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+// A table of n string fields F0 .. F<n-1> of length 2.
+QByteArray wideTable(const char* name, int fields) {
+  QByteArray xml = "<" + QByteArray(name) + "><Felder>";
+  for (int i = 0; i < fields; ++i) xml += "<F" + QByteArray::number(i) + "><Size>i2</Size></F" + QByteArray::number(i) + ">";
+  return xml + "</Felder></" + QByteArray(name) + ">";
+}
+
+TEST_F(MySQLDriverTest, BlockInsertsTakeAsManyRowsAsTheParameterLimitAllows) {
+  openConfig(QByteArray(), true, "<TABLES>" + wideTable("T50", 50) + wideTable("T500", 500) + kTables.mid(8));
+  connect();
+  create("T50");
+  create("T500");
+  create("NOTES");
+  const auto rows = [](int count, int fields) {
+    auto records = std::make_unique<TOrlRecords>();
+    for (int r = 0; r < count; ++r) {
+      auto record = std::make_unique<TOrlRecord>();
+      for (int f = 0; f < fields; ++f) record->SetValue(QStringLiteral("F%1").arg(f), QString::number(r % 100));
+      records->Add(std::move(record));
+    }
+    return records;
+  };
+  struct Case {
+    const char* table;
+    int rows;
+    int fields;
+    int statements;
+  };
+  for (const Case& c : {Case{"T50", 10, 50, 2}, Case{"T500", 3, 500, 3}, Case{"T50", 0, 50, 0}}) {
+    const int before = insertsRun();
+    driver_->InsertRecords(QString::fromLatin1(c.table), *rows(c.rows, c.fields), QString());
+    EXPECT_EQ(insertsRun() - before, c.statements) << c.table << " " << c.rows;
+  }
+  EXPECT_EQ(driver_->CountTableRecords(QStringLiteral("T50")), 10);
+  EXPECT_EQ(driver_->CountTableRecords(QStringLiteral("T500")), 3);
+
+  // Records with other fields start a new block; a record without fields is left out.
+  TOrlRecords mixed;
+  for (const auto& [key, withText] : {std::pair{"a", true}, std::pair{"b", true}, std::pair{"c", false}}) {
+    auto record = std::make_unique<TOrlRecord>();
+    record->SetValue(QStringLiteral("N_KEY"), QString::fromLatin1(key));
+    if (withText) record->SetValue(QStringLiteral("N_TEXT"), QStringLiteral("t"));
+    mixed.Add(std::move(record));
+  }
+  mixed.Add(std::make_unique<TOrlRecord>());
+  const int before = insertsRun();
+  driver_->InsertRecords(QStringLiteral("NOTES"), mixed, QString());
+  EXPECT_EQ(insertsRun() - before, 2);
+  EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, 0)),
+            QStringList({QStringLiteral("a|t"), QStringLiteral("b|t"), QStringLiteral("c|")}));
+}
+
+TEST_F(MySQLDriverTest, TextsReachTheServerAsUtf8InEveryPersistence) {
+  struct Case {
+    const char* persistence;
+    QString written;
+    const char* hex;
+    QString read;
+  };
+  const Case cases[] = {
+      {"pstUTF8String", QStringLiteral("Ä€ \u04C4'\\"), "C384E282AC20D384275C", QStringLiteral("Ä€ \u04C4'\\")},
+      {"pstString", QStringLiteral("Ä€ \u04C4"), "C384E282AC203F", QStringLiteral("Ä€ ?")},
+  };
+  for (const Case& c : cases) {
+    openConfig("<PersistStringType>s" + QByteArray(c.persistence) + "</PersistStringType>");
+    connect();
+    create("NOTES");
+    note(QStringLiteral("k"), c.written);
+    EXPECT_EQ(sql(QStringLiteral("SELECT HEX(N_TEXT) FROM notes")), QString::fromLatin1(c.hex)) << c.persistence;
+    EXPECT_EQ(notes(driver_->CreateAbfrage(QStringLiteral("NOTES"), {QStringLiteral("N_TEXT")}, {c.written}, {})),
+              QStringList{QStringLiteral("k|") + c.read})
+        << c.persistence;
+  }
+}
+
+TEST_F(MySQLDriverTest, ACharacterBeyondTheBasicPlaneIsRefusedBeforeAnythingIsWritten) {
+  connect();
+  create("NOTES");
+  TOrlRecords records;
+  for (const QString& text : {QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei \U0001F600")}) {
+    auto record = std::make_unique<TOrlRecord>();
+    record->SetValue(QStringLiteral("N_KEY"), text.left(4));
+    record->SetValue(QStringLiteral("N_TEXT"), text);
+    records.Add(std::move(record));
+  }
+  try {
+    driver_->InsertRecords(QStringLiteral("NOTES"), records, QString());
+    ADD_FAILURE() << "the value was taken";
+  } catch (const VQDBException& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("NOTES.N_TEXT: "))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(driver_->CountTableRecords(QStringLiteral("NOTES")), 0);
+}
+
+TEST_F(MySQLDriverTest, BlobsKeepEveryByteAndAnEmptyOneIsNull) {
+  connect();
+  create("ITEMS");
+  TOrlRecord record;
+  record.SetValue(QStringLiteral("I_KEY"), QStringLiteral("k"));
+  record.SetValue(QStringLiteral("I_NR"), QStringLiteral("1"));
+  driver_->InsertRecord(QStringLiteral("ITEMS"), record, QString());
+  const QStringList keys{QStringLiteral("I_KEY"), QStringLiteral("I_NR")};
+  const QStringList key{QStringLiteral("k"), QStringLiteral("1")};
+  const auto write = [&](QByteArray bytes) {
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    driver_->WriteBlob(QStringLiteral("ITEMS"), keys, key, QStringLiteral("I_PIC"), stream, QString());
+  };
+  const auto read = [&](bool& found) {
+    QByteArray bytes;
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::WriteOnly);
+    DbQuery* query = driver_->CreateAbfrage(QStringLiteral("ITEMS"), keys, key, {});
+    found = driver_->ReadBlob(query, QStringLiteral("I_PIC"), stream);
+    driver_->FreeQuery(query);
+    return bytes;
+  };
+  const QByteArray content("\0'\\\"\x00\xFF\xC3\xA4 \r\n\x1A end", 17);
+  write(content);
+  EXPECT_EQ(sql(QStringLiteral("SELECT HEX(I_PIC) FROM items")), QString::fromLatin1(content.toHex().toUpper()));
+  bool found = false;
+  EXPECT_EQ(read(found), content);
+  EXPECT_TRUE(found);
+  write(QByteArray());
+  EXPECT_EQ(sql(QStringLiteral("SELECT I_PIC IS NULL FROM items")), QStringLiteral("1"));
+  EXPECT_EQ(read(found), QByteArray());
+  EXPECT_FALSE(found);
+}
+
+TEST_F(MySQLDriverTest, LikePatternsMatchTheirLiteralCharacters) {
+  EXPECT_EQ(driver_->EscapeLikePattern(QStringLiteral("50%_a*")), QStringLiteral("50\\%\\_a%"));
+  connect();
+  create("NOTES");
+  for (const char* key : {"50%_abc", "50xyabc", "50%_a", "5\\0"}) note(QString::fromLatin1(key), QStringLiteral("v"));
+  QStringList found = notes(driver_->CreateAbfrageLike(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")},
+                                                       {QStringLiteral("50%_a*")}, 0));
+  found.sort();
+  EXPECT_EQ(found, QStringList({QStringLiteral("50%_abc|v"), QStringLiteral("50%_a|v")}));
+  EXPECT_EQ(notes(driver_->CreateAbfrageLike(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, {QStringLiteral("5\\?")},
+                                             0)),
+            QStringList{QStringLiteral("5\\0|v")});
+}
+
+TEST_F(MySQLDriverTest, MaxTransactionRowsCommitsOnTheWayAndARollbackUndoesTheRest) {
+  openConfig("<MaxTransactionRows>i5</MaxTransactionRows>");
+  connect();
+  EXPECT_EQ(driver_->MaxTransactionRows(), 5);
+  create("NOTES");
+  const auto four = [](int first) {
+    auto records = std::make_unique<TOrlRecords>();
+    for (int i = first; i < first + 4; ++i) {
+      auto record = std::make_unique<TOrlRecord>();
+      record->SetValue(QStringLiteral("N_KEY"), QString::number(i));
+      records->Add(std::move(record));
+    }
+    return records;
+  };
+  driver_->BeginTransaction();
+  driver_->InsertRecords(QStringLiteral("NOTES"), *four(0), QString());
+  // Another session sees nothing yet.
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM notes")), QStringLiteral("0"));
+  driver_->InsertRecords(QStringLiteral("NOTES"), *four(4), QString());
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM notes")), QStringLiteral("4"));
+  driver_->Rollback();
+  EXPECT_FALSE(driver_->InTransaction());
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM notes")), QStringLiteral("4"));
+}
+
+TEST_F(MySQLDriverTest, StatementsArePreparedOnceAndTakenFromTheCache) {
+  connect();
+  create("NOTES");
+  note(QStringLiteral("a"), QStringLiteral("1"));
+  const int hits = driver_->QueryCache().Hits;
+  note(QStringLiteral("b"), QStringLiteral("2"));
+  note(QStringLiteral("c"), QStringLiteral("3"));
+  EXPECT_EQ(driver_->QueryCache().Hits - hits, 2);
+  // A table recreated under a cached statement: the statement runs on the new table.
+  DbQuery* first = driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0);
+  driver_->FreeQuery(first);
+  create("NOTES");
+  note(QStringLiteral("d"), QStringLiteral("4"));
+  EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("d|4")});
+}
+
+TEST_F(MySQLDriverTest, AllTablesUnicodeSeesATableOfAnotherCharacterSet) {
+  connect();
+  create("NOTES");
+  EXPECT_TRUE(driver_->AllTablesUnicode());
+  server().runSql(QStringLiteral("CREATE TABLE legacy (a varchar(3)) CHARACTER SET latin1"), kDb);
+  EXPECT_FALSE(driver_->AllTablesUnicode());
+}
+
+// ---- Select queries ---------------------------------------------------------------------------
+
+class MySQLSelectTest : public MySQLDriverTest {
+ protected:
+  void SetUp() override {
+    MySQLDriverTest::SetUp();
+    connect();
+    create("ITEMS");
+    int nr = 0;
+    for (const char* key : {"abc", "ABC", "xyz"}) {
+      TOrlRecord record;
+      record.SetValue(QStringLiteral("I_KEY"), QString::fromLatin1(key));
+      record.SetValue(QStringLiteral("I_NR"), QString::number(++nr));
+      driver_->InsertRecord(QStringLiteral("ITEMS"), record, QString());
+    }
+  }
+  // A select of the rows whose key equals the value.
+  static void keySelect(TSqlSelect& select, const QString& value) {
+    select.Joins.SetTableName(QStringLiteral("ITEMS"));
+    select.Where.AddSimpleCondition(QString(), QString(), QStringLiteral("ITEMS"), QStringLiteral("I_KEY"),
+                                    QStringLiteral("="), QString(), value);
+  }
+  // The keys of the query's rows, sorted; the row count must agree with the rows walked.
+  QStringList keys(DbQuery* query) {
+    const int count = driver_->QueryRecordCount(query);
+    QStringList found;
+    while (!driver_->QueryEof(query)) {
+      QString key;
+      driver_->GetFieldValueByName(query, QStringLiteral("I_KEY"), key);
+      found << key;
+      driver_->QueryNext(query);
+    }
+    driver_->FreeQuery(query);
+    EXPECT_EQ(count, found.size());
+    found.sort();
+    return found;
+  }
+};
+
+TEST_F(MySQLSelectTest, TheRowCheckKeepsOnlyTheRowsThatMatchExactly) {
+  TSqlSelect checked;
+  keySelect(checked, QStringLiteral("ABC"));
+  EXPECT_EQ(keys(driver_->CreateAbfrageSql(driver_->TypeName(), checked, {})), QStringList{QStringLiteral("ABC")});
+  TSqlSelect unchecked;
+  keySelect(unchecked, QStringLiteral("ABC"));
+  unchecked.RecheckRows = false;
+  EXPECT_EQ(keys(driver_->CreateAbfrageSql(driver_->TypeName(), unchecked, {})),
+            QStringList({QStringLiteral("ABC"), QStringLiteral("abc")}));
+  // The caller's filter still decides.
+  const TRowFilter lowerOnly = [this](DbQuery& row) {
+    QString key;
+    driver_->GetFieldValueByName(&row, QStringLiteral("I_KEY"), key);
+    return key == key.toLower();
+  };
+  EXPECT_EQ(keys(driver_->CreateAbfrageSql(driver_->TypeName(), unchecked, lowerOnly)), QStringList{QStringLiteral("abc")});
+  // A count has no row check.
+  TSqlSelect count;
+  keySelect(count, QStringLiteral("ABC"));
+  count.CountOnly = true;
+  DbQuery* counted = driver_->CreateAbfrageSql(driver_->TypeName(), count, {});
+  EXPECT_EQ(counted->fieldBytes(0), QByteArray("2"));
+  driver_->FreeQuery(counted);
+}
+
+TEST_F(MySQLSelectTest, AQueryObjectTakesOnlyThisDriver) {
+  TMySQLDACSqlAbfrageObjekt query(*driver_, QStringLiteral("select 1"));
+  TOrlDbsDataBaseSQL other;
+  try {
+    query.SetDatabase(&other);
+    ADD_FAILURE() << "another driver was taken";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("TMySQLDACSqlAbfrageObjekt.SetDatabase:Wrong Database!"));
+  }
+  query.SetDatabase(driver_.get());
+  EXPECT_EQ(query.Driver, driver_.get());
+}
+
+TEST_F(MySQLSelectTest, TheHistoryRecordsEveryQueryAndAFailureFillsTheErrorCascade) {
+  TSqlSelect select;
+  keySelect(select, QStringLiteral("xyz"));
+  DbQuery* found = driver_->CreateAbfrageSql(driver_->TypeName(), select, {});
+  driver_->FreeQuery(found);
+  const TSqlHistoryRow selected = SqlHistory().Rows().back();
+  EXPECT_TRUE(selected.Sql.contains(QStringLiteral("\r\n"))) << selected.Sql.toStdString();
+  EXPECT_TRUE(selected.Sql.contains(QStringLiteral("'xyz'"))) << selected.Sql.toStdString();
+  EXPECT_EQ(selected.Result, QStringLiteral("1"));
+  EXPECT_GE(selected.ElapsedMs, 0);
+
+  // Values of a free statement go as the driver's own: non-ASCII text finds its row.
+  TOrlRecord umlaut;
+  umlaut.SetValue(QStringLiteral("I_KEY"), QStringLiteral("Äöü€"));
+  umlaut.SetValue(QStringLiteral("I_NR"), QStringLiteral("7"));
+  driver_->InsertRecord(QStringLiteral("ITEMS"), umlaut, QString());
+  DbQuery* byKey = driver_->CreateAbfrageSqlString(QStringLiteral("select I_NR from items where I_KEY = :k"),
+                                                   {QStringLiteral("k")}, {QStringLiteral("Äöü€")});
+  EXPECT_EQ(driver_->QueryRecordCount(byKey), 1);
+  driver_->FreeQuery(byKey);
+
+  DbQuery* none = driver_->CreateAbfrageSqlString(QStringLiteral("select * from items where I_NR = :nr"),
+                                                  {QStringLiteral("nr")}, {QStringLiteral("9")});
+  EXPECT_TRUE(driver_->QueryEof(none));
+  driver_->FreeQuery(none);
+  EXPECT_EQ(SqlHistory().Rows().back().Sql, QStringLiteral("select * from items where I_NR = :nr"));
+  EXPECT_EQ(SqlHistory().Rows().back().Result, QStringLiteral("0"));
+
+  const QString failing = QStringLiteral("select * from no_such_table");
+  EXPECT_THROW(driver_->CreateAbfrageSqlString(failing, {}, {}), VQDBException);
+  EXPECT_EQ(SqlHistory().Rows().back().Sql, failing);
+  EXPECT_EQ(SqlHistory().Rows().back().Result, QString());
+  ASSERT_EQ(GlobalErrorCascade().Count(), 2);
+  EXPECT_EQ(GlobalErrorCascade().GetError(0)->Message, failing);
+  EXPECT_EQ(GlobalErrorCascade().GetError(1)->Message, QStringLiteral("Error at SQL"));
+}
+
+TEST_F(MySQLSelectTest, ListsTheDatabasesOfTheServer) {
+  QStringList list;
+  ListMySQLDatabases(server().host(), server().user(), server().password(), list, server().port());
+  EXPECT_TRUE(list.contains(kDb));
+  EXPECT_THROW(ListMySQLDatabases(server().host(), server().user(), QStringLiteral("wrong"), list, server().port()),
+               VQDBException);
+  QStringList servers{QStringLiteral("old")};
+  ListNetworkServers(servers);
+  EXPECT_TRUE(servers.isEmpty());
+}
+
+}  // namespace
+}  // namespace testsupport
