@@ -6,6 +6,7 @@
 #include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/ui/FDialogH2Config.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/VQExceptions.h"
@@ -54,6 +55,7 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"VQJNI_JDBC", InitializeVQJNI_JDBC, FinalizeVQJNI_JDBC},
       {"OrlDbsDataH2LockObject", [] { InitializeOrlDbsDataH2LockObject(); }, {}},
       {"OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI, {}},
+      {"FDialogH2Config", InitializeFDialogH2Config, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;
