@@ -284,7 +284,7 @@ bool TDialogH2Config::ValidateServerPath() {
 bool TDialogH2Config::LocalDatabaseExists() const {
   const QString folder = DirectoryEditData->text();
   const QString name = QString::fromUtf16(kH2DataDatabase);
-  return H2DatabaseExists(folder, name) || H2LegacyDatabaseExists(folder, name);
+  return H2DatabaseExists(folder, name) || !H2LegacyDatabaseFile(folder, name).isEmpty();
 }
 
 bool TDialogH2Config::ConvertDatabase() {
