@@ -2,8 +2,11 @@
 
 #include "platform/SystemRoot.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 
 
 namespace platform {
@@ -34,7 +37,82 @@ Error alreadyThere(bool starting) {
   return serviceError(ErrorKind::WrongState, starting ? kServiceAlreadyRunningText : kServiceNotActiveText);
 }
 
+// A value of a unit file's setting: systemd would expand "%" specifiers, and a line break would
+// end the setting.
+QString unitValue(const QString& text) {
+  QString value = text;
+  value.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  value.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return value.trimmed();
+}
+
+// One word of ExecStart, quoted: quotes and backslashes escaped, "%" and "$" doubled so that
+// neither a specifier nor a variable is expanded.
+QString commandWord(const QString& word) {
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : word) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+      quoted += QLatin1Char('\\') + QString(c);
+    else if (c == QLatin1Char('%') || c == QLatin1Char('$'))
+      quoted += QString(2, c);
+    else if (c == QLatin1Char('\n'))
+      quoted += QStringLiteral("\\n");
+    else
+      quoted += c;
+  }
+  return quoted + QLatin1Char('"');
+}
+
+Error alreadyInstalled() { return serviceError(ErrorKind::AlreadyExists, kServiceExistsText); }
+
+Error writeUnitFile(const ServiceDefinition& service) {
+  const QString file = serviceUnitFile(service.name);
+  if (!QDir().mkpath(QFileInfo(file).path()))
+    return Error{ErrorKind::AccessDenied, kErrorSuccess, QStringLiteral("Cannot make the folder of %1.").arg(file)};
+  QSaveFile unit(file);
+  if (!unit.open(QIODevice::WriteOnly) || unit.write(serviceUnitText(service)) < 0 || !unit.commit())
+    return Error{ErrorKind::AccessDenied, kErrorSuccess, QStringLiteral("Cannot write %1: %2").arg(file, unit.errorString())};
+  return {};
+}
+
 }  // namespace
+
+QString serviceUnitFile(const QString& name) {
+  return systemPath(QStringLiteral("/etc/systemd/system/") + serviceNameOf(name) + kUnitSuffix);
+}
+
+QByteArray serviceUnitText(const ServiceDefinition& service) {
+  QStringList command{commandWord(service.program)};
+  for (const QString& argument : service.arguments) command << commandWord(argument);
+  QString text = QStringLiteral(
+                     "[Unit]\n"
+                     "Description=%1\n"
+                     "Wants=network-online.target\n"
+                     "After=network-online.target\n"
+                     "\n"
+                     "[Service]\n"
+                     "Type=simple\n")
+                     .arg(unitValue(service.displayName));
+  if (!service.workingDirectory.isEmpty()) text += QStringLiteral("WorkingDirectory=") + unitValue(service.workingDirectory) + u'\n';
+  text += QStringLiteral("ExecStart=") + command.join(QLatin1Char(' ')) + u'\n';
+  // A Java program stopped by SIGTERM ends with 143: that is its normal stop.
+  text += QStringLiteral(
+      "SuccessExitStatus=143\n"
+      "Restart=on-failure\n"
+      "\n"
+      "[Install]\n"
+      "WantedBy=multi-user.target\n");
+  return text.toUtf8();
+}
+
+QString serviceWorkingDirectory(const QString& name) {
+  QFile unit(serviceUnitFile(name));
+  if (!unit.open(QIODevice::ReadOnly)) return {};
+  const QString prefix = QStringLiteral("WorkingDirectory=");
+  for (const QString& line : QString::fromUtf8(unit.readAll()).split(QLatin1Char('\n')))
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).replace(QStringLiteral("%%"), QStringLiteral("%"));
+  return {};
+}
 
 bool isPendingServiceState(quint32 state) {
   return state == kServiceStartPending || state == kServiceStopPending || state == kServiceContinuePending ||
@@ -158,6 +236,19 @@ Error SystemdServiceControl::remove(const QString& name) {
   return {};
 }
 
+Error SystemdServiceControl::install(const ServiceDefinition& service) {
+  const auto list = services();
+  if (!list) return list.error();
+  for (const ServiceEntry& entry : *list)
+    if (entry.name.compare(serviceNameOf(service.name), Qt::CaseInsensitive) == 0) return alreadyInstalled();
+  if (const Error written = writeUnitFile(service); !written.ok()) return written;
+  run({QStringLiteral("daemon-reload")});  // a manager that does not run reads the unit when it starts
+  if (!service.autoStart) return {};
+  const Run enabled = run({QStringLiteral("enable"), serviceNameOf(service.name) + kUnitSuffix});
+  if (enabled.ran && enabled.exitCode == 0) return {};
+  return Error{ErrorKind::Refused, kErrorSuccess, enabled.errorText};
+}
+
 // ---- fake ----
 
 void FakeServiceControl::addService(const Service& service) {
@@ -235,8 +326,17 @@ Error FakeServiceControl::start(const QString& name) { return begin(name, true);
 
 Error FakeServiceControl::stop(const QString& name) { return begin(name, false); }
 
+Error FakeServiceControl::install(const ServiceDefinition& service) {
+  if (const Error error = reachability(); !error.ok()) return error;
+  if (find(service.name)) return alreadyInstalled();
+  if (const Error written = writeUnitFile(service); !written.ok()) return written;
+  addService({service.name, service.displayName, kServiceStopped, {}, {}});
+  return {};
+}
+
 Error FakeServiceControl::remove(const QString& name) {
   if (const Error error = openService(name); !error.ok()) return error;
+  QFile::remove(serviceUnitFile(find(name)->service.name));
   entries_.removeIf([&](const Entry& entry) { return entry.service.name.compare(name, Qt::CaseInsensitive) == 0; });
   return {};
 }

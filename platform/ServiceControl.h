@@ -52,6 +52,29 @@ struct ServiceEntry {
   QString displayName;
 };
 
+// What CreateService is told: the service's names and the program it runs.
+struct ServiceDefinition {
+  QString name;
+  QString displayName;
+  // An absolute path; run with the arguments as given, never through a shell.
+  QString program;
+  QStringList arguments;
+  // The folder the program starts in; none when empty.
+  QString workingDirectory;
+  // Started with the machine (AUTO_START), else only when asked (DEMAND_START).
+  bool autoStart = true;
+};
+
+// The unit file of a service installed by this system: "<name>.service" in the administrator's
+// unit folder /etc/systemd/system below the system root.
+QString serviceUnitFile(const QString& name);
+// The unit file's text for the definition. Every word of the command line is quoted and escaped,
+// so blanks, quotes, "%" and "$" in paths reach the program as they are.
+QByteArray serviceUnitText(const ServiceDefinition& service);
+// The WorkingDirectory of the service's unit file as serviceUnitText wrote it; empty when the
+// file or the setting is missing. It tells which installation a service belongs to.
+QString serviceWorkingDirectory(const QString& name);
+
 class ServiceControl {
  public:
   virtual ~ServiceControl() = default;
@@ -67,6 +90,9 @@ class ServiceControl {
   virtual Error stop(const QString& name) = 0;
   // Removes the service's registration.
   virtual Error remove(const QString& name) = 0;
+  // Installs a new service: writes its unit file (serviceUnitFile) and registers it, enabled
+  // when it starts with the machine; refused when a service of that name is installed already.
+  virtual Error install(const ServiceDefinition& service) = 0;
 };
 
 class SystemdServiceControl final : public ServiceControl {
@@ -79,6 +105,7 @@ class SystemdServiceControl final : public ServiceControl {
   Error start(const QString& name) override;
   Error stop(const QString& name) override;
   Error remove(const QString& name) override;
+  Error install(const ServiceDefinition& service) override;
 
  private:
   struct Run {
@@ -127,7 +154,10 @@ class FakeServiceControl final : public ServiceControl {
   Result<ServiceStatus> queryStatus(const QString& name) override;
   Error start(const QString& name) override;
   Error stop(const QString& name) override;
+  // Removes the entry and, as the real manager does, the unit file an install wrote.
   Error remove(const QString& name) override;
+  // Writes the unit file as the real manager does and adds the service, stopped.
+  Error install(const ServiceDefinition& service) override;
 
  private:
   struct Entry {
@@ -152,5 +182,6 @@ inline constexpr const char* kServiceDoesNotExistText = "The specified service d
 inline constexpr const char* kServiceAlreadyRunningText = "An instance of the service is already running.";
 inline constexpr const char* kServiceNotActiveText = "The service has not been started.";
 inline constexpr const char* kServiceManagerUnreachableText = "The service manager cannot be reached.";
+inline constexpr const char* kServiceExistsText = "The specified service already exists.";
 
 }  // namespace platform

@@ -13,6 +13,9 @@ PACKAGES=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc-dev odbc-mariadb
   desktop-file-utils
+  # systemd-analyze checks the H2 service's unit file. The package brings systemd's tools only;
+  # systemd-sysv, which would make systemd the init, is not installed.
+  systemd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -371,6 +371,12 @@ bool DeleteWinServiceEx(const QString& name, QString& error) {
   return removed.ok();
 }
 
+bool InstallWinServiceEx(const platform::ServiceDefinition& service, QString& error) {
+  const platform::Error installed = Context().ServiceManager().install(service);
+  error = installed.ok() ? QString() : installed.description();
+  return installed.ok();
+}
+
 bool DeleteWinService(const QString& name) {
   QString error;
   return DeleteWinServiceEx(name, error);

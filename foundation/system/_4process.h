@@ -14,6 +14,10 @@
 #include <QStringList>
 #include <QtGlobal>
 
+namespace platform {
+struct ServiceDefinition;
+}
+
 
 // ---- Versions, checksums and drives ------------------------------------------------------------
 
@@ -117,6 +121,8 @@ bool IsWinServiceInstalled(const QString& name, QStringList* list = nullptr);
 // success) when the service was found, and is left as it was otherwise.
 bool DeleteWinServiceEx(const QString& name, QString& error);
 bool DeleteWinService(const QString& name);
+// Installs a new service (CreateService); the error text is the manager's (empty after success).
+bool InstallWinServiceEx(const platform::ServiceDefinition& service, QString& error);
 // Starts a service on a machine (empty: this one; other machines cannot be reached) and waits
 // until it runs, it no longer makes progress, or kServiceWaitLimitMs have passed; true when it
 // runs. Error texts: the manager's, "OpenService: invalid handle", "StartService: failed".

@@ -9,6 +9,7 @@
 #include "database/exchange/OrlFunctions.h"
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
+#include "database/drivers/h2/ui/FDialogH2Config.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/VQExceptions.h"
@@ -61,6 +62,7 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       // The MySQL driver, for a network installation's catalogue on a MySQL server.
       {"OrlDbsDataMySQLDAC", InitializeOrlDbsDataMySQLDAC, {}},
       {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
+      {"FDialogH2Config", InitializeFDialogH2Config, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;

@@ -11,6 +11,7 @@
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
+#include "installer/steps/inst_H2Service.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
 
 #include "platform/PathConvention.h"
@@ -54,11 +55,9 @@ auto withTransferDialog(TVQFortDLG* dialog, const char* text, Run run) {
   return run(progress);
 }
 
-void runServiceStep(const std::function<void(const QString&)>& step, const char* what) {
-  if (step)
-    step(GetInstDir());
-  else
-    qCInfo(lcCopySteps).noquote() << "H2 database service not touched (" << what << "): this installer does not set it up.";
+// The step given, else the installation's real service set-up.
+void runServiceStep(const std::function<void(const QString&)>& step, void (*setUp)(const QString&)) {
+  (step ? step : setUp)(GetInstDir());
 }
 
 }  // namespace
@@ -220,13 +219,13 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     page.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
       page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr);
-    if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Remove, "stop");
+    if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Remove, RemoveH2ServiceStep);
   };
   steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.SourceFiles, page.TargetFiles); };
   steps.AfterCopy = [shared](TCopyFileDLg& page) {
     const TCopyStepState state = CopyStepStateOf(page);
     AdjustInstalledProject(TCopyPageKind::Plain);
-    if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Update, "update");
+    if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Update, UpdateH2ServiceStep);
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(shared->transfer, state.UserTableFolder, shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
   };

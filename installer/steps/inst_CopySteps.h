@@ -7,7 +7,7 @@
 //
 // The user-table transfer and the H2 service belong to other layers: they come in as functions.
 // A transfer left empty only logs that the tables were not carried over; a service step left
-// empty logs that the service was not touched.
+// empty is the real set-up (inst_H2Service.h).
 
 #include <QDate>
 #include <QString>

@@ -116,3 +116,58 @@ TEST_F(SystemdServiceControlTest, RemovesOnlyAnInstalledUnitFile) {
 }
 
 }  // namespace
+
+namespace {
+
+platform::ServiceDefinition definitionWithAwkwardPaths(const QString& folder) {
+  platform::ServiceDefinition service;
+  service.name = QStringLiteral("H2Server");
+  service.displayName = QStringLiteral("H2 Server 100%");
+  service.program = QStringLiteral("/usr/bin/env");
+  service.arguments = {QStringLiteral("-baseDir"), folder + QStringLiteral("/a \"b\" $HOME %n\\c")};
+  service.workingDirectory = folder + QStringLiteral("/50% off");
+  return service;
+}
+
+class ServiceInstall : public testsupport::TempEnvironmentTest {};
+
+TEST_F(ServiceInstall, TheUnitFileQuotesEveryWordSoNothingIsExpanded) {
+  const QString text = QString::fromUtf8(platform::serviceUnitText(definitionWithAwkwardPaths(QStringLiteral("/srv"))));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nDescription=H2 Server 100%%\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nWorkingDirectory=/srv/50%% off\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nExecStart=\"/usr/bin/env\" \"-baseDir\" \"/srv/a \\\"b\\\" $$HOME %%n\\\\c\"\n")))
+      << text.toStdString();
+}
+
+TEST_F(ServiceInstall, TheFakeWritesTheUnitBelowTheSystemRootAndRemovesItWithTheService) {
+  platform::FakeServiceControl control;
+  const platform::ServiceDefinition service = definitionWithAwkwardPaths(root());
+  ASSERT_TRUE(control.install(service).ok());
+  const QString unit = systemRoot() + QStringLiteral("/etc/systemd/system/H2Server.service");
+  EXPECT_EQ(platform::serviceUnitFile(QStringLiteral("H2Server")), unit);
+  EXPECT_EQ(contentOf(unit), platform::serviceUnitText(service));
+  EXPECT_EQ(platform::serviceWorkingDirectory(QStringLiteral("H2Server")), service.workingDirectory);
+  EXPECT_EQ(control.service(QStringLiteral("h2server"))->state, platform::kServiceStopped);
+  EXPECT_EQ(control.install(service).kind, platform::ErrorKind::AlreadyExists);
+
+  ASSERT_TRUE(control.remove(QStringLiteral("H2Server")).ok());
+  EXPECT_FALSE(QFile::exists(unit));
+  EXPECT_EQ(platform::serviceWorkingDirectory(QStringLiteral("H2Server")), QString());
+}
+
+TEST_F(SystemdServiceControlTest, InstallsANewUnitEnablesItAndRefusesAnInstalledName) {
+  platform::SystemdServiceControl control(systemctl_);
+  platform::ServiceDefinition service = definitionWithAwkwardPaths(root());
+  service.name = QStringLiteral("KorvaneH2");
+  const platform::Error error = control.install(service);
+  EXPECT_TRUE(error.ok()) << error.description().toStdString();
+  EXPECT_EQ(contentOf(systemRoot() + QStringLiteral("/etc/systemd/system/KorvaneH2.service")), platform::serviceUnitText(service));
+  EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password daemon-reload")));
+  EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password enable KorvaneH2.service")));
+
+  service.name = QStringLiteral("h2server");
+  EXPECT_EQ(control.install(service).kind, platform::ErrorKind::AlreadyExists);
+  EXPECT_FALSE(QFile::exists(systemRoot() + QStringLiteral("/etc/systemd/system/h2server.service")));
+}
+
+}  // namespace

@@ -5,7 +5,10 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/steps/inst_H2Service.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
+#include "foundation/system/_4process.h"
+#include "platform/ServiceControl.h"
 
 #include "tests/installer/base/InstallerFixture.h"
 
@@ -20,6 +23,7 @@
 namespace {
 
 using testsupport::InstallerTest;
+using testsupport::UninstallLogList;
 
 const QString kZero = QStringLiteral("0");
 const QDate kDay(2026, 3, 9);
@@ -272,11 +276,18 @@ TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
   run.AfterCopy(*page);
   EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("^(stop|update) "))),
             QStringList({QStringLiteral("stop ") + instDir, QStringLiteral("update ") + instDir}));
-  // Without the service's set-up the steps only say so.
+  // Without steps of their own the page sets up the installation's service (with the test's
+  // service manager, a fake).
   service = {};
-  calls.clear();
-  steps().BeforeCopy(*page);
-  EXPECT_TRUE(calls.filter(QStringLiteral("stop")).isEmpty());
+  const TCopySurroundingSteps real = steps();
+  real.BeforeCopy(*page);
+  real.AfterCopy(*page);
+  QString port;
+  GetH2ServicePort(instDir, port);
+  const QString name = QString::fromUtf16(kH2ServiceNamePrefix) + port;
+  EXPECT_TRUE(IsWinServiceRunning(QString(), name));
+  EXPECT_TRUE(QFileInfo::exists(platform::serviceUnitFile(name)));
+  EXPECT_EQ(UninstallLogList(instDir, QStringLiteral("Error")), QStringList());
 }
 
 TEST_F(CopyPageSteps, ADraftdeskUpdateKeepsNoBackupAndCarriesNoTables) {

@@ -1,6 +1,7 @@
-// The screenshot program (tests/foundation/ui/screenshots/DialogScreenshots.h) with the scenes of
-// every layer, the database layer's forms last: the login dialog for a server and for an alias,
-// the automatic-login form, and the base of the drivers' settings dialogs.
+// The database layer's scenes of the screenshot program: the login dialog for a server and for an
+// alias, the automatic-login form, and the base of the drivers' settings dialogs.
+
+#include "tests/database/core/ui/screenshots/DatabaseScreenshots.h"
 
 #include "config/store/OrlConfigExe.h"
 #include "database/core/ui/OrlConfigureForm.h"
@@ -87,12 +88,13 @@ void configureForm() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QList<screenshots::Scene> scenes = screenshots::FoundationScenes();
-  scenes += screenshots::ConfiguredFormScenes();
-  scenes.append({QStringLiteral("DatabaseLogin"), serverLogin});
-  scenes.append({QStringLiteral("DatabaseAliasLogin"), aliasLogin});
-  scenes.append({QStringLiteral("LoginInfos"), loginInfos});
-  scenes.append({QStringLiteral("ConfigureForm"), configureForm});
-  return screenshots::RunScreenshots(argc, argv, scenes);
+namespace screenshots {
+
+QList<Scene> DatabaseScenes() {
+  return {{QStringLiteral("DatabaseLogin"), serverLogin},
+          {QStringLiteral("DatabaseAliasLogin"), aliasLogin},
+          {QStringLiteral("LoginInfos"), loginInfos},
+          {QStringLiteral("ConfigureForm"), configureForm}};
 }
+
+}  // namespace screenshots
