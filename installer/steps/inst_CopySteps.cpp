@@ -10,8 +10,12 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
+#include "platform/FileLayer.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -24,6 +28,10 @@ Q_LOGGING_CATEGORY(lcCopySteps, "korvane.install.copy")
 const QString kH2 = QStringLiteral("H2Database");
 const QString kProjectFileName = QStringLiteral("Orl.vqk");
 const QString kLocalDatabase = QStringLiteral("QXLocal");
+constexpr char16_t kUserTablesNotImportedText[] =
+    u"!!Die Benutzertabellen der früheren Installation konnten nicht übernommen werden.";
+constexpr char16_t kOldDatabaseKeptText[] =
+    u"!!Die Benutzertabellen der früheren Installation konnten nicht gesichert werden. Ihre Datenbank wurde aufbewahrt:";
 
 QString installedProjectFile() { return JoinInstallPath(GetInstDir(), kProjectFileName); }
 
@@ -47,6 +55,33 @@ auto withTransferDialog(TVQFortDLG* dialog, const char* text, Run run) {
     ReportUserTableProgress(dialog, position, caption, maximum);
   };
   return run(progress);
+}
+
+// The first of the numbered names that nothing in the file system takes (a dangling link counts).
+template <typename Name>
+QString firstFreeName(Name name) {
+  for (int number = 1;; ++number) {
+    const QString candidate = name(number);
+    if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
+  }
+}
+
+// Appends items to lists of the uninstall log; with unique, items a list holds already are left out.
+void appendToUninstallLog(const QList<std::pair<QString, QStringList>>& lists, bool unique) {
+  const QString path = JoinInstallPath(GetInstDir(), GetLogFile());
+  try {
+    TOrlConfigXML log;
+    log.OpenFile(path);
+    for (const auto& [name, items] : lists) {
+      QStringList list;
+      ReadUninstallLogList(&log, name, list);
+      for (const QString& item : items)
+        if (!unique || !list.contains(item)) list << item;
+      WriteUninstallLogList(&log, name, list);
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcCopySteps).noquote() << "Uninstall log not written:" << path << e.what();
+  }
 }
 
 void runServiceStep(const std::function<void(const QString&)>& step, const char* what) {
@@ -83,9 +118,10 @@ void StorePersonalDataFolder() {
   if (IsUseLocalPath()) StorePersonalDataDir(GetPersonalDir(), true);
 }
 
-QString ProjectBackupFile(const QString& installFolder, const QDate& day) {
+QString ProjectBackupFile(const QString& installFolder, const QDate& day, int number) {
+  const QString numbered = number > 1 ? QLatin1Char('_') + QString::number(number) : QString();
   return JoinInstallPath(installFolder, QFileInfo(kProjectFileName).completeBaseName() + QLatin1Char('_') +
-                                            day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".~wk"));
+                                            day.toString(QStringLiteral("yyyyMMdd")) + numbered + QStringLiteral(".~wk"));
 }
 
 QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
@@ -97,14 +133,67 @@ QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
   if (state.IsDraftdesk) return {};
   // The plain page in CD mode leaves the installed project as it is: the catalogue runs from the medium.
   if (state.Kind == TCopyPageKind::Plain && GetSelectModeNumber() == QLatin1String("1")) return {};
-  const QString backup = ProjectBackupFile(installFolder, day);
-  try {
-    CopyFileWithProgress(installedProjectFile(), backup);
-  } catch (const std::exception& e) {
-    qCInfo(lcCopySteps).noquote() << "No backup of the project file:" << backup << e.what();
+  const QString project = installedProjectFile();
+  if (!WideFileExists(project)) return {};
+  // The copy never replaces a file: a backup that appears meanwhile moves it on to the next name.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString backup = firstFreeName([&](int number) { return ProjectBackupFile(installFolder, day, number); });
+    if (platform::copyFile(project, backup, true)) return backup;
+    if (!QFileInfo::exists(backup)) {
+      qCInfo(lcCopySteps).noquote() << "No backup of the project file:" << backup << LastErrorTextShort();
+      return {};
+    }
+  }
+  return {};
+}
+
+QString KeptH2DatabaseFolder(const QString& installFolder, const QDate& day, int number) {
+  const QString numbered = number > 1 ? QLatin1Char('_') + QString::number(number) : QString();
+  return JoinInstallPath(installFolder, QStringLiteral("QXData_") + day.toString(QStringLiteral("yyyyMMdd")) + numbered);
+}
+
+QString SetAsideOldH2Database(const QDate& day) {
+  const QString installFolder = ExistingInstallFolder();
+  if (installFolder.isEmpty()) return {};
+  const QString data = JoinInstallPath(installFolder, QStringLiteral("DATA"));
+  const QStringList names = QDir(data).entryList({QStringLiteral("QXData.*")}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                                                   QDir::System | QDir::NoDotAndDotDot);
+  QStringList database;
+  for (const QString& name : names)
+    if (name.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive)) database << name;
+  if (database.isEmpty()) return {};
+  const QString kept = firstFreeName([&](int number) { return KeptH2DatabaseFolder(installFolder, day, number); });
+  if (!QDir().mkpath(kept)) {
+    qCWarning(lcCopySteps).noquote() << "The earlier database could not be set aside: the folder" << kept << "cannot be made.";
     return {};
   }
-  return backup;
+  // Renamed within the installation's file system: each file is either still in DATA or kept.
+  for (const QString& name : database)
+    if (!platform::renameFile(JoinInstallPath(data, name), JoinInstallPath(kept, name)))
+      qCWarning(lcCopySteps).noquote() << "Not set aside:" << JoinInstallPath(data, name) << LastErrorTextShort();
+  qCWarning(lcCopySteps).noquote() << "The user tables of the earlier installation could not be exported; its database is kept in"
+                                   << kept;
+  return kept;
+}
+
+QStringList InstallationDatabaseFiles(const QString& installFolder) {
+  QStringList files;
+  for (const char* folderName : {"DATA", "LOCAL"}) {
+    const QString folder = JoinInstallPath(installFolder, QLatin1String(folderName));
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      const QString top = QDir(folder).relativeFilePath(file).section(QLatin1Char('/'), 0, 0);
+      if (top.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive) || top.startsWith(kLocalDatabase + u'.', Qt::CaseInsensitive))
+        files << file;
+    }
+  }
+  files.sort();
+  return files;
+}
+
+void RecordInUninstallLog(const QStringList& files) {
+  if (!files.isEmpty()) appendToUninstallLog({{QStringLiteral("Files"), files}}, true);
 }
 
 void BackupFilesFromList() { BackupListedFiles(GetBackupList(), false); }
@@ -154,16 +243,24 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
   if (position % 100 == 0) dialog->Cancelled();
 }
 
-QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog) {
+QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog, const QDate& day, QString* keptDatabase) {
   if (!transfer.ExportTables) {
     qCInfo(lcCopySteps).noquote() << "User tables of the earlier installation not carried over: no transfer in this installer.";
     return {};
   }
+  qCInfo(lcCopySteps).noquote() << "User tables: export begins";
   const QString folder = withTransferDialog(dialog, "!!Lokale Tabellen werden gesichert.", [&](const TUserTableProgress& progress) {
     return transfer.ExportTables(installedProjectFile(), progress);
   });
-  // The old database files go only after a complete export.
-  if (!folder.isEmpty()) DeleteH2DataFiles(kH2);
+  qCInfo(lcCopySteps).noquote() << "User tables: export ends" << (folder.isEmpty() ? QStringLiteral("without an export") : folder);
+  // The old database files go only after a complete export; after one that failed they are kept,
+  // away from the new database.
+  if (!folder.isEmpty()) {
+    DeleteH2DataFiles(kH2);
+  } else {
+    const QString kept = SetAsideOldH2Database(day);
+    if (keptDatabase != nullptr) *keptDatabase = kept;
+  }
   return folder;
 }
 
@@ -172,9 +269,17 @@ void ImportUserTablesStep(const TUserTableTransfer& transfer, const QString& fol
     qCInfo(lcCopySteps).noquote() << "User tables not imported: no transfer in this installer.";
     return;
   }
-  withTransferDialog(dialog, "!!Lokale Tabellen werden konvertiert.", [&](const TUserTableProgress& progress) {
-    transfer.ImportTables(installedProjectFile(), folder, progress);
+  qCInfo(lcCopySteps).noquote() << "User tables: import begins" << folder;
+  const bool imported = withTransferDialog(dialog, "!!Lokale Tabellen werden konvertiert.", [&](const TUserTableProgress& progress) {
+    return transfer.ImportTables(installedProjectFile(), folder, progress);
   });
+  qCInfo(lcCopySteps).noquote() << "User tables: import ends" << (imported ? "" : "without carrying them over");
+  if (imported) return;
+  // The export stays for the next run, which imports it; the run itself has failed.
+  qCWarning(lcCopySteps).noquote() << "The user tables could not be imported; the export stays for the next run:" << folder;
+  appendToUninstallLog({{QStringLiteral("Error"), {folder}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kUserTablesNotImportedText)}}},
+                       false);
+  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
 TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service, std::function<QDate()> today) {
@@ -183,6 +288,10 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     TH2ServiceSteps service;
     std::function<QDate()> today;
     std::unique_ptr<TVQFortDLG> dialog;
+    // The installation's database files before the run: those that the run makes besides the
+    // copied ones go into the uninstall record.
+    QStringList databaseFilesBefore;
+    QString keptDatabase;
     // The page's window owns the dialog's place on the screen; made at the first transfer only.
     // A page the wizard does not show (the unattended run) transfers without a window.
     TVQFortDLG* Dialog(TCopyFileDLg& page) {
@@ -191,15 +300,18 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
       return dialog.get();
     }
   };
-  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(service), std::move(today), nullptr});
+  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(service), std::move(today), nullptr, {}, {}});
   TCopySurroundingSteps steps;
   steps.BeforeCopy = [shared](TCopyFileDLg& page) {
     StorePersonalDataFolder();
     TCopyStepState state = CopyStepStateOf(page);
+    shared->databaseFilesBefore = InstallationDatabaseFiles(GetInstDir());
+    shared->keptDatabase.clear();
     BackupProjectFile(state, shared->today());
     page.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr);
+      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr,
+                                                  shared->today(), &shared->keptDatabase);
     if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Remove, "stop");
   };
   steps.BackupListedFiles = [](TCopyFileDLg&) { BackupFilesFromList(); };
@@ -209,6 +321,17 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Update, "update");
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(shared->transfer, state.UserTableFolder, shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
+    // The database files the run made (the user tables' database of an installation that had
+    // none, say) belong to the installation like the copied ones.
+    QStringList made;
+    for (const QString& file : InstallationDatabaseFiles(GetInstDir()))
+      if (!shared->databaseFilesBefore.contains(file)) made << file;
+    RecordInUninstallLog(made);
+    // The kept database is named in the log; it is the user's, so no uninstall record lists it.
+    if (!shared->keptDatabase.isEmpty())
+      appendToUninstallLog({{QStringLiteral("Warning"), {shared->keptDatabase}},
+                            {QStringLiteral("Warningtext"), {QString::fromUtf16(kOldDatabaseKeptText)}}},
+                           false);
   };
   return steps;
 }

@@ -1362,6 +1362,9 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
   const QString source = (prefix + table).toLower();
   const bool userTable = IsUserTable(table);
   copies_.remove((prefix + table).toUpper());
+  // Once renamed, the copy is no table to link any more: kept in the list, every later linking
+  // would try it and fail.
+  extraLinkedTables_.removeIf([&source](const QString& linked) { return linked.toLower() == source; });
   ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
     RunSchemaStatement(QStringLiteral("drop table if exists ") + target, userTable, local);
     if (userTable) {
