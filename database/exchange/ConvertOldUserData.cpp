@@ -6,6 +6,7 @@
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
 #include "foundation/system/_4FilesSearch.h"
+#include "platform/FileLayer.h"
 #include "platform/SharedFile.h"
 
 #include <QDir>
@@ -13,9 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -65,21 +63,17 @@ bool ReadBack(const QString& folder, const QString& table, qint32 rowsWritten) {
   return complete && rows == rowsWritten;
 }
 
-// Every file below the folder and the folder's own entries reach the disk, so that a marker
-// written after them never stands for files the system still held in memory. False when one
-// could not be synced.
-bool SyncTree(const QString& folder) {
+// Every file below the folder reaches the disk, so that the marker written after them (which
+// syncs the folder's entries with it) never stands for files the system still held in memory.
+// False when one could not be synced.
+bool SyncFiles(const QString& folder) {
   bool synced = true;
-  const auto sync = [&synced](const QString& path, int flags) {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (descriptor < 0 || ::fsync(descriptor) != 0) synced = false;
-    if (descriptor >= 0) ::close(descriptor);
-  };
   QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (files.hasNext()) sync(files.next(), O_RDONLY);
-  QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-  while (folders.hasNext()) sync(folders.next(), O_RDONLY | O_DIRECTORY);
-  sync(folder, O_RDONLY | O_DIRECTORY);
+  while (files.hasNext()) {
+    platform::File file =
+        platform::File::open(files.next(), platform::FileAccess::Read, platform::FileShare::DenyNone, platform::FileCreation::OpenExisting);
+    if (!file.isOpen() || !file.sync()) synced = false;
+  }
   return synced;
 }
 
@@ -150,7 +144,7 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
     complete = false;
   }
   // The marker is written last, after every file is on the disk, and appears whole by a rename.
-  if (complete && !SyncTree(folder)) complete = false;
+  if (complete && !SyncFiles(folder)) complete = false;
   if (complete &&
       !platform::replaceFile(XmlFolderPath(folder, QString::fromUtf16(UserTableExportCompleteName)),
                              summary.join(QStringLiteral("\r\n")).toUtf8() + "\r\n", 0644)) {

@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CopySteps.h"
 
+#include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/FileUtil.h"
@@ -211,6 +212,12 @@ void AdjustInstalledProject(TCopyPageKind kind) {
   // A network installation keeps its database on the server.
   if (GetDatanbankAlias() == kH2 && (kind == TCopyPageKind::CdSet || !IsH2NetworkMode()))
     project.WritePath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), local);
+  // The column types the schema fixes (the price column of PREISE) are written into the project
+  // whenever a database description is made from it. Made here, they are in the project of every
+  // update, whether or not the user tables' import ran: a re-run after a kill and an update whose
+  // export failed write the same project file as an update that ran through.
+  TOrlDataBaseDescription description;
+  project.AssignDatabaseDescriptionTo(description);
   project.EndCache();
 }
 

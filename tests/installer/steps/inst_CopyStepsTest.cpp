@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CopySteps.h"
 
+#include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
@@ -161,6 +162,9 @@ TEST_F(CopySteps, TheInstalledProjectLosesItsCdStartAndGetsItsLocalFolderUnlessH
     EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
     EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), QString()),
               installed(QString::fromLatin1(QByteArray(mode) == "2" ? "DATA" : "LOCAL")));
+    // The price column's type is in the project whether or not the user tables are imported
+    // afterwards (only their import wrote it before).
+    EXPECT_EQ(project.ReadInteger(QStringLiteral("DATABASE\\TABLES\\PREISE\\Felder\\P_PREIS\\Typ"), 0), int(dtPreis));
   }
   // A missing project file is not made.
   QFile::remove(installed(QStringLiteral("Orl.vqk")));
