@@ -715,8 +715,10 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
               static_cast<long long>(reference.timeline.importEnds));
 
   int inExport = 0, inImport = 0, elsewhere = 0, ended = 0;
-  for (int kill = 0; kill < kills; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill) + ", seed " + std::to_string(seed));
+  // A run that ends before its moment is not counted as a kill: the runs go on until the number of
+  // kills is reached (a bounded number of runs).
+  for (int kill = 0; inExport + inImport + elsewhere < kills && kill < 3 * kills; ++kill) {
+    SCOPED_TRACE("run " + std::to_string(kill) + ", seed " + std::to_string(seed));
     const TKillAt at = kill % 4 == 0 ? TKillAt::InTheExport : kill % 4 == 1 ? TKillAt::InTheImport : TKillAt::Anywhere;
     const Timeline& t = reference.timeline;
     const qint64 span = at == TKillAt::InTheExport ? t.exportEnds - t.exportBegins
@@ -744,8 +746,9 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
     EXPECT_EQ(contentOf(installed(QStringLiteral("Orl.vqk"))), project);
   }
   std::printf("carry-over killed %d times (seed %u): %d inside the export, %d inside the import, %d elsewhere, "
-              "%d runs ended before their kill; every next run ended with 0 and kept all %lld rows\n",
+              "and %d runs ended before their moment; every next run ended with 0 and kept all %lld rows\n",
               kills, seed, inExport, inImport, elsewhere, ended, static_cast<long long>(before.size()));
+  EXPECT_EQ(inExport + inImport + elsewhere, kills);
   EXPECT_GE(inExport + inImport, kills / 4);
 }
 
