@@ -5,7 +5,12 @@
 #include "database/core/OrlDbsExe.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
+#include "foundation/system/_4FilesSearch.h"
+#include "platform/FileLayer.h"
+#include "platform/SharedFile.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -58,6 +63,30 @@ bool ReadBack(const QString& folder, const QString& table, qint32 rowsWritten) {
   return complete && rows == rowsWritten;
 }
 
+// Every file below the folder reaches the disk, so that the marker written after them (which
+// syncs the folder's entries with it) never stands for files the system still held in memory.
+// False when one could not be synced.
+bool SyncFiles(const QString& folder) {
+  bool synced = true;
+  QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    platform::File file =
+        platform::File::open(files.next(), platform::FileAccess::Read, platform::FileShare::DenyNone, platform::FileCreation::OpenExisting);
+    if (!file.isOpen() || !file.sync()) synced = false;
+  }
+  return synced;
+}
+
+// Removes what an export left in its folder, and the folder.
+void RemoveExport(const QString& folder) {
+  if (!QFileInfo::exists(folder)) return;
+  // The marker goes first: a folder that loses only part of its files is never taken as complete.
+  QFile::remove(XmlFolderPath(folder, QString::fromUtf16(UserTableExportCompleteName)));
+  QStringList errors;
+  if (DeleteFolderTree(folder, true, false, &errors) != 0 || QFileInfo::exists(folder))
+    qWarning().noquote() << "The user-table export" << folder << "could not be removed:" << errors.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 QStringList OldUserTables() {
@@ -65,15 +94,35 @@ QStringList OldUserTables() {
           kPreise,                  QStringLiteral("SBDETAIL"), QStringLiteral("SBADR")};
 }
 
+QString UserTableExportFolder(const QString& projectFile) {
+  return XmlFolderPath(QFileInfo(projectFile).absolutePath(), QString::fromUtf16(UserTableExportFolderName));
+}
+
+bool IsCompleteUserTableExport(const QString& folder) {
+  return !folder.isEmpty() && QFileInfo(XmlFolderPath(folder, QString::fromUtf16(UserTableExportCompleteName))).isFile();
+}
+
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress) {
   outFolder.clear();
+  const QString folder = UserTableExportFolder(projectFile);
+  if (IsCompleteUserTableExport(folder)) {
+    // An earlier run finished this export and was ended before its import was through: the
+    // database it was read from may be gone or half-filled by now, so the export is what counts.
+    qInfo().noquote() << "A complete export of the user tables is there from an earlier run; it is imported:" << folder;
+    outFolder = folder;
+    return true;
+  }
+  if (QFileInfo::exists(folder)) {
+    qInfo().noquote() << "An incomplete export of the user tables from an earlier run is discarded:" << folder;
+    RemoveExport(folder);
+  }
   if (!QFile::exists(projectFile)) return false;
-  const QString folder = QFileInfo(projectFile).absolutePath();
-  QStringList written;
+  QStringList summary;
   bool complete = false;
   try {
     TOpenProject project(projectFile);
     if (!project.database.GetActive()) return false;
+    if (!QDir().mkpath(folder)) throw VQException(QStringLiteral("The folder %1 cannot be made.").arg(folder));
     complete = true;
     for (const QString& table : OldUserTables()) {
       TExportTableToXMLClass exporter(project.database, folder);
@@ -83,49 +132,56 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
           progress(position, maximum, text, cancel);
           cancelled = cancelled || cancel;
         };
-      try {
-        exporter.ExportTable(table, nullptr);
-      } catch (...) {
-        written << exporter.WrittenFiles;
-        throw;
-      }
-      written << exporter.WrittenFiles;
+      exporter.ExportTable(table, nullptr);
       if (cancelled) complete = false;
       if (!complete) break;
       if (project.database.TableExists(table)) complete = ReadBack(folder, table, exporter.RowsWritten);
       if (!complete) break;
+      summary << table + u'=' + QString::number(exporter.RowsWritten);
     }
   } catch (const std::exception& error) {
     qWarning() << "The user tables of" << projectFile << "could not be exported:" << error.what();
     complete = false;
   }
+  // The marker is written last, after every file is on the disk, and appears whole by a rename.
+  if (complete && !SyncFiles(folder)) complete = false;
+  if (complete &&
+      !platform::replaceFile(XmlFolderPath(folder, QString::fromUtf16(UserTableExportCompleteName)),
+                             summary.join(QStringLiteral("\r\n")).toUtf8() + "\r\n", 0644)) {
+    qWarning().noquote() << "The user-table export" << folder << "could not be marked complete.";
+    complete = false;
+  }
   if (!complete) {
-    for (const QString& file : written) QFile::remove(file);
+    RemoveExport(folder);
     return false;
   }
   outFolder = folder;
   return true;
 }
 
-void ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress) {
-  if (folder.isEmpty() || !QFile::exists(projectFile)) return;
+bool ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress) {
+  if (folder.isEmpty() || !QFile::exists(projectFile)) return false;
+  if (!IsCompleteUserTableExport(folder)) {
+    qWarning().noquote() << "The user-table export" << folder << "is not complete; it is not imported.";
+    return false;
+  }
   try {
     TOpenProject project(projectFile);
     const bool copyPreise = project.config.ReadBool(QString::fromUtf16(CopyPreiseKey), false);
-    if (!project.database.GetActive()) return;
+    if (!project.database.GetActive()) return false;
     TOrlDataBaseDescription description;
     project.config.AssignDatabaseDescriptionTo(description);
     QStringList tables = OldUserTables();
     tables.removeAll(kPreise);
     if (copyPreise) tables << kPreise;
     project.database.CreateTables(description, tables, false, nullptr, QString(), nullptr, 0);
-    QStringList files;
     for (const QString& table : tables)
-      ImportTableFromXMLChecked(project.database, table, folder, true, {}, {}, 0, &files, progress);
-    if (!copyPreise) files << ListExchangeFilesOf(folder, kPreise);
-    files.removeDuplicates();
-    for (const QString& file : files) QFile::remove(file);
+      ImportTableFromXMLChecked(project.database, table, folder, true, {}, {}, 0, nullptr, progress);
   } catch (const std::exception& error) {
     qWarning() << "The user tables could not be carried over into" << projectFile << ":" << error.what();
+    return false;
   }
+  // Every table is in: the export has done its work.
+  RemoveExport(folder);
+  return true;
 }

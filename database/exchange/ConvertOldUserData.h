@@ -1,8 +1,16 @@
 #pragma once
 // Carrying the user's own tables (notes, order lists, prices, shopping-basket tables) of an
 // earlier installation into a new one: before the new data replaces the old, the tables are
-// written as XML files beside the old project file; after the copy they are read into the new
-// installation's database and the files written for them are deleted, and only those.
+// written as XML files into a folder of the installation's own; after the copy they are read into
+// the new installation's database, and only once that has succeeded does the folder go.
+//
+// The carry-over survives a run killed at any moment. The export is marked complete last, by a
+// marker file renamed into place once every table is written, read back and on the disk. A run
+// that finds a complete export imports that one and never exports over it: the database it came
+// from may already be replaced or half-imported. A run that finds an incomplete one discards it
+// and exports again, from a database that nothing has touched yet (the old files go and the import
+// starts only after a complete export). After the import the marker goes first, then the files:
+// a run killed in between finds an incomplete export of a database that is whole.
 
 #include "database/exchange/OrlDbsXMLFiles.h"
 
@@ -13,17 +21,27 @@
 QStringList OldUserTables();
 // The configuration value that carries the prices over as well (default false).
 inline constexpr char16_t CopyPreiseKey[] = u"VELDRA\\Export\\CD\\CopyPreise";
+// The folder of the export, inside the installation (the project file's folder), and the marker
+// that says it is complete.
+inline constexpr char16_t UserTableExportFolderName[] = u"UserTableExport";
+inline constexpr char16_t UserTableExportCompleteName[] = u"EXPORT.COMPLETE";
 
-// Exports the user tables of the installation whose project file this is into the project
-// file's folder, then reads every written file back and checks it against the table. True, with
-// that folder in outFolder, only when every table is exported completely and read back: only
-// then may the old tables be removed. Otherwise outFolder is empty and the files written are
-// gone again. Raises nothing.
+// The export folder of the installation whose project file this is.
+QString UserTableExportFolder(const QString& projectFile);
+// The folder holds an export that was finished: its marker is there.
+bool IsCompleteUserTableExport(const QString& folder);
+
+// Exports the user tables of the installation whose project file this is into its export folder,
+// then reads every written file back and checks it against the table; the marker is written when
+// all is there. A complete export found in the folder is taken as it is, without exporting; an
+// incomplete one is removed first. True, with the folder in outFolder, when a complete export is
+// there: only then may the old tables be removed. Otherwise outFolder is empty and nothing of an
+// export is left. Raises nothing.
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress);
 
-// Reads the exported user tables into the database of the (new) project file and deletes the
-// exchange files they came from: the files each import read, and, when the prices are not
-// carried over, PREISE.XML, PREISE<n>.XML and the BLOB files these name. Other files of the
-// folder are never touched. Does nothing for an empty folder; raises nothing, and a failed
-// import leaves its files in place.
-void ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress);
+// Reads a complete export into the database of the (new) project file: every user table is made
+// anew and filled (PREISE only when the prices are carried over). Once every table is in, the
+// export folder goes, its marker first. True when the tables were carried over. An empty folder or
+// one that is not complete is never read; a failed import leaves the folder as it is, for the next
+// run. Raises nothing.
+bool ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress);

@@ -123,7 +123,7 @@ TUserTableTransfer OldUserTableTransfer() {
     return folder;
   };
   transfer.ImportTables = [report](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
-    ImportOldUserTables(projectFile, folder, report(progress));
+    return ImportOldUserTables(projectFile, folder, report(progress));
   };
   return transfer;
 }

@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CopySteps.h"
 
+#include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/FileUtil.h"
@@ -13,10 +14,12 @@
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_H2Service.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
+#include "platform/FileLayer.h"
 
 #include "platform/PathConvention.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
@@ -30,6 +33,10 @@ Q_LOGGING_CATEGORY(lcCopySteps, "korvane.install.copy")
 const QString kH2 = QStringLiteral("H2Database");
 const QString kProjectFileName = QStringLiteral("Orl.vqk");
 const QString kLocalDatabase = QStringLiteral("QXLocal");
+constexpr char16_t kUserTablesNotImportedText[] =
+    u"!!Die Benutzertabellen der früheren Installation konnten nicht übernommen werden.";
+constexpr char16_t kOldDatabaseKeptText[] =
+    u"!!Die Benutzertabellen der früheren Installation konnten nicht gesichert werden. Ihre Datenbank wurde aufbewahrt:";
 
 QString installedProjectFile() { return JoinInstallPath(GetInstDir(), kProjectFileName); }
 
@@ -53,6 +60,33 @@ auto withTransferDialog(TVQFortDLG* dialog, const char* text, Run run) {
     ReportUserTableProgress(dialog, position, caption, maximum);
   };
   return run(progress);
+}
+
+// The first of the numbered names that nothing in the file system takes (a dangling link counts).
+template <typename Name>
+QString firstFreeName(Name name) {
+  for (int number = 1;; ++number) {
+    const QString candidate = name(number);
+    if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
+  }
+}
+
+// Appends items to lists of the uninstall log; with unique, items a list holds already are left out.
+void appendToUninstallLog(const QList<std::pair<QString, QStringList>>& lists, bool unique) {
+  const QString path = JoinInstallPath(GetInstDir(), GetLogFile());
+  try {
+    TOrlConfigXML log;
+    log.OpenFile(path);
+    for (const auto& [name, items] : lists) {
+      QStringList list;
+      ReadUninstallLogList(&log, name, list);
+      for (const QString& item : items)
+        if (!unique || !list.contains(item)) list << item;
+      WriteUninstallLogList(&log, name, list);
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcCopySteps).noquote() << "Uninstall log not written:" << path << e.what();
+  }
 }
 
 // The step given, else the installation's real service set-up.
@@ -87,9 +121,10 @@ void StorePersonalDataFolder() {
   if (IsUseLocalPath()) StorePersonalDataDir(GetPersonalDir(), true);
 }
 
-QString ProjectBackupFile(const QString& installFolder, const QDate& day) {
+QString ProjectBackupFile(const QString& installFolder, const QDate& day, int number) {
+  const QString numbered = number > 1 ? QLatin1Char('_') + QString::number(number) : QString();
   return JoinInstallPath(installFolder, QFileInfo(kProjectFileName).completeBaseName() + QLatin1Char('_') +
-                                            day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".~wk"));
+                                            day.toString(QStringLiteral("yyyyMMdd")) + numbered + QStringLiteral(".~wk"));
 }
 
 QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
@@ -101,14 +136,67 @@ QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
   if (state.IsDraftdesk) return {};
   // The plain page in CD mode leaves the installed project as it is: the catalogue runs from the medium.
   if (state.Kind == TCopyPageKind::Plain && GetSelectModeNumber() == QLatin1String("1")) return {};
-  const QString backup = ProjectBackupFile(installFolder, day);
-  try {
-    CopyFileWithProgress(installedProjectFile(), backup);
-  } catch (const std::exception& e) {
-    qCInfo(lcCopySteps).noquote() << "No backup of the project file:" << backup << e.what();
+  const QString project = installedProjectFile();
+  if (!WideFileExists(project)) return {};
+  // The copy never replaces a file: a backup that appears meanwhile moves it on to the next name.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString backup = firstFreeName([&](int number) { return ProjectBackupFile(installFolder, day, number); });
+    if (platform::copyFile(project, backup, true)) return backup;
+    if (!QFileInfo::exists(backup)) {
+      qCInfo(lcCopySteps).noquote() << "No backup of the project file:" << backup << LastErrorTextShort();
+      return {};
+    }
+  }
+  return {};
+}
+
+QString KeptH2DatabaseFolder(const QString& installFolder, const QDate& day, int number) {
+  const QString numbered = number > 1 ? QLatin1Char('_') + QString::number(number) : QString();
+  return JoinInstallPath(installFolder, QStringLiteral("QXData_") + day.toString(QStringLiteral("yyyyMMdd")) + numbered);
+}
+
+QString SetAsideOldH2Database(const QDate& day) {
+  const QString installFolder = ExistingInstallFolder();
+  if (installFolder.isEmpty()) return {};
+  const QString data = JoinInstallPath(installFolder, QStringLiteral("DATA"));
+  const QStringList names = QDir(data).entryList({QStringLiteral("QXData.*")}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                                                   QDir::System | QDir::NoDotAndDotDot);
+  QStringList database;
+  for (const QString& name : names)
+    if (name.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive)) database << name;
+  if (database.isEmpty()) return {};
+  const QString kept = firstFreeName([&](int number) { return KeptH2DatabaseFolder(installFolder, day, number); });
+  if (!QDir().mkpath(kept)) {
+    qCWarning(lcCopySteps).noquote() << "The earlier database could not be set aside: the folder" << kept << "cannot be made.";
     return {};
   }
-  return backup;
+  // Renamed within the installation's file system: each file is either still in DATA or kept.
+  for (const QString& name : database)
+    if (!platform::renameFile(JoinInstallPath(data, name), JoinInstallPath(kept, name)))
+      qCWarning(lcCopySteps).noquote() << "Not set aside:" << JoinInstallPath(data, name) << LastErrorTextShort();
+  qCWarning(lcCopySteps).noquote() << "The user tables of the earlier installation could not be exported; its database is kept in"
+                                   << kept;
+  return kept;
+}
+
+QStringList InstallationDatabaseFiles(const QString& installFolder) {
+  QStringList files;
+  for (const char* folderName : {"DATA", "LOCAL"}) {
+    const QString folder = JoinInstallPath(installFolder, QLatin1String(folderName));
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      const QString top = QDir(folder).relativeFilePath(file).section(QLatin1Char('/'), 0, 0);
+      if (top.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive) || top.startsWith(kLocalDatabase + u'.', Qt::CaseInsensitive))
+        files << file;
+    }
+  }
+  files.sort();
+  return files;
+}
+
+void RecordInUninstallLog(const QStringList& files) {
+  if (!files.isEmpty()) appendToUninstallLog({{QStringLiteral("Files"), files}}, true);
 }
 
 void BackupFilesFromList(const QStringList& sourceFiles, const QStringList& targetFiles) {
@@ -141,6 +229,12 @@ void AdjustInstalledProject(TCopyPageKind kind) {
   // A network installation keeps its database on the server.
   if (GetDatanbankAlias() == kH2 && (kind == TCopyPageKind::CdSet || !IsH2NetworkMode()))
     project.WritePath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), local);
+  // The column types the schema fixes (the price column of PREISE) are written into the project
+  // whenever a database description is made from it. Made here, they are in the project of every
+  // update, whether or not the user tables' import ran: a re-run after a kill and an update whose
+  // export failed write the same project file as an update that ran through.
+  TOrlDataBaseDescription description;
+  project.AssignDatabaseDescriptionTo(description);
   project.EndCache();
 }
 
@@ -173,16 +267,24 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
   if (position % 100 == 0) dialog->Cancelled();
 }
 
-QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog) {
+QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog, const QDate& day, QString* keptDatabase) {
   if (!transfer.ExportTables) {
     qCInfo(lcCopySteps).noquote() << "User tables of the earlier installation not carried over: no transfer in this installer.";
     return {};
   }
+  qCInfo(lcCopySteps).noquote() << "User tables: export begins";
   const QString folder = withTransferDialog(dialog, "!!Lokale Tabellen werden gesichert.", [&](const TUserTableProgress& progress) {
     return transfer.ExportTables(installedProjectFile(), progress);
   });
-  // The old database files go only after a complete export.
-  if (!folder.isEmpty()) DeleteH2DataFiles(kH2);
+  qCInfo(lcCopySteps).noquote() << "User tables: export ends" << (folder.isEmpty() ? QStringLiteral("without an export") : folder);
+  // The old database files go only after a complete export; after one that failed they are kept,
+  // away from the new database.
+  if (!folder.isEmpty()) {
+    DeleteH2DataFiles(kH2);
+  } else {
+    const QString kept = SetAsideOldH2Database(day);
+    if (keptDatabase != nullptr) *keptDatabase = kept;
+  }
   return folder;
 }
 
@@ -191,9 +293,17 @@ void ImportUserTablesStep(const TUserTableTransfer& transfer, const QString& fol
     qCInfo(lcCopySteps).noquote() << "User tables not imported: no transfer in this installer.";
     return;
   }
-  withTransferDialog(dialog, "!!Lokale Tabellen werden konvertiert.", [&](const TUserTableProgress& progress) {
-    transfer.ImportTables(installedProjectFile(), folder, progress);
+  qCInfo(lcCopySteps).noquote() << "User tables: import begins" << folder;
+  const bool imported = withTransferDialog(dialog, "!!Lokale Tabellen werden konvertiert.", [&](const TUserTableProgress& progress) {
+    return transfer.ImportTables(installedProjectFile(), folder, progress);
   });
+  qCInfo(lcCopySteps).noquote() << "User tables: import ends" << (imported ? "" : "without carrying them over");
+  if (imported) return;
+  // The export stays for the next run, which imports it; the run itself has failed.
+  qCWarning(lcCopySteps).noquote() << "The user tables could not be imported; the export stays for the next run:" << folder;
+  appendToUninstallLog({{QStringLiteral("Error"), {folder}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kUserTablesNotImportedText)}}},
+                       false);
+  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
 TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service, std::function<QDate()> today) {
@@ -202,6 +312,10 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     TH2ServiceSteps service;
     std::function<QDate()> today;
     std::unique_ptr<TVQFortDLG> dialog;
+    // The installation's database files before the run: those that the run makes besides the
+    // copied ones go into the uninstall record.
+    QStringList databaseFilesBefore;
+    QString keptDatabase;
     // The page's window owns the dialog's place on the screen; made at the first transfer only.
     // A page the wizard does not show (the unattended run) transfers without a window.
     TVQFortDLG* Dialog(TCopyFileDLg& page) {
@@ -210,15 +324,18 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
       return dialog.get();
     }
   };
-  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(service), std::move(today), nullptr});
+  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(service), std::move(today), nullptr, {}, {}});
   TCopySurroundingSteps steps;
   steps.BeforeCopy = [shared](TCopyFileDLg& page) {
     StorePersonalDataFolder();
     TCopyStepState state = CopyStepStateOf(page);
+    shared->databaseFilesBefore = InstallationDatabaseFiles(GetInstDir());
+    shared->keptDatabase.clear();
     BackupProjectFile(state, shared->today());
     page.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr);
+      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr,
+                                                  shared->today(), &shared->keptDatabase);
     if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Remove, RemoveH2ServiceStep);
   };
   steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.SourceFiles, page.TargetFiles); };
@@ -228,6 +345,17 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Update, UpdateH2ServiceStep);
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(shared->transfer, state.UserTableFolder, shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
+    // The database files the run made (the user tables' database of an installation that had
+    // none, say) belong to the installation like the copied ones.
+    QStringList made;
+    for (const QString& file : InstallationDatabaseFiles(GetInstDir()))
+      if (!shared->databaseFilesBefore.contains(file)) made << file;
+    RecordInUninstallLog(made);
+    // The kept database is named in the log; it is the user's, so no uninstall record lists it.
+    if (!shared->keptDatabase.isEmpty())
+      appendToUninstallLog({{QStringLiteral("Warning"), {shared->keptDatabase}},
+                            {QStringLiteral("Warningtext"), {QString::fromUtf16(kOldDatabaseKeptText)}}},
+                           false);
   };
   return steps;
 }

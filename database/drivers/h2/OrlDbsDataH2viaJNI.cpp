@@ -1370,6 +1370,9 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
   const QString source = (prefix + table).toLower();
   const bool userTable = IsUserTable(table);
   copies_.remove((prefix + table).toUpper());
+  // Once renamed, the copy is no table to link any more: kept in the list, every later linking
+  // would try it and fail.
+  extraLinkedTables_.removeIf([&source](const QString& linked) { return linked.toLower() == source; });
   // The engine commits every schema statement on its own: the old table goes aside, not away, and
   // is dropped only once the copy holds the name, so that a failed rename never leaves the rows in
   // the copy alone.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 namespace {
 
@@ -22,6 +25,7 @@ class ConvertOldUserDataTest : public testsupport::ExchangeTest {
     oldProject_ = writeProject(QStringLiteral("old"), "Old", {});
     newProject_ = writeProject(QStringLiteral("new"), "New", {});
     oldFolder_ = QFileInfo(oldProject_).absolutePath();
+    exportFolder_ = oldFolder_ + QStringLiteral("/UserTableExport");
   }
   QString writeProject(const QString& name, const QByteArray& database, const QByteArray& extra) {
     return writeFile(name + QStringLiteral("/Data/Orl.vqk"),
@@ -60,13 +64,30 @@ class ConvertOldUserDataTest : public testsupport::ExchangeTest {
     withDatabase(newProject_, true, [](TOrlDbsExe& database) {
       put(database, QStringLiteral("PREISE"), {"P_MATNR", "P_PREIS"}, {"NEW-1", "1.00"});
     });
-    for (const char* name : {"PREISE.txt", "PREISE_alt.XML", "Notizen.doc", "NOTIZ.bak"})
+    // The user's own files beside the project, named like exchange files too.
+    for (const char* name : {"PREISE.txt", "PREISE_alt.XML", "Notizen.doc", "NOTIZ.bak", "NOTIZ.XML", "NOTIZ1.XML"})
       writeFile(QStringLiteral("old/Data/") + QString::fromLatin1(name), "mine");
+  }
+  QStringList notesIn(const QString& project) {
+    QStringList notes;
+    withDatabase(project, false, [&](TOrlDbsExe& database) { notes = rowsIn(database, QStringLiteral("NOTIZ"), QStringLiteral("N_TEXT")); });
+    return notes;
+  }
+  // Every file below the export folder with its content.
+  QMap<QString, QByteArray> exportContent() const {
+    QMap<QString, QByteArray> content;
+    QDirIterator it(exportFolder_, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      content.insert(QDir(exportFolder_).relativeFilePath(file), contentOf(file));
+    }
+    return content;
   }
 
   QString oldProject_;
   QString newProject_;
   QString oldFolder_;
+  QString exportFolder_;
 };
 
 TEST_F(ConvertOldUserDataTest, UserRowsReachTheNewDatabaseAndOnlyTheExportFilesGo) {
@@ -75,10 +96,14 @@ TEST_F(ConvertOldUserDataTest, UserRowsReachTheNewDatabaseAndOnlyTheExportFilesG
   const QStringList before = oldFolderFiles();
   QString exported;
   ASSERT_TRUE(ExportOldUserTables(oldProject_, exported, {}));
-  EXPECT_EQ(exported, oldFolder_);
-  EXPECT_TRUE(QFile::exists(oldFolder_ + QStringLiteral("/NOTIZ.XML")));
+  // The export has a folder of its own; the user's files beside the project are not touched.
+  EXPECT_EQ(exported, UserTableExportFolder(oldProject_));
+  EXPECT_EQ(exported, exportFolder_);
+  EXPECT_TRUE(QFile::exists(exportFolder_ + QStringLiteral("/NOTIZ.XML")));
+  EXPECT_TRUE(IsCompleteUserTableExport(exported));
+  EXPECT_EQ(contentOf(oldFolder_ + QStringLiteral("/NOTIZ.XML")), "mine");
 
-  ImportOldUserTables(newProject_, exported, {});
+  EXPECT_TRUE(ImportOldUserTables(newProject_, exported, {}));
   withDatabase(newProject_, false, [](TOrlDbsExe& database) {
     EXPECT_EQ(rowsIn(database, QStringLiteral("NOTIZ"), QStringLiteral("N_TEXT")),
               QStringList{"Zeile 1\nZeile 2 & mehr"});
@@ -87,6 +112,8 @@ TEST_F(ConvertOldUserDataTest, UserRowsReachTheNewDatabaseAndOnlyTheExportFilesG
     EXPECT_EQ(rowsIn(database, QStringLiteral("SBADR"), QStringLiteral("A_NAME")), QStringList{"Kunde"});
   });
   EXPECT_EQ(oldFolderFiles(), before);
+  EXPECT_EQ(contentOf(oldFolder_ + QStringLiteral("/NOTIZ.XML")), "mine");
+  EXPECT_FALSE(QFileInfo::exists(exportFolder_));
 }
 
 TEST_F(ConvertOldUserDataTest, WithoutCopyPreiseThePricesStayNewAndTheirFilesGoUnread) {
@@ -94,8 +121,8 @@ TEST_F(ConvertOldUserDataTest, WithoutCopyPreiseThePricesStayNewAndTheirFilesGoU
   const QStringList before = oldFolderFiles();
   QString exported;
   ASSERT_TRUE(ExportOldUserTables(oldProject_, exported, {}));
-  EXPECT_TRUE(QFile::exists(oldFolder_ + QStringLiteral("/PREISE1.XML")));
-  ImportOldUserTables(newProject_, exported, {});
+  EXPECT_TRUE(QFile::exists(exportFolder_ + QStringLiteral("/PREISE1.XML")));
+  EXPECT_TRUE(ImportOldUserTables(newProject_, exported, {}));
   withDatabase(newProject_, false, [](TOrlDbsExe& database) {
     EXPECT_EQ(rowsIn(database, QStringLiteral("PREISE"), QStringLiteral("P_MATNR")), QStringList{"NEW-1"});
     EXPECT_EQ(rowsIn(database, QStringLiteral("SBADR"), QStringLiteral("A_NAME")), QStringList{"Kunde"});
@@ -113,7 +140,8 @@ TEST_F(ConvertOldUserDataTest, UnopenableOldDatabaseGivesNoFilesAndTheImportDoes
   EXPECT_TRUE(exported.isEmpty());
   EXPECT_FALSE(ExportOldUserTables(oldFolder_ + QStringLiteral("/missing.vqk"), exported, {}));
   EXPECT_EQ(oldFolderFiles(), before);
-  ImportOldUserTables(newProject_, exported, {});
+  EXPECT_FALSE(QFileInfo::exists(exportFolder_));
+  EXPECT_FALSE(ImportOldUserTables(newProject_, exported, {}));
   withDatabase(newProject_, false, [](TOrlDbsExe& database) {
     EXPECT_EQ(rowsIn(database, QStringLiteral("PREISE"), QStringLiteral("P_MATNR")), QStringList{"NEW-1"});
   });
@@ -130,6 +158,61 @@ TEST_F(ConvertOldUserDataTest, IncompleteExportRemovesItsFilesAndSaysSo) {
   }));
   EXPECT_TRUE(exported.isEmpty());
   EXPECT_EQ(oldFolderFiles(), before);
+  EXPECT_FALSE(QFileInfo::exists(exportFolder_));
+}
+
+// A run ended after its export finished finds the export complete: whatever has become of the
+// database since (replaced, half-imported), the export is what is imported, and it is never
+// written over.
+TEST_F(ConvertOldUserDataTest, ACompleteExportIsImportedAsItIsAndNeverExportedOver) {
+  fillBoth();
+  QString exported;
+  ASSERT_TRUE(ExportOldUserTables(oldProject_, exported, {}));
+  const QMap<QString, QByteArray> complete = exportContent();
+  // The killed run had begun to import: the table holds part of the rows, or other ones.
+  withDatabase(oldProject_, false, [](TOrlDbsExe& database) {
+    database.DeleteAllRecords(QStringLiteral("NOTIZ"));
+    put(database, QStringLiteral("NOTIZ"), {"N_SPRACH", "N_KVARI", "N_TITEL", "N_TEXT"}, {"EN", "1", "half", "half-imported"});
+  });
+  QString again;
+  ASSERT_TRUE(ExportOldUserTables(oldProject_, again, {}));
+  EXPECT_EQ(again, exported);
+  EXPECT_EQ(exportContent(), complete);
+  EXPECT_TRUE(ImportOldUserTables(newProject_, again, {}));
+  EXPECT_EQ(notesIn(newProject_), QStringList{"Zeile 1\nZeile 2 & mehr"});
+}
+
+// An export without its marker was ended on its way; the database it came from is untouched, so
+// it is made again from there, and nothing of the stopped one is left.
+TEST_F(ConvertOldUserDataTest, AnIncompleteExportIsDiscardedAndMadeAgainAndNeverImported) {
+  fillBoth();
+  writeFile(QStringLiteral("old/Data/UserTableExport/NOTIZ1.XML"), "<?xml version=\"1.0\"?><KORVANE><Record N_TEXT=\"torn");
+  writeFile(QStringLiteral("old/Data/UserTableExport/123123123123.blob"), "left over");
+  EXPECT_FALSE(IsCompleteUserTableExport(exportFolder_));
+  EXPECT_FALSE(ImportOldUserTables(newProject_, exportFolder_, {}));
+  EXPECT_TRUE(QFileInfo::exists(exportFolder_ + QStringLiteral("/123123123123.blob")));
+
+  QString exported;
+  ASSERT_TRUE(ExportOldUserTables(oldProject_, exported, {}));
+  EXPECT_TRUE(IsCompleteUserTableExport(exported));
+  EXPECT_FALSE(QFileInfo::exists(exportFolder_ + QStringLiteral("/123123123123.blob")));
+  EXPECT_TRUE(ImportOldUserTables(newProject_, exported, {}));
+  EXPECT_EQ(notesIn(newProject_), QStringList{"Zeile 1\nZeile 2 & mehr"});
+}
+
+// An import that fails keeps the export for the next run, which imports it whole.
+TEST_F(ConvertOldUserDataTest, AFailedImportKeepsTheExportForTheNextRun) {
+  fillBoth();
+  QString exported;
+  ASSERT_TRUE(ExportOldUserTables(oldProject_, exported, {}));
+  int reports = 0;
+  EXPECT_FALSE(ImportOldUserTables(newProject_, exported, [&](qint32, qint32, const QString&, bool&) {
+    if (++reports == 3) throw std::runtime_error("ended on its way");
+  }));
+  EXPECT_TRUE(IsCompleteUserTableExport(exported));
+  EXPECT_TRUE(ImportOldUserTables(newProject_, exported, {}));
+  EXPECT_EQ(notesIn(newProject_), QStringList{"Zeile 1\nZeile 2 & mehr"});
+  EXPECT_FALSE(QFileInfo::exists(exportFolder_));
 }
 
 TEST(ListExchangeFilesOfTest, NamesOnlyTheTablesIndexDataAndBlobFiles) {

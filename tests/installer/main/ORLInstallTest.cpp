@@ -3,6 +3,7 @@
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
 #include "database/core/OrlDbsExe.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
@@ -830,7 +831,7 @@ TEST_F(UserTableTransfer, TheExchangesProgressArrivesAsPositionTextAndMaximum) {
   const TUserTableProgress progress = [&](int position, const QString& text, int maximum) { reports << Report{position, text, maximum}; };
 
   const QString folder = transfer.ExportTables(old, progress);
-  EXPECT_EQ(folder, QFileInfo(old).absolutePath());
+  EXPECT_EQ(folder, UserTableExportFolder(old));
   // The rows of the notes counted against their total, and the saving of a file without one.
   EXPECT_TRUE(std::any_of(reports.cbegin(), reports.cend(), [](const Report& r) { return r.position == 3 && r.maximum == 3; }));
   EXPECT_TRUE(std::any_of(reports.cbegin(), reports.cend(),
@@ -838,13 +839,13 @@ TEST_F(UserTableTransfer, TheExchangesProgressArrivesAsPositionTextAndMaximum) {
   ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/NOTIZ.XML")));
 
   reports.clear();
-  transfer.ImportTables(fresh, folder, progress);
+  EXPECT_TRUE(transfer.ImportTables(fresh, folder, progress));
   EXPECT_TRUE(std::any_of(reports.cbegin(), reports.cend(), [](const Report& r) { return r.maximum > 0 && r.position <= r.maximum; }));
   withDatabase(fresh, [](TOrlDbsExe& database) {
     database.SetActive(true);
     EXPECT_EQ(database.CountTableRecords(QStringLiteral("NOTIZ")), 3);
   });
-  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/NOTIZ.XML")));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(UserTableTransfer, WithoutAProgressFunctionTheTablesAreCarriedOverAllTheSame) {
@@ -852,8 +853,8 @@ TEST_F(UserTableTransfer, WithoutAProgressFunctionTheTablesAreCarriedOverAllTheS
   const QString fresh = project(QStringLiteral("new"), 0);
   const TUserTableTransfer transfer = OldUserTableTransfer();
   const QString folder = transfer.ExportTables(old, {});
-  ASSERT_EQ(folder, QFileInfo(old).absolutePath());
-  transfer.ImportTables(fresh, folder, {});
+  ASSERT_EQ(folder, UserTableExportFolder(old));
+  EXPECT_TRUE(transfer.ImportTables(fresh, folder, {}));
   withDatabase(fresh, [](TOrlDbsExe& database) {
     database.SetActive(true);
     EXPECT_EQ(database.CountTableRecords(QStringLiteral("NOTIZ")), 2);

@@ -29,14 +29,18 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QRegularExpression>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -111,8 +115,8 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   void startInstaller(QProcess& process, const QString& mode, const QProcessEnvironment& extra = {}) {
     startInstaller(process, QStringList{medium + QStringLiteral("/Install.cfg"), mode}, extra, false);
   }
-  void startInstaller(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra,
-                      bool asNobody) {
+  void startInstaller(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {},
+                      bool asNobody = false) {
     if (asNobody)
       process.setChildProcessModifier([] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
@@ -767,6 +771,156 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
       found.attachment = blob.data();
     return found;
   }
+
+  // Many rows of the user's besides userRows(): notes, every 40th with an attachment of its own,
+  // and order positions, so that the carry-over takes a while.
+  void writeManyUserRows(int notes, int orders) {
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    TOrlDbsExe& database = catalogue.database;
+    database.SetActive(true);
+    ASSERT_TRUE(database.GetActive());
+    TOrlRecords noteRows;
+    for (int i = 1; i <= notes; ++i) {
+      auto row = std::make_unique<TOrlRecord>();
+      const QStringList key = manyNoteKey(i);
+      for (qsizetype f = 0; f < key.size(); ++f) row->SetValue(noteKey().at(f), key.at(f));
+      row->SetValue(QStringLiteral("N_TITEL"), QStringLiteral("Note %1 'quoted' & <marked>").arg(i));
+      row->SetValue(QStringLiteral("N_TEXT"), QStringLiteral("Zeile 1 \u00fc\nZeile %1 \u4e2d").arg(i));
+      noteRows.Add(std::move(row));
+    }
+    database.InsertRecords(QStringLiteral("NOTIZ"), noteRows, nullptr, QString());
+    for (int i = 40; i <= notes; i += 40) {
+      QBuffer blob;
+      blob.setData(manyAttachment(i));
+      blob.open(QIODevice::ReadOnly);
+      database.WriteBlobFromStream(QStringLiteral("NOTIZ"), noteKey(), manyNoteKey(i), QStringLiteral("N_ATTACH"), blob, nullptr,
+                                   QString());
+    }
+    TOrlRecords orderRows;
+    for (int i = 1; i <= orders; ++i) {
+      auto row = std::make_unique<TOrlRecord>();
+      row->SetValue(QStringLiteral("B_SATZID"), QStringLiteral("2"));
+      row->SetValue(QStringLiteral("B_USER"), QStringLiteral("bert"));
+      row->SetValue(QStringLiteral("B_LFDNR"), QString::number(i));
+      row->SetValue(QStringLiteral("B_KVARI"), QStringLiteral("M-%1").arg(i));
+      row->SetValue(QStringLiteral("B_PARTNO"), QStringLiteral("P-%1 \u00d8").arg(i));
+      row->SetValue(QStringLiteral("B_QUANTITY"), QString::number(i % 7 + 1));
+      orderRows.Add(std::move(row));
+    }
+    database.InsertRecords(QStringLiteral("BESTELL"), orderRows, nullptr, QString());
+  }
+  static QStringList manyNoteKey(int i) {
+    return {QStringLiteral("DE"), QStringLiteral("1"), QStringLiteral("V%1").arg(i / 100), QStringLiteral("1"), QStringLiteral("1"),
+            QString::number(i), QString::number(i)};
+  }
+  static QByteArray manyAttachment(int i) {
+    QByteArray bytes;
+    for (int b = 0; b < 500 + i; ++b) bytes.append(char((b * 13 + i) & 0xFF));
+    return bytes;
+  }
+  // Every row of the user tables over the fields the tests write, sorted, with a digest of every
+  // attachment of the notes; the installation's database as the catalogue opens it.
+  QStringList snapshot() {
+    static const std::vector<std::pair<QString, QStringList>> fields = {
+        {QStringLiteral("NOTIZ"), noteKey() + QStringList{QStringLiteral("N_TITEL"), QStringLiteral("N_TEXT")}},
+        {QStringLiteral("BEST_H"), {"B_SATZID", "B_USER", "B_BETREFF"}},
+        {QStringLiteral("BESTELL"), {"B_SATZID", "B_USER", "B_LFDNR", "B_KVARI", "B_PARTNO", "B_QUANTITY"}},
+        {QStringLiteral("SBDETAIL"), {"B_SATZID", "B_USER", "B_LFDNR", "B_KEY", "B_VALUE"}},
+        {QStringLiteral("SBADR"), {"A_ID", "A_NAME", "A_CITY"}},
+        {QStringLiteral("PREISE"), {"P_MATNR", "P_MVER", "P_WKZ", "P_PREIS", "P_IDKEY"}},
+    };
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    TOrlDbsExe& database = catalogue.database;
+    database.SetActive(true);
+    QStringList lines;
+    if (!database.GetActive()) return {QStringLiteral("<the database does not open>")};
+    for (const auto& [table, names] : fields) {
+      TOrlRecords records;
+      database.ReadAllRecords(records, table);
+      for (int r = 0; r < records.Count(); ++r) {
+        const TOrlRecord& record = *records.GetRecord(r);
+        QStringList values{table};
+        for (const QString& name : names) {
+          const TOrlField* field = record.FieldByName(name);
+          values << (field != nullptr ? field->Value() : QStringLiteral("<missing>"));
+        }
+        if (table == QLatin1String("NOTIZ")) {
+          QStringList key;
+          record.GetValues(noteKey(), key);
+          QBuffer blob;
+          blob.open(QIODevice::ReadWrite);
+          const bool present = database.ReadBlobToStream(table, noteKey(), key, QStringLiteral("N_ATTACH"), blob, 0);
+          values << (present && !blob.data().isEmpty()
+                         ? QString::fromLatin1(QCryptographicHash::hash(blob.data(), QCryptographicHash::Sha1).toHex())
+                         : QStringLiteral("no attachment"));
+        }
+        lines << values.join(u'|');
+      }
+    }
+    lines.sort();
+    return lines;
+  }
+
+  // When the carry-over's steps began and ended in a run, in milliseconds from its start (-1: not
+  // seen), told by the lines the installer writes to standard error.
+  struct Timeline {
+    qint64 exportBegins = -1, exportEnds = -1, importBegins = -1, importEnds = -1, end = -1;
+    void Note(const QByteArray& line, qint64 now) {
+      if (line.contains("User tables: export begins")) exportBegins = now;
+      if (line.contains("User tables: export ends")) exportEnds = now;
+      if (line.contains("User tables: import begins")) importBegins = now;
+      if (line.contains("User tables: import ends")) importEnds = now;
+    }
+  };
+  enum class TKillAt { Anywhere, InTheExport, InTheImport };
+  struct KilledRun {
+    Timeline timeline;
+    bool killed = false;
+    int exitCode = -1;
+    QString error;
+  };
+  // Runs the installer; unless never, kills it (SIGKILL) delay ms after its start or after the
+  // carry-over step began.
+  KilledRun runAndKill(TKillAt at, qint64 delay, bool never = false) {
+    QProcess process;
+    startInstaller(process, {medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")});
+    QElapsedTimer clock;
+    clock.start();
+    KilledRun run;
+    QByteArray pending;
+    QByteArray all;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+      process.waitForReadyRead(2);
+      const QByteArray chunk = process.readAllStandardError();
+      pending += chunk;
+      all += chunk;
+      for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        run.timeline.Note(pending.left(end), clock.elapsed());
+        pending.remove(0, end + 1);
+      }
+      const qint64 from = at == TKillAt::Anywhere      ? 0
+                          : at == TKillAt::InTheExport ? run.timeline.exportBegins
+                                                       : run.timeline.importBegins;
+      if (!never && from >= 0 && clock.elapsed() - from >= delay && process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
+        run.killed = process.exitStatus() == QProcess::CrashExit;
+        break;
+      }
+      if (clock.elapsed() > 180000) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the installer did not end";
+        break;
+      }
+      if (process.state() == QProcess::NotRunning && process.bytesAvailable() == 0) break;
+    }
+    process.waitForFinished();
+    run.timeline.end = clock.elapsed();
+    if (!run.killed) run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.error = QString::fromLocal8Bit(all + process.readAllStandardError());
+    return run;
+  }
 };
 
 TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewDatabaseAndRemovesTheExportFiles) {
@@ -810,6 +964,105 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewD
         << file.toStdString();
   EXPECT_EQ(contentOf(installed(QStringLiteral("mine.txt"))), "the user's own");
   EXPECT_EQ(contentOf(installed(QStringLiteral("NOTIZ.bak"))), "the user's own notes");
+  // No statement of the carry-over failed on its way: the engine's trace has nothing to say.
+  for (const QString& file : tree(instDir)) {
+    if (file.endsWith(QLatin1String(".trace.db"))) {
+      EXPECT_FALSE(contentOf(installed(file)).contains("not found")) << file.toStdString() << ": " << contentOf(installed(file)).toStdString();
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("UserTableExport"))));
+}
+
+// A catalogue declared as H2 that has no database yet: what an update makes of the databases is
+// recorded for the uninstall like the copied files.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateWithoutAnEarlierDatabaseRecordsTheDatabaseFilesItMakes) {
+  makeMedium({QStringLiteral("--version"), QStringLiteral("2.4.0.17")});
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  medium = root() + QStringLiteral("/medium-new");
+  makeMedium({QStringLiteral("--version"), QStringLiteral("2.5.0.1")});
+  const Run run = install(QStringLiteral("0"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  const QStringList files = logList(QStringLiteral("Files"));
+  QStringList databaseFiles;
+  for (const QString& file : tree(instDir))
+    if (QFileInfo(file).fileName().startsWith(QLatin1String("QX")) || file.contains(QLatin1String(".lobs.db/"))) databaseFiles << file;
+  EXPECT_FALSE(databaseFiles.isEmpty());
+  for (const QString& file : databaseFiles) EXPECT_TRUE(files.contains(installed(file))) << file.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The carry-over killed at random moments, half of the kills inside its export or its import: the
+// next run ends with 0 and every row and attachment of the user's is there as before, the export
+// is gone, and the project file is the one an update nobody killed writes. KORVANE_CARRY_KILLS
+// sets the number of kills (20 by default), KORVANE_CARRY_SEED the moments.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNoRowAndNoAttachment) {
+  const int kills = qEnvironmentVariableIsSet("KORVANE_CARRY_KILLS") ? qEnvironmentVariableIntValue("KORVANE_CARRY_KILLS") : 20;
+  const unsigned seed = qEnvironmentVariableIsSet("KORVANE_CARRY_SEED") ? unsigned(qEnvironmentVariableIntValue("KORVANE_CARRY_SEED"))
+                                                                         : std::random_device{}();
+  std::mt19937 random(seed);
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  writeUserRows();
+  writeManyUserRows(300, 200);
+  const QStringList before = snapshot();
+  ASSERT_EQ(before.size(), qsizetype(userRows().size()) + 300 + 200);
+
+  medium = root() + QStringLiteral("/medium-new");
+  makeCatalogueMedium(QStringLiteral("2.5.0.1"), 6.1);
+  // An update nobody kills: what the project file becomes, and when the carry-over runs.
+  const KilledRun reference = runAndKill(TKillAt::Anywhere, 0, true);
+  ASSERT_EQ(reference.exitCode, 0) << reference.error.toStdString();
+  ASSERT_GE(reference.timeline.exportEnds, reference.timeline.exportBegins);
+  ASSERT_GE(reference.timeline.exportBegins, 0) << reference.error.toStdString();
+  ASSERT_GE(reference.timeline.importEnds, reference.timeline.importBegins);
+  ASSERT_GE(reference.timeline.importBegins, 0) << reference.error.toStdString();
+  ASSERT_EQ(snapshot(), before);
+  const QByteArray project = contentOf(installed(QStringLiteral("Orl.vqk")));
+  std::printf("an update nobody kills: %lld ms, the export from %lld to %lld ms, the import from %lld to %lld ms\n",
+              static_cast<long long>(reference.timeline.end), static_cast<long long>(reference.timeline.exportBegins),
+              static_cast<long long>(reference.timeline.exportEnds), static_cast<long long>(reference.timeline.importBegins),
+              static_cast<long long>(reference.timeline.importEnds));
+
+  int inExport = 0, inImport = 0, elsewhere = 0, ended = 0;
+  // A run that ends before its moment is not counted as a kill: the runs go on until the number of
+  // kills is reached (a bounded number of runs).
+  for (int kill = 0; inExport + inImport + elsewhere < kills && kill < 3 * kills; ++kill) {
+    SCOPED_TRACE("run " + std::to_string(kill) + ", seed " + std::to_string(seed));
+    const TKillAt at = kill % 4 == 0 ? TKillAt::InTheExport : kill % 4 == 1 ? TKillAt::InTheImport : TKillAt::Anywhere;
+    const Timeline& t = reference.timeline;
+    const qint64 span = at == TKillAt::InTheExport ? t.exportEnds - t.exportBegins
+                        : at == TKillAt::InTheImport ? t.importEnds - t.importBegins
+                                                     : t.end;
+    const qint64 delay = std::uniform_int_distribution<qint64>(0, std::max<qint64>(span, 1))(random);
+    const KilledRun killed = runAndKill(at, delay);
+    const Timeline& k = killed.timeline;
+    if (!killed.killed)
+      ++ended;
+    else if (k.exportBegins >= 0 && k.exportEnds < 0)
+      ++inExport;
+    else if (k.importBegins >= 0 && k.importEnds < 0)
+      ++inImport;
+    else
+      ++elsewhere;
+
+    const Run next = install(QStringLiteral("0"));
+    ASSERT_EQ(next.exitCode, 0) << next.error.toStdString() << "\nthe killed run (" << k.exportBegins << ' ' << k.exportEnds << ' '
+                                << k.importBegins << ' ' << k.importEnds << ' ' << k.end << "):\n"
+                                << killed.error.right(3000).toStdString() << "\nthe installation:\n"
+                                << tree(instDir).join(u'\n').toStdString();
+    ASSERT_EQ(snapshot(), before);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("UserTableExport"))));
+    EXPECT_EQ(contentOf(installed(QStringLiteral("Orl.vqk"))), project);
+  }
+  std::printf("carry-over killed %d times (seed %u): %d inside the export, %d inside the import, %d elsewhere, "
+              "and %d runs ended before their moment; every next run ended with 0 and kept all %lld rows\n",
+              kills, seed, inExport, inImport, elsewhere, ended, static_cast<long long>(before.size()));
+  EXPECT_EQ(inExport + inImport + elsewhere, kills);
+  EXPECT_GE(inExport + inImport, kills / 4);
 }
 
 // A network installation's H2 service: the update of a network installation sets it up, and the

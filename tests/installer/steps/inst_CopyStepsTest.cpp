@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CopySteps.h"
 
+#include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
 #include "foundation/system/FileUtil.h"
 #include "foundation/ui/VQProgress.h"
@@ -12,6 +13,7 @@
 
 #include "tests/installer/base/InstallerFixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
@@ -113,6 +115,25 @@ TEST_F(CopySteps, TheProjectBackupIsTheDaysFileAndOnlyWhereThePageKeepsOne) {
   }
 }
 
+// A second run of the day, or the re-run of a killed one, finds the project already changed: the
+// backup of the project from before the first run must stay.
+TEST_F(CopySteps, AnExistingBackupIsNeverOverwrittenALaterOneGetsTheNextNumber) {
+  earlierInstallation();
+  writeFile(QStringLiteral("opt/Catalogue/Orl_20260309.~wk"), "the project before the first run");
+  TCopyStepState state;
+  state.HasPreviousInstallation = true;
+  EXPECT_EQ(BackupProjectFile(state, kDay), installed(QStringLiteral("Orl_20260309_2.~wk")));
+  writeFile(QStringLiteral("opt/Catalogue/Orl.vqk"), "half adjusted");
+  EXPECT_EQ(BackupProjectFile(state, kDay), installed(QStringLiteral("Orl_20260309_3.~wk")));
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Orl_20260309.~wk"))), "the project before the first run");
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Orl_20260309_2.~wk"))), kProject);
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Orl_20260309_3.~wk"))), "half adjusted");
+  // A name that only a dangling link takes is not written through.
+  ASSERT_TRUE(QFile::link(root() + QStringLiteral("/nowhere"), installed(QStringLiteral("Orl_20260309_4.~wk"))));
+  EXPECT_EQ(BackupProjectFile(state, kDay), installed(QStringLiteral("Orl_20260309_5.~wk")));
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/nowhere")));
+}
+
 TEST_F(CopySteps, WithoutAnEarlierInstallationTheFolderIsMadeAndNothingBackedUp) {
   EXPECT_TRUE(BackupProjectFile(TCopyStepState{}, kDay).isEmpty());
   EXPECT_TRUE(QFileInfo(instDir).isDir());
@@ -146,6 +167,9 @@ TEST_F(CopySteps, TheInstalledProjectLosesItsCdStartAndGetsItsLocalFolderUnlessH
     EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
     EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), QString()),
               installed(QString::fromLatin1(QByteArray(mode) == "2" ? "DATA" : "LOCAL")));
+    // The price column's type is in the project whether or not the user tables are imported
+    // afterwards (only their import wrote it before).
+    EXPECT_EQ(project.ReadInteger(QStringLiteral("DATABASE\\TABLES\\PREISE\\Felder\\P_PREIS\\Typ"), 0), int(dtPreis));
   }
   // A missing project file is not made.
   QFile::remove(installed(QStringLiteral("Orl.vqk")));
@@ -216,6 +240,8 @@ class CopyPageSteps : public CopySteps {
     };
     transfer.ImportTables = [this](const QString& projectFile, const QString& folder, const TUserTableProgress&) {
       calls << QStringLiteral("import ") + projectFile + QLatin1Char(' ') + folder;
+      if (importMakes) writeFile(QStringLiteral("opt/Catalogue/LOCAL/QXLocal.mv.db"), "user tables");
+      return !importFails;
     };
     service.Remove = [this](const QString& folder) { calls << QStringLiteral("stop ") + folder; };
     service.Update = [this](const QString& folder) { calls << QStringLiteral("update ") + folder; };
@@ -229,8 +255,12 @@ class CopyPageSteps : public CopySteps {
   std::unique_ptr<TCopyFileDLg> page;
   TUserTableTransfer transfer;
   TH2ServiceSteps service;
+  QStringList logList(const QString& name) const { return testsupport::UninstallLogList(instDir, name); }
+
   QString exportFolder = QStringLiteral("/tmp/export");
   bool exportFails = false;
+  bool importFails = false;
+  bool importMakes = false;
   QStringList calls;
 };
 
@@ -250,8 +280,8 @@ TEST_F(CopyPageSteps, NothingIsImportedAfterAnEmptyExportOrAnAbortAndAFailedExpo
   exportFolder.clear();
   TCopySurroundingSteps run = steps();
   run.BeforeCopy(*page);
-  // An export that gives no folder is not complete: the old data stays.
-  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/QXData.mv.db"))), "old catalogue data");
+  // An export that gives no folder is not complete: the old data stays, set aside.
+  EXPECT_EQ(contentOf(installed(QStringLiteral("QXData_20260309/QXData.mv.db"))), "old catalogue data");
   run.AfterCopy(*page);
   EXPECT_EQ(calls.filter(QStringLiteral("import")), QStringList());
 
@@ -267,6 +297,58 @@ TEST_F(CopyPageSteps, NothingIsImportedAfterAnEmptyExportOrAnAbortAndAFailedExpo
   exportFails = true;
   EXPECT_THROW(run.BeforeCopy(*page), std::runtime_error);
   EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/QXData.mv.db"))), "old catalogue data");
+}
+
+// The earlier database whose tables could not be exported is kept, but not beside the new one:
+// in a dated folder of the installation, named in the log and in no uninstall record.
+TEST_F(CopyPageSteps, AFailedExportSetsTheEarlierDatabaseAsideInADatedFolder) {
+  writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.trace.db"), "old trace");
+  writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.lobs.db/1.lob.db"), "old lob");
+  writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user tables");
+  writeFile(QStringLiteral("opt/Catalogue/DATA/parts.csv"), "catalogue file");
+  // A kept database of the day is there already: the next one gets a number.
+  writeFile(QStringLiteral("opt/Catalogue/QXData_20260309/QXData.mv.db"), "kept before");
+  exportFolder.clear();
+  const TCopySurroundingSteps run = steps();
+  run.BeforeCopy(*page);
+  const QString kept = installed(QStringLiteral("QXData_20260309_2"));
+  EXPECT_EQ(contentOf(kept + QStringLiteral("/QXData.mv.db")), "old catalogue data");
+  EXPECT_EQ(contentOf(kept + QStringLiteral("/QXData.trace.db")), "old trace");
+  EXPECT_EQ(contentOf(kept + QStringLiteral("/QXData.lobs.db/1.lob.db")), "old lob");
+  EXPECT_EQ(contentOf(installed(QStringLiteral("QXData_20260309/QXData.mv.db"))), "kept before");
+  QStringList data = QDir(installed(QStringLiteral("DATA"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  data.sort();
+  EXPECT_EQ(data, QStringList({QStringLiteral("QXLocal.mv.db"), QStringLiteral("parts.csv")}));
+  run.AfterCopy(*page);
+  EXPECT_EQ(logList(QStringLiteral("Warning")), QStringList{kept});
+  EXPECT_EQ(logList(QStringLiteral("Warningtext")).size(), 1);
+  for (const QString& file : logList(QStringLiteral("Files"))) EXPECT_FALSE(file.startsWith(kept)) << file.toStdString();
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+}
+
+// What the run makes besides the copy, the user tables' database of an installation that had
+// none, is recorded for the uninstall; what was there before is the user's and is not.
+TEST_F(CopyPageSteps, DatabaseFilesTheRunMakesAreRecordedForTheUninstall) {
+  writeFile(QStringLiteral("opt/Catalogue/LOCAL/QXLocal.trace.db"), "there before");
+  importMakes = true;
+  const TCopySurroundingSteps run = steps();
+  run.BeforeCopy(*page);
+  run.AfterCopy(*page);
+  EXPECT_EQ(logList(QStringLiteral("Files")), QStringList{installed(QStringLiteral("LOCAL/QXLocal.mv.db"))});
+  // A run that makes nothing new records nothing twice.
+  run.BeforeCopy(*page);
+  run.AfterCopy(*page);
+  EXPECT_EQ(logList(QStringLiteral("Files")), QStringList{installed(QStringLiteral("LOCAL/QXLocal.mv.db"))});
+}
+
+TEST_F(CopyPageSteps, AFailedImportIsAFailureOfTheRunAndNamesTheExportThatStays) {
+  importFails = true;
+  const TCopySurroundingSteps run = steps();
+  run.BeforeCopy(*page);
+  run.AfterCopy(*page);
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{exportFolder});
+  EXPECT_EQ(logList(QStringLiteral("Errortext")).size(), 1);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
 }
 
 TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
