@@ -5,6 +5,7 @@
 #include "foundation/base/WindowMessage.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/FileUtil.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
 #include "foundation/translation/OrlTrans.h"
@@ -13,7 +14,6 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "foundation/ui/VQTitle.h"
-#include "foundation/system/FileUtil.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_CopySteps.h"
@@ -88,7 +88,8 @@ QString partName(const QString& target, int file, int part) {
 TCDCopyFileDLg::TCDCopyFileDLg(QObject* owner) : TCopyFileDLg(owner) {
   setObjectName(QStringLiteral("CDCopyFileDLg"));
   MountRoots = defaultMountRoots;
-  TCDCopyFileDLg::EnterPage();
+  // The sub-caption names the set.
+  TranslateTexts();
 }
 
 TCDCopyFileDLg::~TCDCopyFileDLg() = default;
@@ -98,8 +99,6 @@ void TCDCopyFileDLg::TranslateTexts() {
   VQTitle->SetSubCaption(
       TranslateWide(QStringLiteral("!!Der CD/DVD Satz %s wird auf Ihrem System installiert.")).replace(QStringLiteral("%s"), GetInstName()));
 }
-
-void TCDCopyFileDLg::EnterPage() { TCopyFileDLg::EnterPage(); }
 
 bool TCDCopyFileDLg::event(QEvent* event) {
   if (WindowMessageEvent* message = AsWindowMessage(event); message != nullptr && message->Message() == WM_INST_STARTWORK) {
@@ -127,7 +126,6 @@ QString TCDCopyFileDLg::startRoot() const {
 void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   if (Started) return;
   Started = true;
-  mode_ = mode;
   // Only a run someone watches may ask for a disc; the unattended run fails instead.
   interactive_ = WizardActive() || mode == 9;
   TInstBusyScope busy(*this);

@@ -37,7 +37,6 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   explicit TCDCopyFileDLg(QObject* owner);
   ~TCDCopyFileDLg() override;
 
-  void EnterPage() override;
   void TranslateTexts() override;
 
   // The whole run, once per entry of the page. mode: the unattended mode number, 0 in the wizard
@@ -90,7 +89,6 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   // those unpacked: a part of a file delivered in parts is missing when the archive holds it and
   // it was not unpacked.
   QSet<QString> archived_;
-  int mode_ = 0;
   bool interactive_ = true;
 };
 

@@ -8,9 +8,7 @@
 
 #include "config/store/OrlConfig.h"
 
-#include <QFile>
 #include <QStringList>
-#include <QtEndian>
 
 #include <algorithm>
 
