@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
@@ -54,6 +55,22 @@ int main(int argc, char** argv) {
     return 3;
   }
   const QStringList volumes = {split + QStringLiteral("/set.z01"), split + QStringLiteral("/set.z02"), split + QStringLiteral("/set.zip")};
+  // The directory's copy on the first disc: the directory records and the end record, from the
+  // archive's end (the directory may begin on the volume before the last).
+  {
+    QByteArray tail;
+    for (const QString& volume : volumes) {
+      QFile file(volume);
+      if (!file.open(QIODevice::ReadOnly)) return 3;
+      const qint64 keep = std::min<qint64>(file.size(), 64 << 20);
+      file.seek(file.size() - keep);
+      tail = tail.right(64 << 20) + file.read(keep);
+    }
+    const quint32 directorySize = qFromLittleEndian<quint32>(tail.constData() + tail.size() - 22 + 12);
+    QFile copy(work + QStringLiteral("/ZMB.ZFC"));
+    if (!copy.open(QIODevice::WriteOnly)) return 3;
+    copy.write(tail.right(qsizetype(directorySize) + 22));
+  }
   for (int n = 1; n <= 3; ++n) {
     const QString disc = work + QStringLiteral("/CD%1").arg(n);
     QDir().mkpath(disc);
@@ -61,6 +78,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the archive did not come out in three volumes\n");
       return 3;
     }
+    if (n == 1) QFile::rename(work + QStringLiteral("/ZMB.ZFC"), disc + QStringLiteral("/ZMB.ZFC"));
     QFile marker(disc + QStringLiteral("/CdInfo.txt"));
     marker.open(QIODevice::WriteOnly);
     marker.write("CD" + QByteArray::number(n) + "\r\n");
