@@ -524,7 +524,9 @@ void TOrlDbsNat::ReadAllRecords(TOrlRecords& records, const QString& table) {
 
 void TOrlDbsNat::ReadRecordsLike(TOrlRecords& records, const QString& table, const QStringList& keyNames,
                                  const QStringList& keyValues, qint32 rowLimit) {
-  ReadQueryRecords(records, table, CreateAbfrageLike(table, keyNames, keyValues, rowLimit), rowLimit);
+  // The limit counts the rows returned: a limit on the query itself would count the rows marked
+  // deleted and those the row filter skips as well, and return fewer rows than there are.
+  ReadQueryRecords(records, table, CreateAbfrageLike(table, keyNames, keyValues, 0), rowLimit);
 }
 
 void TOrlDbsNat::BuildKeyCondition(TSqlSelect& select, const QString& table, const QStringList& keyNames,

@@ -198,6 +198,9 @@ QString FileDialogFilterToQt(const QString& filter) {
 bool ExecuteFileDialog(QWidget* owner, const QString& defaultExtension, const QString& filter,
                        const QString& initialFolder, const QString& title, QString& fileName, bool open, unsigned flags,
                        int filterIndex) {
+  // The dialog belongs to the application's main window: without one recorded at start-up it is
+  // not shown at all (raises "MainApplicationHandle not set").
+  MainApplicationHandle();
   FileDialogRequest request;
   request.save = !open;
   request.title = title;

@@ -96,7 +96,8 @@ enum : unsigned {
 QString FileDialogFilterToQt(const QString& filter);
 
 // Asks for a file to open or to save; true, with fileName set, when the user chose one. The
-// owner is not used; filterIndex counts from 1, 0 keeps the first filter.
+// owner is not used; filterIndex counts from 1, 0 keeps the first filter. Raises Exception
+// "MainApplicationHandle not set" before the start-up recorded the application (VQForms.h).
 bool OpenFileDialog(QWidget* owner, const QString& defaultExtension, const QString& filter, const QString& initialFolder,
                     const QString& title, QString& fileName, unsigned flags);
 bool SaveFileDialog(QWidget* owner, const QString& defaultExtension, const QString& filter, const QString& initialFolder,

@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -223,10 +224,9 @@ TVQCustomTaskDialog::TVQCustomTaskDialog(QWidget* owner) : TVQForm(owner) {
   verification_ = new QCheckBox(buttonPanel_);
   leftColumn->addWidget(expander_, 0, Qt::AlignLeft);
   // The check box stands two pixels right of the expander.
-  auto* verificationRow = new QHBoxLayout();
-  verificationRow->setContentsMargins(2, 0, 0, 0);
-  verificationRow->addWidget(verification_, 0, Qt::AlignLeft);
-  leftColumn->addLayout(verificationRow);
+  verificationRow_ = new QHBoxLayout();
+  verificationRow_->addWidget(verification_, 0, Qt::AlignLeft);
+  leftColumn->addLayout(verificationRow_);
   panelRow->addLayout(leftColumn);
   panelRow->addStretch(1);
   buttonRow_ = new QHBoxLayout();
@@ -292,7 +292,8 @@ void TVQCustomTaskDialog::BuildDialog() {
 
   // The form keeps its width across navigations and grows for its buttons and, up to the screen
   // less 100 pixels, for a main instruction on one line.
-  int width = config_.width > 0 ? config_.width : (built_ ? this->width() : ScaleValue(444));
+  // A configured width is the window's outer width, its frame included.
+  int width = config_.width > 0 ? config_.width - frameWidth() : (built_ ? this->width() : ScaleValue(444));
   buttonPanel_->layout()->invalidate();
   width = std::max(width, buttonPanel_->minimumSizeHint().width());
   setFixedWidth(width);
@@ -311,6 +312,15 @@ void TVQCustomTaskDialog::BuildDialog() {
   fitHeight();
   if (firstBuild) placeWindow();
   DoCreated();
+}
+
+int TVQCustomTaskDialog::frameWidth() {
+  // The frame is known once the window exists.
+  winId();
+  const QWindow* window = windowHandle();
+  if (window == nullptr) return 0;
+  const QMargins frame = window->frameMargins();
+  return frame.left() + frame.right();
 }
 
 void TVQCustomTaskDialog::placeWindow() {
@@ -425,7 +435,11 @@ void TVQCustomTaskDialog::showExpanderState() {
 }
 
 void TVQCustomTaskDialog::buildVerification() {
-  verification_->setVisible(!config_.verificationText.isEmpty());
+  const bool shown = !config_.verificationText.isEmpty();
+  verification_->setVisible(shown);
+  // The check box stands two pixels right of the expander; without it the two pixels would still
+  // count and push a full row of buttons off the margin.
+  verificationRow_->setContentsMargins(shown ? 2 : 0, 0, 0, 0);
   verification_->setText(config_.verificationText);
   verification_->setChecked((config_.flags & TDF_VERIFICATION_FLAG_CHECKED) != 0);
 }

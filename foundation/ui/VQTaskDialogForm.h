@@ -25,6 +25,7 @@
 class HtmlLabel;
 class QAbstractButton;
 class QBoxLayout;
+class QHBoxLayout;
 class QCheckBox;
 class QCommandLinkButton;
 class QLabel;
@@ -243,6 +244,8 @@ class TVQCustomTaskDialog : public TVQForm {
   void navigate(const TTaskDialogConfig& config);
   void retireControls();
   void applyWindowSettings();
+  // The width the window frame adds to the client area; 0 while the system does not tell it.
+  int frameWidth();
   void placeWindow();
   void buildCommonButtons();
   void buildCustomButtons();
@@ -285,6 +288,7 @@ class TVQCustomTaskDialog : public TVQForm {
   QBoxLayout* buttonRow_ = nullptr;
   QToolButton* expander_ = nullptr;
   QCheckBox* verification_ = nullptr;
+  QHBoxLayout* verificationRow_ = nullptr;
   QWidget* footerPanel_ = nullptr;
   QLabel* footerIcon_ = nullptr;
   HtmlLabel* footerLabel_ = nullptr;

@@ -145,6 +145,27 @@ bool TH2LockObject::OpenExclusiveLock(const QString& folder, platform::RecordLoc
   return handle.isOpen();
 }
 
+QStringList TH2LockObject::MarkersIn(const QString& folder, bool writers) const {
+  QStringList markers;
+  FindFilesW(markers, folder,
+             databaseName_ + QStringLiteral(".*.") + (writers ? QStringLiteral("write") : QStringLiteral("read")) +
+                 QStringLiteral(".h2lck"));
+  return markers;
+}
+
+QString TH2LockObject::MarkerOwner(const QString& marker) {
+  const QStringList parts = WideExtractFileName(marker).split(QLatin1Char('.'));
+  return parts.size() < 4 ? QString() : parts[parts.size() - 3];
+}
+
+void TH2LockObject::DeleteStaleMarkers(const QString& folder) const {
+  const QString own = LockOwnerId().toUpper();
+  for (const bool writers : {false, true})
+    for (const QString& marker : MarkersIn(folder, writers))
+      // Asking deletes a marker nobody holds any more: its process has ended, killed perhaps.
+      if (MarkerOwner(marker).toUpper() != own) platform::RecordLockFile::isHeldByOther(marker);
+}
+
 void TH2LockObject::WriteOwnMarker(bool writer) {
   const QString suffix = writer ? QStringLiteral(".write.h2lck") : QStringLiteral(".read.h2lck");
   const QString path = PathIn(GetActiveFolder(), QLatin1Char('.') + LockOwnerId() + suffix);
@@ -152,6 +173,8 @@ void TH2LockObject::WriteOwnMarker(bool writer) {
   // and then from the wait message that others show meanwhile.
   if (markerHandle_.isOpen() && markerHandle_.path() == path) return;
   markerHandle_.closeAndDelete();
+  // Once per marker of this process: the markers that processes left when they were killed go.
+  DeleteStaleMarkers(GetActiveFolder());
   // A marker that cannot be made only leaves this process out of the wait message of others.
   markerHandle_ = platform::RecordLockFile::openExclusive(path);
 }
@@ -411,21 +434,17 @@ void TH2LockObject::Cleanup() {
   const BusyScope busy(*this);
   MergeBackTemp();
   DeleteStaleTempFolders();
+  DeleteStaleMarkers(folder_);
 }
 
 // ---- Waiting ----------------------------------------------------------------------------------------
 
 QStringList TH2LockObject::GetLockHolders(bool writers) const {
-  const QString kind = writers ? QStringLiteral("write") : QStringLiteral("read");
-  QStringList markers;
-  FindFilesW(markers, GetActiveFolder(), databaseName_ + QStringLiteral(".*.") + kind + QStringLiteral(".h2lck"));
   QStringList users;
   const QString own = LockOwnerId().toUpper();
-  for (const QString& marker : markers) {
-    const QStringList parts = WideExtractFileName(marker).split(QLatin1Char('.'));
-    if (parts.size() < 4) continue;
-    const QString id = parts[parts.size() - 3];
-    if (id.toUpper() == own) continue;
+  for (const QString& marker : MarkersIn(GetActiveFolder(), writers)) {
+    const QString id = MarkerOwner(marker);
+    if (id.isEmpty() || id.toUpper() == own) continue;
     // A marker nobody holds was left by a process that ended: it is gone after this.
     if (!platform::RecordLockFile::isHeldByOther(marker)) continue;
     const qsizetype open = id.indexOf(QStringLiteral(" ("));

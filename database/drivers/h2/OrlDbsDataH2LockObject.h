@@ -120,6 +120,12 @@ class TH2LockObject {
   bool HoldsDatabase(const QString& folder) const;
   bool OpenSharedLock(const QString& folder, platform::RecordLockFile& handle, bool onlyIfExists);
   bool OpenExclusiveLock(const QString& folder, platform::RecordLockFile& handle);
+  // The reader's or writer's markers of the database in the folder (full names).
+  QStringList MarkersIn(const QString& folder, bool writers) const;
+  // The owner id a marker's name holds; empty for a name of another form.
+  static QString MarkerOwner(const QString& marker);
+  // Deletes the markers in the folder that no process holds any more.
+  void DeleteStaleMarkers(const QString& folder) const;
   void WriteOwnMarker(bool writer);
   bool TryReadLock(bool readOnly);
   bool TryWriteLock();

@@ -98,9 +98,12 @@ bool H2DatabaseExists(const QString& folder, const QString& database) {
   return WideFileExists(joinPath(folder, database + QStringLiteral(".mv.db")));
 }
 
-bool H2LegacyDatabaseExists(const QString& folder, const QString& database) {
-  return WideFileExists(joinPath(folder, database + QStringLiteral(".h2.db"))) ||
-         WideFileExists(joinPath(folder, database + QStringLiteral(".data.db")));
+QString H2LegacyDatabaseFile(const QString& folder, const QString& database) {
+  for (const char* ending : {".h2.db", ".data.db"}) {
+    const QString file = joinPath(folder, database + QString::fromLatin1(ending));
+    if (WideFileExists(file)) return file;
+  }
+  return {};
 }
 
 // ---- The query object -------------------------------------------------------------------------
@@ -280,10 +283,13 @@ QString TOrlDbsDataBaseH2::GetLocalFolder() const {
 bool TOrlDbsDataBaseH2::IsConnected() { return connected_; }
 
 void TOrlDbsDataBaseH2::CheckNoLegacyFiles(const QString& folder, const QString& database) const {
-  if (H2LegacyDatabaseExists(folder, database) && !H2DatabaseExists(folder, database))
+  if (H2DatabaseExists(folder, database)) return;
+  // The message names the file the user finds in the folder, not the database behind it.
+  const QString file = H2LegacyDatabaseFile(folder, database);
+  if (!file.isEmpty())
     throw VQException(TranslateWide(QStringLiteral(
                           "!!Die Datenbank wurde mit einer älteren H2-Version erstellt und kann nicht geöffnet werden:")) +
-                      u' ' + joinPath(folder, database));
+                      u' ' + file);
 }
 
 void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool, bool) {
@@ -1211,7 +1217,9 @@ bool TOrlDbsDataBaseH2::ReadBlob(DbQuery* query, const QString& fieldName, QIODe
   if (q.eof() || !q.ResultSet->HasField(GetPhysicalFieldName(fieldName).toUpper())) return false;
   TMemoryStream bytes;
   q.ResultSet->ReadBlob(GetPhysicalFieldName(fieldName).toUpper(), bytes);
-  if (bytes.Size() > 0) stream.write(bytes.Memory(), bytes.Size());
+  // A NULL column reads as no bytes: only content makes a BLOB.
+  if (bytes.Size() == 0) return false;
+  stream.write(bytes.Memory(), bytes.Size());
   return true;
 }
 
@@ -1362,18 +1370,32 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
   const QString source = (prefix + table).toLower();
   const bool userTable = IsUserTable(table);
   copies_.remove((prefix + table).toUpper());
+  // The engine commits every schema statement on its own: the old table goes aside, not away, and
+  // is dropped only once the copy holds the name, so that a failed rename never leaves the rows in
+  // the copy alone.
+  const QString aside = QStringLiteral("replaced_") + target;
   ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
-    RunSchemaStatement(QStringLiteral("drop table if exists ") + target, userTable, local);
+    const auto run = [&](const QString& sql) { RunSchemaStatement(sql, userTable, local); };
     if (userTable) {
       try {
+        // Only the links on the main connection: the tables they name are renamed below.
         GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + target);
-        // The copy's link goes too: the table it names is renamed below.
         GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + source);
       } catch (...) {
       }
     }
-    RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") + target, userTable,
-                       local);
+    run(QStringLiteral("drop table if exists ") + aside);
+    run(QStringLiteral("alter table if exists ") + target + QStringLiteral(" rename to ") + aside);
+    try {
+      run(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") + target);
+    } catch (...) {
+      try {
+        run(QStringLiteral("alter table if exists ") + aside + QStringLiteral(" rename to ") + target);
+      } catch (...) {
+      }
+      throw;
+    }
+    run(QStringLiteral("drop table if exists ") + aside);
     if (userTable) RememberLocalTable(target);
     QStringList indexes;
     GetIndexNames(table.toUpper(), indexes);

@@ -77,9 +77,10 @@ void CreateLinkedTable(TJDBCConnection& connection, const QString& prefix, const
                        const QString& localName, const QString& remoteName, const QString& user,
                        const QString& password, const QString& databasePath, int port, const QString& server);
 
-// The database's files in the folder as H2 2.x names them; H2 1.x files beside them.
+// Whether the database's file in the folder, as H2 2.x names it, exists; the full name of its H2
+// 1.x file there ("<database>.h2.db" or "<database>.data.db"), empty without one.
 bool H2DatabaseExists(const QString& folder, const QString& database);
-bool H2LegacyDatabaseExists(const QString& folder, const QString& database);
+QString H2LegacyDatabaseFile(const QString& folder, const QString& database);
 
 class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
  public:

@@ -10,6 +10,7 @@
 #include "foundation/system/_4FilesText.h"
 #include "foundation/system/_4System.h"
 #include "platform/PathConvention.h"
+#include "platform/SystemRoot.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -109,6 +110,17 @@ QString startFailureText(jint code, const QString& heapOption) {
 
 int GetMaxJavaHeapMB() { return std::max(GetMaxReservableMB(256), 32); }
 
+QString JavaTempFolderOption() {
+  QString folder;
+  try {
+    folder = GetTempDir();
+  } catch (const Exception&) {
+    // The run has no usable temporary folder: the one below the system root, never the machine's.
+    folder = StripTrailingPathDelimiters(platform::windowsFolder());
+  }
+  return QStringLiteral("-Djava.io.tmpdir=") + folder;
+}
+
 int GetJavaHeapMB() { return bridge().heapMB; }
 
 TJavaVMState GetJavaVMState() { return bridge().state; }
@@ -135,8 +147,17 @@ void EnsureJavaVM() {
   const int heapMB = GetMaxJavaHeapMB();
   const QByteArray classPath = JavaClassPathOption(GetExeDir()).toLocal8Bit();
   const QByteArray heapOption = QStringLiteral("-Xmx%1M").arg(heapMB).toLatin1();
-  std::array<QByteArray, 4> optionTexts = {classPath, "-Xms16M", heapOption, "-Xrs"};
-  std::array<JavaVMOption, 4> options{};
+  // Nothing of the VM lands outside the run's own places: no performance-data file and no
+  // attach socket in the machine's /tmp, and the temporary files of the engine in the run's
+  // temporary folder.
+  std::array<QByteArray, 7> optionTexts = {classPath,
+                                           "-Xms16M",
+                                           heapOption,
+                                           "-Xrs",
+                                           "-XX:-UsePerfData",
+                                           "-XX:+DisableAttachMechanism",
+                                           JavaTempFolderOption().toLocal8Bit()};
+  std::array<JavaVMOption, 7> options{};
   for (size_t i = 0; i < options.size(); ++i) options[i].optionString = optionTexts[i].data();
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_4;

@@ -70,6 +70,9 @@ JNIEnv* GetJavaEnv();
 int GetMaxJavaHeapMB();
 // The heap the VM was started with; 0 before.
 int GetJavaHeapMB();
+// The VM's java.io.tmpdir option: the run's temporary folder (GetTempDir), or, when it has none,
+// the temporary folder below the system root.
+QString JavaTempFolderOption();
 // The translated text of a JNI_CreateJavaVM result.
 QString JniErrorText(int code);
 

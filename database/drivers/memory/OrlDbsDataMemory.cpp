@@ -472,7 +472,10 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
     DbQuery& open = handle(query);
     const int index = open.fieldIndex(GetPhysicalFieldName(fieldName));
     if (index < 0 || open.isNull(index)) return false;
-    stream.write(open.fieldValue(index).toByteArray());
+    // As the SQL drivers store it: an empty BLOB is no BLOB.
+    const QByteArray content = open.fieldValue(index).toByteArray();
+    if (content.isEmpty()) return false;
+    stream.write(content);
     return true;
   }
 

@@ -5,6 +5,7 @@
 
 #include "config/forms/OrlForms.h"
 #include "config/store/OrlConfigExe.h"
+#include "foundation/ui/VQForms.h"
 #include "foundation/ui/_4forms.h"
 
 #include "tests/config/store/ConfigDocument.h"
@@ -47,10 +48,13 @@ class ConfiguredFormTest : public LanguageTest {
     SetPluginManager(manager.get());
     openConfig("<VIEWER><LANGUAGES>lsDE|sEN|sFR</LANGUAGES></VIEWER>");
     mainWindow = std::make_unique<TestMainWindow>(&config, DbsStandIn(&dbsObject), manager.get());
+    // As a program's start-up: the application and its main form are recorded.
+    InitializeVQForms();
     SetApplicationMainForm(mainWindow.get());
   }
   void TearDown() override {
     SetApplicationMainForm(nullptr);
+    FinalizeVQForms();
     mainWindow.reset();
     FreeOrlFormCursors();
     LanguageTest::TearDown();

@@ -390,6 +390,33 @@ TEST_F(OrlConfigDomXmlTest, AttributesReadAsPlainTextAndIntegers) {
   for (const auto& row : rows) EXPECT_EQ(TOrlConfigXML::GetNodeText(element.attribute(row.name)), row.text) << row.name;
 }
 
+// A TAB reads back as a TAB from a file in every form a writer may have given it, in an attribute
+// and in a text, and goes back into the file in this writer's own form.
+TEST_F(OrlConfigDomXmlTest, ATabReadsBackFromTheFileInEveryFormAndIsWrittenEscaped) {
+  const struct {
+    const char* name;
+    QByteArray form;
+  } rows[] = {{"escaped", "&#x09;"}, {"short hex", "&#x9;"}, {"decimal", "&#9;"}, {"raw byte", "\t"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path =
+        writeFile(QStringLiteral("Tab.cfg"), OwnDocument("\r\n<A V=\"a" + row.form + "b\">sa" + row.form + "b</A>\r\n"));
+    {
+      TOrlConfigXML config;
+      config.OpenFile(path);
+      EXPECT_EQ(config.ReadAttribute(QStringLiteral("A"), QStringLiteral("V")), QStringLiteral("a\tb"));
+      EXPECT_EQ(config.ReadString(QStringLiteral("A"), QString()), QStringLiteral("a\tb"));
+      config.WriteAttribute(QStringLiteral("A"), QStringLiteral("W"), QStringLiteral("c\td"));
+    }
+    EXPECT_TRUE(contentOf(path).contains("W=\"c&#x09;d\"")) << contentOf(path).constData();
+    TOrlConfigXML again;
+    again.OpenFile(path);
+    EXPECT_EQ(again.ReadAttribute(QStringLiteral("A"), QStringLiteral("V")), QStringLiteral("a\tb"));
+    EXPECT_EQ(again.ReadAttribute(QStringLiteral("A"), QStringLiteral("W")), QStringLiteral("c\td"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("A"), QString()), QStringLiteral("a\tb"));
+  }
+}
+
 TEST_F(OrlConfigDomXmlTest, ADocumentBuiltByItsCallerReadsBackThroughGetNodeText) {
   // As a table export builds its files: Record elements on lines of their own, plain values.
   const QString path = pathOf(QStringLiteral("T1.XML"));

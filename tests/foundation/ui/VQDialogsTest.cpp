@@ -243,7 +243,31 @@ TEST(FileDialogFilterToQt, TurnsDescriptionAndPatternPairsIntoNameFilters) {
     EXPECT_EQ(FileDialogFilterToQt(QString::fromUtf8(c.filter)), QString::fromUtf8(c.converted)) << c.name;
 }
 
-TEST(ExecuteFileDialog, AsksTheServiceWithTheConvertedRequest) {
+// Recorded at start-up, as every program of the system does.
+class FileDialogOfTheApplication : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeVQForms(); }
+  void TearDown() override { FinalizeVQForms(); }
+};
+
+TEST_F(FileDialogOfTheApplication, WithoutTheApplicationRecordedRaisesAndAsksNothing) {
+  FinalizeVQForms();
+  testsupport::ScriptedDialogService scripted;
+  scripted.answerNextFile(QStringLiteral("/tmp/x.log"));
+  QString fileName = QStringLiteral("alt.log");
+  for (const bool open : {true, false}) {
+    try {
+      ExecuteFileDialog(nullptr, QString(), QString(), QString(), QString(), fileName, open, 0, 0);
+      ADD_FAILURE() << "a file dialog was asked without the application recorded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("MainApplicationHandle not set"));
+    }
+  }
+  EXPECT_EQ(fileName, QStringLiteral("alt.log"));
+  EXPECT_TRUE(scripted.fileRequests().isEmpty());
+}
+
+TEST_F(FileDialogOfTheApplication, AsksTheServiceWithTheConvertedRequest) {
   testsupport::ScriptedDialogService scripted;
   scripted.answerNextFile(QStringLiteral("/tmp/x.log"));
   QString fileName = QStringLiteral("alt.log");
@@ -268,6 +292,16 @@ TEST(ExecuteFileDialog, AsksTheServiceWithTheConvertedRequest) {
 }
 
 class InteractiveFileDialog : public testsupport::TempEnvironmentTest {
+ protected:
+  void SetUp() override {
+    TempEnvironmentTest::SetUp();
+    InitializeVQForms();
+  }
+  void TearDown() override {
+    FinalizeVQForms();
+    TempEnvironmentTest::TearDown();
+  }
+
  private:
   TVQDialogService service_;
   ContextOverride scope_{{.dialogs = &service_}};

@@ -466,6 +466,46 @@ TEST(TVQCustomTaskDialog, TheLayoutKeepsItsMarginsAndGaps) {
   }
 }
 
+// The width: a configured one is the outer width of the window; buttons that do not fit widen the
+// dialog so that the leftmost stands one margin from the left edge.
+TEST(TVQCustomTaskDialog, TheWidthIsTheConfiguredOuterOneOrWhatTheButtonsNeed) {
+  struct Row {
+    const char* name;
+    int buttons;
+    int configuredWidth;
+    int outerWidth;  // -1: not checked
+  };
+  const Row rows[] = {
+      {"configured600", 2, 600, 600},
+      {"configured800", 2, 800, 800},
+      {"twelveButtons", 12, 0, -1},
+      {"twelveButtonsInANarrowForm", 12, 300, -1},
+  };
+  for (const Row& row : rows) {
+    std::vector<TTaskDialogButton> buttons;
+    for (int i = 0; i < row.buttons; ++i) buttons.push_back({100 + i, QStringLiteral("Knopf %1").arg(i)});
+    TTaskDialogConfig config = withButtons(buttons);
+    config.width = row.configuredWidth;
+    int outer = 0;
+    int clientWidth = 0;
+    QRect first, last;
+    runDialog(config, [&](TVQCustomTaskDialog* dialog) {
+      outer = dialog->frameGeometry().width();
+      clientWidth = dialog->width();
+      first = placeIn(dialog, dialog->PushButtons().first());
+      last = placeIn(dialog, dialog->PushButtons().last());
+      click(dialog, 100);
+    });
+    if (row.outerWidth >= 0) {
+      EXPECT_EQ(outer, row.outerWidth) << row.name;
+    }
+    EXPECT_EQ(clientWidth - last.right() - 1, 5) << row.name;
+    if (row.buttons == 12) {
+      EXPECT_EQ(first.left(), 10) << row.name;
+    }
+  }
+}
+
 TEST(TVQCustomTaskDialog, ADialogIsCentredOnItsOwnerOnlyWhenAsked) {
   QWidget owner;
   owner.setGeometry(100, 60, 600, 400);

@@ -1,5 +1,6 @@
 #include "installer/main/Inst_DebugDlg.h"
 
+#include "foundation/ui/VQForms.h"
 #include "installer/base/inst_CLASSES.h"
 
 #include "tests/installer/base/InstallerFixture.h"
@@ -13,7 +14,18 @@ namespace {
 
 using testsupport::InstallerTest;
 
-class Form_InstDebug : public InstallerTest {};
+// The file dialog belongs to the application recorded at start-up.
+class Form_InstDebug : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    InitializeVQForms();
+  }
+  void TearDown() override {
+    FinalizeVQForms();
+    InstallerTest::TearDown();
+  }
+};
 
 TEST_F(Form_InstDebug, TheGridShowsEveryParameterInTheStoresOrderAndSavesItAsUtf16) {
   SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("NETZWERK"), QStringLiteral("2"));

@@ -244,7 +244,9 @@ TEST_P(DbsDriverContract, UpdatesAndDeletesTheRowsOfAKey) {
   EXPECT_EQ(driver().CountTableRecords(kTable), 0);
 }
 
-TEST_P(DbsDriverContract, KeepsBlobsAsTheyWereWritten) {
+// A BLOB is there only with content: a NULL one (never written, or written empty) reads as absent,
+// so that an export writes neither a file nor an attribute for it.
+TEST_P(DbsDriverContract, KeepsBlobsAsTheyWereWrittenAndANullOneIsAbsent) {
   insert(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("x"), QString());
   const QStringList key{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("x")};
   const auto readBlob = [&] {
@@ -252,20 +254,44 @@ TEST_P(DbsDriverContract, KeepsBlobsAsTheyWereWritten) {
     QBuffer stream(&content);
     stream.open(QIODevice::WriteOnly);
     DbQuery* query = driver().CreateAbfrage(kTable, kKeys, key, {});
-    if (!driver().QueryEof(query)) driver().ReadBlob(query, QStringLiteral("P_PIC"), stream);
+    const bool present = !driver().QueryEof(query) && driver().ReadBlob(query, QStringLiteral("P_PIC"), stream);
     driver().FreeQuery(query);
-    return content;
+    return present ? content : QByteArray("<absent>");
   };
   const auto writeBlob = [&](QByteArray content) {
     QBuffer stream(&content);
     stream.open(QIODevice::ReadOnly);
     driver().WriteBlob(kTable, kKeys, key, QStringLiteral("P_PIC"), stream, QString());
   };
+  EXPECT_EQ(readBlob(), QByteArray("<absent>"));
   const QByteArray picture("\x89PNG\0\x01\xFF data", 13);
   writeBlob(picture);
   EXPECT_EQ(readBlob(), picture);
   writeBlob(QByteArray());
-  EXPECT_EQ(readBlob(), QByteArray());
+  EXPECT_EQ(readBlob(), QByteArray("<absent>"));
+}
+
+// Rows marked deleted are left out of a read and do not count against its row limit.
+TEST_P(DbsDriverContract, ARowLimitOfAPatternReadCountsOnlyTheRowsReturned) {
+  insert(QStringLiteral("R1"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("eins"));
+  insert(QStringLiteral("R2"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("zwei"));
+  insert(QStringLiteral("R3"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("drei"));
+  insert(QStringLiteral("R4"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("vier"));
+  TOrlRecord deleted;
+  deleted.SetValue(QStringLiteral("T_STAMP"), QStringLiteral("DEL"));
+  driver().UpdateRecords(kTable, {QStringLiteral("P_KEY1")}, {QStringLiteral("R2")}, deleted, 0);
+  const auto keysRead = [&](qint32 limit) {
+    TOrlRecords records;
+    dbs_.ReadRecordsLike(records, kTable, {QStringLiteral("P_KEY1")}, {QStringLiteral("R*")}, limit);
+    QStringList keys;
+    for (int i = 0; i < records.Count(); ++i) keys << records.GetRecord(i)->FieldByName(kKeys.at(0))->Value();
+    return sorted(keys);
+  };
+  EXPECT_EQ(keysRead(0), QStringList({QStringLiteral("R1"), QStringLiteral("R3"), QStringLiteral("R4")}));
+  const QStringList two = keysRead(2);
+  EXPECT_EQ(two.size(), 2) << two.join(u',').toStdString();
+  EXPECT_FALSE(two.contains(QStringLiteral("R2")));
+  EXPECT_EQ(keysRead(3), QStringList({QStringLiteral("R1"), QStringLiteral("R3"), QStringLiteral("R4")}));
 }
 
 TEST_P(DbsDriverContract, RollbackUndoesTheTransaction) {

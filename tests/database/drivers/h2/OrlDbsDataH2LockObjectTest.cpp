@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -289,6 +290,35 @@ TEST_F(TH2LockObjectTest, MarkersAndAnnouncementsOfAKilledProcessNeverBlock) {
   EXPECT_EQ(left.filter(QStringLiteral("(tester).write.h2lck")).size(), 1);
   lock->Unlock(false);
   EXPECT_EQ(filesIn(folder).filter(QStringLiteral("h2lck")), QStringList{QStringLiteral("QXData.h2lck")});
+}
+
+// Nobody waits here, so no wait message looks at the markers: the next acquire removes those of
+// killed processes by itself and leaves a living holder's marker alone.
+TEST_F(TH2LockObjectTest, TheNextAcquireRemovesTheMarkersOfKilledProcesses) {
+  std::vector<std::unique_ptr<HelperProcess>> readers;
+  for (const char* user : {"anna", "bert", "carl"}) {
+    readers.push_back(helper(QStringLiteral("QXData"), QString::fromLatin1(user)));
+    ASSERT_EQ(ask(*readers.back(), QStringLiteral("read")), QStringLiteral("reading ."));
+  }
+  auto writer = helper(QStringLiteral("QXData"), QStringLiteral("dora"));
+  writer->send(QStringLiteral("write"));
+  ASSERT_EQ(writer->readLine(), QStringLiteral("waiting"));
+  ASSERT_EQ(writer->readLine(), QStringLiteral("announced"));
+  readers[0]->kill();
+  readers[1]->kill();
+  writer->kill();
+  HelperProcess& living = *readers[2];
+  ASSERT_EQ(filesIn(folder).filter(QStringLiteral(".read.h2lck")).size(), 3);
+  ASSERT_EQ(filesIn(folder).filter(QStringLiteral(".write.h2lck")).size(), 1);
+
+  auto lock = lockOf(QStringLiteral("QXData"));
+  lock->AcquireRead(false);
+  lock->Unlock(false);
+  const QStringList left = filesIn(folder).filter(QStringLiteral("h2lck"));
+  EXPECT_EQ(left.size(), 2) << qPrintable(left.join(QLatin1Char(',')));
+  EXPECT_TRUE(left.contains(QStringLiteral("QXData.h2lck")));
+  EXPECT_EQ(left.filter(QStringLiteral(" (carl).read.h2lck")).size(), 1);
+  EXPECT_EQ(ask(living, QStringLiteral("unlock")), QStringLiteral("unlocked"));
 }
 
 TEST_F(TH2LockObjectTest, AReadOnlyFolderIsReadWithoutMakingAFileAndRefusesWriters) {

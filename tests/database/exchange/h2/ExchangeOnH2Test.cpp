@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 namespace {
 
 const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
@@ -104,6 +107,26 @@ TEST_F(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
   EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), art);
   EXPECT_EQ(picturesOf(), pictures);
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
+}
+
+// A NULL BLOB is no BLOB: the export names no file for it and writes none.
+TEST_F(ExchangeOnH2Test, ANullBlobGetsNeitherAnAttributeNorAFile) {
+  fillPictures(6);  // 3 and 6 stay NULL
+  EXPECT_EQ(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QStringLiteral("3"), QStringLiteral("P_DATA")),
+            QByteArray("<none>"));
+  exportTable(QStringLiteral("PIC"));
+  const QStringList blobs = exportedFiles().filter(QRegularExpression(QStringLiteral("\\.blob$")));
+  EXPECT_EQ(blobs.size(), 4) << blobs.join(u',').toStdString();
+  for (const QString& blob : blobs) EXPECT_GT(QFileInfo(exportPath(blob)).size(), 0) << blob.toStdString();
+  const QByteArray data = contentOf(exportPath(QStringLiteral("PIC1.XML")));
+  EXPECT_EQ(data.count("P_DATA.blob="), 4);
+  for (const char* id : {"3", "6"}) {
+    const qsizetype at = data.indexOf(QByteArray("P_ID=\"") + id + '"');
+    ASSERT_GE(at, 0) << id;
+    const qsizetype start = data.lastIndexOf("<Record", at);
+    const QByteArray record = data.mid(start, data.indexOf('>', at) - start);
+    EXPECT_FALSE(record.contains("P_DATA")) << record.toStdString();
+  }
 }
 
 // A key twice in the files fails its batch; the rows then go in one by one, the first of the key

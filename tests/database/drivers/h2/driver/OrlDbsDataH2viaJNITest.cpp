@@ -176,20 +176,31 @@ TEST_F(H2DriverTest, SmallAnswers) {
   EXPECT_EQ(driver_.BuildKeyWhereClause({}, QStringLiteral("=")), QStringLiteral(" "));
 }
 
-TEST_F(H2DriverTest, AnH2OneFileIsReportedNotOpened) {
+// A file of the engine's 1.x line is refused by its name, and left as it is.
+TEST_F(H2DriverTest, AnH2OneFileIsReportedByItsNameNotOpened) {
   // The configuration lies in "Data"; its database folder "Data" is relative to it.
   const QString data = root() + QStringLiteral("/Data/Data");
-  QDir().mkpath(data);
-  QFile legacy(data + QStringLiteral("/QXData.h2.db"));
-  ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
-  legacy.write("old engine");
-  legacy.close();
-  EXPECT_THROW(connect(kArt), VQException);
-  EXPECT_FALSE(driver_.IsConnected());
-  EXPECT_FALSE(QFile::exists(data + QStringLiteral("/QXData.mv.db")));
-  QFile check(data + QStringLiteral("/QXData.h2.db"));
-  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-  EXPECT_EQ(check.readAll(), QByteArray("old engine"));
+  for (const char* ending : {".h2.db", ".data.db"}) {
+    SCOPED_TRACE(ending);
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    const QString file = data + QStringLiteral("/QXData") + QString::fromLatin1(ending);
+    QFile legacy(file);
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("old engine");
+    legacy.close();
+    try {
+      connect(kArt);
+      ADD_FAILURE() << "a 1.x file was opened";
+    } catch (const VQException& e) {
+      EXPECT_TRUE(e.Message().endsWith(u' ' + file)) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(driver_.IsConnected());
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/QXData.mv.db")));
+    QFile check(file);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("old engine"));
+  }
 }
 
 // ---- Transactions, linked user tables, idle polling ----
@@ -395,6 +406,29 @@ TEST_F(H2TablesTest, ReplacingByThePrefixedCopyRenamesOnlyTheCopysIndexes) {
     EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {}, 0)),
               QStringList{QString::fromLatin1(number)});
   }
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
+}
+
+// The engine commits each schema statement on its own: a replacement whose copy cannot take the
+// name keeps the old table with its rows, a catalogue table as a user table.
+TEST_F(H2TablesTest, AReplacementWhoseRenameFailsKeepsTheOldTable) {
+  connectAndCreate();
+  insertArt(QStringLiteral("A-1"));
+  insertNote(QStringLiteral("1"));
+  for (const char* table : {"ART", "NOTIZ"}) {
+    SCOPED_TRACE(table);
+    // No copy TMP_<table> exists: the rename into the name fails.
+    EXPECT_ANY_THROW(driver_.ReplaceTable(QString::fromLatin1(table), QStringLiteral("TMP_")));
+    EXPECT_TRUE(driver_.TableExists(QString::fromLatin1(table)));
+    EXPECT_EQ(count(table), 1);
+  }
+  // A later replacement goes through and leaves nothing aside.
+  driver_.DoCreateTableEx(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART")), nullptr, false,
+                          nullptr, QStringLiteral("TMP_"), 0);
+  insertArt(QStringLiteral("A-2"));
+  ASSERT_TRUE(driver_.ReplaceTable(QStringLiteral("ART"), QStringLiteral("TMP_")));
+  EXPECT_EQ(count("ART"), 0);
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("REPLACED_ART")));
   EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
 }
 

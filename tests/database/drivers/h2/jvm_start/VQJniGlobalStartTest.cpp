@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <jni.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +100,51 @@ TEST_F(VQJniGlobalStartTest, AFileThatIsNoLibraryFailsTheStartWithTheLoadersReas
   EXPECT_TRUE(outcomes[0].startsWith(QStringLiteral("Exception: error JNI_CreateJavaVM, code = -101"))) << qPrintable(outcomes[0]);
   EXPECT_TRUE(outcomes[0].contains(QStringLiteral("\r\n") + library + QStringLiteral(": file too short"))) << qPrintable(outcomes[0]);
   EXPECT_TRUE(outcomes[0].endsWith(QStringLiteral(" | state 2")));
+}
+
+// What the started VM says of itself, through its own classes.
+QString javaText(JNIEnv* env, jobject object) {
+  if (object == nullptr) return QStringLiteral("<null>");
+  const jclass objectClass = env->FindClass("java/lang/Object");
+  const auto text = static_cast<jstring>(
+      env->CallObjectMethod(object, env->GetMethodID(objectClass, "toString", "()Ljava/lang/String;")));
+  const char* utf = env->GetStringUTFChars(text, nullptr);
+  const QString result = QString::fromUtf8(utf);
+  env->ReleaseStringUTFChars(text, utf);
+  return result;
+}
+
+// The VM leaves nothing in the machine's /tmp: no performance-data file of the process, no attach
+// mechanism that would make a socket there, and its temporary files go to the run's folder.
+TEST_F(VQJniGlobalStartTest, TheVMKeepsItsFilesInTheRunsTemporaryFolder) {
+  const QStringList outcomes = inChild([&] {
+    InitializeVQJavaHelper(makeDir(QStringLiteral("program")), DefaultSystemJavaHomes());
+    const QString started = startOutcome();
+    if (GetJavaVMState() != TJavaVMState::Started) return QStringList{started};
+    JNIEnv* env = GetJavaEnv();
+    const jclass system = env->FindClass("java/lang/System");
+    const jstring name = env->NewStringUTF("java.io.tmpdir");
+    const jobject folder = env->CallStaticObjectMethod(
+        system, env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;"), name);
+    const jclass factory = env->FindClass("java/lang/management/ManagementFactory");
+    const jobject runtime = env->CallStaticObjectMethod(
+        factory, env->GetStaticMethodID(factory, "getRuntimeMXBean", "()Ljava/lang/management/RuntimeMXBean;"));
+    const jclass runtimeBean = env->FindClass("java/lang/management/RuntimeMXBean");
+    const jobject arguments =
+        env->CallObjectMethod(runtime, env->GetMethodID(runtimeBean, "getInputArguments", "()Ljava/util/List;"));
+    // The VM names the folder after the account, whatever the environment says.
+    const passwd* account = getpwuid(geteuid());
+    const QString perfData = QStringLiteral("/tmp/hsperfdata_%1/%2")
+                                 .arg(QString::fromLocal8Bit(account != nullptr ? account->pw_name : "?"))
+                                 .arg(getpid());
+    return QStringList{started, javaText(env, folder), javaText(env, arguments),
+                       QFileInfo::exists(perfData) ? QStringLiteral("perf data in /tmp") : QStringLiteral("none")};
+  });
+  ASSERT_EQ(outcomes.size(), 4) << qPrintable(outcomes.join(u'\n'));
+  EXPECT_EQ(outcomes[0], QStringLiteral("started | state 1 | library loaded"));
+  EXPECT_EQ(outcomes[1], tempDir());
+  EXPECT_TRUE(outcomes[2].contains(QStringLiteral("-XX:+DisableAttachMechanism"))) << qPrintable(outcomes[2]);
+  EXPECT_EQ(outcomes[3], QStringLiteral("none"));
 }
 
 }  // namespace
