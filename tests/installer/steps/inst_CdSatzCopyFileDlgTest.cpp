@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CdSatzCopyFileDlg.h"
 
+#include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
 
@@ -42,6 +43,8 @@ class CdSetPage : public InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
+    // The file dialog needs the application recorded, as the program's start-up does.
+    InitializeVQForms();
     // A folder named like the price files: only an entry's own path may send it to LOCAL.
     instDir = root() + QStringLiteral("/opt/PREISEKATALOG");
     SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
@@ -52,6 +55,7 @@ class CdSetPage : public InstallerTest {
   }
   void TearDown() override {
     host.reset();
+    FinalizeVQForms();
     InstallerTest::TearDown();
   }
 
