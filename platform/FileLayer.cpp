@@ -573,11 +573,32 @@ qint64 PendingFile::copyFrom(File& source, qint64 count, bool& readFailed) {
 bool PendingFile::commit(const File& source) {
   if (fd_ < 0) return failWith(EBADF);
   struct stat sourceStat {};
-  bool ok = ::fstat(source.handle(), &sourceStat) == 0;
-  if (ok) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
-    ok = ::fchmod(fd_, copyMode(sourceStat.st_mode)) == 0 && ::futimens(fd_, times) == 0;
+  if (::fstat(source.handle(), &sourceStat) != 0) {
+    setLastError(errno);
+    discard();
+    return false;
   }
+  return commitAs(copyMode(sourceStat.st_mode), sourceStat.st_mtim);
+}
+
+bool PendingFile::commit(const std::optional<QDateTime>& lastWrite) {
+  if (fd_ < 0) return failWith(EBADF);
+  struct timespec time {0, UTIME_NOW};
+  if (lastWrite && lastWrite->isValid()) {
+    const qint64 ms = lastWrite->toMSecsSinceEpoch();
+    time.tv_sec = time_t(ms / 1000);
+    time.tv_nsec = long((ms % 1000) * 1000000);
+    if (time.tv_nsec < 0) {
+      time.tv_sec -= 1;
+      time.tv_nsec += 1000000000L;
+    }
+  }
+  return commitAs(0644, time);
+}
+
+bool PendingFile::commitAs(unsigned mode, const struct timespec& lastWrite) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, lastWrite};
+  bool ok = ::fchmod(fd_, mode_t(mode)) == 0 && ::futimens(fd_, times) == 0;
   if (!ok) setLastError(errno);
   // The temporary file keeps its lock until it has its final name, so that nobody takes it for
   // a dead writer's: a second descriptor holds the lock while the first is closed (the close

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+struct timespec;
+
 namespace platform {
 
 enum class FileAccess { Read, Write, ReadWrite };
@@ -198,10 +200,15 @@ class PendingFile {
   // and execute bits for group and others that the source lacks, so a copy is never open to more
   // users than its source (a medium's read-only modes are not kept).
   bool commit(const File& source);
+  // commit for a file that has no source on disk (unpacked from an archive): mode 0644 and the
+  // given modification time (none: the time of the write).
+  bool commit(const std::optional<QDateTime>& lastWrite);
   // Removes the temporary file; the target stays as it was.
   void discard();
 
  private:
+  // Sets mode and time, then renames over the target.
+  bool commitAs(unsigned mode, const struct timespec& lastWrite);
   int fd_ = -1;
   int folderFd_ = -1;
   QByteArray temporary_;  // names in the folder

@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core
-  zlib1g-dev zip libpugixml-dev libgcrypt20-dev libsqlite3-dev
+  zlib1g-dev zip unzip libpugixml-dev libgcrypt20-dev libsqlite3-dev
   default-jdk-headless libh2-java
   libmariadb-dev mariadb-server mariadb-client
   unixodbc-dev odbc-mariadb

@@ -18,8 +18,13 @@
 #                        places outside the medium and the installation folder ("..")
 #   --symlink-loop       a folder of DATA holds a link to its own parent
 #   --data-mb <size>     DATA/generated holds about that many megabytes of generated files
-#   --cd-set             the configuration marks the medium as one of a set of CDs: the installer
-#                        runs from a temporary copy of it
+#   --cd-set             a set of three CDs: the folder is the first disc, "<folder>-CD2" and
+#                        "<folder>-CD3" beside it stand in for the other discs as they are mounted.
+#                        The catalogue (project file, program, DATA with a file delivered in two
+#                        parts, DOKU, LOGO, the texts and lists) lies in a ZIP archive spanned over
+#                        the discs (ZMB.001, ZMB.002, ZMB.003, made by Info-ZIP's zip -s), with its
+#                        directory in ZMB.ZFC on the first disc; each disc carries CdInfo.txt
+#                        ("CD1", "CD2", "CD3"). The installer runs from a temporary copy of disc 1.
 #   --version <version>  another release of the catalogue: the program carries that file version
 #                        (default 2.4.0.17) and the catalogue data names it
 #
@@ -59,6 +64,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$medium" ] || usage
+medium=$(realpath -m -- "$medium")
 repository=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(realpath -m -- "${build_dir:-$repository/build}")
 program="$build_dir/bin/install"
@@ -116,6 +122,7 @@ cat >Install.cfg <<EOF
 <MAKEDESKTOPLINK>bTrue</MAKEDESKTOPLINK>
 <MAKEHANDBUCHLINK>bTrue</MAKEHANDBUCHLINK>
 <STARTAFTERINST>bFalse</STARTAFTERINST>
+$([ "$cd_set" = 1 ] && printf '<Files2GB Count="1">\n<File0>s\\DATA\\big.db</File0>\n</Files2GB>')
 <ExtInstaller Count="$((escaping_names ? 3 : 2))">
 <Install0>
 <InstName><DE>sBeispiel-Laufzeitumgebung</DE><EN>sSample runtime</EN></InstName>
@@ -255,6 +262,45 @@ if [ "$data_mb" -gt 0 ]; then
     remaining=$((remaining - size))
     n=$((n + 1))
   done
+fi
+
+if [ "$cd_set" = 1 ]; then
+  # The catalogue goes into the set's archive; the first disc keeps the installer, its
+  # configuration, and what the installer reads from the medium itself.
+  command -v zip >/dev/null || { echo "zip is missing: bash scripts/install-deps.sh" >&2; exit 1; }
+  mkdir -p DATA/set
+  # Enough data for volumes of 64 KiB at least, files running over a volume's end, and a file
+  # delivered in two parts (DATA\big.db, listed under Files2GB).
+  head -c 200000 /dev/urandom >DATA/set/pictures.bin
+  seq 1 12000 >DATA/set/numbers.txt
+  head -c 40000 /dev/urandom >DATA/big000.001
+  head -c 30000 /dev/urandom >DATA/big000.002
+  packed=(Orl.vqk Orl DATA DOKU LOGO DE_licence.txt EN_licence.txt BlackList.txt Backuplist.txt)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # Volumes of two fifths of the packed catalogue: three volumes.
+  zip -q -r "$work/whole.zip" "${packed[@]}"
+  packed_kb=$(($(stat -c %s "$work/whole.zip") / 1024))
+  split_kb=$((packed_kb * 2 / 5 + 1 > 64 ? packed_kb * 2 / 5 + 1 : 64))
+  rm -f "$work/whole.zip"
+  zip -q -r -s "${split_kb}k" "$work/set.zip" "${packed[@]}"
+  rm -rf Orl.vqk Orl DATA DOKU LOGO
+  rm -rf ZMB.* "$medium-CD2" "$medium-CD3"
+  volumes=("$work"/set.z[0-9][0-9] "$work/set.zip")
+  if [ ${#volumes[@]} -ne 3 ]; then
+    echo "the archive came out in ${#volumes[@]} volumes, not 3" >&2
+    exit 1
+  fi
+  for n in 1 2 3; do
+    disc="$medium"
+    [ "$n" -gt 1 ] && disc="$medium-CD$n"
+    mkdir -p "$disc"
+    cp "${volumes[$((n - 1))]}" "$disc/ZMB.00$n"
+    printf 'CD%s\r\n' "$n" >"$disc/CdInfo.txt"
+  done
+  # The directory's copy: the directory records and the end record, from the archive's end.
+  directory_size=$(tail -c 22 "$work/set.zip" | od -An -tu4 -j12 -N4 | tr -d ' ')
+  cat "${volumes[@]}" | tail -c "$((directory_size + 22))" >ZMB.ZFC
 fi
 
 echo "Sample medium ready in $(pwd)"

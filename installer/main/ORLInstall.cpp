@@ -34,6 +34,7 @@
 #include "installer/pages/inst_LicDLG.h"
 #include "installer/pages/inst_ModeDLG.h"
 #include "installer/steps/inst_CopySteps.h"
+#include "installer/steps/inst_CdSatzCopyFileDlg.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
 #include "installer/pages/inst_VolCheckDLG.h"
 #include "installer/pages/inst_VqAfterCopyDLG.h"
@@ -140,6 +141,11 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
     auto* page = new TCopyFileDLg(&owner);
     page->Steps = PlainCopyPageSteps(owner.UserTables, {});
+    return page;
+  };
+  pages[std::size_t(TWizardPage::CdCopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
+    auto* page = new TCDCopyFileDLg(&owner);
+    page->Steps = CdSetCopyPageSteps(owner.UserTables);
     return page;
   };
   pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
@@ -571,18 +577,23 @@ void TOrlInstallForm::RunUnattended(int mode) {
   }
   TRecordingFailLog failures;
   bool enough = false;
+  QString archiveError;
   try {
     // The check's page lives only for the check.
     const std::unique_ptr<TVolCheckDLG> check = std::make_unique<TVolCheckDLG>(this);
     enough = check->RunVolumeCheck(mode);
+    archiveError = check->Check().ArchiveError;
   } catch (const std::exception& e) {
     failRun(ExceptionMessageW(e));
     return;
   }
   if (!failures.Message().isEmpty()) return failRun(failures.Message());
   if (!enough) {
-    std::fprintf(stderr, "install: not enough free space for the installation in %s; nothing was installed.\n",
-                 qPrintable(GetInstDir()));
+    if (!archiveError.isEmpty())
+      std::fprintf(stderr, "install: the archive of the CD set cannot be read (%s); nothing was installed.\n", qPrintable(archiveError));
+    else
+      std::fprintf(stderr, "install: not enough free space for the installation in %s; nothing was installed.\n",
+                   qPrintable(GetInstDir()));
     exitCode_ = std::max(exitCode_, 1);
     return;
   }
@@ -597,7 +608,10 @@ void TOrlInstallForm::RunUnattended(int mode) {
   const bool external = runsExternalInstallers(mode) && hasExtInstallers() && Page(TWizardPage::Extern) != nullptr;
   try {
     addPage(TWizardPage::SelectDest);
-    addPage(TWizardPage::CopyFile);
+    // A set of discs is unpacked by its own copy page.
+    const TWizardPage copyPage =
+        GetCdSatzFlag() != kZero && Page(TWizardPage::CdCopyFile) != nullptr ? TWizardPage::CdCopyFile : TWizardPage::CopyFile;
+    addPage(copyPage);
     if (external) {
       if (auto* page = qobject_cast<TInstExternDlg*>(Page(TWizardPage::Extern))) page->SetMainWindow(this);
       addPage(TWizardPage::Extern);
@@ -606,7 +620,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
     Paneldlg->hide();
     EnterAllPages();
     setCursor(Qt::WaitCursor);
-    SendWindowMessage(Page(TWizardPage::CopyFile), WM_INST_STARTWORK, 0, mode);
+    SendWindowMessage(Page(copyPage), WM_INST_STARTWORK, 0, mode);
     if (failures.Message().isEmpty()) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
     if (failures.Message().isEmpty() && external)
       SendWindowMessage(Page(TWizardPage::Extern), WM_INST_RUN_EXTERNAL_INSTALLERS, 1, mode);

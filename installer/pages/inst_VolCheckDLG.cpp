@@ -144,6 +144,12 @@ bool TVolCheckDLG::RunVolumeCheck(int mode) {
     lblText7->setText(FormatByteSize(check_->PreviousInstalled));
     lblText5->setText(FormatByteSize(qAbs(check_->FilesOnMedia - check_->PreviousInstalled)));
   }
+  if (!check_->ArchiveError.isEmpty()) {
+    const QString unreadable = TranslateWide(QStringLiteral("!!Das Archiv des CD-Satzes kann nicht gelesen werden."));
+    lblText5->setText(unreadable);
+    paint(lblText5, "red");
+    ShowErrorText(unreadable + QStringLiteral("\r\n") + check_->ArchiveError);
+  }
   if (mode == 10) ShowInformation(check_->SizeReport());
   pctStatus->setCurrentIndex(check_->ResultSheet());
   if (enough && host != nullptr) {

@@ -1,5 +1,6 @@
 #include "installer/steps/inst_VolumeCheck.h"
 
+#include "foundation/system/SpannedZip.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
 #include "foundation/system/_4process.h"
@@ -7,9 +8,7 @@
 
 #include "config/store/OrlConfig.h"
 
-#include <QFile>
 #include <QStringList>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -26,104 +25,7 @@ qint64 SizeOf(const QString& keyFolder, const QString& folder, int mode, const Q
       FindFilesExIn(keyFolder, folder, QStringLiteral("*.*"), mode, nullptr, &excludedFiles, &excludedFolders, nullptr), 0);
 }
 
-// ---- Reading a ZIP archive's directory ----
-
-constexpr quint32 kEndOfDirectory = 0x06054b50;
-constexpr quint32 kZip64EndLocator = 0x07064b50;
-constexpr quint32 kZip64End = 0x06064b50;
-constexpr quint32 kDirectoryHeader = 0x02014b50;
-constexpr int kEndOfDirectorySize = 22;
-constexpr int kDirectoryHeaderSize = 46;
-
-template <class T>
-T le(const QByteArray& bytes, qsizetype at) {
-  return qFromLittleEndian<T>(bytes.constData() + at);
-}
-
-// The volumes of an archive: the first one and, for a first volume named "*.001", those with
-// the following numbers as long as they exist.
-QStringList volumesOf(const QString& firstVolume) {
-  QStringList volumes{firstVolume};
-  if (!firstVolume.endsWith(QLatin1String(".001"))) return volumes;
-  const QString stem = firstVolume.left(firstVolume.size() - 3);
-  for (int number = 2; number < 1000; ++number) {
-    const QString next = stem + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
-    if (!QFile::exists(next)) break;
-    volumes << next;
-  }
-  return volumes;
-}
-
-// count bytes from the volume's offset on, continued in the volumes after it.
-bool readSpanned(const QStringList& volumes, qint64 volume, qint64 offset, qint64 count, QByteArray& bytes) {
-  bytes.clear();
-  for (; count > 0 && volume < volumes.size(); ++volume, offset = 0) {
-    QFile file(volumes[volume]);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return false;
-    const QByteArray part = file.read(count);
-    bytes += part;
-    count -= part.size();
-  }
-  return count == 0;
-}
-
 }  // namespace
-
-bool ReadZipDirectory(const QString& firstVolume, QList<TZipDirectoryEntry>& entries) {
-  const QStringList volumes = volumesOf(firstVolume);
-  QFile last(volumes.last());
-  if (!last.open(QIODevice::ReadOnly) || last.size() < kEndOfDirectorySize) return false;
-  const qint64 tailSize = std::min<qint64>(last.size(), 0xFFFF + kEndOfDirectorySize + 20 + 56);
-  if (!last.seek(last.size() - tailSize)) return false;
-  const QByteArray tail = last.read(tailSize);
-  qsizetype end = tail.size() - kEndOfDirectorySize;
-  while (end >= 0 && le<quint32>(tail, end) != kEndOfDirectory) --end;
-  if (end < 0) return false;
-  qint64 directoryVolume = le<quint16>(tail, end + 6);
-  qint64 count = le<quint16>(tail, end + 10);
-  qint64 size = le<quint32>(tail, end + 12);
-  qint64 offset = le<quint32>(tail, end + 16);
-  // Archives too large for the classic fields keep the true figures in a second record.
-  if (end >= 20 && le<quint32>(tail, end - 20) == kZip64EndLocator) {
-    QByteArray record;
-    if (!readSpanned(volumes, le<quint32>(tail, end - 16), qint64(le<quint64>(tail, end - 12)), 56, record) ||
-        le<quint32>(record, 0) != kZip64End)
-      return false;
-    directoryVolume = le<quint32>(record, 20);
-    count = qint64(le<quint64>(record, 32));
-    size = qint64(le<quint64>(record, 40));
-    offset = qint64(le<quint64>(record, 48));
-  }
-  QByteArray directory;
-  if (size < 0 || !readSpanned(volumes, directoryVolume, offset, size, directory)) return false;
-  qsizetype at = 0;
-  for (qint64 i = 0; i < count; ++i) {
-    if (at + kDirectoryHeaderSize > directory.size() || le<quint32>(directory, at) != kDirectoryHeader) return false;
-    const bool utf8 = (le<quint16>(directory, at + 8) & 0x0800) != 0;
-    qint64 unpacked = le<quint32>(directory, at + 24);
-    const int nameLength = le<quint16>(directory, at + 28);
-    const int extraLength = le<quint16>(directory, at + 30);
-    const int commentLength = le<quint16>(directory, at + 32);
-    const qsizetype next = at + kDirectoryHeaderSize + nameLength + extraLength + commentLength;
-    if (next > directory.size()) return false;
-    const QByteArray name = directory.mid(at + kDirectoryHeaderSize, nameLength);
-    if (unpacked == 0xFFFFFFFF) {
-      // The true size is the first field of the large-archive extra block.
-      for (qsizetype extra = at + kDirectoryHeaderSize + nameLength; extra + 4 <= at + kDirectoryHeaderSize + nameLength + extraLength;) {
-        const int id = le<quint16>(directory, extra);
-        const int length = le<quint16>(directory, extra + 2);
-        if (id == 1 && length >= 8) {
-          unpacked = qint64(le<quint64>(directory, extra + 4));
-          break;
-        }
-        extra += 4 + length;
-      }
-    }
-    entries.append({utf8 ? QString::fromUtf8(name) : QString::fromLatin1(name), unpacked});
-    at = next;
-  }
-  return true;
-}
 
 namespace {
 
@@ -199,15 +101,18 @@ void TVolumeCheck::ComputeCdSetSize(TOrlConfig* config) {
   const QString program = InstCfgList().InstallerFolder();
   const QString root =
       config != nullptr ? config->ReadString(QStringLiteral("INSTALL\\StartRootPath"), program) : program;
-  QList<TZipDirectoryEntry> entries;
-  const bool whole = ReadZipDirectory(JoinInstallPath(root, QStringLiteral("ZMB.001")), entries);
-  for (const TZipDirectoryEntry& entry : entries) {
+  TSpannedZipReader archive(JoinInstallPath(root, QStringLiteral("ZMB.001")));
+  const TZipResult read = archive.ReadDirectory();
+  for (const TSpannedZipEntry& entry : archive.Entries()) {
     QString name = entry.Name.toUpper();
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
     if (excludedFiles.contains(name)) ExcludedArchiveSize += entry.Size;
     FilesOnMedia += entry.Size;
   }
-  if (!whole) return;
+  // An archive that cannot be read gives no size at all: the check must not pass on a figure
+  // that leaves the catalogue out.
+  if (!read.Ok()) ArchiveError = read.Text;
+  if (!read.Ok()) return;
   FilesOnMedia = std::max<qint64>(FilesOnMedia - ExcludedArchiveSize, 0);
   if (config != nullptr && config->ReadAttributeInt(QStringLiteral("INSTALL\\Files2GB"), QStringLiteral("Count"), 0) > 0)
     FilesOnMedia += 100000000;
@@ -215,6 +120,7 @@ void TVolumeCheck::ComputeCdSetSize(TOrlConfig* config) {
 
 bool TVolumeCheck::Run(bool withImageCache, TOrlConfig* config) {
   PreviousInstalled = PreviousDbInstalled = NewDbInstalled = FilesOnMedia = ExcludedArchiveSize = 0;
+  ArchiveError.clear();
   HasPreviousInstallation = IsPreviousInstallation();
   FreeSpace = freeSpace_.FreeBytes(GetInstDir());
   const QString mode = GetSelectModeNumber();
@@ -229,10 +135,11 @@ bool TVolumeCheck::Run(bool withImageCache, TOrlConfig* config) {
   NotEnoughSpace = Remaining() < 0;
   SetInstallParam(QStringLiteral("FREESPACE"), QString::number(FreeSpace), QStringLiteral("0"));
   SetInstallParam(QStringLiteral("INSTSIZE"), QString::number(FilesOnMedia), QStringLiteral("0"));
-  return !NotEnoughSpace;
+  return !NotEnoughSpace && ArchiveError.isEmpty();
 }
 
 int TVolumeCheck::ResultSheet() const {
+  if (!ArchiveError.isEmpty()) return kVolSheetBlank;
   if (NotEnoughSpace) return kVolSheetNoMemory;
   return HasPreviousInstallation ? kVolSheetUpdate : kVolSheetNoUpdate;
 }

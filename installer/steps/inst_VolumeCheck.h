@@ -43,8 +43,11 @@ class TVolumeCheck {
   bool Run(bool withImageCache, TOrlConfig* config = nullptr);
   // The size of a CD set: the entries of its spanned archive (the start root's "ZMB.001" and the
   // volumes beside it) less those on NOCOPYLIST, 100,000,000 bytes more when files come in parts
-  // ("INSTALL\Files2GB" Count). An archive that cannot be read leaves what was summed so far.
+  // ("INSTALL\Files2GB" Count). An archive that cannot be read sets ArchiveError, and the
+  // check fails.
   void ComputeCdSetSize(TOrlConfig* config);
+  // Why the CD set's archive could not be measured; empty when it could (or is no CD set).
+  QString ArchiveError;
 
   qint64 PreviousInstalled = 0;
   qint64 PreviousDbInstalled = 0;
@@ -71,13 +74,3 @@ class TVolumeCheck {
 
 // The bytes of the tablet image cache below the folder; 0 when it is missing.
 qint64 ImageCacheSize(const QString& folder);
-
-// One entry of a ZIP archive's directory: its stored name ("/" between folders) and its size
-// unpacked.
-struct TZipDirectoryEntry {
-  QString Name;
-  qint64 Size = 0;
-};
-// The directory of a ZIP archive that may span numbered volumes (first.001, first.002, ... all
-// beside the first); false when it cannot be read, with the entries read so far in the list.
-bool ReadZipDirectory(const QString& firstVolume, QList<TZipDirectoryEntry>& entries);

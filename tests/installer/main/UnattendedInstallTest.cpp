@@ -14,6 +14,7 @@
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,13 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -88,17 +91,20 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
 
   struct Run {
     int exitCode = -1;
+    bool crashed = false;
     QString error;
   };
   // The installer of the medium, with its configuration named and a mode number.
-  Run install(const QString& mode, const QProcessEnvironment& extra = {}) {
-    return runInstaller({medium + QStringLiteral("/Install.cfg"), mode}, extra);
+  // inChild, when given, runs in the installer's process before it starts (a limit the test sets).
+  Run install(const QString& mode, const QProcessEnvironment& extra = {}, const std::function<void()>& inChild = {}) {
+    return runInstaller({medium + QStringLiteral("/Install.cfg"), mode}, extra, false, inChild);
   }
   // The installer of the medium with the arguments (after "-NOSINGLESTART"); as the user nobody
   // where asked, as an administrator's run would be made by a user without rights.
-  Run runInstaller(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool asNobody = false) {
+  Run runInstaller(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool asNobody = false,
+                   const std::function<void()>& inChild = {}) {
     QProcess process;
-    startInstaller(process, arguments, extra, asNobody);
+    startInstaller(process, arguments, extra, asNobody, inChild);
     Run run;
     if (!process.waitForFinished(120000)) {
       process.kill();
@@ -106,7 +112,9 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
       ADD_FAILURE() << "the installer did not end";
       return run;
     }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    // A run the test limits in its child may be killed on purpose.
+    if (!inChild) EXPECT_FALSE(run.crashed);
     run.exitCode = process.exitCode();
     run.error = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
@@ -116,11 +124,13 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     startInstaller(process, QStringList{medium + QStringLiteral("/Install.cfg"), mode}, extra, false);
   }
   void startInstaller(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {},
-                      bool asNobody = false) {
+                      bool asNobody = false, const std::function<void()>& inChild = {}) {
     if (asNobody)
       process.setChildProcessModifier([] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
       });
+    else if (inChild)
+      process.setChildProcessModifier(inChild);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("PATH"), systemctlDir + u':' + environment.value(QStringLiteral("PATH")));
@@ -137,13 +147,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   }
 
   // The files below a folder, relative, sorted; links are listed, never followed.
-  static QStringList tree(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-  }
+  static QStringList tree(const QString& folder) { return testsupport::FilesBelow(folder); }
   // What a full installation of the medium brings: the medium less the installer's own files and
   // the folders of other systems.
   QStringList mediumInstallTree() const {
@@ -507,37 +511,111 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
   EXPECT_EQ(logList(QStringLiteral("Warning")).size(), logList(QStringLiteral("Warningtext")).size());
 }
 
-TEST_F(UnattendedInstall, ACdSetInstallsOnceFromItsTemporaryCopyWhichPassesItsExitCodeOn) {
-  makeMedium({QStringLiteral("--cd-set")});
+// A set of three CDs: disc 1 is the medium, discs 2 and 3 the folders beside it, as discs
+// mounted side by side. What the set must install is what Info-ZIP's own unzip makes of the
+// same archive joined into one file (zip -s 0), the file delivered in parts joined.
+class UnattendedCdSet : public UnattendedInstall {
+ protected:
+  void makeSet(const QStringList& variants = {}) {
+    makeMedium(QStringList{QStringLiteral("--cd-set")} + variants);
+    const QString split = makeDir(QStringLiteral("reference-split"));
+    const QStringList names = {QStringLiteral("set.z01"), QStringLiteral("set.z02"), QStringLiteral("set.zip")};
+    for (int n = 1; n <= 3; ++n) {
+      const QString disc = n == 1 ? medium : medium + QStringLiteral("-CD%1").arg(n);
+      ASSERT_TRUE(QFile::copy(disc + QStringLiteral("/ZMB.00%1").arg(n), split + QLatin1Char('/') + names[n - 1]));
+    }
+    reference = root() + QStringLiteral("/reference");
+    for (const QStringList& command :
+         {QStringList{QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("0"), split + QStringLiteral("/set.zip"),
+                      QStringLiteral("--out"), split + QStringLiteral("/joined.zip")},
+          QStringList{QStringLiteral("unzip"), QStringLiteral("-q"), split + QStringLiteral("/joined.zip"), QStringLiteral("-d"), reference}}) {
+      QProcess tool;
+      tool.start(command.first(), command.mid(1));
+      ASSERT_TRUE(tool.waitForFinished(120000));
+      ASSERT_EQ(tool.exitCode(), 0) << command.first().toStdString() << ": " << tool.readAllStandardError().toStdString();
+    }
+    QFile joined(reference + QStringLiteral("/DATA/big.db"));
+    ASSERT_TRUE(joined.open(QIODevice::WriteOnly));
+    for (const char* part : {"/DATA/big000.001", "/DATA/big000.002"}) {
+      joined.write(contentOf(reference + QLatin1String(part)));
+      ASSERT_TRUE(QFile::remove(reference + QLatin1String(part)));
+    }
+  }
+  // Every file of the reference installed with the same bytes (the project file is adjusted by
+  // the installation); on a new installation nothing else but the log (an update keeps its
+  // backups and the user's database beside them).
+  void expectInstalledAsReference(bool newInstallation = true) {
+    QStringList expected = tree(reference) << QStringLiteral("Uninstall.log");
+    expected.sort();
+    if (newInstallation) EXPECT_EQ(tree(instDir), expected);
+    for (const QString& file : tree(reference)) {
+      if (file == QLatin1String("Orl.vqk")) continue;
+      EXPECT_TRUE(contentOf(installed(file)) == contentOf(reference + QLatin1Char('/') + file)) << file.toStdString();
+    }
+  }
+  QString reference;
+};
+
+TEST_F(UnattendedCdSet, ThreeDiscsInstallFromTheTemporaryCopyAndAMissingDiscFailsTheRun) {
+  makeSet();
   const QString temp = makeDir(QStringLiteral("installer-temp"));
   const QProcessEnvironment environment = variable("TMP", temp);
   Run run = install(QStringLiteral("11"), environment);
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
-  TOrlConfigXML record;
-  record.OpenFile(installed(QStringLiteral("Uninstall.log")));
-  const QString entry = record.ReadString(QStringLiteral("Deinstall\\RegKey"), QString());
-  ASSERT_FALSE(entry.isEmpty());
+  expectInstalledAsReference();
   // The copy installed: the entry names it as the source.
   EXPECT_TRUE(contentOf(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"))
                   .contains(("\"InstallSource\"=sz:\"" + temp + QStringLiteral("/INSTTMP\"")).toUtf8()));
-  // One installation: the medium's files once each.
-  QStringList expected = mediumInstallTree() << QStringLiteral("Uninstall.log");
-  expected.sort();
-  EXPECT_EQ(tree(instDir), expected);
+  // The log lists the joined file, not its parts, each file once.
   QStringList files = logList(QStringLiteral("Files"));
+  EXPECT_TRUE(files.contains(installed(QStringLiteral("DATA/big.db"))));
+  EXPECT_FALSE(files.join(u'|').contains(QLatin1String("big000")));
   const qsizetype recorded = files.size();
   files.removeDuplicates();
   EXPECT_EQ(files.size(), recorded);
   // The copy removed itself when it ended.
   EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/INSTTMP")));
 
-  // The outcome of the copy's run is the run's: here the copy cannot finish for want of the
-  // project file.
+  // The third disc is not mounted: the run fails with a clear message and exit code 2, which
+  // the copy hands on; with the disc back, the next run completes.
   QDir(instDir).removeRecursively();
-  ASSERT_TRUE(QFile::remove(medium + QStringLiteral("/Orl.vqk")));
+  makeDir(QStringLiteral("shelf"));
+  ASSERT_TRUE(QDir().rename(medium + QStringLiteral("-CD3"), root() + QStringLiteral("/shelf/ejected")));
   run = install(QStringLiteral("11"), environment);
-  EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QLatin1String("ended with an error"))) << run.error.toStdString();
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("disc 3 of the CD set"))) << run.error.toStdString();
+  ASSERT_TRUE(QDir().rename(root() + QStringLiteral("/shelf/ejected"), medium + QStringLiteral("-CD3")));
+  run = install(QStringLiteral("11"), environment);
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  // What the failed run unpacked makes this run an update of it.
+  expectInstalledAsReference(false);
+}
+
+TEST_F(UnattendedCdSet, AKillDuringUnpackingLeavesNoTruncatedFileAndTheNextRunCompletes) {
+  makeSet({QStringLiteral("--data-mb"), QStringLiteral("8")});
+  // The medium marked as its own temporary copy: the installer unpacks in the process the test
+  // starts, which dies by SIGXFSZ the moment it writes a file past 2 MB (the 4 MB data file).
+  const QString cfg = medium + QStringLiteral("/Install.cfg");
+  QByteArray config = contentOf(cfg);
+  config.replace("<INSTALL Product=\"KS-0001\">", "<INSTALL Product=\"KS-0001\"><StartCDSatz>bTrue</StartCDSatz><StartRootPath>s" +
+                                                     medium.toUtf8() + "</StartRootPath>");
+  writeFile(QDir(root()).relativeFilePath(cfg), config);
+  Run run = install(QStringLiteral("11"), {}, [] {
+    const rlimit limit{2 << 20, 2 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_TRUE(run.crashed) << run.error.toStdString();
+  // What was unpacked is whole; the file cut off is not there under its name.
+  const QStringList halfway = tree(instDir);
+  EXPECT_FALSE(halfway.contains(QStringLiteral("DATA/big.db")));
+  for (const QString& file : halfway) {
+    if (file.contains(QLatin1String(".copy."))) continue;
+    EXPECT_TRUE(contentOf(installed(file)) == contentOf(reference + QLatin1Char('/') + file)) << file.toStdString();
+  }
+  EXPECT_EQ(halfway.filter(QStringLiteral(".copy.")).size(), 1) << halfway.join(u' ').toStdString();
+  run = install(QStringLiteral("11"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  expectInstalledAsReference();
 }
 
 TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {

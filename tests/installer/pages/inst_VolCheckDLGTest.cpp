@@ -1,6 +1,7 @@
 #include "installer/pages/inst_VolCheckDLG.h"
 
 #include "config/store/OrlConfigExe.h"
+#include "foundation/system/SpannedZip.h"
 #include "installer/base/inst_CLASSES.h"
 
 #include "tests/installer/steps/VolumeCheckFixture.h"
@@ -18,7 +19,9 @@ class ButtonHost : public TInstBaseForm {
  public:
   ButtonHost() : TInstBaseForm(nullptr) {}
   void SetNavButtonState(int code, bool value, bool /*value2*/) override { states << std::make_pair(code, value); }
+  TOrlConfig* GetConfig() override { return config != nullptr ? config : TInstBaseForm::GetConfig(); }
   QList<std::pair<int, bool>> states;
+  TOrlConfig* config = nullptr;
 };
 
 // A ZIP archive directory of stored entries (the check reads nothing but the directory).
@@ -113,18 +116,36 @@ TEST_F(VolCheckPage, ACdSetIsMeasuredByItsArchive) {
   const Case cases[] = {
       {"entries less the excluded ones", archive, 0, 4300},
       {"files delivered in parts", archive, 1, 4300 + 100000000},
-      {"an unreadable archive counts nothing", QByteArray("not an archive"), 1, 0},
+      {"an unreadable archive fails the check", QByteArray("not an archive"), 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(QStringLiteral("medium/ZMB.001"), c.archive);
     openConfig(c.partedFiles > 0 ? QByteArray("<INSTALL><Files2GB Count=\"1\"/></INSTALL>") : QByteArray("<INSTALL/>"));
     TVolumeCheck check(free);
-    check.Run(false, &config);
-    EXPECT_EQ(check.FilesOnMedia, c.expected);
+    const bool passed = check.Run(false, &config);
+    if (c.expected < 0) {
+      // Never a pass on a size of 0 bytes: the check fails and says why.
+      EXPECT_FALSE(passed);
+      EXPECT_TRUE(check.ArchiveError.contains(QLatin1String("ZMB.001"))) << check.ArchiveError.toStdString();
+      EXPECT_EQ(check.ResultSheet(), kVolSheetBlank);
+    } else {
+      EXPECT_TRUE(check.ArchiveError.isEmpty()) << check.ArchiveError.toStdString();
+      EXPECT_EQ(check.FilesOnMedia, c.expected);
+    }
   }
-  QList<TZipDirectoryEntry> entries;
-  EXPECT_FALSE(ReadZipDirectory(root() + QStringLiteral("/none/ZMB.001"), entries));
+}
+
+TEST_F(VolCheckPage, AnUnreadableCdSetArchiveIsShownAndKeepsStartDisabled) {
+  SetInstallParam(QStringLiteral("CDSATZ"), QString(), QStringLiteral("1"));
+  writeFile(QStringLiteral("medium/ZMB.001"), "not an archive");
+  openConfig("<INSTALL/>");
+  host.config = &config;
+  free.bytes = 1000000;
+  EXPECT_FALSE(page->RunVolumeCheck(-1));
+  EXPECT_FALSE(host.states.contains(std::make_pair(1, true)));
+  ASSERT_EQ(dialogs.messageTexts().size(), 1);
+  EXPECT_TRUE(dialogs.messageTexts().first().contains(QLatin1String("kann nicht gelesen werden"))) << dialogs.messageTexts().first().toStdString();
 }
 
 TEST_F(VolCheckPage, ASpannedArchiveIsReadAcrossItsVolumes) {
@@ -132,8 +153,9 @@ TEST_F(VolCheckPage, ASpannedArchiveIsReadAcrossItsVolumes) {
   // The directory starts in the first volume and goes on in the second.
   writeFile(QStringLiteral("set/ZMB.001"), archive.left(60));
   writeFile(QStringLiteral("set/ZMB.002"), archive.mid(60));
-  QList<TZipDirectoryEntry> entries;
-  ASSERT_TRUE(ReadZipDirectory(root() + QStringLiteral("/set/ZMB.001"), entries));
+  TSpannedZipReader reader(root() + QStringLiteral("/set/ZMB.001"));
+  ASSERT_TRUE(reader.ReadDirectory().Ok());
+  const QList<TSpannedZipEntry>& entries = reader.Entries();
   ASSERT_EQ(entries.size(), 3);
   EXPECT_EQ(entries[2].Name, QStringLiteral("c.bin"));
   EXPECT_EQ(entries[0].Size + entries[1].Size + entries[2].Size, 66);

@@ -1,0 +1,520 @@
+#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+
+#include "config/store/OrlConfig.h"
+#include "config/store/OrlConfigDomXml.h"
+#include "foundation/base/WindowMessage.h"
+#include "foundation/base/_4UniFiles.h"
+#include "foundation/base/_4string.h"
+#include "foundation/system/FileUtil.h"
+#include "foundation/system/_4Files.h"
+#include "foundation/system/_4FilesSearch.h"
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/ui/ProgressBarControl.h"
+#include "foundation/ui/VQDialogs.h"
+#include "foundation/ui/VQProgress.h"
+#include "foundation/ui/VQProgressDialogs.h"
+#include "foundation/ui/VQTitle.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
+#include "installer/steps/inst_CopySteps.h"
+
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
+#include "platform/PathConvention.h"
+#include "platform/SystemRoot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCdSet, "korvane.install.cdset")
+
+const QString kFirstVolume = QStringLiteral("ZMB.001");
+const QString kDiscMarker = QStringLiteral("CdInfo.txt");
+
+QString upperPath(QString path) {
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return path.toUpper();
+}
+
+// The first line of the disc marker in the folder; empty when it is missing or unreadable.
+QString discMarkerOf(const QString& folder) {
+  QFile marker(platform::toFileSystemPath(platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker)));
+  if (!marker.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLatin1(marker.readLine(256)).trimmed();
+}
+
+// The sub-folders of a folder, in name order; links to folders count (a mounted disc may be one).
+QStringList subFolders(const QString& folder) {
+  QStringList result;
+  const QDir dir(platform::toFileSystemPath(folder));
+  for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name))
+    result << dir.filePath(name);
+  return result;
+}
+
+QStringList defaultMountRoots() {
+  QStringList users;
+  for (const char* variable : {"USER", "SUDO_USER", "LOGNAME"}) {
+    const QString user = qEnvironmentVariable(variable);
+    if (!user.isEmpty() && !user.contains(QLatin1Char('/')) && !users.contains(user)) users << user;
+  }
+  QStringList roots;
+  for (const QString& user : users) {
+    roots << platform::systemPath(QStringLiteral("/media/") + user);
+    roots << platform::systemPath(QStringLiteral("/run/media/") + user);
+  }
+  roots << platform::systemPath(QStringLiteral("/mnt"));
+  return roots;
+}
+
+// The name of a part of a file delivered in parts: the target without its extension, the file's
+// number in three digits, and the part's number as the extension.
+QString partName(const QString& target, int file, int part) {
+  const QString stem = WideChangeFileExt(target, QString());
+  return stem + QStringLiteral("%1.%2").arg(file, 3, 10, QLatin1Char('0')).arg(part, 3, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+TCDCopyFileDLg::TCDCopyFileDLg(QObject* owner) : TCopyFileDLg(owner) {
+  setObjectName(QStringLiteral("CDCopyFileDLg"));
+  MountRoots = defaultMountRoots;
+  // The sub-caption names the set.
+  TranslateTexts();
+}
+
+TCDCopyFileDLg::~TCDCopyFileDLg() = default;
+
+void TCDCopyFileDLg::TranslateTexts() {
+  TCopyFileDLg::TranslateTexts();
+  VQTitle->SetSubCaption(
+      TranslateWide(QStringLiteral("!!Der CD/DVD Satz %s wird auf Ihrem System installiert.")).replace(QStringLiteral("%s"), GetInstName()));
+}
+
+bool TCDCopyFileDLg::event(QEvent* event) {
+  if (WindowMessageEvent* message = AsWindowMessage(event); message != nullptr && message->Message() == WM_INST_STARTWORK) {
+    StartCdSetCopy(message->LParam().toInt());
+    return true;
+  }
+  return TCopyFileDLg::event(event);
+}
+
+TOrlConfig* TCDCopyFileDLg::config() const {
+  try {
+    return const_cast<TCDCopyFileDLg*>(this)->GetConfig();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+QString TCDCopyFileDLg::startRoot() const {
+  const QString program = InstCfgList().InstallerFolder();
+  TOrlConfig* configuration = config();
+  const QString root = configuration != nullptr ? configuration->ReadString(QStringLiteral("INSTALL\\StartRootPath"), program) : program;
+  return StripTrailingPathDelimiters(root.isEmpty() ? program : root);
+}
+
+void TCDCopyFileDLg::StartCdSetCopy(int mode) {
+  if (Started) return;
+  Started = true;
+  // Only a run someone watches may ask for a disc; the unattended run fails instead.
+  interactive_ = WizardActive() || mode == 9;
+  TInstBusyScope busy(*this);
+  if (mode == 9) {
+    LayoutPage();
+    setWindowTitle(VQTitle->Caption());
+    show();
+    raise();
+  }
+  IsDraftdesk = IsDraftdeskInstall();
+  QCoreApplication::processEvents();
+  Files.clear();
+  Error.clear();
+  Errortext.clear();
+  OcxFiles.clear();
+  HasPreviousInstallation = IsPreviousInstallation();
+  const auto run = [this](const std::function<void(TCopyFileDLg&)>& step, const char* name) {
+    if (step) step(*this);
+    else qCInfo(lcCdSet).noquote() << "Step around the copy not available here, skipped:" << name;
+  };
+  run(Steps.BeforeCopy, "before the copy");
+  ExclusionList.clear();
+  for (const QString& name : GetNoCopyList()) ExclusionList << upperPath(name);
+  NoUpdateList.clear();
+  if (HasPreviousInstallation) {
+    NoUpdateList = GetNoUpdateList();
+    for (const QString& name : NoUpdateList) ExclusionList << upperPath(name);
+    run(Steps.BackupListedFiles, "backup of the listed files");
+  }
+  UnpackArchive();
+  run(Steps.AfterCopy, "after the copy");
+  Bar2->SetPosition(100);
+
+  const QString installFolder = GetInstDir();
+  QStringList servers;
+  FindFilesInFolderW(servers, installFolder, QStringLiteral("*.OCX"), false, false, false);
+  for (const QString& name : servers) OcxFiles << JoinInstallPath(installFolder, name);
+  if (!Aborted() && !OcxFiles.isEmpty()) {
+    try {
+      for (const QString& ocx : OcxFiles) {
+        QString error;
+        RegisterComServer(StripTrailingPathDelimiters(WideExtractFileDir(ocx)), WideExtractFileName(ocx), error);
+      }
+    } catch (const std::exception& e) {
+      Error << OcxFiles.first();
+      Errortext << QString::fromUtf8(e.what());
+      ShowErrorText(QString::fromUtf8(e.what()));
+    }
+  }
+
+  // Files delivered in parts, as the configuration lists them.
+  QStringList parts;
+  QStringList targets;
+  TOrlConfig* configuration = config();
+  const int count =
+      configuration != nullptr ? configuration->ReadAttributeInt(QStringLiteral("INSTALL\\Files2GB"), QStringLiteral("Count"), 0) : 0;
+  for (int i = 0; i < count && !Aborted(); ++i) {
+    const QString value = configuration->ReadString(QStringLiteral("INSTALL\\Files2GB\\File") + QString::number(i), QString());
+    // The value names its place below the installation folder with one leading delimiter.
+    const QString relative =
+        ConfinedEntryPath(value.startsWith(QLatin1Char('\\')) || value.startsWith(QLatin1Char('/')) ? value.mid(1) : value);
+    if (relative.isEmpty()) {
+      qCWarning(lcCdSet).noquote() << "File delivered in parts refused, its name leads out of the installation:" << value;
+      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")), value);
+      continue;
+    }
+    const QString target = installFolder + QLatin1Char('/') + relative;
+    const QString first = partName(target, i, 1);
+    if (WideFileExists(first) && !parts.contains(first)) {
+      parts << first;
+      targets << target;
+    } else if (archived_.contains(first.mid(installFolder.size() + 1).toUpper())) {
+      // The archive has the file's first part, but it was not unpacked.
+      RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
+    }
+  }
+  if (!parts.isEmpty()) JoinLargeFiles(parts, targets);
+  if (mode == 9) hide();
+  FinishCdSetCopy();
+}
+
+void TCDCopyFileDLg::UnpackArchive() {
+  const QString installFolder = GetInstDir();
+  const QString zipName = JoinInstallPath(startRoot(), kFirstVolume);
+  CurrentVolume = zipName;
+  archived_.clear();
+  if (IsAbsolutePath(installFolder)) WideForceDirectories(installFolder);
+  const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
+  const QString language = GetInstSprache();
+  TSpannedZipReader archive(zipName, [this](int disk, const QString& guess) { return VCLUNZipGetNextDisk(disk, guess); });
+  setCursor(Qt::WaitCursor);
+  struct Restore {
+    TCDCopyFileDLg* page;
+    ~Restore() { page->unsetCursor(); }
+  } restore{this};
+  Bar1->show();
+  Bar2->show();
+  const TZipResult read = archive.ReadDirectory();
+  if (!read.Ok()) {
+    // The set cannot be installed without its directory: that is a failure, not an empty set.
+    qCWarning(lcCdSet).noquote() << "The CD set's archive cannot be read:" << read.Text;
+    if (read.Status == TZipStatus::Failed)
+      RecordCdSetError(TranslateWide(QStringLiteral("!!Das Archiv des CD-Satzes kann nicht gelesen werden.")) + QLatin1Char(' ') + read.Text,
+                       CurrentVolume);
+    return;
+  }
+  if (!root.isOpen()) {
+    RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), installFolder);
+    return;
+  }
+  qint64 total = 0;
+  for (const TSpannedZipEntry& entry : archive.Entries()) {
+    total += entry.Size;
+    const QString relative = ConfinedEntryPath(entry.Name);
+    if (!relative.isEmpty()) archived_.insert(relative.toUpper());
+  }
+  qint64 done = 0;
+  TProgressBarControl fileBar(Bar1);
+  for (const TSpannedZipEntry& entry : archive.Entries()) {
+    if (Aborted()) break;
+    const QString relative = ConfinedEntryPath(entry.Name);
+    if (relative.isEmpty()) {
+      qCWarning(lcCdSet).noquote() << "Archive entry refused, its name leads out of the installation:" << entry.Name;
+      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")),
+                       entry.Name);
+      continue;
+    }
+    if (entry.IsFolder()) {
+      if (!MakeConfinedFolder(root, relative.split(QLatin1Char('/'))).isOpen())
+        RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), installFolder + QLatin1Char('/') + relative);
+      continue;
+    }
+    QString fileName = installFolder + QLatin1Char('/') + relative;
+    if (VCLUNZipStartUnZip(relative, fileName)) {
+      done += entry.Size;
+      continue;
+    }
+    const TZipResult result = UnpackEntryIntoFolder(archive, entry, root, fileName.mid(installFolder.size() + 1),
+                                                    [this](qint64 written, qint64 size) {
+                                                      VCLUNZipFilePercentDone(size > 0 ? int(written * 100 / size) : 100);
+                                                      return !Aborted();
+                                                    });
+    if (result.Ok()) {
+      CurrentVolume = archive.CurrentVolume();
+      Files << fileName;
+    } else if (result.Status == TZipStatus::Cancelled) {
+      break;
+    } else {
+      qCWarning(lcCdSet).noquote() << "Not unpacked:" << result.Text;
+      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei kann nicht entpackt werden:")) + QLatin1Char(' ') + result.Text,
+                       fileName);
+    }
+    done += entry.Size;
+    VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
+  }
+  // The abort is recorded here, once the reader has returned, never from inside its callbacks.
+  if (Aborted()) RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyAbortedText)), CurrentVolume);
+}
+
+bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fileName) {
+  QString relative = relativeName;
+  relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  if (!ExclusionList.isEmpty() && ExclusionList.contains(upperPath(relativeName))) return true;
+  // Price files belong to the user's local data. Only the entry's own path decides: the
+  // installation folder's name may hold the same letters.
+  if (relativeName.contains(QLatin1String("PREISE")))
+    fileName = GetInstDir() + QStringLiteral("/LOCAL/") + WideExtractFileName(relativeName);
+  lblsrcFile->setText(QStringLiteral("Zip:\\") + ShortenMiddle50(relative));
+  lblDestFile->setText(ShortenMiddle50(fileName));
+  return false;
+}
+
+void TCDCopyFileDLg::VCLUNZipFilePercentDone(int percent) {
+  Bar1->SetMax(100);
+  Bar1->SetPosition(percent);
+  QCoreApplication::processEvents();
+}
+
+void TCDCopyFileDLg::VCLUNZipTotalPercentDone(int percent) {
+  Bar2->SetMax(100);
+  Bar2->SetPosition(percent);
+  QCoreApplication::processEvents();
+}
+
+bool TCDCopyFileDLg::IsExpectedDisk(const QString& volume, int disk) const {
+  const QString folder = WideExtractFileDir(platform::toFileSystemPath(volume));
+  if (discMarkerOf(folder) != QStringLiteral("CD") + QString::number(disk)) return false;
+  const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
+  if (WideExtractFileName(volume).compare(own, Qt::CaseInsensitive) != 0) return false;
+  return QFileInfo(platform::toFileSystemPath(platform::resolvePathCase(volume))).isFile();
+}
+
+QString TCDCopyFileDLg::findMountedDisc(int disk) const {
+  const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
+  QStringList folders = subFolders(QFileInfo(platform::toFileSystemPath(startRoot())).path());
+  if (MountRoots)
+    for (const QString& mountRoot : MountRoots()) folders << subFolders(mountRoot);
+  for (const QString& folder : folders) {
+    const QString volume = platform::resolvePathCase(folder + QLatin1Char('/') + own);
+    if (IsExpectedDisk(volume, disk)) return volume;
+  }
+  return {};
+}
+
+QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
+  const QString number = QString::number(disk);
+  const auto found = [&]() -> QString {
+    if (IsExpectedDisk(guess, disk)) return platform::resolvePathCase(guess);
+    return findMountedDisc(disk);
+  };
+  QString volume = found();
+  if (volume.isEmpty() && !interactive_) {
+    const QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
+    std::fprintf(stderr, "install: disc %d of the CD set (a folder with %s reading \"CD%d\" and %s) is not mounted; the installation "
+                         "stops.\n",
+                 disk, qPrintable(kDiscMarker), disk, qPrintable(WideExtractFileName(SpannedVolumeName(kFirstVolume, disk))));
+    // An abort, recorded once under the volume in use: the run stops here.
+    SetAbort(true);
+    RecordCdSetError(text, CurrentVolume);
+    return {};
+  }
+  if (volume.isEmpty()) {
+    ShowInformation(TranslateWide(QStringLiteral("!!Bitte legen Sie die CD %s ein")).replace(QStringLiteral("%s"), number));
+    volume = found();
+  }
+  QString folder = WideExtractFileDir(guess);
+  while (volume.isEmpty()) {
+    QString chosen;
+    const QString title = TranslateWide(QStringLiteral("!!Bitte legen Sie die CD Nummer %s ein")).replace(QStringLiteral("%s"), number);
+    if (!OpenFileDialog(this, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST)) {
+      SetAbort(true);
+      RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyAbortedText)), CurrentVolume);
+      return {};
+    }
+    // Whatever file of the disc was chosen, the disc's own volume is the one taken.
+    folder = WideExtractFileDir(chosen);
+    const QString candidate = platform::resolvePathCase(folder + QLatin1Char('/') + WideExtractFileName(SpannedVolumeName(kFirstVolume, disk)));
+    if (IsExpectedDisk(candidate, disk)) volume = candidate;
+  }
+  CurrentVolume = volume;
+  return volume;
+}
+
+void TCDCopyFileDLg::RecordCdSetError(const QString& text, const QString& name) {
+  if (text.isEmpty() && name.isEmpty()) return;
+  const QString entry = QStringLiteral("(") + GetInstSprache() + QStringLiteral(") ") + name;
+  if (!Error.contains(entry)) {
+    Error << entry;
+    Errortext << text;
+  }
+  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
+}
+
+void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList& targets) {
+  const QString installFolder = GetInstDir();
+  const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
+  Bar2->SetMax(int(parts.size()));
+  Bar2->SetPosition(0);
+  TProgressBarControl fileBar(Bar1);
+  for (qsizetype j = 0; j < parts.size(); ++j) {
+    const QString& target = targets[j];
+    lblsrcFile->setText(QStringLiteral(">500MBFile:") + ShortenMiddle50(parts[j]));
+    lblDestFile->setText(ShortenMiddle50(target));
+    // The row of parts: .001 on while they exist; the archive tells whether one is missing.
+    QStringList row;
+    for (int n = 1; n <= 999; ++n) {
+      const QString part = WideChangeFileExt(parts[j], QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
+      if (!WideFileExists(part)) break;
+      row << part;
+    }
+    bool missing = false;
+    for (int n = int(row.size()) + 1; n <= 999; ++n) {
+      const QString part = WideChangeFileExt(parts[j], QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
+      if (archived_.contains(part.mid(installFolder.size() + 1).toUpper())) missing = true;
+    }
+    const auto dropParts = [&] {
+      for (const QString& part : row) {
+        Files.removeAll(part);
+        WideDeleteFile(part);
+      }
+    };
+    if (missing) {
+      qCWarning(lcCdSet).noquote() << "A part of" << target << "is missing; the file is not installed.";
+      RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
+      dropParts();
+      continue;
+    }
+    QStringList folderParts = target.mid(installFolder.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QByteArray name = QFile::encodeName(folderParts.takeLast());
+    platform::OpenFolder sub;
+    if (!folderParts.isEmpty()) sub = MakeConfinedFolder(root, folderParts);
+    const platform::OpenFolder& folder = folderParts.isEmpty() ? root : sub;
+    bool ok = folder.isOpen();
+    platform::PendingFile joined;
+    if (ok) joined = platform::PendingFile::create(folder, name);
+    ok = ok && joined.isOpen();
+    platform::File first;
+    qint64 total = 0;
+    for (const QString& part : row) total += WideFileSize(part);
+    fileBar.SetMax(int(total / kProgressUnit));
+    qint64 copied = 0;
+    for (qsizetype p = 0; ok && p < row.size(); ++p) {
+      platform::File source = platform::File::open(platform::toFileSystemPath(row[p]), platform::FileAccess::Read,
+                                                   platform::FileShare::DenyWrite, platform::FileCreation::OpenExisting);
+      ok = source.isOpen();
+      bool readFailed = false;
+      for (qint64 moved = 1; ok && moved > 0;) {
+        moved = joined.copyFrom(source, kLargeCopyBuffer, readFailed);
+        if (moved < 0) ok = false;
+        copied += std::max<qint64>(moved, 0);
+        fileBar.SetPosition(int(copied / kProgressUnit));
+      }
+      if (p == 0) first = std::move(source);
+    }
+    ok = ok && joined.commit(first);
+    // The parts go once they are closed: an open part is locked against deletion.
+    first = platform::File();
+    if (!ok) {
+      qCWarning(lcCdSet).noquote() << "Not joined:" << target << platform::lastError().description();
+      joined.discard();
+      RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), target);
+      continue;
+    }
+    dropParts();
+    if (!Files.contains(target)) Files << target;
+    Bar2->SetPosition(int(j + 1));
+  }
+}
+
+void TCDCopyFileDLg::FinishCdSetCopy() {
+  const QString logPath = JoinInstallPath(GetInstDir(), GetLogFile());
+  try {
+    TOrlConfigXML log;
+    log.OpenFile(logPath);
+    WriteUninstallLogList(&log, QStringLiteral("Files"), Files);
+    WriteUninstallLogList(&log, QStringLiteral("Error"), Error);
+    WriteUninstallLogList(&log, QStringLiteral("Errortext"), Errortext);
+  } catch (const std::exception& e) {
+    qCWarning(lcCdSet).noquote() << "Uninstall log not written:" << logPath << e.what();
+  }
+  Bar1->hide();
+  Bar2->hide();
+  TInstBaseForm* host = Host();
+  if (Aborted()) {
+    if (host != nullptr) {
+      host->SetNavButtonState(13, true, false);
+      host->BuildFailurePageList(false);
+    }
+    return;
+  }
+  if (!WizardActive() || host == nullptr) return;
+  if (GetInstErrorFlag() != QLatin1String("0")) {
+    host->SetNavButtonState(13, true, false);
+    host->BuildFailurePageList(false);
+  } else {
+    host->BuildSuccessPageList();
+  }
+}
+
+TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::function<QDate()> today) {
+  struct Shared {
+    TUserTableTransfer transfer;
+    std::function<QDate()> today;
+    std::unique_ptr<TVQFortDLG> dialog;
+    TVQFortDLG* Dialog(TCopyFileDLg& page) {
+      if (!page.WizardActive() || !transfer.ExportTables) return nullptr;
+      if (!dialog) dialog = std::make_unique<TVQFortDLG>(page.parentWidget());
+      return dialog.get();
+    }
+  };
+  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(today), nullptr});
+  const auto stateOf = [](TCopyFileDLg& page) {
+    TCopyStepState state = CopyStepStateOf(page);
+    state.Kind = TCopyPageKind::CdSet;
+    return state;
+  };
+  TCopySurroundingSteps steps;
+  steps.BeforeCopy = [shared, stateOf](TCopyFileDLg& page) {
+    const TCopyStepState state = stateOf(page);
+    BackupProjectFile(state, shared->today());
+    page.UserTableFolder.clear();
+    if (ShouldExportUserTables(state))
+      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->Dialog(page), shared->today(), nullptr);
+  };
+  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.SourceFiles, page.TargetFiles); };
+  steps.AfterCopy = [shared, stateOf](TCopyFileDLg& page) {
+    const TCopyStepState state = stateOf(page);
+    AdjustInstalledProject(TCopyPageKind::CdSet);
+    if (ShouldImportUserTables(state)) ImportUserTablesStep(shared->transfer, state.UserTableFolder, shared->Dialog(page));
+  };
+  return steps;
+}

@@ -1,0 +1,266 @@
+#include "foundation/system/SpannedZip.h"
+
+#include "tests/support/FileTree.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/SpannedZipWriter.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::TestZipEntry;
+
+QByteArray pattern(qsizetype size, int seed) {
+  QByteArray bytes(size, '\0');
+  quint32 x = quint32(seed) * 2654435761u + 1;
+  for (qsizetype i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes[i] = char(x >> 24);
+  }
+  return bytes;
+}
+
+class SpannedZip : public testsupport::TempEnvironmentTest {
+ protected:
+  // Every entry unpacked into memory, by name.
+  static QMap<QString, QByteArray> unpackAll(TSpannedZipReader& reader) {
+    QMap<QString, QByteArray> result;
+    for (const TSpannedZipEntry& entry : reader.Entries()) {
+      QByteArray data;
+      const TZipResult unpacked = reader.Extract(entry, [&](const char* bytes, qint64 size) {
+        data.append(bytes, size);
+        return true;
+      });
+      EXPECT_TRUE(unpacked.Ok()) << unpacked.Text.toStdString();
+      result.insert(entry.Name, data);
+    }
+    return result;
+  }
+  static QStringList tree(const QString& folder) { return testsupport::FilesBelow(folder); }
+};
+
+TEST_F(SpannedZip, ArchivesCutAnywhereReadBackWholeWithTheirDirectoryFromEitherPlace) {
+  const QList<TestZipEntry> entries = {
+      {"Orl.vqk", "<KORVANE/>\n", false},
+      {"DATA/", "", false},
+      {"DATA/catalogue.dat", pattern(70000, 1), true},
+      {"DATA/stored.bin", pattern(50000, 2), false},
+      {"DOKU\\Schnellstart.txt", QByteArray(30000, 'k'), true},
+      {"empty.txt", "", true},
+  };
+  struct Case {
+    const char* name;
+    QList<qint64> cuts;
+    bool directoryCopy;
+    bool discFolders;  // each volume in a folder of its own, found through the request
+    bool cutsFromEnd = false;
+  };
+  const Case cases[] = {
+      {"one volume", {}, false, false},
+      {"an entry over two volume ends, directory on the last", {20000, 60000, 100000}, false, false},
+      {"a local header cut in two", {10}, false, false},
+      {"the directory cut, the end record on the last volume", {300, 100}, false, false, true},
+      {"discs in their own folders, directory from the copy", {40000, 90000}, true, true},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<qint64> cuts = c.cuts;
+    if (c.cutsFromEnd) {
+      const qint64 size = testsupport::makeSpannedZip(entries, {}).volumes.first().size();
+      for (qint64& cut : cuts) cut = size - cut;
+    }
+    const testsupport::TestZipArchive archive = testsupport::makeSpannedZip(entries, cuts);
+    QStringList folders;
+    const QString base = root() + QStringLiteral("/case%1").arg(run++);
+    for (int i = 0; i <= cuts.size(); ++i) folders << (c.discFolders ? base + QStringLiteral("/disc%1").arg(i + 1) : base);
+    const QString first = testsupport::writeSpannedZip(archive, folders, c.directoryCopy);
+    QList<int> asked;
+    TSpannedZipReader reader(first, [&](int number, const QString&) {
+      asked << number;
+      return folders[number - 1] + QStringLiteral("/ZMB.%1").arg(number, 3, 10, QLatin1Char('0'));
+    });
+    const TZipResult read = reader.ReadDirectory();
+    ASSERT_TRUE(read.Ok()) << read.Text.toStdString();
+    EXPECT_EQ(reader.VolumeCount(), cuts.size() + 1);
+    ASSERT_EQ(reader.Entries().size(), entries.size());
+    const QMap<QString, QByteArray> unpacked = unpackAll(reader);
+    for (const TestZipEntry& entry : entries) EXPECT_EQ(unpacked.value(QString::fromLatin1(entry.name)), entry.data) << entry.name.constData();
+    EXPECT_EQ(reader.Entries()[2].Modified, QDateTime(QDate(2024, 5, 17), QTime(13, 45, 30)));
+    EXPECT_TRUE(reader.Entries()[1].IsFolder());
+    // Volumes beside the first are found without a question; discs are asked for in order.
+    if (c.discFolders) EXPECT_EQ(asked.first(), 2);
+    else EXPECT_TRUE(asked.isEmpty());
+  }
+}
+
+TEST_F(SpannedZip, AnArchiveSplitByInfoZipAndRenamedReads) {
+  if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) GTEST_FAIL() << "zip is missing: bash scripts/install-deps.sh";
+  writeFile(QStringLiteral("src/DATA/a.bin"), pattern(150000, 3));
+  writeFile(QStringLiteral("src/DATA/b.txt"), QByteArray(90000, 'b'));
+  writeFile(QStringLiteral("src/Orl.vqk"), "project");
+  QProcess zip;
+  zip.setWorkingDirectory(root() + QStringLiteral("/src"));
+  zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"),
+                                    root() + QStringLiteral("/split/set.zip"), QStringLiteral("DATA"), QStringLiteral("Orl.vqk")});
+  makeDir(QStringLiteral("split"));
+  ASSERT_TRUE(zip.waitForFinished(60000));
+  ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+  // .z01, .z02, ..., .zip become .001, .002, ..., the last number.
+  QStringList parts = QDir(root() + QStringLiteral("/split")).entryList({QStringLiteral("set.z[0-9][0-9]")}, QDir::Files, QDir::Name);
+  parts << QStringLiteral("set.zip");
+  ASSERT_GE(parts.size(), 3);
+  for (int i = 0; i < parts.size(); ++i)
+    ASSERT_TRUE(QFile::rename(root() + QStringLiteral("/split/") + parts[i], root() + QStringLiteral("/split/zmb.%1").arg(i + 1, 3, 10, QLatin1Char('0'))));
+  // The first volume named as a medium names it, in another letter case than on disk.
+  TSpannedZipReader reader(root() + QStringLiteral("/split/ZMB.001"));
+  const TZipResult read = reader.ReadDirectory();
+  ASSERT_TRUE(read.Ok()) << read.Text.toStdString();
+  EXPECT_EQ(reader.VolumeCount(), parts.size());
+  const QMap<QString, QByteArray> unpacked = unpackAll(reader);
+  EXPECT_EQ(unpacked.value(QStringLiteral("DATA/a.bin")), pattern(150000, 3));
+  EXPECT_EQ(unpacked.value(QStringLiteral("DATA/b.txt")), QByteArray(90000, 'b'));
+  EXPECT_EQ(unpacked.value(QStringLiteral("Orl.vqk")), QByteArray("project"));
+}
+
+TEST_F(SpannedZip, EntryNamesAreConfinedBelowTheirFolder) {
+  const struct {
+    const char* name;
+    const char* expected;  // "" refused
+  } cases[] = {
+      {"DATA/catalogue.dat", "DATA/catalogue.dat"}, {"DATA\\sub\\x.txt", "DATA/sub/x.txt"}, {"./a/./b", "a/b"},
+      {"FOLDER/", "FOLDER"},                        {"../x", ""},                           {"a/../../x", ""},
+      {"a\\..\\b", ""},                             {"/etc/passwd", ""},                    {"\\\\server\\share\\x", ""},
+      {"C:\\Windows\\x", ""},                       {"c:x", ""},                            {"a//b", ""},
+      {"", ""},                                     {"a/b\tc", ""},                         {"..", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ConfinedEntryPath(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected)) << c.name;
+}
+
+TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutside) {
+  const QByteArray good = pattern(20000, 4);
+  struct Case {
+    const char* name;
+    QList<TestZipEntry> entries;
+    const char* expectedText;
+    // Bytes of the first volume changed after writing: offset, replacement (offset < 0 from the end).
+    qint64 patchAt = 0;
+    QByteArray patch;
+    qint64 truncateTo = -1;
+  };
+  TestZipEntry crcWrong{"DATA/x.bin", good};
+  crcWrong.crc = 0x12345678;
+  TestZipEntry encrypted{"DATA/secret.bin", good};
+  encrypted.flags = 1;
+  const QList<TestZipEntry> one = {{"DATA/x.bin", good}};
+  const QList<TestZipEntry> tiny = {{"a", "b"}};
+  const Case cases[] = {
+      {"a CRC mismatch", {crcWrong}, "CRC-32", 0, {}, -1},
+      {"an encrypted entry", {encrypted}, "encrypted", 0, {}, -1},
+      {"packed data damaged", one, "damaged", 40, QByteArray(64, '\xFF'), -1},
+      {"no archive at all", tiny, "no archive directory", 0, QByteArray(200, 'x'), -1},
+      {"the directory claims more entries", tiny, "directory", -12, QByteArray("\x40\x00\x40\x00", 4), -1},
+      {"the last volume cut short", one, "", 0, {}, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(root() + QStringLiteral("/inst")).removeRecursively();
+    const QString first = testsupport::writeSpannedZip(testsupport::makeSpannedZip(c.entries, {}), {root() + QStringLiteral("/set")}, false);
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    if (!c.patch.isEmpty()) {
+      file.seek(c.patchAt >= 0 ? c.patchAt : file.size() + c.patchAt);
+      file.write(c.patch);
+    }
+    if (c.truncateTo >= 0) file.resize(c.truncateTo);
+    file.close();
+    makeDir(QStringLiteral("inst"));
+    TSpannedZipReader reader(first);
+    TZipResult result = reader.ReadDirectory();
+    const platform::OpenFolder inst = platform::OpenFolder::open(root() + QStringLiteral("/inst"));
+    for (const TSpannedZipEntry& entry : reader.Entries()) {
+      if (!result.Ok()) break;
+      result = UnpackEntryIntoFolder(reader, entry, inst, ConfinedEntryPath(entry.Name));
+    }
+    EXPECT_EQ(result.Status, TZipStatus::Failed);
+    EXPECT_TRUE(result.Text.contains(QLatin1String(c.expectedText))) << result.Text.toStdString();
+    // Nothing was left behind: no file, no temporary file.
+    EXPECT_EQ(tree(root() + QStringLiteral("/inst")), QStringList());
+  }
+}
+
+TEST_F(SpannedZip, UnpackingStaysInsideItsFolderAndNeverFollowsALink) {
+  makeDir(QStringLiteral("inst"));
+  makeDir(QStringLiteral("outside"));
+  ASSERT_EQ(::symlink(qPrintable(root() + QStringLiteral("/outside")), qPrintable(root() + QStringLiteral("/inst/LINK"))), 0);
+  const QString first = testsupport::writeSpannedZip(
+      testsupport::makeSpannedZip({{"LINK/evil.txt", "evil"}, {"ok/good.txt", "good"}}, {}), {root() + QStringLiteral("/set")}, false);
+  TSpannedZipReader reader(first);
+  ASSERT_TRUE(reader.ReadDirectory().Ok());
+  const platform::OpenFolder inst = platform::OpenFolder::open(root() + QStringLiteral("/inst"));
+  const TZipResult evil = UnpackEntryIntoFolder(reader, reader.Entries()[0], inst, ConfinedEntryPath(reader.Entries()[0].Name));
+  EXPECT_EQ(evil.Status, TZipStatus::Failed);
+  EXPECT_TRUE(evil.Text.contains(QLatin1String("link"))) << evil.Text.toStdString();
+  EXPECT_TRUE(UnpackEntryIntoFolder(reader, reader.Entries()[1], inst, QStringLiteral("ok/good.txt")).Ok());
+  EXPECT_EQ(tree(root() + QStringLiteral("/outside")), QStringList());
+  EXPECT_EQ(contentOf(root() + QStringLiteral("/inst/ok/good.txt")), "good");
+  // The file has the entry's time and the mode of an installed file.
+  const QFileInfo info(root() + QStringLiteral("/inst/ok/good.txt"));
+  EXPECT_EQ(info.lastModified(), QDateTime(QDate(2024, 5, 17), QTime(13, 45, 30)));
+  EXPECT_EQ(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther | QFileDevice::ExeOwner), QFileDevice::Permissions());
+}
+
+TEST_F(SpannedZip, AVolumeNotGivenCancelsTheRead) {
+  const QString first = testsupport::writeSpannedZip(testsupport::makeSpannedZip({{"a.bin", pattern(5000, 5)}}, {1000}),
+                                                     {root() + QStringLiteral("/d1"), root() + QStringLiteral("/d2")}, true);
+  TSpannedZipReader reader(first, [](int, const QString&) { return QString(); });
+  ASSERT_TRUE(reader.ReadDirectory().Ok());
+  const TZipResult result = reader.Extract(reader.Entries()[0], [](const char*, qint64) { return true; });
+  EXPECT_EQ(result.Status, TZipStatus::Cancelled);
+  EXPECT_TRUE(result.Text.contains(QLatin1String("volume 2"))) << result.Text.toStdString();
+}
+
+TEST_F(SpannedZip, AKilledUnpackingLeavesTheEarlierFileOrNoneAndTheNextOneCompletes) {
+  const QByteArray big = pattern(4 << 20, 6);
+  const QString first =
+      testsupport::writeSpannedZip(testsupport::makeSpannedZip({{"DATA/big.bin", big, false}}, {1 << 20, 3 << 20}), {root() + QStringLiteral("/set")}, true);
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+    QDir(root() + QStringLiteral("/inst")).removeRecursively();
+    if (earlier) writeFile(QStringLiteral("inst/DATA/big.bin"), "the earlier file");
+    makeDir(QStringLiteral("inst/DATA"));
+    const auto unpack = [&] {
+      TSpannedZipReader reader(first);
+      if (!reader.ReadDirectory().Ok()) return QByteArray("no directory");
+      const platform::OpenFolder inst = platform::OpenFolder::open(root() + QStringLiteral("/inst"));
+      const TZipResult result = UnpackEntryIntoFolder(reader, reader.Entries()[0], inst, QStringLiteral("DATA/big.bin"));
+      return result.Ok() ? QByteArray("ok") : result.Text.toUtf8();
+    };
+    // The child dies by SIGKILL in the middle of writing the file: after 2 MB.
+    const QByteArray killed = testsupport::runInForkedChild([&] {
+      if (!testsupport::dieWhenWritingPast(2 << 20)) return QByteArray("no limit");
+      return unpack();
+    });
+    EXPECT_TRUE(killed.isEmpty()) << killed.constData();
+    const QString target = root() + QStringLiteral("/inst/DATA/big.bin");
+    if (earlier) EXPECT_EQ(contentOf(target), "the earlier file");
+    else EXPECT_FALSE(QFileInfo::exists(target));
+    // A dead writer's temporary file is all that is left, and the next run clears it away.
+    EXPECT_EQ(tree(root() + QStringLiteral("/inst/DATA")).filter(QStringLiteral(".copy.")).size(), 1);
+    EXPECT_EQ(unpack(), QByteArray("ok"));
+    EXPECT_TRUE(contentOf(target) == big);
+    EXPECT_EQ(tree(root() + QStringLiteral("/inst/DATA")), QStringList(QStringLiteral("big.bin")));
+  }
+}
+
+}  // namespace
