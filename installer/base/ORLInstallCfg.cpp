@@ -146,6 +146,9 @@ void fillDestination(TOrlConfig& config, int exportKind) {
   const QString configured = config.ReadString(QStringLiteral("INSTALL\\INSTDIR"), QString());
   QString instDir = configured.isEmpty() ? QStringLiteral("\\QuorvexPE") : configured;
   if (!hasDrive(instDir)) instDir = JoinInstallPath(GetWindowsProgPath(), instDir);
+  // Every path below is built on the folder: a trailing delimiter or a "." part written in the
+  // configuration would make each of them a different text for the same place.
+  instDir = NormalizeDestination(instDir);
   setValue("INSTDIR", instDir);
   setValue("BACKUPPATH", JoinInstallPath(instDir, GetBackupPath()));
 
@@ -180,8 +183,8 @@ void fillDestination(TOrlConfig& config, int exportKind) {
   QString tablet = WideExtractFileName(config.ReadPath(QStringLiteral("INSTALL\\APPTABLETEXENAME"), QString()));
   if (tablet.isEmpty()) tablet = QStringLiteral("QXTablet.exe");
   if (hasDrive(configured)) {
-    setValue("STARTAPP", JoinInstallPath(configured, program));
-    setValue("STARTAPPTABLET", JoinInstallPath(configured, tablet));
+    setValue("STARTAPP", JoinInstallPath(instDir, program));
+    setValue("STARTAPPTABLET", JoinInstallPath(instDir, tablet));
   } else {
     // A catalogue that runs from the medium starts there.
     setValue("STARTAPP", JoinInstallPath(GetCopyModeFlag() == kOne ? installerFolder() : instDir, program));

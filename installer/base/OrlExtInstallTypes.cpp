@@ -1,11 +1,39 @@
 #include "installer/base/OrlExtInstallTypes.h"
 
 #include "config/store/OrlConfig.h"
+#include "foundation/base/SysUtils.h"
 #include "foundation/system/_4process.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 QString installerKey(int n) { return QStringLiteral("INSTALL\\ExtInstaller\\Install") + QString::number(n); }
+
+// The Count attribute of a list key whose entries are named prefix + number, checked against the
+// entries that are there: the count comes from a file of the medium, and everything made or run
+// for the entries follows it. An entry may be missing below the highest one (it takes the
+// defaults); a count beyond the highest entry, or below zero, is a malformed configuration.
+int checkedCount(TOrlConfig& config, const QString& key, const QString& prefix) {
+  const int count = config.ReadAttributeInt(key, QStringLiteral("Count"), 0);
+  int present = 0;
+  if (count > 0) {
+    QStringList names;
+    config.GetChildNames(key, names);
+    for (const QString& name : names) {
+      bool isNumber = false;
+      const int n = name.startsWith(prefix, Qt::CaseInsensitive) ? name.mid(prefix.size()).toInt(&isNumber) : -1;
+      if (isNumber && n >= 0 && n < std::numeric_limits<int>::max()) present = std::max(present, n + 1);
+    }
+  }
+  if (count < 0 || count > present)
+    throw Exception(QStringLiteral("The installation configuration is malformed: %1 counts %2 entries, but %3 are there.")
+                        .arg(key)
+                        .arg(count)
+                        .arg(present));
+  return count;
+}
 
 // A text the resolver quoted as a whole (a path with a blank) without its quotes.
 QString withoutEnclosingQuotes(const QString& text) {
@@ -36,7 +64,7 @@ bool TOrlExtInstall::Load(TOrlConfig& config, int n) {
   InstallExePath = config.ReadPath(at("InstallExe"), QString());
   InstallExe = config.ReadString(at("InstallExe"), QString());
   const QString params = at("Params");
-  const int rows = config.ReadAttributeInt(params, QStringLiteral("Count"), 0);
+  const int rows = checkedCount(config, params, QStringLiteral("Param"));
   for (int m = 0; m < rows; ++m) {
     const QString row = params + QStringLiteral("\\Param") + QString::number(m);
     const auto attribute = [&](const char* name) { return config.ReadAttribute(row, QLatin1String(name)); };
@@ -67,12 +95,15 @@ bool TOrlExtInstall::GetParam(int index, QString& value, QString& variable, QStr
 
 void TOrlExtInstList::Load(TOrlConfig& config) {
   Clear();
-  const int count = config.ReadAttributeInt(QStringLiteral("INSTALL\\ExtInstaller"), QStringLiteral("Count"), 0);
+  // A malformed entry leaves the list empty, never half read.
+  std::vector<std::unique_ptr<TOrlExtInstall>> entries;
+  const int count = checkedCount(config, QStringLiteral("INSTALL\\ExtInstaller"), QStringLiteral("Install"));
   for (int n = 0; n < count; ++n) {
     auto entry = std::make_unique<TOrlExtInstall>();
     entry->Load(config, n);
-    Add(std::move(entry));
+    entries.push_back(std::move(entry));
   }
+  entries_ = std::move(entries);
 }
 
 int TOrlExtInstList::Add(std::unique_ptr<TOrlExtInstall> entry) {

@@ -35,7 +35,8 @@ class TOrlExtInstall {
   TOrlExtInstall& operator=(const TOrlExtInstall&) = delete;
 
   // Reads installer n of the configuration, the defaults for missing values; false, leaving the
-  // entry empty (no rows, every text empty, every flag false), when it has no key there.
+  // entry empty (no rows, every text empty, every flag false), when it has no key there. A
+  // parameter Count below zero or beyond the highest numbered row there raises Exception.
   bool Load(TOrlConfig& config, int n);
   // Appends a row; its index.
   int AddParam(const QString& value, const QString& variable, const QString& postValue, const QString& condition);
@@ -72,7 +73,9 @@ class TOrlExtInstList {
   TOrlExtInstList& operator=(const TOrlExtInstList&) = delete;
 
   // Empties the list and reads every installer the configuration counts, also one whose key is
-  // missing (it stays with its defaults).
+  // missing (it stays with its defaults). A Count (of the installers or of an installer's
+  // parameter rows) below zero or beyond the highest numbered entry there raises Exception: the
+  // configuration is malformed, and the list stays empty.
   void Load(TOrlConfig& config);
   // Takes the entry over; its index.
   int Add(std::unique_ptr<TOrlExtInstall> entry);

@@ -13,6 +13,7 @@
 #include "foundation/ui/VQDialogs.h"
 
 #include "platform/PathConvention.h"
+#include "platform/SystemRoot.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTemporaryFile>
 
 #include <iterator>
 
@@ -128,6 +130,12 @@ TInstCfgListScope::~TInstCfgListScope() { currentList = previous_; }
 
 void SetInstallParam(const QString& name, const QString& value, const QString& flag) {
   InstCfgList().SetInstallParam(name, value, flag);
+}
+
+void RecordInstallError(const QString& item, const QString& text) {
+  qCWarning(lcInstallParams).noquote() << text;
+  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
+  InstCfgList().PendingErrors.append({item, text});
 }
 
 QString GetInstallParamValue(const QString& name, const QString& defaultValue) {
@@ -366,6 +374,128 @@ QString PathBelowFolder(const QString& folder, const QString& name) {
   return path;
 }
 
+QString NormalizeDestination(const QString& path) {
+  const QString text = path.trimmed();
+  if (text.isEmpty()) return text;
+  const QChar delimiter = platform::delimiterFor(text);
+  QString prefix;
+  qsizetype start = 0;
+  if (text.size() >= 2 && platform::isPathDelimiter(text[0]) && platform::isPathDelimiter(text[1])) {
+    prefix = QString(2, delimiter);
+    start = 2;
+  } else if (platform::isPathDelimiter(text[0])) {
+    prefix = delimiter;
+    start = 1;
+  }
+  QStringList parts;
+  for (const QString& part : text.mid(start).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts))
+    if (part != QLatin1String(".")) parts << part;
+  return prefix + parts.join(delimiter);
+}
+
+namespace {
+
+bool isAtOrBelow(const QString& path, const QString& folder) {
+  return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+// The folder with every link on the way resolved, as far as it exists; the rest as written.
+QString resolvedAsFarAsItExists(const QString& path) {
+  QString existing = path;
+  QString rest;
+  while (!QFileInfo::exists(existing)) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) return path;
+    rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+    existing = parent;
+  }
+  const QString canonical = QFileInfo(existing).canonicalFilePath();
+  return canonical.isEmpty() ? path : QDir::cleanPath(canonical + rest);
+}
+
+TDestinationRefusal refusalOf(const QString& path) {
+  // The places this machine's system lives in: the real root and, in a re-rooted run, its root.
+  QStringList roots{QStringLiteral("/")};
+  if (platform::systemRoot() != QLatin1String("/")) roots << platform::systemRoot();
+  const QString programs = QDir::cleanPath(platform::toFileSystemPath(GetProgramFilesDir()));
+  const bool inPrograms = programs.startsWith(QLatin1Char('/')) && isAtOrBelow(path, programs);
+  for (const QString& root : roots) {
+    if (!isAtOrBelow(path, root)) continue;
+    const QString base = root == QLatin1String("/") ? QString() : root;
+    const QString below = path.mid(base.size() + 1);
+    if (path == root || !below.contains(QLatin1Char('/'))) return TDestinationRefusal::TopFolder;
+    for (const char* own : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/proc", "/sys", "/dev", "/boot"})
+      if (isAtOrBelow(path, base + QLatin1String(own)) && !inPrograms) return TDestinationRefusal::SystemFolder;
+  }
+  return TDestinationRefusal::None;
+}
+
+}  // namespace
+
+TDestinationRefusal CheckDestination(const QString& path) {
+  const QString fileSystemPath = platform::toFileSystemPath(path.trimmed());
+  if (fileSystemPath.split(QLatin1Char('/')).contains(QStringLiteral(".."))) return TDestinationRefusal::LeadsUpward;
+  // A relative or network path is not made here; the folder tests refuse it.
+  if (!fileSystemPath.startsWith(QLatin1Char('/')) || fileSystemPath.startsWith(QLatin1String("//")))
+    return TDestinationRefusal::None;
+  const QString written = QDir::cleanPath(fileSystemPath);
+  const TDestinationRefusal refusal = refusalOf(written);
+  if (refusal != TDestinationRefusal::None) return refusal;
+  return refusalOf(resolvedAsFarAsItExists(written));
+}
+
+QString DestinationRefusalText(TDestinationRefusal refusal) {
+  switch (refusal) {
+    case TDestinationRefusal::None: break;
+    case TDestinationRefusal::LeadsUpward:
+      return QStringLiteral("!!Der Installationsordner darf kein \"..\" enthalten.");
+    case TDestinationRefusal::TopFolder:
+      return QStringLiteral("!!Der Installationsordner darf weder die Wurzel noch ein Hauptordner des Systems sein.");
+    case TDestinationRefusal::SystemFolder:
+      return QStringLiteral("!!Der Installationsordner darf nicht in den Ordnern des Systems liegen.");
+  }
+  return {};
+}
+
+bool MakeFolders(const QString& fileSystemPath, QStringList& made) {
+  made.clear();
+  QStringList missing;
+  for (QString folder = QDir::cleanPath(fileSystemPath); !QFileInfo::exists(folder);) {
+    missing.prepend(folder);
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  for (const QString& folder : missing) {
+    if (!QDir().mkdir(folder)) {
+      RemoveMadeFolders(made);
+      made.clear();
+      return false;
+    }
+    made << folder;
+  }
+  return QFileInfo(fileSystemPath).isDir();
+}
+
+void RemoveMadeFolders(const QStringList& made) {
+  for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
+}
+
+bool CanInstallIntoFolder(const QString& path) {
+  const QString written = platform::toFileSystemPath(path);
+  if (!written.startsWith(QLatin1Char('/')) || written.startsWith(QLatin1String("//"))) return false;
+  const QString folder = QDir::cleanPath(written);
+  QStringList made;
+  if (!MakeFolders(folder, made)) return false;
+  bool writable = false;
+  {
+    QTemporaryFile probe(folder + QStringLiteral("/.install-probe-XXXXXX"));
+    writable = probe.open();
+  }
+  RemoveMadeFolders(made);
+  return writable;
+}
+
 QString ExistingInstallFolder() {
   const QString folder = QDir::cleanPath(platform::toFileSystemPath(GetInstDir()));
   if (!folder.startsWith(QLatin1Char('/')) || folder == QLatin1String("/") || !QFileInfo(folder).isDir()) return {};
@@ -383,8 +513,11 @@ void BackupListedFiles(const QStringList& names, bool removeFolders) {
     if (PathBelowFolder(folder, name).isEmpty()) {
       // A list that names places elsewhere is a faulty medium: the installation is not what it
       // asked for. A blank line names nothing.
-      qCWarning(lcInstallParams).noquote() << "Listed name refused:" << '"' + name + '"';
-      if (!name.trimmed().isEmpty()) SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
+      const QString text = QStringLiteral("Listed name refused: \"") + name + u'"';
+      if (name.trimmed().isEmpty())
+        qCWarning(lcInstallParams).noquote() << text;
+      else
+        RecordInstallError(name, text);
     } else
       usable << name;
   }

@@ -41,6 +41,10 @@ class TInstCfgList {
 
   // Adds the entry, or replaces the value and flag of the entry of that name.
   void SetInstallParam(const QString& name, const QString& value, const QString& flag);
+// A failure found where no page keeps the install log (a helper, a step): sets INSTERROR, writes
+// the text as a warning, and keeps item and text in the store's PendingErrors, which the run
+// writes into the install log's Error and Errortext lists when it ends.
+void RecordInstallError(const QString& item, const QString& text);
   // True when the entry exists; LastValue and LastFlag then hold its value and flag.
   bool FindInstallParam(const QString& name);
   QString GetInstallParamValue(const QString& name, const QString& defaultValue) const;
@@ -56,6 +60,9 @@ class TInstCfgList {
   // The result of the last successful FindInstallParam.
   QString LastValue;
   QString LastFlag;
+
+  // Failures recorded by RecordInstallError, item and text, that no install log holds yet.
+  QList<std::pair<QString, QString>> PendingErrors;
 
  private:
   const TInstCFGItem* find(const QString& name) const;
@@ -232,6 +239,37 @@ QString FindProgramFile(const QString& folder, const QString& name);
 // through a symbolic link. The medium's lists are data from outside, and the installer runs with
 // the rights to change any file.
 QString PathBelowFolder(const QString& folder, const QString& name);
+// The installation folder as the installer keeps it, whoever wrote it (the configuration, a
+// switch, the destination page): no trailing delimiter, no "." part and no empty part between two
+// delimiters, in the delimiter form it came in; a root stays a root ("/"), a network path keeps
+// its two leading delimiters. ".." parts stay: such a folder is refused, never resolved.
+QString NormalizeDestination(const QString& path);
+
+// Why a folder may not be installed into. The check answers for the folder as written and, where
+// a link on the way leads elsewhere, for where it leads.
+enum class TDestinationRefusal {
+  None,
+  // A ".." part: the folder lies wherever the text above it leads, typically outside.
+  LeadsUpward,
+  // The file system's root, the system root, or a folder directly below either.
+  TopFolder,
+  // Below the system's own folders (/usr, /etc, /bin, ...), and not below the programs folder.
+  SystemFolder,
+};
+TDestinationRefusal CheckDestination(const QString& path);
+// The message of a refusal, a "!!" text to translate; empty for None.
+QString DestinationRefusalText(TDestinationRefusal refusal);
+
+// Makes the folder (a file-system path) with every missing parent. `made` receives the folders
+// made, the deepest last, so that they can be removed again; false when the folder could not be
+// made (what was made is removed again).
+bool MakeFolders(const QString& fileSystemPath, QStringList& made);
+// Removes the folders MakeFolders made, deepest first; a folder that has something in it stays.
+void RemoveMadeFolders(const QStringList& made);
+// Whether files can be installed into the folder: an absolute local path that exists as a folder
+// or can be made, and in which a file can be made. Whatever the test made is removed again.
+bool CanInstallIntoFolder(const QString& path);
+
 // The installation folder (INSTDIR) as a folder that may be changed: an absolute, existing folder
 // that is not the file system's root; empty otherwise.
 QString ExistingInstallFolder();

@@ -4,8 +4,9 @@
 //           [-NOSTARTSCR] [-NOSINGLESTART] [<mode number> ...]
 //
 // Without a mode number the wizard runs; each mode number runs an unattended installation, and
-// the exit code tells how it went (0 installed, 1 refused for want of space, 2 something failed,
-// 3 it could not start or an exception ended it).
+// the exit code tells how it went (0 installed, 1 refused for want of space, 2 something failed or
+// the installation folder cannot be made or written, 3 it could not start -- no configuration, an
+// unreadable or malformed one, a refused installation folder -- or an exception ended it).
 
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/UnicodeHelper.h"

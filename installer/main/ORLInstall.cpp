@@ -4,6 +4,7 @@
 #include "config/store/OrlConfigExe.h"
 #include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/ApplicationContext.h"
+#include "foundation/base/DialogService.h"
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/WindowMessage.h"
 #include "foundation/base/_4UniFiles.h"
@@ -54,8 +55,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcInstaller, "korvane.install")
 
@@ -157,6 +160,18 @@ QString ChooseConfigFile(const QString& programFolder, const QStringList& argume
   for (const QString& argument : arguments)
     if (argumentNamesFile(argument)) candidate = argument;
   return candidate.trimmed();
+}
+
+QString MissingConfigArgument(const QStringList& arguments) {
+  static const QStringList kSwitches{QStringLiteral("NOSINGLESTART"), QStringLiteral("NOSTARTSCR"), QStringLiteral("LANGUAGE:"),
+                                     QStringLiteral("LOCALPATH:"), QStringLiteral("INSTALLPATH:")};
+  for (const QString& argument : arguments) {
+    if (!argument.startsWith(QLatin1Char('/')) || QFileInfo::exists(argument)) continue;
+    const bool isSwitch = std::any_of(kSwitches.cbegin(), kSwitches.cend(),
+                                      [&](const QString& name) { return CmdLineSwitchPresent(name, {argument}); });
+    if (!isSwitch) return argument;
+  }
+  return {};
 }
 
 QList<int> UnattendedModes(const QStringList& arguments) {
@@ -300,6 +315,12 @@ void TOrlInstallForm::FormCreate() {
   SetPluginManager(LanguagePlugins);
   ownsPluginManager_ = true;
 
+  // A mistyped configuration path would otherwise install what the medium's own configuration
+  // says, or the defaults, somewhere the user did not ask for.
+  if (const QString missing = MissingConfigArgument(start_.arguments); !missing.isEmpty()) {
+    failStart(QStringLiteral("The installation configuration %1 cannot be read: there is no such file.").arg(missing), true);
+    return;
+  }
   const QString configFile = ChooseConfigFile(start_.programFolder, start_.arguments);
   if (configFile.isEmpty()) {
     // An interactive start simply ends; an unattended one has failed: nothing was installed.
@@ -332,8 +353,13 @@ void TOrlInstallForm::FormCreate() {
   captionText_.clear();
   SetCopyrightText(QString());
   extInstallers_ = std::make_unique<TOrlExtInstList>();
-  extInstallers_->Load(*Config);
   ExtInstallers = extInstallers_.get();
+  try {
+    extInstallers_->Load(*Config);
+  } catch (const std::exception& e) {
+    failStart(QStringLiteral("The installation configuration %1 cannot be used: %2").arg(configFile, QString::fromUtf8(e.what())), true);
+    return;
+  }
   InitSystemParams();
   const QString language = WideUpperCase(Config->GetInstallLanguage());
   SetLanguage(language.isEmpty() ? QStringLiteral("DE") : language);
@@ -410,6 +436,91 @@ class TRecordingFailLog final : public IFailLog {
   QString message_;
 };
 
+// Appends item and text of each row to a pair of the install log's lists ("Error" and
+// "Errortext", "Warning" and "Warningtext"), which stay parallel.
+void appendToInstallLogLists(TOrlConfigXML& log, const QString& itemsName, const QString& textsName,
+                             const QList<std::pair<QString, QString>>& rows) {
+  if (rows.isEmpty()) return;
+  QStringList items;
+  QStringList texts;
+  ReadUninstallLogList(&log, itemsName, items);
+  ReadUninstallLogList(&log, textsName, texts);
+  for (const auto& [item, text] : rows) {
+    items << item;
+    texts << text;
+  }
+  WriteUninstallLogList(&log, itemsName, items);
+  WriteUninstallLogList(&log, textsName, texts);
+}
+
+// What an unattended run tells outside its pages -- the dialog service's messages, answered with
+// their defaults, and the warnings of the installer's own log categories -- goes to standard error
+// as before and is kept for the install log, so that the log tells what the run told.
+class TUnattendedMessages final {
+ public:
+  TUnattendedMessages()
+      : service_([this](const QString& text) {
+          std::fprintf(stderr, "install: %s\n", qPrintable(text));
+          messages_ << text;
+        }),
+        scope_({.dialogs = &service_}) {
+    current_ = this;
+    previousHandler_ = qInstallMessageHandler(&TUnattendedMessages::handle);
+  }
+  ~TUnattendedMessages() {
+    qInstallMessageHandler(previousHandler_);
+    current_ = nullptr;
+  }
+  TUnattendedMessages(const TUnattendedMessages&) = delete;
+  TUnattendedMessages& operator=(const TUnattendedMessages&) = delete;
+
+  // The messages into the install log's Warning lists and the failures recorded outside the pages
+  // (RecordInstallError) into its Error lists; only into a log the run's installation has.
+  void WriteIntoInstallLog() {
+    QList<std::pair<QString, QString>> errors;
+    std::swap(errors, InstCfgList().PendingErrors);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const QString instDir = GetInstDir();
+    const QString logFile = JoinInstallPath(instDir, GetLogFile());
+    if ((messages_.isEmpty() && errors.isEmpty()) || instDir.isEmpty() || !WideFileExists(logFile)) return;
+    try {
+      TOrlConfigXML log;
+      log.SetRootName(QStringLiteral("ULog"));
+      log.OpenFile(logFile);
+      QList<std::pair<QString, QString>> warnings;
+      for (const QString& text : std::as_const(messages_)) warnings.append({instDir, text});
+      appendToInstallLogLists(log, QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
+      appendToInstallLogLists(log, QStringLiteral("Error"), QStringLiteral("Errortext"), errors);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "install: the run's messages could not be written into the installation's log: %s\n", e.what());
+    }
+    messages_.clear();
+  }
+
+ private:
+  // Qt's message handler is a plain function: it finds the recorder of the run through this one
+  // pointer, set only while a run lasts (runs never overlap; they all happen on one thread).
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (current_ != nullptr && (type == QtWarningMsg || type == QtCriticalMsg) && context.category != nullptr &&
+        QLatin1String(context.category).startsWith(QLatin1String("korvane"))) {
+      const std::lock_guard<std::mutex> lock(current_->mutex_);
+      current_->messages_ << message;
+    }
+    if (current_ != nullptr && current_->previousHandler_ != nullptr)
+      current_->previousHandler_(type, context, message);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+
+  static inline TUnattendedMessages* current_ = nullptr;
+  // A helper thread may log too.
+  std::mutex mutex_;
+  QStringList messages_;
+  TNonInteractiveDialogService service_;
+  ContextOverride scope_;
+  QtMessageHandler previousHandler_ = nullptr;
+};
+
 // The failure into the installation's log, when the installation folder holds one.
 void logUnattendedFailure(const QString& message) {
   const QString instDir = GetInstDir();
@@ -418,14 +529,7 @@ void logUnattendedFailure(const QString& message) {
     TOrlConfigXML log;
     log.SetRootName(QStringLiteral("ULog"));
     log.OpenFile(JoinInstallPath(instDir, GetLogFile()));
-    QStringList errors;
-    QStringList texts;
-    ReadUninstallLogList(&log, QStringLiteral("Error"), errors);
-    ReadUninstallLogList(&log, QStringLiteral("Errortext"), texts);
-    errors << instDir;
-    texts << message;
-    WriteUninstallLogList(&log, QStringLiteral("Error"), errors);
-    WriteUninstallLogList(&log, QStringLiteral("Errortext"), texts);
+    appendToInstallLogLists(log, QStringLiteral("Error"), QStringLiteral("Errortext"), {{instDir, message}});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "install: the failure could not be written into the installation's log: %s\n", e.what());
   }
@@ -447,12 +551,22 @@ void TOrlInstallForm::RunUnattended(int mode) {
   restartPageList();
   // Every exception of the run ends it with code 3: the message goes to standard error and the
   // installation's log, never into a dialog that nobody answers.
-  const auto failRun = [this](const QString& message) {
+  TUnattendedMessages messages;
+  const auto failRun = [this, &messages](const QString& message) {
     std::fprintf(stderr, "install: the unattended installation ended with an error: %s\n", qPrintable(message));
+    messages.WriteIntoInstallLog();
     logUnattendedFailure(message);
     exitCode_ = std::max(exitCode_, 3);
     unsetCursor();
   };
+  // A destination that leads out of its place or into the system's own folders is refused before
+  // anything is measured or made.
+  if (const TDestinationRefusal refusal = CheckDestination(GetInstDir()); refusal != TDestinationRefusal::None) {
+    std::fprintf(stderr, "install: the installation folder %s is refused: %s Nothing was installed.\n",
+                 qPrintable(GetInstDir()), qPrintable(TranslateWide(DestinationRefusalText(refusal))));
+    exitCode_ = std::max(exitCode_, 3);
+    return;
+  }
   TRecordingFailLog failures;
   bool enough = false;
   try {
@@ -468,6 +582,14 @@ void TOrlInstallForm::RunUnattended(int mode) {
     std::fprintf(stderr, "install: not enough free space for the installation in %s; nothing was installed.\n",
                  qPrintable(GetInstDir()));
     exitCode_ = std::max(exitCode_, 1);
+    return;
+  }
+  // A copy into a folder that cannot be made or written would install nothing, yet the steps after
+  // it would still write menu and uninstall entries for it (and over an earlier installation's).
+  if (!CanInstallIntoFolder(GetInstDir())) {
+    std::fprintf(stderr, "install: the installation folder %s cannot be made or written; nothing was installed.\n",
+                 qPrintable(GetInstDir()));
+    exitCode_ = std::max(exitCode_, 2);
     return;
   }
   const bool external = runsExternalInstallers(mode) && hasExtInstallers() && Page(TWizardPage::Extern) != nullptr;
@@ -494,6 +616,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
     return;
   }
   if (!failures.Message().isEmpty()) return failRun(failures.Message());
+  messages.WriteIntoInstallLog();
   // A run that went through with a failure on the way has not installed what it was asked to.
   if (GetInstErrorFlag() != kZero) {
     std::fprintf(stderr, "install: the installation ran, but not everything was installed; see %s.\n",
@@ -664,11 +787,15 @@ void TOrlInstallForm::ApplyLocalPathSwitch() {
 
 void TOrlInstallForm::ApplyInstallPathSwitch() {
   if (!CmdLineSwitchPresent(QStringLiteral("INSTALLPATH:"), start_.arguments)) return;
-  QString path =
-      StripTrailingPathDelimiters(CmdLineSwitchValue(QStringLiteral("INSTALLPATH:"), start_.arguments).trimmed());
-  if (path.isEmpty() || !(WideDirectoryExists(path) || CanCreateFolder(path))) return;
-  // A folder named relative to the current folder is installed into where it lies.
-  path = QDir::cleanPath(WideExpandFileName(path));
+  QString path = NormalizeDestination(CmdLineSwitchValue(QStringLiteral("INSTALLPATH:"), start_.arguments));
+  if (path.isEmpty()) return;
+  // A folder that may not be installed into is not even made for the test: it is kept, and the
+  // run refuses it before anything is written (the wizard's destination page says why).
+  if (CheckDestination(path) == TDestinationRefusal::None) {
+    if (!(WideDirectoryExists(path) || CanCreateFolder(path))) return;
+    // A folder named relative to the current folder is installed into where it lies.
+    path = NormalizeDestination(WideExpandFileName(path));
+  }
   SetInstallParam(QStringLiteral("BACKUPPATH"), QString(), kZero);
   SetInstallParam(QStringLiteral("BACKUPPATH"), JoinInstallPath(path, QStringLiteral("backup")), kZero);
   SetInstallParam(QStringLiteral("STARTUNINSTALL"), JoinInstallPath(path, QStringLiteral("VqUninstall.exe")), kZero);

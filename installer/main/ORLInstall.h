@@ -91,6 +91,10 @@ inline constexpr const char16_t* kInstallerTitle = u"Korvane - Install";
 // regard to case); empty when there is none. An argument starting with "/" that names no file is
 // a switch.
 QString ChooseConfigFile(const QString& programFolder, const QStringList& arguments);
+// The first argument that begins with "/" but is neither a switch of the installer nor an existing
+// file or folder: on this system that is a configuration file's path that names nothing, and the
+// run must not go on with another configuration. Empty when there is none.
+QString MissingConfigArgument(const QStringList& arguments);
 // The arguments that ask for unattended installations: the integer texts, in order.
 QList<int> UnattendedModes(const QStringList& arguments);
 
@@ -142,7 +146,10 @@ class TOrlInstallForm : public TInstBaseForm {
   // The unattended installation of a mode number: the volume check decides, then the copy, the
   // after-copy work and the external installers run, driven by their pages' messages without a
   // page being shown. Its outcome goes into ExitCode: 1 when the space did not suffice (nothing
-  // installed), 2 when something failed on the way, 3 when an exception ended it.
+  // installed), 2 when something failed on the way or the installation folder cannot be made or
+  // written (nothing installed, no entries made), 3 when an exception ended it or the installation
+  // folder is refused (CheckDestination; nothing written). Messages that no page records (the
+  // dialog service's, the installer's warnings) go to standard error and into the install log.
   virtual void RunUnattended(int mode);
   // Enters every page of the current list, in list order.
   void EnterAllPages();

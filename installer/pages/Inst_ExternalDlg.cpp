@@ -161,6 +161,7 @@ bool TInstExternDlg::event(QEvent* event) {
 
 void TInstExternDlg::prepare(bool unattended) {
   busy_ = true;
+  exitCodeFailed_ = false;
   unattended_ = unattended;
   log_->SetRootName(QStringLiteral("ULog"));
   log_->OpenFile(JoinInstallPath(GetInstDir(), GetLogFile()));
@@ -203,6 +204,8 @@ void TInstExternDlg::RunUnattendedInstallers(int /*mode*/) {
   }
   lblText3->show();
   enableProceedAndCancel();
+  // The run is over: the next unattended installation of the same start runs the installers again.
+  busy_ = false;
 }
 
 void TInstExternDlg::PrepareRunFromMedium() {

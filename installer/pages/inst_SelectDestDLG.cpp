@@ -29,33 +29,6 @@ bool isLocalAbsolutePath(const QString& fileSystemPath) {
   return fileSystemPath.startsWith(QLatin1Char('/')) && !fileSystemPath.startsWith(QLatin1String("//"));
 }
 
-// Removes the folders makeFolders made, deepest first; a folder that has something in it stays.
-void removeMadeFolders(const QStringList& made) {
-  for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
-}
-
-// Makes the folder with every missing parent. The folders made, the deepest last, so that they can
-// be removed again; false when the folder could not be made (what was made is removed again).
-bool makeFolders(const QString& fileSystemPath, QStringList& made) {
-  made.clear();
-  QStringList missing;
-  for (QString folder = QDir::cleanPath(fileSystemPath); !QFileInfo::exists(folder);) {
-    missing.prepend(folder);
-    const QString parent = QFileInfo(folder).path();
-    if (parent == folder) break;
-    folder = parent;
-  }
-  for (const QString& folder : missing) {
-    if (!QDir().mkdir(folder)) {
-      removeMadeFolders(made);
-      made.clear();
-      return false;
-    }
-    made << folder;
-  }
-  return QFileInfo(fileSystemPath).isDir();
-}
-
 bool isBelow(const QString& path, const QString& folder) {
   return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
@@ -203,14 +176,28 @@ bool TSelectDestDLg::CanCreateFolder(const QString& path) {
   const QString fileSystemPath = platform::toFileSystemPath(path);
   if (!isLocalAbsolutePath(fileSystemPath)) return false;
   QStringList made;
-  const bool created = makeFolders(fileSystemPath, made);
-  removeMadeFolders(made);
+  const bool created = MakeFolders(fileSystemPath, made);
+  RemoveMadeFolders(made);
   return created;
 }
 
 bool TSelectDestDLg::StoreFolder(const QString& name, const QString& path) {
   folderCreatable_ = false;
-  const QString folder = StripTrailingPathDelimiters(path);
+  const bool isInstallFolder = name == QLatin1String("INSTDIR");
+  const QString folder = isInstallFolder ? NormalizeDestination(path) : StripTrailingPathDelimiters(path);
+  // A refused installation folder is neither tested by making it nor stored.
+  const TDestinationRefusal refusal = isInstallFolder ? CheckDestination(folder) : TDestinationRefusal::None;
+  if (refusal != TDestinationRefusal::None) {
+    folderExisted_ = false;
+    if (TInstBaseForm* host = Host()) {
+      SetBlockNext(true);
+      host->update();
+      ShowInformation(TranslateWide(QStringLiteral("!!Installationspfad kann nicht erzeugt werden!")) + QStringLiteral("\n") +
+                      TranslateWide(DestinationRefusalText(refusal)));
+      host->update();
+    }
+    return false;
+  }
   folderExisted_ = !folder.isEmpty() && QFileInfo(platform::toFileSystemPath(folder)).isDir();
   if (!folderExisted_) folderCreatable_ = CanCreateFolder(folder);
   SetInstallParam(name, folder, folderExisted_ ? QStringLiteral("1") : QStringLiteral("0"));
@@ -266,7 +253,7 @@ QString TSelectDestDLg::BrowseForFolder(const QString& startPath) {
   if (!start.isEmpty()) {
     const QString fileSystemPath = platform::toFileSystemPath(start);
     folderExisted_ = QFileInfo(fileSystemPath).isDir();
-    if (!folderExisted_ && isLocalAbsolutePath(fileSystemPath)) makeFolders(fileSystemPath, made);
+    if (!folderExisted_ && isLocalAbsolutePath(fileSystemPath)) MakeFolders(fileSystemPath, made);
     dialog.setDirectory(fileSystemPath);
   } else {
     dialog.setDirectory(QDir::currentPath());
@@ -278,7 +265,7 @@ QString TSelectDestDLg::BrowseForFolder(const QString& startPath) {
   dirDlg_ = nullptr;
   customButton_ = nullptr;
   if (answer == QDialog::Accepted) result = StripTrailingPathDelimiters(dialog.selectedFiles().value(0));
-  removeMadeFolders(made);
+  RemoveMadeFolders(made);
   return result;
 }
 

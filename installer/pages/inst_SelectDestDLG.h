@@ -1,9 +1,10 @@
 #pragma once
 // The destination page: the installation folder and, where the medium allows it, the folder for
 // the user's own data. Leaving it forward stores both folders with the paths that follow from the
-// installation folder, and refuses while a folder can neither be found nor made. It warns when the
-// installation folder lies where a normal user cannot write, because updates then need an
-// administrator.
+// installation folder, and refuses while a folder can neither be found nor made, or while the
+// installation folder leads out with "..", is a top folder of the system or lies in the system's own
+// folders (CheckDestination), telling why. It warns when the installation folder lies where a
+// normal user cannot write, because updates then need an administrator.
 
 #include "installer/base/inst_BaseForm.h"
 
@@ -35,8 +36,9 @@ class TSelectDestDLg : public TInstBaseForm {
   // empty when the dialog was cancelled. A start folder that does not exist yet is made for the
   // dialog to open on and removed again afterwards, with every parent made for it.
   QString BrowseForFolder(const QString& startPath);
-  // Stores the folder under the name with the paths that follow from the installation folder;
-  // false (Next refused) when the folder neither exists nor can be made.
+  // Stores the folder under the name with the paths that follow from the installation folder
+  // (the installation folder normalised, NormalizeDestination); false (Next refused) when the
+  // folder neither exists nor can be made, or is an installation folder CheckDestination refuses.
   bool StoreFolder(const QString& name, const QString& path);
   // Whether the folder can be made: an absolute local path whose missing folders can be created.
   // The folders made for the test are removed again.

@@ -77,6 +77,9 @@ TAfterCopyStep& TInstAfterCopyDlg::Step() {
 bool TInstAfterCopyDlg::Started() const { return step_ != nullptr && step_->Started(); }
 
 void TInstAfterCopyDlg::EnterPage() {
+  // Entering the page starts an installation of its own (each mode number of an unattended start
+  // is one): the step that ran for the one before must run again.
+  if (Started()) step_.reset();
   if (TInstBaseForm* host = Host()) {
     host->SetNavButtonState(13, true, false);
     host->SetNavButtonState(12, false, false);

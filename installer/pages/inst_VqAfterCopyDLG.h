@@ -1,7 +1,7 @@
 #pragma once
 // The after-copy page: a page without questions that the main window runs rather than shows. Its
-// work message runs the after-copy step (inst_VqAfterCopy.h) once per installer run; the message
-// of the start from the medium prepares that start.
+// work message runs the after-copy step (inst_VqAfterCopy.h) once per installation (entering the
+// page begins the next one); the message of the start from the medium prepares that start.
 
 #include "installer/base/inst_BaseForm.h"
 

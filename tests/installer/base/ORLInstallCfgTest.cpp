@@ -42,6 +42,10 @@ TEST_F(FillInstallParameters, TheDestinationIsTheConfiguredFolderOrOneInTheProgr
       {"absolute", "s/srv/Cat", QStringLiteral("/srv/Cat")},
       {"Windows drive", "sD:\\Cat", QStringLiteral("D:\\Cat")},
       {"none", "", programs + QStringLiteral("/QuorvexPE")},
+      // Written with a trailing delimiter or a "." part, the folder is still the one folder.
+      {"relative with a trailing delimiter", "s\\Korvane Sample\\", programs + QStringLiteral("/Korvane Sample")},
+      {"absolute with a trailing delimiter", "s/srv/Cat\\", QStringLiteral("/srv/Cat")},
+      {"absolute with dot parts", "s/srv/./Cat/.", QStringLiteral("/srv/Cat")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,5 +1,7 @@
 #include "installer/base/OrlExtInstallTypes.h"
 
+#include "foundation/base/SysUtils.h"
+
 #include "tests/installer/base/InstallerFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,41 @@ TEST_F(ExtInstallList, ReadsEveryCountedInstallerWithItsValuesAndTheDefaultsOfMi
   TOrlExtInstall missing;
   EXPECT_FALSE(missing.Load(config, 1));
   EXPECT_TRUE(list.Get(0)->Load(config, 0));
+}
+
+// The counts come from the medium: a count no entry backs is a malformed configuration, never a
+// number of entries to make or of rows to read.
+TEST_F(ExtInstallList, ACountBelowZeroOrBeyondTheEntriesIsAMalformedConfiguration) {
+  struct Row {
+    const char* name;
+    QByteArray installers;
+    int count;
+  };
+  const Row rows[] = {
+      {"huge", "<Install0><InstallExe>sa.sh</InstallExe></Install0>", 2147483647},
+      {"negative", "<Install0><InstallExe>sa.sh</InstallExe><NoSkip>bTrue</NoSkip></Install0>", -5},
+      {"one more than there are", "<Install0/><Install1/>", 3},
+      {"rows beyond the parameters", "<Install0><Params Count=\"2147483647\"><Param0 Value=\"-a\"/></Params></Install0>", 1},
+      {"negative rows", "<Install0><Params Count=\"-1\"><Param0 Value=\"-a\"/></Params></Install0>", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    list.Add(std::make_unique<TOrlExtInstall>());
+    try {
+      load(row.installers, row.count);
+      ADD_FAILURE() << "loaded " << list.Count() << " installers";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String("malformed"))) << e.what();
+    }
+    // Nothing of the earlier list or of a half read one stays.
+    EXPECT_EQ(list.Count(), 0);
+  }
+  // Counts the entries back, also with gaps, load.
+  load("<Install0><Params Count=\"3\"><Param2 Value=\"-a\"/></Params></Install0><Install1/>", 2);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Get(0)->ParamCount(), 1);
+  load("", 0);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ExtInstallList, CommandLineAndArgumentsFollowTheRowsTheirConditionsKeep) {

@@ -297,8 +297,12 @@ TEST_F(InstallationFolder, NamesThatLeadOutOrNameTheFolderItselfAreRefused) {
   // The one usable name was moved.
   EXPECT_EQ(contentOf(folder + "/Backup/Keep.txt"), "keep");
   EXPECT_EQ(warnings.messages.filter(QStringLiteral("Listed name refused")).size(), 9) << warnings.messages.join('\n').toStdString();
-  // The installation did not get what the list asked for.
+  // The installation did not get what the list asked for; each refused name waits for the install
+  // log's error lists (the blank ones are no failure).
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  ASSERT_EQ(parameters->PendingErrors.size(), 7);
+  EXPECT_EQ(parameters->PendingErrors.first(),
+            std::make_pair(QStringLiteral("..\\Outside.txt"), QStringLiteral("Listed name refused: \"..\\Outside.txt\"")));
 }
 
 TEST_F(InstallationFolder, NothingIsTouchedWithoutAnInstallationFolder) {
@@ -341,6 +345,80 @@ TEST_F(InstallationFolder, TheDataFolderSizeCountsWhatIsNotExcluded) {
   EXPECT_EQ(upper, QStringList({QStringLiteral("A.BIN"), QStringLiteral("IMAGES/B.BIN")}));
   EXPECT_EQ(GetDataFolderSize(medium, QStringLiteral("*.*"), nullptr, &skipFolder, nullptr), 0);
   EXPECT_EQ(GetDataFolderSize(medium, QStringLiteral("*.*"), &noFiles, nullptr, nullptr), 0);
+}
+
+TEST(NormalizeDestination, DropsTrailingDelimitersDotPartsAndEmptyPartsButKeepsRootsAndUpwardParts) {
+  struct Row {
+    const char* name;
+    QString written;
+    QString expected;
+  };
+  const Row rows[] = {
+      {"trailing delimiter", QStringLiteral("/opt/Korvane Sample/"), QStringLiteral("/opt/Korvane Sample")},
+      {"trailing Windows delimiter", QStringLiteral("/opt/Korvane Sample\\"), QStringLiteral("/opt/Korvane Sample")},
+      {"dot parts", QStringLiteral("/opt/./Korvane/."), QStringLiteral("/opt/Korvane")},
+      {"doubled delimiters", QStringLiteral("/opt//Korvane///Sample"), QStringLiteral("/opt/Korvane/Sample")},
+      {"Windows form", QStringLiteral("D:\\Cat\\.\\Sub\\"), QStringLiteral("D:\\Cat\\Sub")},
+      {"network path", QStringLiteral("\\\\server\\share\\Cat\\"), QStringLiteral("\\\\server\\share\\Cat")},
+      {"root", QStringLiteral("/"), QStringLiteral("/")},
+      {"root with a dot", QStringLiteral("/./"), QStringLiteral("/")},
+      {"upward part kept", QStringLiteral("/opt/Korvane/../.."), QStringLiteral("/opt/Korvane/../..")},
+      {"relative", QStringLiteral(" Korvane/ "), QStringLiteral("Korvane")},
+      {"empty", QString(), QString()},
+  };
+  for (const Row& row : rows) EXPECT_EQ(NormalizeDestination(row.written), row.expected) << row.name;
+}
+
+class Destination : public InstallerTest {};
+
+TEST_F(Destination, FoldersThatLeadOutOrIntoTheSystemsOwnFoldersAreRefused) {
+  using R = TDestinationRefusal;
+  const QString programs = GetProgramFilesDir();
+  ASSERT_TRUE(programs.startsWith(systemRoot())) << programs.toStdString();
+  // A link in a harmless place that leads into the system's folders.
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc"), root() + QStringLiteral("/etc-link")));
+  struct Row {
+    const char* name;
+    QString path;
+    R expected;
+  };
+  const Row rows[] = {
+      {"the programs folder's parent", programs + QStringLiteral("/.."), R::LeadsUpward},
+      {"relative upward", QStringLiteral("..\\..\\..\\escaped"), R::LeadsUpward},
+      {"upward inside", root() + QStringLiteral("/a/../b"), R::LeadsUpward},
+      {"the root", QStringLiteral("/"), R::TopFolder},
+      {"a top folder", QStringLiteral("/home"), R::TopFolder},
+      {"the temporary top folder", QStringLiteral("/tmp/"), R::TopFolder},
+      {"the system root", systemRoot(), R::TopFolder},
+      {"the programs folder itself", programs, R::TopFolder},
+      {"below /usr", QStringLiteral("/usr/local/Korvane"), R::SystemFolder},
+      {"below /etc", QStringLiteral("/etc/korvane"), R::SystemFolder},
+      {"below /proc", QStringLiteral("/proc/self/Korvane"), R::SystemFolder},
+      {"below the system root's /usr", systemRoot() + QStringLiteral("/usr/share/Korvane"), R::SystemFolder},
+      {"through a link into /etc", root() + QStringLiteral("/etc-link/korvane"), R::SystemFolder},
+      {"in the programs folder", programs + QStringLiteral("/Korvane Sample"), R::None},
+      {"a folder of the user's", root() + QStringLiteral("/Catalogue"), R::None},
+      {"below a top folder", QStringLiteral("/srv/Korvane"), R::None},
+      {"a name that only begins like a system folder", QStringLiteral("/usrdata/Korvane"), R::None},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const R refusal = CheckDestination(row.path);
+    EXPECT_EQ(int(refusal), int(row.expected)) << row.path.toStdString();
+    EXPECT_EQ(DestinationRefusalText(refusal).isEmpty(), row.expected == R::None);
+  }
+}
+
+TEST_F(Destination, AFolderCanBeInstalledIntoWhenItCanBeMadeAndWrittenAndTheTestLeavesNothing) {
+  const QString plainFile = writeFile(QStringLiteral("plain-file"), "x");
+  const QString existing = makeDir(QStringLiteral("existing"));
+  EXPECT_TRUE(CanInstallIntoFolder(existing));
+  EXPECT_TRUE(QDir(existing).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(CanInstallIntoFolder(root() + QStringLiteral("/new/deeper")));
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/new")));
+  EXPECT_FALSE(CanInstallIntoFolder(plainFile + QStringLiteral("/below")));
+  EXPECT_FALSE(CanInstallIntoFolder(QStringLiteral("relative/folder")));
+  EXPECT_FALSE(CanInstallIntoFolder(QString()));
 }
 
 TEST(JoinInstallPath, EntriesOfTheMediumTakeTheFoldersDelimiters) {

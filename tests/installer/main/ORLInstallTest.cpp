@@ -76,6 +76,26 @@ TEST_F(ChooseConfig, TheMediumsFilesAreFoundWhateverTheirLetterCase) {
   EXPECT_EQ(ChooseConfigFile(medium, {}), medium + QStringLiteral("/INSTALL.CFG"));
 }
 
+TEST_F(ChooseConfig, ASlashArgumentThatIsNoSwitchAndNamesNothingIsAMissingConfiguration) {
+  const QString file = writeFile(QStringLiteral("other/Install.cfg"), "x");
+  struct Row {
+    const char* name;
+    QStringList arguments;
+    QString missing;
+  };
+  const Row rows[] = {
+      {"mistyped path", {QStringLiteral("-NOSINGLESTART"), QStringLiteral("/media/cd/Instal.cfg"), QStringLiteral("0")},
+       QStringLiteral("/media/cd/Instal.cfg")},
+      {"the first of two", {QStringLiteral("/no/a.cfg"), QStringLiteral("/no/b.cfg")}, QStringLiteral("/no/a.cfg")},
+      {"switches in any case and form", {QStringLiteral("/nostartscr"), QStringLiteral("/LANGUAGE:EN"), QStringLiteral("/LOCALPATH:/x"),
+        QStringLiteral("/INSTALLPATH:/srv/Cat"), QStringLiteral("/NOSINGLESTART")}, QString()},
+      {"an existing file", {file}, QString()},
+      {"an existing folder", {root()}, QString()},
+      {"no slash", {QStringLiteral("Instal.cfg"), QStringLiteral("-UNKNOWN"), QStringLiteral("0")}, QString()},
+  };
+  for (const Row& row : rows) EXPECT_EQ(MissingConfigArgument(row.arguments), row.missing) << row.name;
+}
+
 TEST(UnattendedModes, EveryIntegerArgumentIsOneRunInOrder) {
   struct Row {
     const char* name;
@@ -123,6 +143,38 @@ TEST_F(FormCreate, AnUnreadableConfigurationIsToldAndEndsTheRun) {
   ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messageTexts().join('\n').toStdString();
   EXPECT_EQ(dialogs.messages().first().type, mtError);
   EXPECT_TRUE(dialogs.messageTexts().first().contains(QStringLiteral("Install.cfg")));
+}
+
+// A configuration that cannot be used must never give way to another one, or to the defaults.
+TEST_F(FormCreate, AMistypedConfigurationPathOrAMalformedInstallerCountEndsTheRunWithThree) {
+  struct Row {
+    const char* name;
+    QByteArray config;
+    QStringList arguments;
+    QString told;
+  };
+  const QByteArray kExternal = "<INSTALL><INSTDIR>s" + (root() + QStringLiteral("/Catalogue")).toUtf8() + "</INSTDIR>";
+  const Row rows[] = {
+      {"mistyped path", kExternal + "</INSTALL>", {QStringLiteral("/media/cd/Instal.cfg")}, QStringLiteral("/media/cd/Instal.cfg")},
+      {"huge count", kExternal + "<ExtInstaller Count=\"2147483647\"><Install0/></ExtInstaller></INSTALL>", {}, QStringLiteral("malformed")},
+      {"negative count", kExternal + "<ExtInstaller Count=\"-5\"><Install0/></ExtInstaller></INSTALL>", {}, QStringLiteral("malformed")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeConfig(row.config);
+    // The wizard says so; the unattended run ends with 3 and installs nothing.
+    const qsizetype toldBefore = dialogs.messages().size();
+    TOrlInstallForm& wizard = create(row.arguments);
+    EXPECT_TRUE(wizard.Terminating());
+    EXPECT_EQ(wizard.ExitCode(), 3);
+    ASSERT_EQ(dialogs.messages().size(), toldBefore + 1) << dialogs.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messageTexts().last().contains(row.told)) << dialogs.messageTexts().last().toStdString();
+    TOrlInstallForm& unattended = create(row.arguments + QStringList{QStringLiteral("0")});
+    EXPECT_TRUE(unattended.Terminating());
+    EXPECT_EQ(unattended.ExitCode(), 3);
+    EXPECT_EQ(dialogs.messages().size(), toldBefore + 1);
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/Catalogue")));
+  }
 }
 
 TEST_F(FormCreate, TheParametersAreFilledBeforeThePagesAndTheWindowTellsTheInstallation) {
@@ -221,6 +273,8 @@ TEST_F(Switches, TheInstallPathReplacesTheDestinationWhenItExistsOrCanBeMade) {
       {"a drive of Windows", QStringLiteral("-INSTALLPATH:D:\\Cat\\"), QString()},
       {"relative and missing", QStringLiteral("-INSTALLPATH:Cat"), QString()},
       {"below a file", QStringLiteral("-INSTALLPATH:") + belowAFile, QString()},
+      // Kept as written, neither resolved nor made: the run refuses it.
+      {"leading upward", QStringLiteral("-INSTALLPATH:") + root() + QStringLiteral("/a/../Cat/"), root() + QStringLiteral("/a/../Cat")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -234,6 +288,8 @@ TEST_F(Switches, TheInstallPathReplacesTheDestinationWhenItExistsOrCanBeMade) {
     // The check made the folder's parents; the folder itself comes with the installation.
     EXPECT_EQ(QFileInfo::exists(expected), expected == existing);
   }
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/a")));
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/Cat")));
 }
 
 TEST_F(Switches, TheLocalPathNeedsTheConfigurationsConsent) {

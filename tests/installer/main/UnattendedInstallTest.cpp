@@ -23,7 +23,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +54,16 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   };
   // The installer of the medium, with its configuration named and a mode number.
   Run install(const QString& mode, const QProcessEnvironment& extra = {}) {
+    return runInstaller({medium + QStringLiteral("/Install.cfg"), mode}, extra);
+  }
+  // The installer of the medium with the arguments (after "-NOSINGLESTART"); as the user nobody
+  // where asked, as an administrator's run would be made by a user without rights.
+  Run runInstaller(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool asNobody = false) {
     QProcess process;
+    if (asNobody)
+      process.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+      });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(extra);
@@ -64,8 +75,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
 #endif
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(medium + QStringLiteral("/install"),
-                  {QStringLiteral("-NOSINGLESTART"), medium + QStringLiteral("/Install.cfg"), mode});
+    process.start(medium + QStringLiteral("/install"), QStringList{QStringLiteral("-NOSINGLESTART")} + arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
       process.kill();
@@ -111,6 +121,17 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     environment.insert(QLatin1String(name), value);
     return environment;
   }
+
+  // Files and folders below a folder, relative, sorted; links are listed, never followed.
+  static QStringList entries(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+  }
+
+  static constexpr uid_t kNobody = 65534;
 
   QString medium;
   QString instDir;
@@ -234,16 +255,58 @@ TEST_F(UnattendedInstall, NotEnoughSpaceInstallsNothingAndEndsWithOne) {
   EXPECT_FALSE(QFileInfo::exists(menu));
 }
 
-TEST_F(UnattendedInstall, ADestinationThatCannotBeMadeFailsAndTouchesNothingElse) {
+// A run that cannot install a file has failed, but it has not crashed: it says where it could not
+// install, once, and leaves no entries of an installation that is not there.
+TEST_F(UnattendedInstall, ADestinationThatCannotBeMadeInstallsNothingEndsWithTwoAndNamesTheFolder) {
   const QString blocker = writeFile(QStringLiteral("blocker"), "a file, not a folder");
   instDir = blocker + QStringLiteral("/Korvane Sample");
   makeMedium();
   const Run run = install(QStringLiteral("0"));
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_EQ(run.error.count(QLatin1String("cannot be made or written")), 1) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(instDir)) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("ended with an error"))) << run.error.toStdString();
   EXPECT_EQ(contentOf(blocker), "a file, not a folder");
   EXPECT_FALSE(QFileInfo::exists(menu));
   EXPECT_FALSE(QFileInfo::exists(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")));
+  EXPECT_TRUE(entries(root()).filter(QStringLiteral("Uninstall.log")).isEmpty()) << entries(root()).join(u'|').toStdString();
+}
+
+// Written with a trailing delimiter or a "." part, the destination is still the installation's
+// folder: an update finds the earlier installation there and keeps its files.
+TEST_F(UnattendedInstall, ADestinationWithATrailingDelimiterOrADotPartIsTheFolderItself) {
+  makeMedium();
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  const QStringList before = tree(instDir);
+  for (const QString& written : {instDir + QStringLiteral("\\"), instDir + QStringLiteral("/./"), instDir + u'/'}) {
+    SCOPED_TRACE(written.toStdString());
+    makeMedium({}, written);
+    const Run run = install(QStringLiteral("0"));
+    EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/parts.csv"))), contentOf(medium + QStringLiteral("/DATA/parts.csv")));
+    EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+    // No folder named with the delimiter beside the installation.
+    EXPECT_EQ(QDir(instDir + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Korvane Sample")});
+  }
+  // Nothing of the earlier installation went missing.
+  const QStringList after = tree(instDir);
+  for (const QString& file : before) EXPECT_TRUE(after.contains(file)) << file.toStdString();
+}
+
+// Each mode number is an installation of its own, with its after-copy step and its external
+// installers.
+TEST_F(UnattendedInstall, EveryModeNumberOfOneStartRunsItsAfterCopyStepAndExternalInstallers) {
+  makeMedium();
+  const Run run = runInstaller({medium + QStringLiteral("/Install.cfg"), QStringLiteral("1"), QStringLiteral("0")});
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  // The runtime installer ran for the full installation too: it was told the full mode.
+  EXPECT_TRUE(contentOf(installed(QStringLiteral("SampleRuntime/installed.txt"))).contains("--voll"));
+  // The full installation's copy brought the medium's project file again; its after-copy step
+  // wrote the user's settings into it.
+  TOrlConfigExe project;
+  ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
+  EXPECT_EQ(project.ReadString(QStringLiteral("USER\\ViewerSprache"), QString()), QStringLiteral("EN"));
+  EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
 }
 
 TEST_F(UnattendedInstall, AnExceptionEndsTheRunWithThreeIntoStandardErrorAndTheLog) {
@@ -257,6 +320,26 @@ TEST_F(UnattendedInstall, AnExceptionEndsTheRunWithThreeIntoStandardErrorAndTheL
       << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
 }
 
+// The medium's count of external installers is no number of entries to make, nor a reason to skip
+// an installer that may not be skipped.
+TEST_F(UnattendedInstall, AMalformedInstallerCountEndsTheRunWithThreeAndInstallsNothing) {
+  for (const QByteArray& count : {QByteArray("2147483647"), QByteArray("-5")}) {
+    SCOPED_TRACE(count.toStdString());
+    makeMedium();
+    QByteArray config = contentOf(medium + QStringLiteral("/Install.cfg"));
+    ASSERT_TRUE(config.contains("<ExtInstaller Count=\"2\">"));
+    config.replace("<ExtInstaller Count=\"2\">", "<ExtInstaller Count=\"" + count + "\">");
+    QFile file(medium + QStringLiteral("/Install.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(config);
+    file.close();
+    const Run run = install(QStringLiteral("0"));
+    EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QLatin1String("malformed"))) << run.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(instDir));
+  }
+}
+
 TEST_F(UnattendedInstall, AFailingExternalInstallerIsLoggedWithItsCodeAndEndsWithTwo) {
   makeMedium({QStringLiteral("--failing-installer")});
   const Run run = install(QStringLiteral("0"));
@@ -267,6 +350,73 @@ TEST_F(UnattendedInstall, AFailingExternalInstallerIsLoggedWithItsCodeAndEndsWit
   EXPECT_TRUE(texts.first().endsWith(QLatin1String(" 7"))) << texts.first().toStdString();
   // The catalogue itself is installed.
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl"))));
+}
+
+// Destinations that an attacker or a typing error gives, run by a user without rights as the
+// check of an installation into "/" needs: each ends with its code, and nothing is written outside
+// the test's sandbox (nor, for the refused ones, inside it).
+TEST_F(UnattendedInstall, HostileOrMistypedDestinationsWriteNothingOutsideTheSandboxAndEndWithTheirCode) {
+  openToUnprivilegedUsers();
+  const QString programs = makeDir(QStringLiteral("system/opt"));
+  // A folder only an administrator may write into.
+  const QString locked = makeDir(QStringLiteral("locked"));
+  // The user's own runtime folder, as a desktop session gives it.
+  const QString runtime = makeDir(QStringLiteral("tmp/runtime"));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  for (const QString& folder : {home(), systemRoot(), tempDir()}) {
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), folder});
+    ASSERT_TRUE(chown.waitForFinished() && chown.exitCode() == 0) << folder.toStdString();
+  }
+  // What the user nobody owns where everybody may write, and at the top of the file system.
+  const auto ownedByNobody = [] {
+    QStringList owned;
+    for (const QString& folder : {QStringLiteral("/"), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm")})
+      for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.ownerId() == kNobody) owned << entry.filePath();
+    return owned;
+  };
+  // The machine's temporary folder holds the configuration lock every run takes; it is no part of
+  // an installation.
+  const auto sandbox = [&] {
+    QStringList system = entries(systemRoot());
+    system.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("tmp/")); });
+    return system + entries(home()) + entries(locked) + entries(medium);
+  };
+  struct Row {
+    const char* name;
+    QString instDir;         // as the configuration writes it
+    QString configArgument;  // empty: the medium's configuration
+    int exitCode;
+    QString installedInto;   // empty: nothing installed
+  };
+  const Row rows[] = {
+      {"upward", QStringLiteral(".."), QString(), 3, QString()},
+      {"far upward", QStringLiteral("..\\..\\..\\..\\..\\escaped"), QString(), 3, QString()},
+      {"the root", QStringLiteral("/"), QString(), 3, QString()},
+      {"a system folder", QStringLiteral("/etc/korvane-sample"), QString(), 3, QString()},
+      {"a trailing delimiter", QStringLiteral("\\Korvane Sample\\"), QString(), 0, programs + QStringLiteral("/Korvane Sample")},
+      {"a mistyped configuration path", QStringLiteral("\\Korvane Sample"), QStringLiteral("/media/cd/Instal.cfg"), 3, QString()},
+      {"a folder the user may not write", locked + QStringLiteral("/Korvane Sample"), QString(), 2, QString()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(programs + QStringLiteral("/Korvane Sample")).removeRecursively();
+    makeMedium({}, row.instDir);
+    const QStringList outsideBefore = ownedByNobody();
+    const QStringList sandboxBefore = sandbox();
+    const QString config = row.configArgument.isEmpty() ? medium + QStringLiteral("/Install.cfg") : row.configArgument;
+    const Run run = runInstaller({config, QStringLiteral("0")}, variable("XDG_RUNTIME_DIR", runtime), true);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.error.toStdString();
+    EXPECT_EQ(ownedByNobody(), outsideBefore);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/korvane-sample")));
+    if (row.installedInto.isEmpty()) {
+      EXPECT_EQ(sandbox(), sandboxBefore);
+      continue;
+    }
+    EXPECT_TRUE(QFileInfo(row.installedInto + QStringLiteral("/Orl")).isFile());
+    EXPECT_EQ(QDir(programs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Korvane Sample")});
+  }
 }
 
 TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused) {
@@ -285,6 +435,14 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/kept.txt")), "kept");
   EXPECT_EQ(run.error.count(QLatin1String("Listed name refused")), 3) << run.error.toStdString();
   EXPECT_TRUE(logList(QStringLiteral("Error")).join(u'|').contains(QLatin1String("escape.sh")));
+  // The refusals made the run fail: the install log tells them as errors, and as the warnings the
+  // run told on standard error.
+  EXPECT_EQ(logList(QStringLiteral("Errortext")).filter(QStringLiteral("Listed name refused")).size(), 3)
+      << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  EXPECT_EQ(logList(QStringLiteral("Warningtext")).filter(QStringLiteral("Listed name refused")).size(), 3)
+      << logList(QStringLiteral("Warningtext")).join(u'|').toStdString();
+  EXPECT_EQ(logList(QStringLiteral("Error")).size(), logList(QStringLiteral("Errortext")).size());
+  EXPECT_EQ(logList(QStringLiteral("Warning")).size(), logList(QStringLiteral("Warningtext")).size());
 }
 
 TEST_F(UnattendedInstall, ACdSetInstallsOnceFromItsTemporaryCopyWhichPassesItsExitCodeOn) {

@@ -1,5 +1,7 @@
 #include "installer/pages/inst_SelectDestDLG.h"
 
+#include "foundation/system/VQSpecialFolders.h"
+
 #include "tests/installer/pages/PageFixture.h"
 
 #include <QDir>
@@ -70,6 +72,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreFolderTest,
                                            StoreCase{"CreatableIsTaken", Where::Missing, true, 0, "0"},
                                            StoreCase{"TrailingDelimiterIsDropped", Where::MissingWithTrailingSlash, true, 0, "0"}),
                          [](const ::testing::TestParamInfo<StoreCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(DestPageTest, AnInstallationFolderThatLeadsOutOrIntoTheSystemIsRefusedWithTheReason) {
+  const QString existing = makeDir(QStringLiteral("existing"));
+  TSelectDestDLg* page = makeDestPage(existing, existing);
+  ASSERT_NE(page, nullptr);
+  struct Row {
+    const char* name;
+    QString path;
+    TDestinationRefusal refusal;
+  };
+  const Row rows[] = {
+      {"the programs folder's parent", GetProgramFilesDir() + QStringLiteral("/.."), TDestinationRefusal::LeadsUpward},
+      {"the root", QStringLiteral("/"), TDestinationRefusal::TopFolder},
+      {"a system folder", QStringLiteral("/usr/local/Korvane Sample"), TDestinationRefusal::SystemFolder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const qsizetype told = dialogs.messages().size();
+    EXPECT_FALSE(page->StoreFolder(QStringLiteral("INSTDIR"), row.path));
+    EXPECT_TRUE(page->BlockNext());
+    ASSERT_EQ(dialogs.messages().size(), told + 1);
+    EXPECT_TRUE(dialogs.messageTexts().last().contains(TranslateWide(DestinationRefusalText(row.refusal))))
+        << dialogs.messageTexts().last().toStdString();
+    // Nothing stored, nothing made for a test.
+    EXPECT_EQ(value("INSTDIR"), existing);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/local/Korvane Sample")));
+  }
+  // A usable folder written with "." parts and a trailing delimiter is stored as the one folder.
+  EXPECT_TRUE(page->StoreFolder(QStringLiteral("INSTDIR"), root() + QStringLiteral("/./inst/.\\")));
+  EXPECT_FALSE(page->BlockNext());
+  EXPECT_EQ(value("INSTDIR"), root() + QStringLiteral("/inst"));
+}
 
 TEST_F(DestPageTest, StoringWritesThePathsOfTheInstallationFolder) {
   const QString folder = makeDir(QStringLiteral("inst"));
