@@ -9,6 +9,7 @@
 #include "database/exchange/OrlFunctions.h"
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
+#include "database/drivers/oracle/OrlDbsDataSQLOracleNative.h"
 #include "database/drivers/h2/ui/FDialogH2Config.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
@@ -62,6 +63,8 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       // The MySQL driver, for a network installation's catalogue on a MySQL server.
       {"OrlDbsDataMySQLDAC", InitializeOrlDbsDataMySQLDAC, {}},
       {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
+      // The Oracle driver; without an Oracle client on the machine it says so when chosen.
+      {"OrlDbsDataSQLOracleNative", InitializeOrlDbsDataSQLOracleNative, {}},
       {"FDialogH2Config", InitializeFDialogH2Config, {}},
       {"_4Theming", InitializeTheming, {}},
   };

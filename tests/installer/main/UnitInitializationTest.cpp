@@ -55,6 +55,7 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   // The MySQL driver is there for a network installation's catalogue.
   EXPECT_NE(CreateDatabaseDriver(QStringLiteral("MySQLNative")), nullptr);
   EXPECT_TRUE(FindDatabaseDriverType(QStringLiteral("MySQLNative"))->CreateDialog);
+  EXPECT_NE(FindDatabaseDriverType(QStringLiteral("OracleNative")), nullptr);
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
   // The user-rights table holds the tool's top entries.
   EXPECT_EQ(OrlFunctions().size(), 10);
