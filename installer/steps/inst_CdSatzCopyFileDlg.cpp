@@ -289,6 +289,12 @@ bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fi
   QString relative = relativeName;
   relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
   if (!ExclusionList.isEmpty() && ExclusionList.contains(upperPath(relativeName))) return true;
+  // A lock file in the archive belongs to a process where the set was made; installed, it would
+  // mark the new database as held by somebody who is not there.
+  if (IsH2LockFile(relativeName)) {
+    qCInfo(lcCdSet).noquote() << "Lock file of the set not installed:" << relativeName;
+    return true;
+  }
   // Price files belong to the user's local data. Only the entry's own path decides: the
   // installation folder's name may hold the same letters.
   if (relativeName.contains(QLatin1String("PREISE")))

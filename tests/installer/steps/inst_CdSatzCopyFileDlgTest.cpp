@@ -90,7 +90,7 @@ class CdSetPage : public InstallerTest {
   std::unique_ptr<CdSetHost> host;
 };
 
-TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndJoinsParts) {
+TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndLockFilesAndJoinsParts) {
   SetInstallParam(QStringLiteral("NOCOPYLIST"), QStringLiteral("DATA\\SKIPPED.TXT"), QString());
   const QByteArray partOne = bytesOf(30000, 1);
   const QByteArray partTwo = bytesOf(20000, 2);
@@ -99,6 +99,7 @@ TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndJoinsParts) {
             {"DATA/PREISE/prices.txt", "prices"},
             {"DATA/preise.txt", "not redirected"},
             {"DATA/skipped.txt", "skipped"},
+            {"DATA/QXData.h2lck", "lock"},
             {"DATA/big000.001", partOne, false},
             {"DATA/big000.002", partTwo, false}},
            {disc(1), disc(2), disc(3)}, "<Files2GB Count=\"1\"><File0>s\\DATA\\big.db</File0></Files2GB>");
@@ -114,7 +115,7 @@ TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndJoinsParts) {
   EXPECT_EQ(contentOf(inst("DATA/big.db")), partOne + partTwo);
   EXPECT_EQ(contentOf(inst("DATA/catalogue.dat")), bytesOf(60000, 3));
   EXPECT_EQ(contentOf(inst("LOCAL/prices.txt")), "prices");
-  // The log names the joined file, never its parts nor the skipped file.
+  // The log names the joined file, never its parts nor the skipped files.
   QStringList files = logList("Files");
   files.sort();
   EXPECT_EQ(files, QStringList({inst("DATA/big.db"), inst("DATA/catalogue.dat"), inst("DATA/preise.txt"), inst("LOCAL/prices.txt"),
