@@ -10,6 +10,7 @@
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "database/drivers/oracle/OrlDbsDataSQLOracleNative.h"
+#include "database/drivers/oracle/ui/DialogOracleConfigNative.h"
 #include "database/drivers/h2/ui/FDialogH2Config.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
@@ -65,6 +66,7 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
       // The Oracle driver; without an Oracle client on the machine it says so when chosen.
       {"OrlDbsDataSQLOracleNative", InitializeOrlDbsDataSQLOracleNative, {}},
+      {"DialogOracleConfigNative", InitializeDialogOracleConfigNative, {}},
       {"FDialogH2Config", InitializeFDialogH2Config, {}},
       {"_4Theming", InitializeTheming, {}},
   };

@@ -56,6 +56,7 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   EXPECT_NE(CreateDatabaseDriver(QStringLiteral("MySQLNative")), nullptr);
   EXPECT_TRUE(FindDatabaseDriverType(QStringLiteral("MySQLNative"))->CreateDialog);
   EXPECT_NE(FindDatabaseDriverType(QStringLiteral("OracleNative")), nullptr);
+  EXPECT_TRUE(FindDatabaseDriverType(QStringLiteral("OracleNative"))->CreateDialog);
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
   // The user-rights table holds the tool's top entries.
   EXPECT_EQ(OrlFunctions().size(), 10);

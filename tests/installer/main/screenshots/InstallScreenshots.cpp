@@ -2,14 +2,16 @@
 //
 //   orl_install_screenshots <output folder> [language code ...]   (default: EN DE)
 //
-// writes InstallStartScreen-<code>.png, the start screen, MySQLSettings-<code>.png, the MySQL
-// driver's settings dialog of the network installation, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
+// writes InstallStartScreen-<code>.png, the start screen, MySQLSettings-<code>.png and
+// OracleSettings-<code>.png, the MySQL and Oracle drivers' settings dialogs of the network
+// installation, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
 // main window over a sample medium, walked with Next from the first page to that page, with the
 // navigation strip as that page has it; the success and failure pages as the only page of their
 // list.
 
 #include "database/core/OrlDbsDrivers.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
+#include "database/drivers/oracle/ui/DialogOracleConfigNative.h"
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
 #include "installer/pages/inst_ModeDLG.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -216,10 +219,26 @@ void drawMySQLSettings(const QString& scene) {
   dialog.ShowModal();
 }
 
+// The Oracle driver's settings dialog as the network installation shows it.
+void drawOracleSettings(const QString& scene) {
+  TDialogOracleConfigNative dialog(nullptr, nullptr);
+  dialog.SetValueById(csAlias, QStringLiteral("PARTS_ORCL"));
+  dialog.SetValueById(csTableSpace, QStringLiteral("CATDATA"));
+  dialog.SetValueById(csMaxTransactionRows, QStringLiteral("10000"));
+  dialog.SetValueById(csDeleteInsertUpdates, QStringLiteral("1"));
+  dialog.EditSessionInit()->setPlainText(QStringLiteral("alter session set optimizer_mode = first_rows"));
+  screenshots::WhenShown<TDialogOracleConfigNative>([scene](TDialogOracleConfigNative* shown) {
+    screenshots::Save(shown, scene);
+    shown->CancelClick();
+  });
+  dialog.ShowModal();
+}
+
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
                                      {{QStringLiteral("InstallStartScreen"), [] { drawStartScreen(QStringLiteral("InstallStartScreen")); }},
                                       {QStringLiteral("MySQLSettings"), [] { drawMySQLSettings(QStringLiteral("MySQLSettings")); }},
+                                      {QStringLiteral("OracleSettings"), [] { drawOracleSettings(QStringLiteral("OracleSettings")); }},
                                       {QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
                                       {QStringLiteral("InstallPageViewerSprache"),
                                        [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},
