@@ -3,6 +3,7 @@
 
 #include "database/drivers/oracle/OrlDbsDataSQLOracleNative.h"
 
+#include "database/drivers/oracle/OracleOci.h"
 #include "platform/SharedLibrary.h"
 
 #include <QDir>
@@ -18,17 +19,13 @@ QString environmentValue(const char* name) { return QString::fromLocal8Bit(qgete
 
 void setEnvironment(const char* name, const QString& value) { qputenv(name, QFile::encodeName(value)); }
 
-// The OCI entry points a session needs; a library without them is not a usable client.
-constexpr const char* kOciSymbols[] = {"OCIEnvCreate",  "OCIHandleAlloc", "OCIHandleFree", "OCILogon2",
-                                       "OCILogoff",     "OCIStmtPrepare2", "OCIStmtExecute", "OCIStmtFetch2",
-                                       "OCIBindByName", "OCIDefineByPos", "OCITransCommit", "OCITransRollback",
-                                       "OCIErrorGet",   "OCIServerVersion"};
-
 struct ClientState {
   bool tried = false;
   bool available = false;
   QString reason;
   platform::SharedLibrary library;
+  // The OCI entry points a session needs; a library without them is not a usable client.
+  oci::Api api;
 };
 
 ClientState& clientState() {
@@ -144,11 +141,10 @@ bool IsOracleClientAvailable() {
                    (errors.isEmpty() ? QStringLiteral("not found") : errors.join(QStringLiteral("; ")));
     return false;
   }
-  for (const char* symbol : kOciSymbols) {
-    if (state.library.symbol(symbol) == nullptr) {
-      state.reason = QStringLiteral("libclntsh.so lacks ") + QString::fromLatin1(symbol);
-      return false;
-    }
+  const QString missing = oci::ResolveApi(state.api, [&](const char* name) { return state.library.symbol(name); });
+  if (!missing.isEmpty()) {
+    state.reason = QStringLiteral("libclntsh.so lacks ") + missing;
+    return false;
   }
   state.available = true;
   return true;
@@ -161,8 +157,5 @@ QString OracleClientUnavailableReason() {
 
 std::unique_ptr<IOracleSession> CreateOracleClientSession() {
   if (!IsOracleClientAvailable()) return nullptr;
-  // The session over the OCI calls is not part of this build: a loaded client still gives no
-  // session, and the driver reports why.
-  clientState().reason = QStringLiteral("the OCI session is not implemented in this build");
-  return nullptr;
+  return oci::CreateSession(clientState().api);
 }

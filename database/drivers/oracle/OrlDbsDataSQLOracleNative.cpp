@@ -708,7 +708,10 @@ void TOrlDbsDatabaseSQLOracleNative::WriteBlob(const QString& table, const QStri
                 BuildKeyWhereClause(keyNames, QStringLiteral("="));
   TOracleBinds binds;
   for (int i = 0; i < keyValues.size(); ++i) binds.insert(QStringLiteral("Param") + QString::number(i), EncodeValueAnsi(keyValues.at(i)));
-  if (!content.isEmpty()) binds.insert(name, content);
+  if (!content.isEmpty()) {
+    binds.insert(name, content);
+    binds.binary.insert(name);
+  }
   Run(sql, binds);
   CommitUnlessInTransaction();
 }

@@ -28,6 +28,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +49,12 @@ struct TOracleResult {
 };
 
 // Named bind variables (name without the colon, in the case the statement writes it) and their
-// values in the session's character set (UTF-8).
-using TOracleBinds = QMap<QString, QByteArray>;
+// values in the session's character set (UTF-8); a null value binds NULL.
+struct TOracleBinds : QMap<QString, QByteArray> {
+  using QMap::QMap;
+  // The names whose values are raw bytes for a BLOB, not text.
+  QSet<QString> binary;
+};
 
 // A connection to one Oracle server. Errors are raised as OracleSessionError.
 class IOracleSession {
@@ -89,7 +94,7 @@ class OracleSessionError : public std::exception {
 bool IsOracleClientAvailable();
 // Why the client cannot be used; empty when it can (or was not tried yet).
 QString OracleClientUnavailableReason();
-// The real session over the loaded client; nullptr without a client.
+// The real session over the loaded client (environment in UTF-8); nullptr without a client.
 std::unique_ptr<IOracleSession> CreateOracleClientSession();
 
 // ---- The client environment --------------------------------------------------------------------
