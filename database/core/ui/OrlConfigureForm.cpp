@@ -1,5 +1,6 @@
 #include "database/core/ui/OrlConfigureForm.h"
 
+#include "database/core/OrlDbsData.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/ui/VQButtonPanel.h"
 
@@ -43,6 +44,14 @@ void TConfigureForm::SetControlsParent(QWidget* host) {
 }
 
 void TConfigureForm::ApplySettings() {}
+
+void TConfigureForm::ReconnectWithNewSettings(TOrlDbsDataBase& driver) {
+  const bool wasConnected = driver.IsConnected();
+  QString user = driver.LoginUser();
+  QString password = driver.LoginPassword();
+  driver.SetConnected(false, user, password, false, false, false);
+  if (wasConnected) driver.SetConnected(true, user, password, false, false, false);
+}
 
 void TConfigureForm::HostNotify(qint32, qint32) {}
 

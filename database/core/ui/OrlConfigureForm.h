@@ -37,6 +37,10 @@ class TConfigureForm : public TOrlForm, public IConfigureDialog {
   void LoadSettings() override = 0;
   void HostNotify(qint32 first, qint32 second) override;
 
+  // After a dialog saved new settings: the driver disconnects and, when it was connected,
+  // connects again with them and its login, without a login dialog.
+  static void ReconnectWithNewSettings(TOrlDbsDataBase& driver);
+
   QWidget* PanelControls() const { return panelControls_; }
   TVQButtonPanel* ButtonPanel() const { return buttonPanel_; }
   // ApplySettings while ApplyOnOk, then the modal result OK.

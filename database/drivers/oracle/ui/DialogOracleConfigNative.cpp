@@ -160,11 +160,7 @@ void TDialogOracleConfigNative::ApplySettings() {
   driver_->SpecialUpdateMode = checkBoxDeleteInsert_->isChecked();
   driver_->UseCLob = checkBoxUseClobs_->isChecked();
   driver_->SaveConfig();
-  const bool wasConnected = driver_->IsConnected();
-  QString user = driver_->LoginUser();
-  QString password = driver_->LoginPassword();
-  driver_->SetConnected(false, user, password, false, false, false);
-  if (wasConnected) driver_->SetConnected(true, user, password, false, false, false);
+  ReconnectWithNewSettings(*driver_);
 }
 
 void TDialogOracleConfigNative::ButtonLoginInfosClick() {
