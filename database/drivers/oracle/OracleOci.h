@@ -70,6 +70,8 @@ inline constexpr ub2 SQLT_BLOB = 113;
 inline constexpr ub4 OCI_NTV_SYNTAX = 1;
 inline constexpr ub2 OCI_FETCH_NEXT = 2;
 inline constexpr ub1 OCI_ONE_PIECE = 0;
+// The character set form of a CLOB read: the database character set.
+inline constexpr ub1 SQLCS_IMPLICIT = 1;
 // The character set id of AL32UTF8.
 inline constexpr ub2 OCI_AL32UTF8 = 873;
 

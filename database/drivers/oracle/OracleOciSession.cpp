@@ -210,7 +210,7 @@ class OciSession final : public IOracleSession {
     oraub8 byteAmount = characters ? 0 : length;
     oraub8 charAmount = characters ? length : 0;
     check(api_.LobRead2(svc_, err_, column.locator, &byteAmount, &charAmount, 1, content.data(), oraub8(content.size()),
-                        OCI_ONE_PIECE, nullptr, nullptr, 0, 0));
+                        OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT));
     content.truncate(qsizetype(byteAmount));
     return content;
   }
