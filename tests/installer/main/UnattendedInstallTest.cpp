@@ -1247,9 +1247,10 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
     }
     EXPECT_GT(catalogueTables, 0);
   }
-  // The user tables as the files hold them. PREISE is left out: in server mode the driver reads
-  // an empty PREISE of the catalogue database instead of the user's (a fault of the driver's server
-  // mode, not of the service; reported).
+  // The user tables as the files hold them. PREISE is left out: the server serves the QXLocal of
+  // DATA, which the update's carry-over filled (prices are not carried over unless asked), while
+  // the project's local folder, set to LOCAL by the after-copy step also in a network
+  // installation, still holds the earlier prices (reported).
   const auto withoutPrices = [](QStringList rows) {
     rows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("PREISE;")); });
     return rows;
