@@ -3,7 +3,8 @@
 // it does beyond copying: the file-compare rule, a temporary file renamed into place per file,
 // the progress bars and the uninstall log (removed inside the timed part once it is checked, so
 // the copied tree can be compared file for file). Run through bench/copy_page_bench.sh; or
-// directly: copy_page_bench <empty work folder> [megabytes, default 1100].
+// directly: copy_page_bench <empty work folder> [megabytes, default 1100] [copy threads, default
+// the page's own].
 
 #include "CopyPageSetup.h"
 #include "GeneratedTree.h"
@@ -20,14 +21,16 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ApplicationContext context;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: copy_page_bench <empty work folder> [megabytes]\n");
+    std::fprintf(stderr, "usage: copy_page_bench <empty work folder> [megabytes] [copy threads]\n");
     return 2;
   }
-  auto copyPage = [](const QString& source, const QString& target) {
+  const int threads = argc > 3 ? std::atoi(argv[3]) : -1;
+  auto copyPage = [threads](const QString& source, const QString& target) {
     TInstCfgList parameters(source);
     TInstCfgListScope scope(parameters);
     benchtree::setCopyPageParameters(target);
     TCopyFileDLg page(nullptr);
+    if (threads >= 0) page.CopyThreads = threads;
     page.StartCopy(1);
     return benchtree::copyPageSucceeded(target);
   };
