@@ -19,8 +19,8 @@
 #                        places outside the medium and the installation folder ("..")
 #   --symlink-loop       a folder of DATA holds a link to its own parent
 #   --data-mb <size>     DATA/generated holds about that many megabytes of generated files
-#   --pictures <count>   DATA/pictures holds that many small generated pictures (2 to 24 KiB, 100
-#                        a folder), a catalogue's many small files
+#   --pictures <count>   DATA/pictures holds that many small generated pictures (12 KiB, 100 a
+#                        folder), a catalogue's many small files
 #   --cd-set             a set of three CDs: the folder is the first disc, "<folder>-CD2" and
 #                        "<folder>-CD3" beside it stand in for the other discs as they are mounted.
 #                        The catalogue (project file, program, DATA with a file delivered in two
@@ -269,10 +269,12 @@ if [ "$data_mb" -gt 0 ]; then
   done
 fi
 if [ "$pictures" -gt 0 ]; then
-  for ((n = 0; n < pictures; n++)); do
-    folder="DATA/pictures/part$((n / 100))"
+  # 12 KiB each, a folder's pictures cut from one stream of random bytes.
+  for ((first = 0; first < pictures; first += 100)); do
+    count=$((pictures - first < 100 ? pictures - first : 100))
+    folder="DATA/pictures/part$((first / 100))"
     mkdir -p "$folder"
-    head -c $((2048 + (n * 7919 % 23) * 1024)) /dev/urandom >"$folder/pic$n.png"
+    head -c $((count * 12288)) /dev/urandom | split -b 12288 -d -a 3 --additional-suffix=.png - "$folder/pic"
   done
 fi
 

@@ -660,6 +660,7 @@ void UnattendedInstall::killUpdates(int kills, const QStringList& variants) {
   for (int i = 0; i < 2; ++i) {
     medium = releases[i];
     makeMedium(variants + QStringList{QStringLiteral("--version"), QLatin1String(versions[i])});
+    if (HasFatalFailure()) return;
   }
   // The files of a release's installation and their content.
   const auto expectedFiles = [&](const QString& release) {
