@@ -6,6 +6,7 @@
 // the timed part once it is checked). Run through bench/cd_set_bench.sh; or directly:
 // cd_set_bench <empty work folder> [megabytes, default 1000].
 
+#include "CopyPageSetup.h"
 #include "GeneratedTree.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/steps/inst_CdSatzCopyFileDlg.h"
@@ -88,18 +89,11 @@ int main(int argc, char** argv) {
   const auto page = [&](const QString& target) {
     TInstCfgList parameters(work + QStringLiteral("/CD1"));
     TInstCfgListScope scope(parameters);
-    SetInstallParam(QStringLiteral("INSTDIR"), target, QStringLiteral("vFalse"));
-    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
-    SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("de"), QString());
-    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
+    benchtree::setCopyPageParameters(target);
     TCDCopyFileDLg cdSet(nullptr);
     cdSet.MountRoots = [] { return QStringList(); };
     cdSet.StartCdSetCopy(1);
-    const QString log = target + QStringLiteral("/Uninstall.log");
-    const bool logged = QFileInfo(log).size() > 0;
-    QFile::remove(log);
-    return logged && GetInstErrorFlag() == QLatin1String("0");
+    return benchtree::copyPageSucceeded(target);
   };
   const auto unzip = [&](const QString& target) {
     return run(QStringLiteral("unzip"), {QStringLiteral("-q"), work + QStringLiteral("/joined.zip"), QStringLiteral("-d"), target});

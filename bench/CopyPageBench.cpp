@@ -1,10 +1,12 @@
 // The copy page's run (no window, as the unattended installation runs it) over a catalogue-sized
-// medium, against `cp -a` of the same medium in the same run. The page's time includes what
+// medium, against `cp -a` and `rsync -a` of the same medium in the same run. The page's time includes what
 // it does beyond copying: the file-compare rule, a temporary file renamed into place per file,
 // the progress bars and the uninstall log (removed inside the timed part once it is checked, so
 // the copied tree can be compared file for file). Run through bench/copy_page_bench.sh; or
-// directly: copy_page_bench <empty work folder> [megabytes, default 1100].
+// directly: copy_page_bench <empty work folder> [megabytes, default 1100] [copy threads, default
+// the page's own].
 
+#include "CopyPageSetup.h"
 #include "GeneratedTree.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
@@ -19,23 +21,18 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ApplicationContext context;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: copy_page_bench <empty work folder> [megabytes]\n");
+    std::fprintf(stderr, "usage: copy_page_bench <empty work folder> [megabytes] [copy threads]\n");
     return 2;
   }
-  auto copyPage = [](const QString& source, const QString& target) {
+  const int threads = argc > 3 ? std::atoi(argv[3]) : -1;
+  auto copyPage = [threads](const QString& source, const QString& target) {
     TInstCfgList parameters(source);
     TInstCfgListScope scope(parameters);
-    SetInstallParam(QStringLiteral("INSTDIR"), target, QStringLiteral("vFalse"));
-    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
-    SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("de"), QString());
-    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
+    benchtree::setCopyPageParameters(target);
     TCopyFileDLg page(nullptr);
+    if (threads >= 0) page.CopyThreads = threads;
     page.StartCopy(1);
-    const QString log = target + QStringLiteral("/Uninstall.log");
-    const bool logged = QFileInfo(log).size() > 0;
-    QFile::remove(log);
-    return logged && GetInstErrorFlag() == QLatin1String("0");
+    return benchtree::copyPageSucceeded(target);
   };
   benchtree::compareWithCp(QString::fromLocal8Bit(argv[1]), argc > 2 ? std::atoll(argv[2]) : 1100, "copy page", copyPage);
   return 0;

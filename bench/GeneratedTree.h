@@ -92,12 +92,15 @@ inline Tree measure(const QString& folder) {
 }
 
 // Runs one copy and gives its time in seconds; the written data reaches the disk before and
-// after, outside the time, and the copy is checked and removed afterwards.
-inline double timed(const std::function<bool()>& copy, const QString& target, const Tree& expected, const char* name) {
+// after, outside the time (with syncInside also inside it, right after the copy, so that the time
+// until the data is on the disk counts), and the copy is checked and removed afterwards.
+inline double timed(const std::function<bool()>& copy, const QString& target, const Tree& expected, const char* name,
+                    bool syncInside = false) {
   ::sync();
   QElapsedTimer timer;
   timer.start();
   const bool ok = copy();
+  if (syncInside) ::sync();
   const double seconds = double(timer.nsecsElapsed()) / 1e9;
   const Tree copied = measure(target);
   if (!ok || copied.files != expected.files || copied.bytes != expected.bytes) {
@@ -109,9 +112,10 @@ inline double timed(const std::function<bool()>& copy, const QString& target, co
   return seconds;
 }
 
-
-// Generates the tree below work/source, copies it with the copier (source, target) and with
-// `cp -a` three times each, and prints the times and their ratio.
+// Generates the tree below work/source and copies it with `cp -a`, `rsync -a` and the copier
+// (source, target), three rounds each, taking turns (each round starts with the next contender),
+// once as the copy returns and once with a sync inside each contender's timed part; prints every
+// time, the best of each, and the ratio of the copier's best to that of `cp -a`.
 inline void compareWithCp(const QString& work, qint64 megabytes, const char* name,
                           const std::function<bool(const QString& source, const QString& target)>& copier) {
   const QString source = work + QStringLiteral("/source");
@@ -119,35 +123,38 @@ inline void compareWithCp(const QString& work, qint64 megabytes, const char* nam
   std::printf("tree: %d files, %.1f MB\n", tree.files, double(tree.bytes) / 1e6);
 
   int round = 0;
-  auto cp = [&] {
-    const QString target = work + QStringLiteral("/cp%1").arg(++round);
-    return timed([&] { return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, target}) == 0; },
-                 target, tree, "cp -a");
+  struct Contender {
+    QByteArray label;
+    std::function<bool(const QString& target)> copy;
   };
-  auto other = [&] {
-    const QString target = work + QStringLiteral("/vq%1").arg(++round);
-    return timed([&] { return copier(source, target); }, target, tree, name);
+  // rsync copies the folder's content into the target when the source ends in "/", as cp -a
+  // copies the folder as the new target.
+  const QList<Contender> contenders = {
+      {"cp -a", [&](const QString& target) { return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, target}) == 0; }},
+      {"rsync -a",
+       [&](const QString& target) {
+         return QProcess::execute(QStringLiteral("rsync"), {QStringLiteral("-a"), source + QLatin1Char('/'), target}) == 0;
+       }},
+      {name, [&](const QString& target) { return copier(source, target); }},
   };
-  QList<double> cpTimes;
-  QList<double> otherTimes;
-  for (int turn = 0; turn < 3; ++turn) {
-    if (turn % 2 == 0) {
-      cpTimes << cp();
-      otherTimes << other();
-    } else {
-      otherTimes << other();
-      cpTimes << cp();
+  for (const bool syncInside : {false, true}) {
+    std::printf("%s\n", syncInside ? "with a sync inside the timed part:" : "as the copy returns:");
+    QList<QList<double>> times(contenders.size());
+    for (int turn = 0; turn < 3; ++turn) {
+      for (qsizetype k = 0; k < contenders.size(); ++k) {
+        const qsizetype c = (k + turn) % contenders.size();
+        const QString target = work + QStringLiteral("/copy%1").arg(++round);
+        times[c] << timed([&] { return contenders[c].copy(target); }, target, tree, contenders[c].label.constData(), syncInside);
+      }
     }
+    QList<double> best;
+    for (qsizetype c = 0; c < contenders.size(); ++c) {
+      best << *std::min_element(times[c].cbegin(), times[c].cend());
+      std::printf("  %-14s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", (contenders[c].label + ':').constData(), times[c][0],
+                  times[c][1], times[c][2], best[c], double(tree.bytes) / 1e6 / best[c]);
+    }
+    std::printf("  ratio %s / cp -a: %.2f, rsync -a / cp -a: %.2f (goal: at most 1.0)\n", name, best[2] / best[0], best[1] / best[0]);
   }
-  const double cpBest = *std::min_element(cpTimes.cbegin(), cpTimes.cend());
-  const double otherBest = *std::min_element(otherTimes.cbegin(), otherTimes.cend());
-  auto report = [&](const char* label, const QList<double>& times, double best) {
-    std::printf("%-14s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", label, times[0], times[1], times[2], best,
-                double(tree.bytes) / 1e6 / best);
-  };
-  report("cp -a:", cpTimes, cpBest);
-  report((QByteArray(name) + ':').constData(), otherTimes, otherBest);
-  std::printf("ratio %s / cp -a: %.2f\n", name, otherBest / cpBest);
 }
 
 }  // namespace benchtree

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Copies a generated medium of about 1.1 GB (thousands of small files and four large ones)
-# through the copy page's run and with `cp -a`, and prints both times and their ratio. The
+# through the copy page's run, with `cp -a` and with `rsync -a`, and prints the times and the
+# ratios to `cp -a`: as each copy returns, and with a sync inside each one's timed part. The
 # medium lives in a temporary folder that is removed afterwards, whatever happens.
 #
 # Usage: bench/copy_page_bench.sh [megabytes]   (TMPDIR chooses the file system; BUILD_DIR the

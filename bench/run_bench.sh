@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 target=$1
 shift
 build_dir=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORL_BUILD_TESTS=OFF \
-      -DORL_BUILD_BENCHMARKS=ON >/dev/null
+# A build folder configured with the benchmarks already (scripts/build.sh --bench) is used as it is.
+grep -q '^ORL_BUILD_BENCHMARKS:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null ||
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORL_BUILD_TESTS=OFF \
+        -DORL_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" --target "$target" --parallel "${JOBS:-4}" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/$target.XXXXXX")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The unattended installation (mode 0) of a generated sample medium of about 1 GB against
-# `cp -a` of the same medium, in the same run: three rounds each, taking turns, every run into a
-# new folder after the written data has reached the disk; the best time of each counts, as the
-# machine may be shared. The installer's time is the whole program: start-up, volume check, copy,
+# `cp -a` and `rsync -a` of the same medium, in the same run: three rounds each, taking turns, every
+# run into a new folder after the written data has reached the disk; the best time of each counts,
+# as the machine may be shared. Timed twice: as each returns, and with a sync inside each one's
+# timed part (the time until the data is on the disk). The installer's time is the whole program: start-up, volume check, copy,
 # after-copy work (menu entries, uninstall entry, project file), external installers, exit. Every
 # installation is checked: exit code 0 and every data file of the medium installed.
 #
@@ -12,8 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 megabytes=${1:-1000}
 build_dir=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORL_BUILD_TESTS=OFF \
-      -DORL_BUILD_BENCHMARKS=ON >/dev/null
+# A build folder configured with the benchmarks already (scripts/build.sh --bench) is used as it is.
+grep -q '^ORL_BUILD_BENCHMARKS:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null ||
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORL_BUILD_TESTS=OFF \
+        -DORL_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" --target orl_install orl_language_libraries --parallel "${JOBS:-4}" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/unattended_install_bench.XXXXXX")
@@ -32,56 +35,57 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 now() { date +%s.%N; }
 round=0
-run_cp() {
-  round=$((round + 1))
-  local target="$work/cp$round"
+sync_inside=0
+# Each contender copies the medium into a new folder and is checked afterwards; with sync_inside
+# a sync ends its timed part, so that the time until the data is on the disk counts too.
+run_timed() {
+  local label=$1 target=$2
+  shift 2
   sync
   local start; start=$(now)
-  cp -a "$medium" "$target"
+  "$@" || { echo "$label failed with exit code $?:" >&2; cat "$work/install.err" >&2 2>/dev/null; exit 3; }
+  [ "$sync_inside" = 1 ] && sync
   local end; end=$(now)
-  [ "$(find "$target/DATA" -type f | wc -l)" -eq "$files" ] || { echo "cp -a copied too little" >&2; exit 3; }
-  rm -rf "$target"
-  sync
-  echo "$end - $start" | bc -l
-}
-run_install() {
-  round=$((round + 1))
-  local target="$work/inst$round"
-  sync
-  local start; start=$(now)
-  "$medium/install" -NOSINGLESTART "$medium/Install.cfg" "-INSTALLPATH:$target" 0 2>"$work/install.err" || {
-    echo "the installation failed with exit code $?:" >&2
-    cat "$work/install.err" >&2
-    exit 3
-  }
-  local end; end=$(now)
-  [ "$(find "$target/DATA" -type f | wc -l)" -eq "$files" ] || { echo "the installation installed too little" >&2; exit 3; }
+  [ "$(find "$target/DATA" -type f | wc -l)" -eq "$files" ] || { echo "$label copied too little" >&2; exit 3; }
   rm -rf "$target" "$HOME" "$KORVANE_SYSTEM_ROOT"
   mkdir -p "$HOME" "$KORVANE_SYSTEM_ROOT"
   sync
   echo "$end - $start" | bc -l
 }
+run_cp() { round=$((round + 1)); run_timed "cp -a" "$work/cp$round" cp -a "$medium" "$work/cp$round"; }
+run_rsync() { round=$((round + 1)); run_timed "rsync -a" "$work/rsync$round" rsync -a "$medium/" "$work/rsync$round"; }
+install_into() { "$medium/install" -NOSINGLESTART "$medium/Install.cfg" "-INSTALLPATH:$1" 0 2>"$work/install.err"; }
+run_install() { round=$((round + 1)); run_timed "the installation" "$work/inst$round" install_into "$work/inst$round"; }
 
-cp_times=()
-install_times=()
-for turn in 0 1 2; do
-  if [ $((turn % 2)) -eq 0 ]; then
-    cp_times+=("$(run_cp)")
-    install_times+=("$(run_install)")
-  else
-    install_times+=("$(run_install)")
-    cp_times+=("$(run_cp)")
-  fi
-done
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
-cp_best=$(best "${cp_times[@]}")
-install_best=$(best "${install_times[@]}")
 report() {
   local label=$1 best=$2
   shift 2
-  printf '%-24s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n' "$label" "$@" "$best" \
+  printf '  %-24s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n' "$label" "$@" "$best" \
          "$(echo "$bytes / 1000000 / $best" | bc -l)"
 }
-report "cp -a:" "$cp_best" "${cp_times[@]}"
-report "unattended install 0:" "$install_best" "${install_times[@]}"
-printf 'ratio install / cp -a: %.2f (goal: at most 1.3)\n' "$(echo "$install_best / $cp_best" | bc -l)"
+contenders=(run_cp run_rsync run_install)
+for sync_inside in 0 1; do
+  [ "$sync_inside" = 1 ] && echo "with a sync inside the timed part:" || echo "as the installation returns:"
+  cp_times=() rsync_times=() install_times=()
+  for turn in 0 1 2; do
+    # Each round starts with the next contender.
+    for k in 0 1 2; do
+      c=${contenders[$(((k + turn) % 3))]}
+      t=$($c)
+      case $c in
+        run_cp) cp_times+=("$t") ;;
+        run_rsync) rsync_times+=("$t") ;;
+        run_install) install_times+=("$t") ;;
+      esac
+    done
+  done
+  cp_best=$(best "${cp_times[@]}")
+  rsync_best=$(best "${rsync_times[@]}")
+  install_best=$(best "${install_times[@]}")
+  report "cp -a:" "$cp_best" "${cp_times[@]}"
+  report "rsync -a:" "$rsync_best" "${rsync_times[@]}"
+  report "unattended install 0:" "$install_best" "${install_times[@]}"
+  printf '  ratio install / cp -a: %.2f, rsync -a / cp -a: %.2f (goal: at most 1.0)\n' \
+         "$(echo "$install_best / $cp_best" | bc -l)" "$(echo "$rsync_best / $cp_best" | bc -l)"
+done

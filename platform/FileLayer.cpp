@@ -443,6 +443,12 @@ bool OpenFolder::removeFolder(const QByteArray& name) const {
   return ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0 || failWithErrno();
 }
 
+void OpenFolder::clearDeadCopies() const {
+  if (!isOpen() || copiesSwept_) return;
+  removeAbandonedTemporaries(fd_, isCopyTemporaryName);
+  copiesSwept_ = true;
+}
+
 bool OpenFolder::holds(const File& file) const {
   const QByteArray folder = pathOfDescriptor(fd_);
   const QByteArray path = pathOfDescriptor(file.handle());
@@ -463,6 +469,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     kernelCopy_ = other.kernelCopy_;
     replaceExisting_ = other.replaceExisting_;
+    settled_ = std::exchange(other.settled_, false);
   }
   return *this;
 }
@@ -500,10 +507,7 @@ PendingFile PendingFile::create(const OpenFolder& folder, const QByteArray& name
     failWith(folder.isOpen() ? EINVAL : EBADF);
     return pending;
   }
-  if (!folder.copiesSwept_) {
-    removeAbandonedTemporaries(folder.fd_, isCopyTemporaryName);
-    folder.copiesSwept_ = true;
-  }
+  folder.clearDeadCopies();
   struct stat st {};
   if (::fstatat(folder.fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!replaceExisting) {
@@ -570,7 +574,13 @@ qint64 PendingFile::copyFrom(File& source, qint64 count, bool& readFailed) {
   return got == 0 ? 0 : write(buffer_.constData(), got);
 }
 
-bool PendingFile::commit(const File& source) {
+void PendingFile::preallocate(qint64 size) {
+  if (fd_ >= 0 && size > 0) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+}
+
+bool PendingFile::commit(const File& source) { return settle(source) && commit(); }
+
+bool PendingFile::settle(const File& source) {
   if (fd_ < 0) return failWith(EBADF);
   struct stat sourceStat {};
   if (::fstat(source.handle(), &sourceStat) != 0) {
@@ -578,7 +588,7 @@ bool PendingFile::commit(const File& source) {
     discard();
     return false;
   }
-  return commitAs(copyMode(sourceStat.st_mode), sourceStat.st_mtim);
+  return settleAs(copyMode(sourceStat.st_mode), sourceStat.st_mtim);
 }
 
 bool PendingFile::commit(const std::optional<QDateTime>& lastWrite) {
@@ -596,15 +606,28 @@ bool PendingFile::commit(const std::optional<QDateTime>& lastWrite) {
   return commitAs(0644, time);
 }
 
-bool PendingFile::commitAs(unsigned mode, const struct timespec& lastWrite) {
+bool PendingFile::settleAs(unsigned mode, const struct timespec& lastWrite) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, lastWrite};
-  bool ok = ::fchmod(fd_, mode_t(mode)) == 0 && ::futimens(fd_, times) == 0;
-  if (!ok) setLastError(errno);
+  if (::fchmod(fd_, mode_t(mode)) != 0 || ::futimens(fd_, times) != 0) {
+    setLastError(errno);
+    discard();
+    return false;
+  }
+  settled_ = true;
+  return true;
+}
+
+bool PendingFile::commitAs(unsigned mode, const struct timespec& lastWrite) {
+  return settleAs(mode, lastWrite) && commit();
+}
+
+bool PendingFile::commit() {
+  if (fd_ < 0 || !settled_) return failWith(EBADF);
   // The temporary file keeps its lock until it has its final name, so that nobody takes it for
   // a dead writer's: a second descriptor holds the lock while the first is closed (the close
   // reports a failed write-back).
-  const int lock = ok ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
-  if (ok && lock < 0) ok = failWithErrno();
+  const int lock = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  bool ok = lock >= 0 || failWithErrno();
   if (::close(std::exchange(fd_, -1)) != 0 && ok) ok = failWithErrno();
   if (ok) {
     const int renamed =
@@ -631,6 +654,7 @@ void PendingFile::discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (folderFd_ >= 0) ::close(std::exchange(folderFd_, -1));
   heldTarget_.close();
+  settled_ = false;
 }
 
 DirectorySearch::DirectorySearch(const QString& folder, const QString& mask, int attributeFilter)

@@ -153,6 +153,10 @@ class OpenFolder {
   bool removeFolder(const QByteArray& name) const;
   // Whether the open file lies in this folder or below it, as the file system names both now.
   bool holds(const File& file) const;
+  // Removes the temporary files of dead copies in this folder now, once per handle, as the first
+  // PendingFile made through it otherwise does. Whoever hands the folder to other threads that
+  // make PendingFiles in it calls this first.
+  void clearDeadCopies() const;
 
  private:
   friend class PendingFile;
@@ -195,6 +199,9 @@ class PendingFile {
   // systems allow it, else through a buffer of at most 1 MiB. The bytes moved (0 at the end of the
   // source), -1 on an error; readFailed tells whether the source or this file failed.
   qint64 copyFrom(File& source, qint64 count, bool& readFailed);
+  // Reserves room for size bytes without changing the file's size, so that the file system can
+  // lay the copy out in one piece; where it cannot, nothing happens.
+  void preallocate(qint64 size);
   // Gives the file the source's modification time (to the nanosecond) and its mode, and renames
   // it over the target. The mode: 0644, or 0755 when the source is executable, without the read
   // and execute bits for group and others that the source lacks, so a copy is never open to more
@@ -203,12 +210,18 @@ class PendingFile {
   // commit for a file that has no source on disk (unpacked from an archive): mode 0644 and the
   // given modification time (none: the time of the write).
   bool commit(const std::optional<QDateTime>& lastWrite);
+  // The two halves of commit(source), for a file written on one thread and put in place on
+  // another: settle gives the file the source's mode and time (the source may be closed after
+  // it), commit() renames the settled file over the target. A failed settle discards the file.
+  bool settle(const File& source);
+  bool commit();
   // Removes the temporary file; the target stays as it was.
   void discard();
 
  private:
   // Sets mode and time, then renames over the target.
   bool commitAs(unsigned mode, const struct timespec& lastWrite);
+  bool settleAs(unsigned mode, const struct timespec& lastWrite);
   int fd_ = -1;
   int folderFd_ = -1;
   QByteArray temporary_;  // names in the folder
@@ -217,6 +230,7 @@ class PendingFile {
   QByteArray buffer_;  // for copies the kernel cannot do
   bool kernelCopy_ = true;
   bool replaceExisting_ = true;
+  bool settled_ = false;
 };
 // Creates one folder (its parent must exist); EEXIST when something of that name exists.
 bool createDirectory(const QString& path);

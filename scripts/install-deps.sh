@@ -13,6 +13,8 @@ PACKAGES=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc-dev odbc-mariadb
   desktop-file-utils
+  # rsync is the benchmarks' second peer of the copy.
+  rsync
   # systemd-analyze checks the H2 service's unit file. The package brings systemd's tools only;
   # systemd-sysv, which would make systemd the init, is not installed.
   systemd

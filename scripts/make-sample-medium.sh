@@ -7,7 +7,8 @@
 #
 #   bash scripts/make-sample-medium.sh <folder> [--build-dir <build folder>] [--instdir <folder>]
 #                                     [--failing-installer] [--escaping-names] [--symlink-loop]
-#                                     [--data-mb <size>] [--cd-set] [--version <file version>]
+#                                     [--data-mb <size>] [--pictures <count>] [--cd-set]
+#                                     [--version <file version>]
 #
 # --build-dir: where the installer was built (default: build). --instdir: the installation folder
 # the configuration names (default "\Korvane Sample", below the programs folder). The folder is
@@ -18,6 +19,8 @@
 #                        places outside the medium and the installation folder ("..")
 #   --symlink-loop       a folder of DATA holds a link to its own parent
 #   --data-mb <size>     DATA/generated holds about that many megabytes of generated files
+#   --pictures <count>   DATA/pictures holds that many small generated pictures (12 KiB, 100 a
+#                        folder), a catalogue's many small files
 #   --cd-set             a set of three CDs: the folder is the first disc, "<folder>-CD2" and
 #                        "<folder>-CD3" beside it stand in for the other discs as they are mounted.
 #                        The catalogue (project file, program, DATA with a file delivered in two
@@ -36,7 +39,7 @@ set -euo pipefail
 
 usage() {
   echo "usage: $0 <folder> [--build-dir <build folder>] [--instdir <folder>] [--failing-installer] [--escaping-names]" \
-       "[--symlink-loop] [--data-mb <size>] [--cd-set] [--version <file version>]" >&2
+       "[--symlink-loop] [--data-mb <size>] [--pictures <count>] [--cd-set] [--version <file version>]" >&2
   exit 2
 }
 
@@ -47,6 +50,7 @@ failing_installer=0
 escaping_names=0
 symlink_loop=0
 data_mb=0
+pictures=0
 cd_set=0
 version=2.4.0.17
 while [ $# -gt 0 ]; do
@@ -57,6 +61,7 @@ while [ $# -gt 0 ]; do
     --escaping-names) escaping_names=1; shift ;;
     --symlink-loop) symlink_loop=1; shift ;;
     --data-mb) data_mb="${2:?--data-mb needs a size}"; shift 2 ;;
+    --pictures) pictures="${2:?--pictures needs a count}"; shift 2 ;;
     --cd-set) cd_set=1; shift ;;
     --version) version="${2:?--version needs a file version}"; shift 2 ;;
     -*) usage ;;
@@ -261,6 +266,15 @@ if [ "$data_mb" -gt 0 ]; then
     head -c "$((size * 1024))" /dev/urandom >"$folder/file$n.bin"
     remaining=$((remaining - size))
     n=$((n + 1))
+  done
+fi
+if [ "$pictures" -gt 0 ]; then
+  # 12 KiB each, a folder's pictures cut from one stream of random bytes.
+  for ((first = 0; first < pictures; first += 100)); do
+    count=$((pictures - first < 100 ? pictures - first : 100))
+    folder="DATA/pictures/part$((first / 100))"
+    mkdir -p "$folder"
+    head -c $((count * 12288)) /dev/urandom | split -b 12288 -d -a 3 --additional-suffix=.png - "$folder/pic"
   done
 fi
 

@@ -46,11 +46,13 @@ platform::File openSource(const QString& source) {
 
 }  // namespace
 
-platform::File openCopySource(const std::function<platform::File()>& open, const QString& source) {
+platform::File openCopySource(const std::function<platform::File()>& open, const QString& source,
+                              const std::function<void()>& pause) {
   platform::File from = open();
   if (!from.isOpen()) {
     // Another program may just be closing the file (a virus scanner, an indexer): one more try.
-    ProcessMessagesAndWait(1);
+    if (pause) pause();
+    else ProcessMessagesAndWait(1);
     from = open();
     if (!from.isOpen()) throw EFOpenError(WideFormat(QString::fromUtf16(SFOpenError), {source}));
   }
@@ -58,6 +60,13 @@ platform::File openCopySource(const std::function<platform::File()>& open, const
 }
 
 void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control) {
+  fillPendingFile(from, to, control);
+  if (!to.commit()) throw EWriteError(QString::fromUtf16(SWriteError));
+}
+
+void fillPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control) {
+  // Room for the whole copy first: the file system lays it out in one piece.
+  to.preallocate(from.size());
   // The kernel copies in spans, each a whole number of buffers; the control still sees one
   // position per buffer, given after the span that holds it. Without a control nobody watches
   // the steps, and the kernel copies best in as few of them as it can.
@@ -84,7 +93,7 @@ void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgr
   // buffer, or the empty read that follows a file of whole buffers (or an empty file), is one
   // step more.
   if (control != nullptr) control->SetPosition(int(done / kProgressUnit));
-  if (!to.commit(from)) throw EWriteError(QString::fromUtf16(SWriteError));
+  if (!to.settle(from)) throw EWriteError(QString::fromUtf16(SWriteError));
 }
 
 namespace {

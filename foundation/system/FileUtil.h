@@ -51,9 +51,14 @@ void CopyFileIntoFolder(const QString& source, const platform::OpenFolder& folde
 
 // ---- Steps of a copy, shared with the tree copy ----
 
-// The source opened by open, or by a second try 1 ms later (another program may just be closing
-// the file: a virus scanner, an indexer). Raises EFOpenError naming the source when both fail.
-platform::File openCopySource(const std::function<platform::File()>& open, const QString& source);
+// The source opened by open, or by a second try after pause (another program may just be closing
+// the file: a virus scanner, an indexer); the default pause waits 1 ms taking the window's
+// messages. Raises EFOpenError naming the source when both fail.
+platform::File openCopySource(const std::function<platform::File()>& open, const QString& source,
+                              const std::function<void()>& pause = {});
 // Copies the source from its position into the pending file and commits it. The control, when
 // given, gets a position after each buffer. Raises EReadError and EWriteError.
 void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control);
+// copyIntoPendingFile up to the commit: the pending file is settled (PendingFile::settle) and
+// waits to be put in place.
+void fillPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control);

@@ -618,8 +618,15 @@ void TOrlInstallForm::RunUnattended(int mode) {
     EnterAllPages();
     setCursor(Qt::WaitCursor);
     SendWindowMessage(Page(copyPage), WM_INST_STARTWORK, 0, mode);
-    if (failures.Message().isEmpty()) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
-    if (failures.Message().isEmpty() && external)
+    // A copy that installed nothing leaves nothing to configure, link or complete: the run ends
+    // as a failure with the copy's error list.
+    const auto* copy = qobject_cast<TCopyFileDLg*>(Page(copyPage));
+    const bool installed = copy == nullptr || !copy->NothingCopied;
+    if (!installed)
+      std::fprintf(stderr, "install: no file could be installed into %s; see %s.\n", qPrintable(GetInstDir()),
+                   qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
+    if (failures.Message().isEmpty() && installed) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
+    if (failures.Message().isEmpty() && installed && external)
       SendWindowMessage(Page(TWizardPage::Extern), WM_INST_RUN_EXTERNAL_INSTALLERS, 1, mode);
     SetInstallParam(QStringLiteral("STARTAFTERINST"), QString(), kOne);
     Paneldlg->hide();

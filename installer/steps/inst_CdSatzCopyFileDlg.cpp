@@ -125,38 +125,25 @@ QString TCDCopyFileDLg::startRoot() const {
 
 void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   if (Started) return;
-  Started = true;
   // Only a run someone watches may ask for a disc; the unattended run fails instead.
   interactive_ = WizardActive() || mode == 9;
   TInstBusyScope busy(*this);
-  if (mode == 9) {
-    LayoutPage();
-    setWindowTitle(VQTitle->Caption());
-    show();
-    raise();
-  }
-  IsDraftdesk = IsDraftdeskInstall();
-  QCoreApplication::processEvents();
   Files.clear();
   Error.clear();
   Errortext.clear();
-  OcxFiles.clear();
-  HasPreviousInstallation = IsPreviousInstallation();
-  const auto run = [this](const std::function<void(TCopyFileDLg&)>& step, const char* name) {
-    if (step) step(*this);
-    else qCInfo(lcCdSet).noquote() << "Step around the copy not available here, skipped:" << name;
-  };
-  run(Steps.BeforeCopy, "before the copy");
+  BeginCopyRun(mode == 9);
   ExclusionList.clear();
   for (const QString& name : GetNoCopyList()) ExclusionList << upperPath(name);
   NoUpdateList.clear();
   if (HasPreviousInstallation) {
     NoUpdateList = GetNoUpdateList();
     for (const QString& name : NoUpdateList) ExclusionList << upperPath(name);
-    run(Steps.BackupListedFiles, "backup of the listed files");
+    RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   }
   UnpackArchive();
-  run(Steps.AfterCopy, "after the copy");
+  // A set of which nothing could be unpacked leaves no installation to configure.
+  NothingCopied = Files.isEmpty() && !Error.isEmpty() && !Aborted();
+  if (!NothingCopied) RunSurroundingStep(Steps.AfterCopy, "after the copy");
   Bar2->SetPosition(100);
 
   const QString installFolder = GetInstDir();
@@ -485,7 +472,7 @@ void TCDCopyFileDLg::FinishCdSetCopy() {
   if (!WizardActive() || host == nullptr) return;
   if (GetInstErrorFlag() != QLatin1String("0")) {
     host->SetNavButtonState(13, true, false);
-    host->BuildFailurePageList(false);
+    host->BuildFailurePageList(NothingCopied);
   } else {
     host->BuildSuccessPageList();
   }

@@ -3,6 +3,7 @@
 #include "foundation/base/WindowMessage.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
+#include "foundation/system/FileCopyPool.h"
 #include "foundation/system/FileUtil.h"
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
@@ -26,6 +27,10 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <deque>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,7 +86,11 @@ bool liesBelow(const QString& path, const QString& root) {
 class TCopyBounds {
  public:
   TCopyBounds(const QString& medium, const QString& installFolder)
-      : medium_(landingPath(medium)), installFolder_(installFolder), root_(platform::OpenFolder::open(installFolder)) {}
+      : medium_(landingPath(medium)),
+        installFolder_(installFolder),
+        root_(std::make_shared<const platform::OpenFolder>(platform::OpenFolder::open(installFolder))) {
+    root_->clearDeadCopies();
+  }
 
   // The reason the source may not be read; empty when it may.
   QString SourceRefusal(const QString& source) {
@@ -96,53 +105,47 @@ class TCopyBounds {
     return {};
   }
 
-  // The folder of the target below the installation folder, made where it is missing; nullptr
-  // when the target does not lie below it, or a link or something else than a folder stands
-  // on the way. name receives the target's name in that folder.
-  const platform::OpenFolder* TargetFolder(const QString& target, QString& name) {
-    if (!root_.isOpen() || target.size() <= installFolder_.size() + 1 || !target.startsWith(installFolder_) ||
+  // The folder of the target below the installation folder, made where it is missing, with the
+  // temporary files of dead copies in it cleared away; nullptr when the target does not lie below
+  // it, or a link or something else than a folder stands on the way. name receives the target's
+  // name in that folder. The folder stays open as long as someone holds it.
+  std::shared_ptr<const platform::OpenFolder> TargetFolder(const QString& target, QString& name) {
+    if (!root_->isOpen() || target.size() <= installFolder_.size() + 1 || !target.startsWith(installFolder_) ||
         !platform::isPathDelimiter(target.at(installFolder_.size())))
       return nullptr;
     QStringList parts = pathParts(target.mid(installFolder_.size() + 1));
     if (parts.isEmpty()) return nullptr;
     name = parts.takeLast();
-    if (parts.isEmpty()) return &root_;
+    if (parts.isEmpty()) return root_;
     const QString key = parts.join(QLatin1Char('/'));
     if (key != folderKey_) {
       // Files come folder by folder: only the last folder is held, so a tree of many folders
       // does not hold a handle for each.
       folderKey_ = key;
-      folder_ = platform::OpenFolder();
+      folder_.reset();
       platform::OpenFolder walked;
-      const platform::OpenFolder* at = &root_;
+      const platform::OpenFolder* at = root_.get();
       for (const QString& part : parts) {
         walked = at->makeSubFolder(QFile::encodeName(part));
         if (!walked.isOpen()) break;
         at = &walked;
       }
-      if (walked.isOpen()) folder_ = std::move(walked);
+      if (walked.isOpen()) {
+        walked.clearDeadCopies();
+        folder_ = std::make_shared<const platform::OpenFolder>(std::move(walked));
+      }
     }
-    return folder_.isOpen() ? &folder_ : nullptr;
+    return folder_;
   }
 
  private:
   QString medium_;
   QString installFolder_;
-  platform::OpenFolder root_;
+  std::shared_ptr<const platform::OpenFolder> root_;
   QHash<QString, bool> sourceFolders_;
   QString folderKey_;
-  platform::OpenFolder folder_;
+  std::shared_ptr<const platform::OpenFolder> folder_;
 };
-
-// The default of every surrounding step: nothing but a line in the log.
-void logSkippedStep(const char* step) {
-  qCInfo(lcCopy).noquote() << "Step around the copy not available here, skipped:" << step;
-}
-
-void runStep(const std::function<void(TCopyFileDLg&)>& step, TCopyFileDLg& page, const char* name) {
-  if (step) step(page);
-  else logSkippedStep(name);
-}
 
 // The uninstall log, replaced when its first line is not the XML declaration (a log of another
 // format, or a damaged one, would otherwise be read and extended).
@@ -283,11 +286,16 @@ void TCopyFileDLg::showCopyNames(const QString& source, const QString& target) {
   lblDestFile->setText(ShortenMiddle50(target));
 }
 
-void TCopyFileDLg::StartCopy(int mode) {
-  if (Started) return;
+void TCopyFileDLg::RunSurroundingStep(const std::function<void(TCopyFileDLg&)>& step, const char* name) {
+  // The default of every surrounding step: nothing but a line in the log.
+  if (step) step(*this);
+  else qCInfo(lcCopy).noquote() << "Step around the copy not available here, skipped:" << name;
+}
+
+void TCopyFileDLg::BeginCopyRun(bool ownWindow) {
   Started = true;
-  TInstBusyScope busy(*this);
-  if (mode == 9 || mode == 10 || mode == 15) {
+  NothingCopied = false;
+  if (ownWindow) {
     LayoutPage();
     setWindowTitle(VQTitle->Caption());
     show();
@@ -299,16 +307,35 @@ void TCopyFileDLg::StartCopy(int mode) {
   SourceFiles.clear();
   TargetFiles.clear();
   HasPreviousInstallation = IsPreviousInstallation();
-  runStep(Steps.BeforeCopy, *this, "before the copy");
+  RunSurroundingStep(Steps.BeforeCopy, "before the copy");
+}
+
+void TCopyFileDLg::EndFailedCopyRun() {
+  qCWarning(lcCopy).noquote() << "No file could be copied; the steps after the copy do not run.";
+  TInstBaseForm* host = Host();
+  if (!WizardActive() || host == nullptr) return;
+  host->SetNavButtonState(13, true, false);
+  host->BuildFailurePageList(true);
+}
+
+void TCopyFileDLg::StartCopy(int mode) {
+  if (Started) return;
+  TInstBusyScope busy(*this);
+  BeginCopyRun(mode == 9 || mode == 10 || mode == 15);
   // The installation folder is made here whatever the steps did: the log and the files need it.
   const QString installFolder = GetInstDir();
   if (IsAbsolutePath(installFolder)) WideForceDirectories(installFolder);
   BuildFileLists();
-  runStep(Steps.BackupListedFiles, *this, "backup of the listed files");
+  RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   RunCopy();
   // An aborted run has switched to the failure list already: nothing more is done.
   if (Aborted()) return;
-  runStep(Steps.AfterCopy, *this, "after the copy");
+  if (NothingCopied) {
+    if (mode == 9) hide();
+    EndFailedCopyRun();
+    return;
+  }
+  RunSurroundingStep(Steps.AfterCopy, "after the copy");
   if (mode == 9) hide();
   switchPageList();
 }
@@ -395,53 +422,140 @@ void TCopyFileDLg::RunCopy() {
   TProgressBarControl fileBar(Bar1);
   TCopyBounds bounds(program, installFolder);
   const bool byVersion = !IsTablet();
+  const QString failedText = QString::fromUtf16(kCopyFailedText);
+  const auto failedItem = [&](const QString& path) { return QStringLiteral("(") + language + QStringLiteral(") ") + path; };
+  const auto keepEvents = [] { QCoreApplication::processEvents(); };
+
+  // Every file passes the same steps in the list's order, and only in that order does anything
+  // reach the installation or the records: the targets change, the names show, the bars move and
+  // the abort is looked at file by file as in a copy of one file after the other. What runs ahead
+  // is only the copying of small files into their temporary files, on the pool's threads, for the
+  // next files of the list.
+  struct Planned {
+    enum class Kind { Refused, Kept, Same, Pooled, Here, Skipped } kind = Kind::Here;
+    QString refusal;
+    FileCopyPool::Ticket copy;
+    std::shared_ptr<const platform::OpenFolder> folder;
+    QString name;
+  };
+  std::optional<FileCopyPool> pool;
+  if (CopyThreads > 0) pool.emplace(CopyThreads);
+  const bool pooled = pool && pool->Serves();
+  // How far the pool runs ahead of the files put in place.
+  const qsizetype window = pooled ? qsizetype(16) * CopyThreads : 1;
+  std::deque<Planned> ahead;
+  // The targets of the files ahead, each with its count: a target reached twice is copied the
+  // second time only once the first copy is in place.
+  QHash<QString, int> aheadTargets;
+  qsizetype planned = 0;
+
+  // What the next file of the list needs: refused, kept, already there, or copied (on the pool,
+  // or here when it is large enough for the file bar, a table whose indexes go first, or a target
+  // that an earlier file of the list still has to reach).
+  const auto plan = [&](qsizetype i) {
+    Planned next;
+    const QString& source = SourceFiles[i];
+    const QString& target = TargetFiles.value(i);
+    next.refusal = target.isEmpty() ? QStringLiteral("its source does not lie in the medium's folder") : bounds.SourceRefusal(source);
+    if (next.refusal.isEmpty() && (next.folder = bounds.TargetFolder(target, next.name)) == nullptr)
+      next.refusal = QStringLiteral("its target lies outside the installation folder");
+    if (!next.refusal.isEmpty()) {
+      next.kind = Planned::Kind::Refused;
+    } else if (HasPreviousInstallation && UserTableFolder.isEmpty() &&
+               IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) && WideFileExists(target)) {
+      next.kind = Planned::Kind::Kept;
+    } else if (!pooled || aheadTargets.contains(target) || WideExtractFileExt(source).toUpper() == QLatin1String(".DBF")) {
+      next.kind = Planned::Kind::Here;
+    } else {
+      const quint8 code = CompareFileForCopy(source, target, byVersion);
+      if (code == kCompareSame) {
+        next.kind = Planned::Kind::Same;
+      } else if (code > kCompareTargetMissing) {
+        next.kind = Planned::Kind::Skipped;
+      } else if (WideFileSize(source) >= kLargeFileSize) {
+        next.kind = Planned::Kind::Here;
+      } else {
+        next.kind = Planned::Kind::Pooled;
+        next.copy = pool->Start(source, std::move(next.folder), next.name, target);
+      }
+    }
+    ++aheadTargets[target];
+    ahead.push_back(std::move(next));
+  };
 
   for (qsizetype i = 0; i < SourceFiles.size(); ++i) {
+    while (planned < SourceFiles.size() && planned - i < window) plan(planned++);
+    Planned current = std::move(ahead.front());
+    ahead.pop_front();
+    const QString& source = SourceFiles[i];
+    const QString& target = TargetFiles.value(i);
+    if (--aheadTargets[target] == 0) aheadTargets.remove(target);
     if (Aborted()) {
+      if (current.copy) pool->Drop(current.copy);
       Bar1->SetPosition(0);
       Bar2->SetPosition(0);
       break;
     }
-    const QString& source = SourceFiles[i];
-    const QString& target = TargetFiles.value(i);
-    QString name;
-    const platform::OpenFolder* targetFolder = nullptr;
-    QString refusal = target.isEmpty() ? QStringLiteral("its source does not lie in the medium's folder") : bounds.SourceRefusal(source);
-    if (refusal.isEmpty() && (targetFolder = bounds.TargetFolder(target, name)) == nullptr)
-      refusal = QStringLiteral("its target lies outside the installation folder");
-    if (!refusal.isEmpty()) {
-      qCWarning(lcCopy).noquote() << "Not copied:" << source << '(' + refusal + ')';
-      recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + source,
-                    QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."));
-    } else if (HasPreviousInstallation && UserTableFolder.isEmpty() &&
-               IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) && WideFileExists(target)) {
-      // The user's own tables of the earlier installation stay as they are unless they were
-      // exported to be carried over; the file still belongs to the installation.
-      qCInfo(lcCopy).noquote() << "User database file of the earlier installation kept:" << target;
-      files << target;
-    } else {
-      if (WideExtractFileExt(source).toUpper() == QLatin1String(".DBF"))
-        DeleteFilesInFolderA(WideExtractFileDir(target), WideExtractFileName(WideChangeFileExt(source, QString())) + QStringLiteral("*.ntx"));
-      const quint8 code = CompareFileForCopy(source, target, byVersion);
-      if (code == kCompareSame) {
+    switch (current.kind) {
+      case Planned::Kind::Refused:
+        qCWarning(lcCopy).noquote() << "Not copied:" << source << '(' + current.refusal + ')';
+        recordFailure(failedItem(source), QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis."));
+        break;
+      case Planned::Kind::Kept:
+        // The user's own tables of the earlier installation stay as they are unless they were
+        // exported to be carried over; the file still belongs to the installation.
+        qCInfo(lcCopy).noquote() << "User database file of the earlier installation kept:" << target;
+        files << target;
+        break;
+      case Planned::Kind::Same:
         if (i % 10 == 0) showCopyNames(source, target);
         files << target;
-      } else if (code <= kCompareTargetMissing) {
+        break;
+      case Planned::Kind::Skipped:
+        break;
+      case Planned::Kind::Pooled:
         showCopyNames(source, target);
         try {
-          // The file bar follows the files large enough to watch; a small one is copied before
-          // the bar could show it, and drawing the bar for each would cost more than the copy.
-          CopyFileIntoFolder(source, *targetFolder, name, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
+          pool->Finish(current.copy, keepEvents);
           files << target;
         } catch (const std::exception& e) {
           qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
-          recordFailure(QStringLiteral("(") + language + QStringLiteral(") ") + target, QString::fromUtf16(kCopyFailedText));
+          recordFailure(failedItem(target), failedText);
         }
+        break;
+      case Planned::Kind::Here: {
+        if (WideExtractFileExt(source).toUpper() == QLatin1String(".DBF"))
+          DeleteFilesInFolderA(WideExtractFileDir(target), WideExtractFileName(WideChangeFileExt(source, QString())) + QStringLiteral("*.ntx"));
+        const quint8 code = CompareFileForCopy(source, target, byVersion);
+        if (code == kCompareSame) {
+          if (i % 10 == 0) showCopyNames(source, target);
+          files << target;
+        } else if (code <= kCompareTargetMissing) {
+          showCopyNames(source, target);
+          try {
+            // The file bar follows the files large enough to watch; a small one is copied before
+            // the bar could show it, and drawing the bar for each would cost more than the copy.
+            CopyFileIntoFolder(source, *current.folder, current.name, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
+            files << target;
+          } catch (const std::exception& e) {
+            qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
+            recordFailure(failedItem(target), failedText);
+          }
+        }
+        break;
       }
     }
     Bar2->SetPosition(int(i + 1));
     QCoreApplication::processEvents();
   }
+  // An abort leaves the copies still ahead undone: their temporary files go, their targets stay.
+  for (Planned& left : ahead)
+    if (left.copy) pool->Drop(left.copy);
+  ahead.clear();
+  pool.reset();
+  // Nothing reached the installation although there was something to copy: the steps after the
+  // copy would configure an installation that is not there.
+  NothingCopied = files.isEmpty() && !errors.isEmpty();
 
   if (HasTablet()) {
     const QString cache = JoinInstallPath(program, QStringLiteral("imageCache"));

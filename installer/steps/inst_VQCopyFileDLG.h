@@ -14,6 +14,7 @@
 #include "installer/base/inst_BaseForm.h"
 
 #include "foundation/base/ProgressControl.h"
+#include "foundation/system/FileCopyPool.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,12 @@ class TCopyFileDLg : public TInstBaseForm {
   QStringList SourceFiles;
   QStringList TargetFiles;
   TCopySurroundingSteps Steps;
+  // The threads that copy small files ahead of the one being put in place; 0 copies every file
+  // by itself, one after the other.
+  int CopyThreads = FileCopyPool::DefaultThreads();
+  // The last run had files to install and installed none of them: it ended as a failure without
+  // the steps after the copy.
+  bool NothingCopied = false;
 
   TVQTitle* VQTitle;
   QLabel* lblText1;
@@ -85,6 +92,13 @@ class TCopyFileDLg : public TInstBaseForm {
 
  protected:
   bool event(QEvent* event) override;
+  // The start every copy run shares: marked started, shown as a window of its own when asked,
+  // the lists emptied, the earlier installation looked for, the steps before the copy run.
+  void BeginCopyRun(bool ownWindow);
+  // Runs a step around the copy; one left empty only logs that it had nothing to do.
+  void RunSurroundingStep(const std::function<void(TCopyFileDLg&)>& step, const char* name);
+  // The end of a run that installed nothing: the failure page list without the after-copy step.
+  void EndFailedCopyRun();
 
  private:
   void showCopyNames(const QString& source, const QString& target);

@@ -89,6 +89,11 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
   }
 
+  // Installs one release of the medium (made with the variants), then updates it from the other
+  // release and back, killing each update at a random moment of its copy and finishing it with
+  // the next run; checks every file after each kill and after each finishing run.
+  void killUpdates(int kills, const QStringList& variants);
+
   struct Run {
     int exitCode = -1;
     bool crashed = false;
@@ -338,6 +343,24 @@ TEST_F(UnattendedInstall, ADestinationThatCannotBeMadeInstallsNothingEndsWithTwo
   EXPECT_FALSE(QFileInfo::exists(menu));
   EXPECT_FALSE(QFileInfo::exists(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")));
   EXPECT_TRUE(entries(root()).filter(QStringLiteral("Uninstall.log")).isEmpty()) << entries(root()).join(u'|').toStdString();
+}
+
+// A destination the installer may write, where no file of the medium can be copied: nothing is
+// installed, so no step after the copy configures, links or registers it; the run fails with the
+// copy's error list.
+TEST_F(UnattendedInstall, ACopyThatInstallsNothingEndsWithTwoAndNoStepAfterIt) {
+  makeMedium();
+  const QStringList files = mediumInstallTree();
+  // A folder in the place of every file: no copy can replace one.
+  for (const QString& file : files) ASSERT_TRUE(QDir().mkpath(installed(file)));
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("no file could be installed into ") + instDir)) << run.error.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Files")).isEmpty());
+  EXPECT_EQ(logList(QStringLiteral("Error")).size(), files.size());
+  EXPECT_EQ(logList(QStringLiteral("Errortext")).size(), files.size());
+  EXPECT_FALSE(QFileInfo::exists(menu));
+  EXPECT_FALSE(contentOf(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")).contains("InstallSource"));
 }
 
 // Written with a trailing delimiter or a "." part, the destination is still the installation's
@@ -631,17 +654,13 @@ TEST_F(UnattendedInstall, AMediumWithALinkLoopIsInstalledAndTheRunEnds) {
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/loop/parent/DATA"))));
 }
 
-// An update killed at random moments of its copy, each time followed by a run that finishes it: a
-// file under its final name is always whole (the old release's or the new one's), and after the
-// finishing run the installation is the new release with no temporary file left. The releases take
-// turns, so every killed run replaces files. KORVANE_COPY_KILLS sets the number of kills (20).
-TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsOfItsCopyIsFinishedWholeByTheNextRun) {
-  const int kills = qEnvironmentVariableIsSet("KORVANE_COPY_KILLS") ? qEnvironmentVariableIntValue("KORVANE_COPY_KILLS") : 20;
+void UnattendedInstall::killUpdates(int kills, const QStringList& variants) {
   const QString releases[] = {root() + QStringLiteral("/release-a"), root() + QStringLiteral("/release-b")};
   const char* versions[] = {"2.4.0.17", "2.5.0.3"};
   for (int i = 0; i < 2; ++i) {
     medium = releases[i];
-    makeMedium({QStringLiteral("--data-mb"), QStringLiteral("24"), QStringLiteral("--version"), QLatin1String(versions[i])});
+    makeMedium(variants + QStringList{QStringLiteral("--version"), QLatin1String(versions[i])});
+    if (HasFatalFailure()) return;
   }
   // The files of a release's installation and their content.
   const auto expectedFiles = [&](const QString& release) {
@@ -734,6 +753,22 @@ TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsOfItsCopyIsFinishedWholeB
   }
   std::printf("%d kills within a copy of %lld ms; %d of them left a file half-copied, which the next run finished\n", kills,
               static_cast<long long>(copyMs), midFile);
+}
+
+// An update killed at random moments of its copy, each time followed by a run that finishes it: a
+// file under its final name is always whole (the old release's or the new one's), and after the
+// finishing run the installation is the new release with no temporary file left. The releases take
+// turns, so every killed run replaces files. KORVANE_COPY_KILLS sets the number of kills (20).
+TEST_F(UnattendedInstall, AnUpdateKilledAtRandomMomentsOfItsCopyIsFinishedWholeByTheNextRun) {
+  killUpdates(qEnvironmentVariableIsSet("KORVANE_COPY_KILLS") ? qEnvironmentVariableIntValue("KORVANE_COPY_KILLS") : 20,
+              {QStringLiteral("--data-mb"), QStringLiteral("24")});
+}
+
+// The same with a medium of many small files, which the copy's threads take on several at a
+// time: whatever the moment of the kill, the files in flight are never seen torn under their
+// names, and the next run leaves none of their temporary files behind.
+TEST_F(UnattendedInstall, AnUpdateOfManySmallFilesKilledFiftyTimesIsFinishedWholeByTheNextRun) {
+  killUpdates(50, {QStringLiteral("--data-mb"), QStringLiteral("2"), QStringLiteral("--pictures"), QStringLiteral("800")});
 }
 
 // The user's tables carried over by an update: an earlier installation of the medium with the

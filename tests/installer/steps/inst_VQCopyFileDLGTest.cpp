@@ -8,6 +8,7 @@
 #include "tests/installer/base/InstallerFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -28,9 +32,13 @@ class ListRecordingHost : public TInstBaseForm {
   int exportKind = 0;
   QWidget* pageHost;
   void BuildSuccessPageList() override { ++successLists; }
-  void BuildFailurePageList(bool /*skipAfterCopy*/) override { ++failureLists; }
+  void BuildFailurePageList(bool skipAfterCopy) override {
+    ++failureLists;
+    afterCopySkipped = skipAfterCopy;
+  }
   int successLists = 0;
   int failureLists = 0;
+  bool afterCopySkipped = false;
 };
 
 class CopyPage : public InstallerTest {
@@ -215,6 +223,109 @@ TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
     EXPECT_EQ(listHost->failureLists, 1);
     EXPECT_EQ(listHost->successLists, 0);
     EXPECT_TRUE(QDir(root() + QStringLiteral("/elsewhere")).isEmpty());
+  }
+}
+
+// The threads copy ahead, yet what the run does is what a copy of one file after the other does:
+// the same records in the medium's order, the same files, the bar moving file by file, an old
+// table's index files gone before the table's new ones arrive.
+TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
+  QStringList relatives;
+  for (int folder = 0; folder < 4; ++folder)
+    for (int n = 0; n < 60; ++n) {
+      relatives << QStringLiteral("LOGO/part%1/p%2.png").arg(folder).arg(n, 3, 10, QLatin1Char('0'));
+      writeFile(QStringLiteral("medium/") + relatives.last(), QByteArray(100 + n * 37, char('a' + n % 26)));
+    }
+  // Large enough for the file bar: copied by the page itself, amid the pool's files.
+  writeFile(QStringLiteral("medium/LOGO/part2/large.bin"), QByteArray(1500000, 'L'));
+  writeFile(QStringLiteral("medium/DATA/t.dbf"), "table");
+  writeFile(QStringLiteral("medium/DATA/t1.ntx"), "new index");
+  writeFile(QStringLiteral("medium/DATA/readonly.txt"), "new");
+  struct Case {
+    const char* name;
+    int threads;
+  };
+  std::map<int, std::tuple<QStringList, QStringList, QStringList>> records;
+  for (const Case c : {Case{"four threads", 4}, Case{"one file after the other", 0}}) {
+    SCOPED_TRACE(c.name);
+    const QString folder = QStringLiteral("opt/threads%1").arg(c.threads);
+    setRunParams(root() + QLatin1Char('/') + folder);
+    // An earlier installation: an index of the old table, a file that cannot be replaced.
+    writeFile(folder + QStringLiteral("/DATA/t9.ntx"), "old index");
+    ::chmod(qPrintable(writeFile(folder + QStringLiteral("/DATA/readonly.txt"), "old")), 0444);
+    TCopyFileDLg* page = makeShownPage();
+    page->CopyThreads = c.threads;
+    QList<int> bar;
+    QObject::connect(page->Bar2, &QProgressBar::valueChanged, page, [&bar](int value) { bar << value; });
+    page->StartCopy(0);
+
+    QStringList files = logList("Files");
+    for (QString& file : files) file = file.mid(instDir.size() + 1);
+    QStringList errors = logList("Error");
+    for (QString& error : errors) error.replace(instDir, QStringLiteral("<installation>"));
+    records[c.threads] = {files, errors, logList("Errortext")};
+    EXPECT_EQ(logList("Error"), QStringList(inst("DATA/readonly.txt").prepend(QStringLiteral("(de) "))));
+    EXPECT_EQ(contentOf(inst("DATA/readonly.txt")), "old");
+    EXPECT_FALSE(QFile::exists(inst("DATA/t9.ntx")));
+    EXPECT_EQ(contentOf(inst("DATA/t1.ntx")), "new index");
+    for (const QString& relative : relatives + QStringList{QStringLiteral("LOGO/part2/large.bin")})
+      EXPECT_TRUE(contentOf(inst(relative.toUtf8().constData())) == contentOf(medium + QLatin1Char('/') + relative)) << relative.toStdString();
+    // The bar counts the files one by one, in the medium's order.
+    QList<int> counted;
+    for (int n = 1; n <= page->SourceFiles.size(); ++n) counted << n;
+    EXPECT_EQ(bar.mid(bar.indexOf(1)), counted);
+    // No temporary file is left anywhere.
+    QStringList hidden;
+    for (QDirIterator it(instDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+      if (it.next(), it.fileName().startsWith(QLatin1Char('.'))) hidden << it.filePath();
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+  }
+  EXPECT_EQ(records[4], records[0]);
+  // In the medium's order: the folders' files as the search lists them, the large one among them.
+  const QStringList& files = std::get<0>(records[4]);
+  ASSERT_EQ(files.size(), relatives.size() + 3);
+  EXPECT_LT(files.indexOf(QStringLiteral("DATA/t.dbf")), files.indexOf(QStringLiteral("DATA/t1.ntx")));
+  EXPECT_LT(files.indexOf(QStringLiteral("LOGO/part1/p059.png")), files.indexOf(QStringLiteral("LOGO/part2/large.bin")));
+  EXPECT_LT(files.indexOf(QStringLiteral("LOGO/part2/large.bin")), files.indexOf(QStringLiteral("LOGO/part2/p000.png")));
+}
+
+// A destination the page may write, where no file can be copied: nothing is installed, so nothing
+// is configured either; the run ends on the failure list with every file in its error list.
+TEST_F(CopyPage, ACopyThatInstallsNothingEndsWithoutTheStepsAfterIt) {
+  for (const int threads : {4, 0}) {
+    SCOPED_TRACE(threads);
+    const QString folder = QStringLiteral("opt/none%1").arg(threads);
+    setRunParams(root() + QLatin1Char('/') + folder);
+    writeFile(QStringLiteral("medium/Orl.exe"), "program");
+    writeFile(QStringLiteral("medium/DATA/c.dat"), "data");
+    // Folders in the files' places: no copy can replace them.
+    makeDir(folder + QStringLiteral("/Orl.exe"));
+    makeDir(folder + QStringLiteral("/DATA/c.dat"));
+    TCopyFileDLg* page = makeShownPage();
+    page->CopyThreads = threads;
+    page->StartCopy(0);
+    EXPECT_TRUE(page->NothingCopied);
+    EXPECT_EQ(logList("Error"), QStringList({QStringLiteral("(de) ") + inst("Orl.exe"), QStringLiteral("(de) ") + inst("DATA/c.dat")}));
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    EXPECT_EQ(afterCopyRuns, 0);
+    EXPECT_EQ(listHost->failureLists, 1);
+    EXPECT_TRUE(listHost->afterCopySkipped);
+    EXPECT_EQ(listHost->successLists, 0);
+    afterCopyRuns = 0;
+    setParam("INSTERROR", QString(), QStringLiteral("0"));
+
+    // One file that lands is an installation: its steps run, and the failure list runs its
+    // after-copy step as for any failure.
+    QDir(inst("Orl.exe")).removeRecursively();
+    page = makeShownPage();
+    page->CopyThreads = threads;
+    page->StartCopy(0);
+    EXPECT_FALSE(page->NothingCopied);
+    EXPECT_EQ(afterCopyRuns, 1);
+    EXPECT_EQ(listHost->failureLists, 1);
+    EXPECT_FALSE(listHost->afterCopySkipped);
+    afterCopyRuns = 0;
+    setParam("INSTERROR", QString(), QStringLiteral("0"));
   }
 }
 
