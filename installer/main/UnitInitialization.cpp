@@ -7,6 +7,8 @@
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/exchange/OrlFunctions.h"
+#include "database/drivers/mssql/OrlDbsDataADOMSSQL.h"
+#include "database/drivers/mssql/ui/DialogADOMSSQLConfig.h"
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "database/drivers/oracle/OrlDbsDataSQLOracleNative.h"
@@ -65,6 +67,9 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
       // The Oracle driver; without an Oracle client on the machine it says so when chosen.
       {"OrlDbsDataSQLOracleNative", InitializeOrlDbsDataSQLOracleNative, {}},
+      // The SQL Server driver over ODBC (Microsoft's ODBC driver, else FreeTDS).
+      {"OrlDbsDataADOMSSQL", InitializeOrlDbsDataADOMSSQL, {}},
+      {"DialogADOMSSQLConfig", InitializeDialogADOMSSQLConfig, {}},
       {"FDialogH2Config", InitializeFDialogH2Config, {}},
       {"_4Theming", InitializeTheming, {}},
   };

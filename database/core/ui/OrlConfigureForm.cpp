@@ -6,6 +6,11 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
+void TDropDownComboBox::showPopup() {
+  if (OnDropDown) OnDropDown();
+  QComboBox::showPopup();
+}
+
 TConfigureForm::TConfigureForm(QObject* owner) : TOrlForm(owner) {
   setObjectName(QStringLiteral("ConfigureForm"));
   auto* outer = new QVBoxLayout(this);

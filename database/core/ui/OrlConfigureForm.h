@@ -10,11 +10,24 @@
 #include "config/forms/OrlForms.h"
 #include "database/core/OrlDbsDrivers.h"
 
+#include <QComboBox>
 #include <QString>
 
 #include <functional>
 
 class TVQButtonPanel;
+
+// A combo box that tells before its list drops down (the settings dialogs fill their server and
+// database lists then).
+class TDropDownComboBox final : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TDropDownComboBox(QWidget* parent) : QComboBox(parent) {}
+  std::function<void()> OnDropDown;
+  void showPopup() override;
+  // The list drops down for real (showPopup without the hook).
+  void ShowList() { QComboBox::showPopup(); }
+};
 
 // Called by a dialog's login-information button instead of the login-information form; kind 1
 // from the SQL Server dialog, 0 from the others.

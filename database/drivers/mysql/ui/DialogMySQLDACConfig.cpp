@@ -18,11 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-void TDropDownComboBox::showPopup() {
-  if (OnDropDown) OnDropDown();
-  QComboBox::showPopup();
-}
-
 namespace {
 
 TDropDownComboBox* comboBox(QWidget* parent, const char* name) {
