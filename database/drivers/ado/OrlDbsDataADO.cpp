@@ -290,11 +290,22 @@ void TOrlDbsDataBaseADO::SetParameterValueByIndex(IAdoCommand& command, int inde
 }
 
 bool TOrlDbsDataBaseADO::describedField(const QString& table, const QString& field, const QString& prefix,
-                                        DescribedField& result) const {
+                                        DescribedField& result) {
   const QString described = prefix.isEmpty() ? table : table.mid(prefix.size());
   const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
   const TOrlDataBaseTable* found = description ? description->FindTable(described) : nullptr;
-  const TOrlDataBaseField* column = found != nullptr ? found->FindField(field) : nullptr;
+  if (found == nullptr) {
+    // A table the description does not name (a copy under a prefix read by its full name): its
+    // columns as the server has them.
+    quint8 dataType = 0;
+    qint32 length = 0;
+    quint8 caseFlag = 0;
+    if (!GetFieldInfo(table, field, dataType, length, caseFlag, true)) return false;
+    result.DataType = dataType;
+    result.Length = dataType == dtMemo ? 0 : length;
+    return true;
+  }
+  const TOrlDataBaseField* column = found->FindField(field);
   if (column == nullptr) return false;
   result.DataType = quint8(column->DataType());
   result.Length = column->Length();
@@ -796,7 +807,9 @@ void TOrlDbsDataBaseADO::WriteBlob(const QString& table, const QStringList& keyN
   std::unique_ptr<IAdoCommand> command = Guarded([&] { return GetConnectionChecked().CreateCommand(); });
   AttachCommand(*command);
   const QByteArray bytes = stream.readAll();
-  QString sql = QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") +
+  // The table is named without the prefix: the copy prefix + table is written, as its
+  // description (the table's) tells the key fields.
+  QString sql = QStringLiteral("update ") + GetPhysicalTableName(prefix + table) + QStringLiteral(" set ") +
                 FieldNameToSql(fieldName);
   if (!bytes.isEmpty()) {
     sql += QStringLiteral(" = ?");
@@ -809,7 +822,7 @@ void TOrlDbsDataBaseADO::WriteBlob(const QString& table, const QStringList& keyN
     sql += QStringLiteral(" = Null");
   }
   sql += BuildKeyWhereClause(keyNames, QStringLiteral("="));
-  AddFeldWerteToDataSet(table, *command, keyNames, keyValues, false, true, prefix);
+  AddFeldWerteToDataSet(prefix + table, *command, keyNames, keyValues, false, true, prefix);
   if (!bytes.isEmpty()) command->SetParameterValue(0, bytes);
   command->SetCommandText(sql);
   Guarded([&] { command->Execute(adExecuteNoRecords); });

@@ -457,8 +457,7 @@ class TOrlDbsDataBaseADO : public TOrlDbsDataBaseSQL {
   };
   // The description's field of the table (named without the prefix when one is given); false
   // when the description has none.
-  bool describedField(const QString& table, const QString& field, const QString& prefix,
-                      DescribedField& result) const;
+  bool describedField(const QString& table, const QString& field, const QString& prefix, DescribedField& result);
   void executeCached(TADOSimpleAbfrageCacheObj* command, int options);
   // Runs a query of SQL text and records it in the SQL history, a failure as well.
   DbQuery* runQuery(IAdoCommand& command, const QString& history, qint64 startedMs);
