@@ -47,7 +47,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text) {
 // may show processes messages, which could start another.
 bool databaseDropDownRunning = false;
 
-constexpr int kDialogWidth = 380;
+constexpr int kDialogWidth = 420;
 
 }  // namespace
 
