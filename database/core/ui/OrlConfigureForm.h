@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class QLabel;
 class TVQButtonPanel;
 
 // A combo box that tells before its list drops down (the settings dialogs fill their server and
@@ -28,6 +29,11 @@ class TDropDownComboBox final : public QComboBox {
   // The list drops down for real (showPopup without the hook).
   void ShowList() { QComboBox::showPopup(); }
 };
+
+// The settings dialogs' server and database boxes: editable, completing inline, adding nothing
+// to their lists.
+TDropDownComboBox* NewDropDownComboBox(QWidget* parent, const char* name);
+QLabel* NewNamedLabel(QWidget* parent, const char* name, const QString& text);
 
 // Called by a dialog's login-information button instead of the login-information form; kind 1
 // from the SQL Server dialog, 0 from the others.

@@ -8,7 +8,6 @@
 #include "foundation/ui/_4forms.h"
 
 #include <QCheckBox>
-#include <QCompleter>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,21 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TDropDownComboBox* comboBox(QWidget* parent, const char* name) {
-  auto* box = new TDropDownComboBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->completer()->setCompletionMode(QCompleter::InlineCompletion);
-  return box;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-  auto* shown = new QLabel(text, parent);
-  shown->setObjectName(QString::fromLatin1(name));
-  return shown;
-}
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text) {
   auto* box = new QCheckBox(text, parent);
@@ -69,23 +53,23 @@ TDialogADOMSSQLConfig::TDialogADOMSSQLConfig(QObject* owner, TOrlDbsDatabaseADOM
   group->setObjectName(QStringLiteral("GroupBox1"));
   panelLayout->addWidget(group);
   auto* grid = new QGridLayout(group);
-  cbxDataSource_ = comboBox(group, "cbxDataSource");
+  cbxDataSource_ = NewDropDownComboBox(group, "cbxDataSource");
   cbxDataSource_->setToolTip(QStringLiteral("<SERVER>\\<INSTANZNAME>,<PORT>"));
-  cbxInitialCatalog_ = comboBox(group, "cbxInitialCatalog");
+  cbxInitialCatalog_ = NewDropDownComboBox(group, "cbxInitialCatalog");
   editMaxTransaktion_ = new QSpinBox(group);
   editMaxTransaktion_->setObjectName(QStringLiteral("EditMaxTransaktion"));
   editMaxTransaktion_->setRange(0, 10000000);
-  auto* rowsLabel = label(group, "lblDatasPerTransactions", QStringLiteral("!!Anzahl der maximalen Datensätze pro Transaktion"));
+  auto* rowsLabel = NewNamedLabel(group, "lblDatasPerTransactions", QStringLiteral("!!Anzahl der maximalen Datensätze pro Transaktion"));
   rowsLabel->setWordWrap(true);
   buttonLoginInfos_ = new QPushButton(QStringLiteral("!!Anmeldeinformationen"), group);
   buttonLoginInfos_->setObjectName(QStringLiteral("ButtonLoginInfos"));
-  grid->addWidget(label(group, "Label1", QStringLiteral("!!Server:")), 0, 0);
+  grid->addWidget(NewNamedLabel(group, "Label1", QStringLiteral("!!Server:")), 0, 0);
   grid->addWidget(cbxDataSource_, 0, 1, 1, 2);
-  grid->addWidget(label(group, "Label2", QStringLiteral("!!Datenbank:")), 1, 0);
+  grid->addWidget(NewNamedLabel(group, "Label2", QStringLiteral("!!Datenbank:")), 1, 0);
   grid->addWidget(cbxInitialCatalog_, 1, 1, 1, 2);
   grid->addWidget(rowsLabel, 2, 0, 1, 3);
   grid->addWidget(editMaxTransaktion_, 3, 1);
-  grid->addWidget(label(group, "lblUnlimited", QStringLiteral("!!0 = unbegrenzt")), 3, 2);
+  grid->addWidget(NewNamedLabel(group, "lblUnlimited", QStringLiteral("!!0 = unbegrenzt")), 3, 2);
   grid->addWidget(buttonLoginInfos_, 4, 0, 1, 3, Qt::AlignRight);
   grid->setColumnStretch(2, 1);
 
@@ -111,7 +95,7 @@ TDialogADOMSSQLConfig::TDialogADOMSSQLConfig(QObject* owner, TOrlDbsDatabaseADOM
   cbxUseNativeClient_ = checkBox(gbxDBLib_, "cbxUseNativeClient", QStringLiteral("!!Native Client verwenden"));
   cbxUseNVarcharMax_ =
       checkBox(gbxDBLib_, "cbxUseNVarcharMax", QStringLiteral("!!nvarchar/varbinary(max) statt ntext/image verwenden"));
-  advanced->addWidget(label(gbxDBLib_, "lblNetworkLibrary", QStringLiteral("!!Netzbibliothek:")), 0, 0);
+  advanced->addWidget(NewNamedLabel(gbxDBLib_, "lblNetworkLibrary", QStringLiteral("!!Netzbibliothek:")), 0, 0);
   advanced->addWidget(cbxNetworkLibrary_, 0, 1);
   advanced->addWidget(cbxUseNTSecurity_, 1, 0, 1, 2);
   advanced->addWidget(cbxUseSnapShot_, 2, 0, 1, 2);

@@ -6,9 +6,9 @@
 
 #include "database/drivers/mssql/OrlDbsDataADOMSSQL.h"
 #include "foundation/base/ApplicationContext.h"
-#include "foundation/base/LoginDialogService.h"
 
 #include "tests/config/store/ConfigObjectTest.h"
+#include "tests/support/ScriptedLoginDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +22,6 @@
 namespace testsupport {
 namespace {
 
-class ScriptedLogin final : public ILoginDialogService {
- public:
-  bool ServerLogin(const QString&, const QString&, const QString&, QString& user, QString& password) override {
-    ++shown;
-    if (!answer) return false;
-    user = answer->first;
-    password = answer->second;
-    return true;
-  }
-  bool AliasLogin(const QString& caption, const QString&, QString& user, QString& password) override {
-    return ServerLogin(caption, QString(), QString(), user, password);
-  }
-  std::optional<std::pair<QString, QString>> answer = std::make_pair(QStringLiteral("sa"), QStringLiteral("pw"));
-  int shown = 0;
-};
-
 struct Listing {
   QString server, networkLibrary, user, password;
   bool nativeClient = false;
@@ -47,6 +31,7 @@ class DialogADOMSSQLConfigTest : public ConfigObjectTest {
  protected:
   void SetUp() override {
     ConfigObjectTest::SetUp();
+    login_.answer = std::make_pair(QStringLiteral("sa"), QStringLiteral("pw"));
     InitializeOrlDbsDataADOMSSQL();
     InitializeDialogADOMSSQLConfig();
     open("<DATABASE><TYP>sADOMSSQL</TYP><ADOMSSQL><DataSource>sdb1</DataSource><InitialCatalog>scatalogue</InitialCatalog>"
@@ -82,7 +67,7 @@ class DialogADOMSSQLConfigTest : public ConfigObjectTest {
   std::unique_ptr<TDialogADOMSSQLConfig> dialog_;
   std::vector<Listing> listings_;
   bool failListing_ = false;
-  ScriptedLogin login_;
+  ScriptedLoginDialogs login_;
   ContextOverride scope_{{.loginDialogs = &login_}};
 };
 
