@@ -287,8 +287,13 @@ quint16 closedLoopbackPort() {
 TEST_F(SqlServerDriverTest, FreeTdsAgainstAClosedPortFailsTheLoginWithoutHanging) {
   const QString server = QStringLiteral("127.0.0.1,%1").arg(closedLoopbackPort());
   QStringList list;
-  EXPECT_THROW(LoadAvailableDatabases(server, QString(), QStringLiteral("sa"), QStringLiteral("pw"), false, &list),
-               std::exception);
+  try {
+    LoadAvailableDatabases(server, QString(), QStringLiteral("sa"), QStringLiteral("pw"), false, &list);
+    ADD_FAILURE() << "a closed port gave a database list";
+  } catch (const AdoError& error) {
+    // FreeTDS names the failed connection; the port of the data source was the one tried.
+    EXPECT_TRUE(error.Message().contains(QStringLiteral("connect"), Qt::CaseInsensitive)) << error.what();
+  }
   TOrlDbsDatabaseADOMSSQL driver;
   driver.SetTypeName(QString::fromUtf16(ADOMSSQLTypeName));
   driver.SetConfig(&config_);
