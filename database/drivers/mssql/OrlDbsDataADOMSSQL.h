@@ -91,8 +91,9 @@ void AppendSqlServerScriptBlock(QStringList& script, const QString& statement);
 // One source of server names; it fills the list it is given (which it may clear first).
 using TSqlServerSource = std::function<void(QStringList&)>;
 // The sources asked by default: the network server enumeration and SQL-DMO (both only on Windows:
-// they give nothing) and ODBC's browse connect through the installed SQL Server driver.
-std::vector<TSqlServerSource> DefaultSqlServerSources();
+// they give nothing) and ODBC's browse connect through the installed SQL Server driver; with a
+// host, also that host's SQL Server Browser (LoadSqlBrowserInstances).
+std::vector<TSqlServerSource> DefaultSqlServerSources(const QString& browserHost = QString());
 // Replaces the list's content by the names every source gave, sorted without regard to case and
 // without duplicates. A nil list raises.
 void LoadSqlServerList(QStringList* list, const std::vector<TSqlServerSource>& sources);
@@ -103,6 +104,13 @@ void LoadSqlServerList(QStringList* list);
 void BrowseOdbcSqlServers(const QString& connectionText, QStringList& list);
 // SQL-DMO exists only on Windows: the list is cleared. A nil list raises.
 void LoadSqlDmoServerList(QStringList* list);
+// The instances that the SQL Server Browser of one host announces (UDP, SSRP unicast request):
+// "host\instance" for each named instance, "host" for the default one; nothing when the host
+// cannot be reached or gives no answer within the time-out. Only that host is asked: broadcast
+// addresses are refused, and the socket is not allowed to broadcast.
+void LoadSqlBrowserInstances(const QString& host, QStringList& list, quint16 port = 1434, int timeoutMs = 500);
+// The host part of a server text ("DBSRV\INST,1433" is "DBSRV").
+QString SqlServerHostOf(const QString& dataSource);
 
 // ---- The driver --------------------------------------------------------------------------------
 

@@ -9,8 +9,13 @@
 #include "foundation/system/_4System.h"
 #include "foundation/system/_4process.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QRegularExpression>
 
@@ -180,8 +185,57 @@ void LoadSqlDmoServerList(QStringList* list) {
   list->clear();
 }
 
-std::vector<TSqlServerSource> DefaultSqlServerSources() {
-  return {
+QString SqlServerHostOf(const QString& dataSource) {
+  QString host = dataSource.trimmed();
+  host.truncate(host.indexOf(u'\\') >= 0 ? host.indexOf(u'\\') : host.size());
+  host.truncate(host.indexOf(u',') >= 0 ? host.indexOf(u',') : host.size());
+  return host.trimmed();
+}
+
+void LoadSqlBrowserInstances(const QString& host, QStringList& list, quint16 port, int timeoutMs) {
+  if (host.isEmpty()) return;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0 || found == nullptr)
+    return;
+  sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  // One host is asked, never the network.
+  if (address.sin_addr.s_addr == htonl(INADDR_BROADCAST)) return;
+  const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (socket < 0) return;
+  QByteArray answer;
+  // CLNT_UCAST_EX: every instance of the host. Connected, so that a refusal ends the wait.
+  const char request = 0x03;
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(socket, &request, 1, 0) == 1) {
+    pollfd wait{socket, POLLIN, 0};
+    if (::poll(&wait, 1, timeoutMs) == 1 && (wait.revents & POLLIN) != 0) {
+      answer.resize(65535);
+      const ssize_t received = ::recv(socket, answer.data(), size_t(answer.size()), 0);
+      answer.resize(received > 0 ? qsizetype(received) : 0);
+    }
+  }
+  ::close(socket);
+  // SVR_RESP: 0x05, the length (two bytes, little-endian), then "key;value;" pairs, each
+  // instance ending with an empty pair (";;").
+  if (answer.size() < 3 || answer.at(0) != 0x05) return;
+  const int length = quint8(answer.at(1)) | (quint8(answer.at(2)) << 8);
+  const QString text = QString::fromLatin1(answer.mid(3, length));
+  for (const QString& instance : text.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+    const QStringList parts = instance.split(u';');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+      if (parts.at(i).compare(QStringLiteral("InstanceName"), Qt::CaseInsensitive) != 0) continue;
+      const QString name = parts.at(i + 1);
+      list << (name.compare(QStringLiteral("MSSQLSERVER"), Qt::CaseInsensitive) == 0 ? host : host + u'\\' + name);
+    }
+  }
+}
+
+std::vector<TSqlServerSource> DefaultSqlServerSources(const QString& browserHost) {
+  std::vector<TSqlServerSource> sources{
       [](QStringList& list) { LoadAvailableServerlist(4, &list); },
       [](QStringList& list) {
         const QString driver = GetSqlServerOdbcDriver(false, ListOdbcDrivers());
@@ -189,6 +243,9 @@ std::vector<TSqlServerSource> DefaultSqlServerSources() {
       },
       [](QStringList& list) { LoadSqlDmoServerList(&list); },
   };
+  if (!browserHost.isEmpty())
+    sources.push_back([browserHost](QStringList& list) { LoadSqlBrowserInstances(browserHost, list); });
+  return sources;
 }
 
 void LoadSqlServerList(QStringList* list, const std::vector<TSqlServerSource>& sources) {

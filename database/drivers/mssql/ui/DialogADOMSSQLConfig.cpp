@@ -40,7 +40,10 @@ TDialogADOMSSQLConfig::TDialogADOMSSQLConfig(QObject* owner, TOrlDbsDatabaseADOM
   setObjectName(QStringLiteral("DialogADOMSSQLConfig"));
   SetCaption(QStringLiteral("!!MS-SQL-Datenbank konfigurieren"));
   setProperty("HelpContext", kHelpContext);
-  ServerLister = [](QStringList* list) { LoadSqlServerList(list); };
+  // Besides the network's sources, the browser of the host typed in is asked for its instances.
+  ServerLister = [this](QStringList* list) {
+    LoadSqlServerList(list, DefaultSqlServerSources(SqlServerHostOf(cbxDataSource_->currentText())));
+  };
   DatabaseLister = [](const QString& server, const QString& networkLibrary, const QString& user,
                       const QString& password, bool useNativeClient, QStringList* list) {
     LoadAvailableDatabases(server, networkLibrary, user, password, useNativeClient, list);

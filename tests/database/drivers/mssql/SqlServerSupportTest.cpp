@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 namespace {
 
 TEST(SqlServerConnectionString, TemplateForFreeTdsAndForMicrosoftsDriver) {
@@ -110,6 +117,71 @@ TEST(SqlServerDiscovery, TheSourcesOfThisSystemFindNothingAndReturn) {
   QStringList browsed{QStringLiteral("kept")};
   BrowseOdbcSqlServers(QStringLiteral("DRIVER=FreeTDS;"), browsed);
   EXPECT_EQ(browsed, QStringList{QStringLiteral("kept")});
+}
+
+// A SQL Server Browser on a loopback port: answers one request with the instances given and
+// keeps what it was asked.
+class LoopbackBrowser {
+ public:
+  explicit LoopbackBrowser(QByteArray instances) : instances_(std::move(instances)) {
+    socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      char request[16];
+      sockaddr_in client{};
+      socklen_t clientLength = sizeof client;
+      const ssize_t received =
+          ::recvfrom(socket_, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&client), &clientLength);
+      if (received <= 0) return;
+      request_ = QByteArray(request, int(received));
+      QByteArray answer("\x05", 1);
+      answer += char(instances_.size() & 0xFF);
+      answer += char(instances_.size() >> 8);
+      answer += instances_;
+      ::sendto(socket_, answer.constData(), size_t(answer.size()), 0, reinterpret_cast<sockaddr*>(&client), clientLength);
+    });
+  }
+  ~LoopbackBrowser() {
+    ::shutdown(socket_, SHUT_RDWR);
+    thread_.join();
+    ::close(socket_);
+  }
+  quint16 port() const { return port_; }
+  // Valid once the answer was read.
+  const QByteArray& request() const { return request_; }
+
+ private:
+  QByteArray instances_;
+  int socket_ = -1;
+  quint16 port_ = 0;
+  QByteArray request_;
+  std::thread thread_;
+};
+
+TEST(SqlServerDiscovery, TheBrowserOfOneHostNamesItsInstances) {
+  QStringList list;
+  {
+    LoopbackBrowser browser("ServerName;DBSRV;InstanceName;MSSQLSERVER;IsClustered;No;Version;10.50.1600.1;tcp;1433;;"
+                            "ServerName;DBSRV;InstanceName;CATALOGUE;IsClustered;No;Version;10.50.1600.1;tcp;49152;;");
+    LoadSqlBrowserInstances(QStringLiteral("127.0.0.1"), list, browser.port(), 5000);
+    EXPECT_EQ(browser.request(), QByteArray("\x03", 1)) << "one unicast request for every instance";
+  }
+  EXPECT_EQ(list, (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1\\CATALOGUE")}));
+
+  // No browser on the port, a broadcast address, no host: nothing, and no wait for the time-out.
+  QStringList none;
+  LoadSqlBrowserInstances(QStringLiteral("127.0.0.1"), none, 1, 60000);
+  LoadSqlBrowserInstances(QStringLiteral("255.255.255.255"), none, 1434, 60000);
+  LoadSqlBrowserInstances(QString(), none, 1434, 60000);
+  EXPECT_TRUE(none.isEmpty());
+  EXPECT_EQ(SqlServerHostOf(QStringLiteral(" DBSRV\\INST,1433")), QStringLiteral("DBSRV"));
+  EXPECT_EQ(SqlServerHostOf(QStringLiteral("db1,1433")), QStringLiteral("db1"));
 }
 
 }  // namespace
