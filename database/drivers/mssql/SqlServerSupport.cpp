@@ -8,14 +8,10 @@
 #include "foundation/base/_4StringLists.h"
 #include "foundation/system/_4System.h"
 #include "foundation/system/_4process.h"
+#include "platform/UdpRequest.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <poll.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QRegularExpression>
 
@@ -193,32 +189,8 @@ QString SqlServerHostOf(const QString& dataSource) {
 }
 
 void LoadSqlBrowserInstances(const QString& host, QStringList& list, quint16 port, int timeoutMs) {
-  if (host.isEmpty()) return;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0 || found == nullptr)
-    return;
-  sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  freeaddrinfo(found);
-  // One host is asked, never the network.
-  if (address.sin_addr.s_addr == htonl(INADDR_BROADCAST)) return;
-  const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-  if (socket < 0) return;
-  QByteArray answer;
-  // CLNT_UCAST_EX: every instance of the host. Connected, so that a refusal ends the wait.
-  const char request = 0x03;
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(socket, &request, 1, 0) == 1) {
-    pollfd wait{socket, POLLIN, 0};
-    if (::poll(&wait, 1, timeoutMs) == 1 && (wait.revents & POLLIN) != 0) {
-      answer.resize(65535);
-      const ssize_t received = ::recv(socket, answer.data(), size_t(answer.size()), 0);
-      answer.resize(received > 0 ? qsizetype(received) : 0);
-    }
-  }
-  ::close(socket);
+  // CLNT_UCAST_EX: every instance of the host.
+  const QByteArray answer = platform::udpRequest(host, port, QByteArray(1, char(0x03)), timeoutMs);
   // SVR_RESP: 0x05, the length (two bytes, little-endian), then "key;value;" pairs, each
   // instance ending with an empty pair (";;").
   if (answer.size() < 3 || answer.at(0) != 0x05) return;

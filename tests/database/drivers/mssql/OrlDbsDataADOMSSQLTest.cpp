@@ -37,6 +37,7 @@ const QByteArray kTables =
     "</UserIndexe></ORDERS>"
     "<WIDE><Felder><W_A><Size>i3000</Size></W_A><W_B><Size>i3000</Size></W_B></Felder></WIDE>"
     "<BESTELL><Felder><W_A><Size>i3000</Size></W_A><W_B><Size>i3000</Size></W_B></Felder></BESTELL>"
+    "<BEST_H><Felder><W_A><Size>i3000</Size></W_A><W_B><Size>i3000</Size></W_B></Felder></BEST_H>"
     "</TABLES>";
 
 class SqlServerDriverTest : public ConfigObjectTest {
@@ -95,6 +96,12 @@ TEST_F(SqlServerDriverTest, TheConnectionStringIsTheOdbcTemplateWithTheLoginBrac
   EXPECT_EQ(driver->GetSizeLimit(1), 1000);
   EXPECT_EQ(driver->GetSizeLimit(2), -1);
   EXPECT_NE(driver->GetCapabilities() & 0x04, 0);
+  // A server without the permission function may create tables all the same.
+  server_->AnswerRows(QStringLiteral("HAS_PERMS_BY_NAME"), {column("", adInteger)}, {{qint64(0)}});
+  EXPECT_FALSE(driver->CanCreateTables());
+  server_->Answers.clear();
+  server_->AnswerError(QStringLiteral("HAS_PERMS_BY_NAME"), QStringLiteral("'HAS_PERMS_BY_NAME' is not a recognized function name."), 195);
+  EXPECT_TRUE(driver->CanCreateTables());
 }
 
 TEST_F(SqlServerDriverTest, TheServerVersionGatesPropertiesSnapshotAndLongTypes) {
@@ -198,10 +205,12 @@ TEST_F(SqlServerDriverTest, OrderTablesSkipTheRowSizeCheckAndCaseInsensitiveColl
   driver->CreateTable(table("WIDE"), &wide, true, nullptr, QString(), 0);
   EXPECT_TRUE(wide.join(u'\n').contains(QStringLiteral("8060"))) << wide.join(u'\n').toStdString();
   EXPECT_TRUE(wide.join(u'\n').contains(QStringLiteral("Latin1_General_CI_AS")));
-  QStringList bestell;
-  driver->CreateTable(table("BESTELL"), &bestell, true, nullptr, QString(), 0);
-  EXPECT_FALSE(bestell.join(u'\n').contains(QStringLiteral("8060"))) << bestell.join(u'\n').toStdString();
-  EXPECT_EQ(bestell.size(), 2);
+  for (const char* name : {"BESTELL", "BEST_H"}) {
+    QStringList order;
+    driver->CreateTable(table(name), &order, true, nullptr, QString(), 0);
+    EXPECT_FALSE(order.join(u'\n').contains(QStringLiteral("8060"))) << name << ": " << order.join(u'\n').toStdString();
+    EXPECT_EQ(order.size(), 2) << name;
+  }
 }
 
 TEST_F(SqlServerDriverTest, IndexListsMatchWhenAnIndexIsReportedOnSeveralRows) {
