@@ -366,5 +366,8 @@ void LoadAvailableDatabases(const QString& server, const QString&, const QString
 }
 
 void InitializeOrlDbsDataADOMSSQL() {
-  RegisterDatabaseDriver(QString::fromUtf16(ADOMSSQLTypeName), [] { return std::make_unique<TOrlDbsDatabaseADOMSSQL>(); });
+  RegisterDatabaseDriver(
+      QString::fromUtf16(ADOMSSQLTypeName), [] { return std::make_unique<TOrlDbsDatabaseADOMSSQL>(); },
+      // The ODBC driver manager must be there; which SQL Server driver it has is asked at connect.
+      [] { return TOrlDbsDatabaseADOMSSQL().IsDriverAvailable(); });
 }

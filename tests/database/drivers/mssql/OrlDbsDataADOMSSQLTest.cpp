@@ -313,6 +313,9 @@ TEST_F(SqlServerDriverTest, FreeTdsAgainstAClosedPortFailsTheLoginWithoutHanging
   QString password = QStringLiteral("pw");
   driver.SetConnected(true, user, password, false, true, false);
   EXPECT_FALSE(driver.IsConnected());
+  // The driver manager is there, so the type can be chosen.
+  InitializeOrlDbsDataADOMSSQL();
+  EXPECT_TRUE(IsDatabaseDriverAvailable(QString::fromUtf16(ADOMSSQLTypeName)));
 }
 
 }  // namespace
