@@ -459,7 +459,7 @@ qint32 TOrlDbsDataBaseADO::CountByKey(const QString& table, const QStringList& k
 bool TOrlDbsDataBaseADO::ExistsByKey(const QString& table, const QStringList& keyNames,
                                      const QStringList& keyValues) {
   // Without a key there is no column to select and no row to look for.
-  if (keyNames.isEmpty()) throw Exception(QStringLiteral("ExistsByKey: no key fields given for table ") + table);
+  if (keyNames.isEmpty()) RaiseDbError(QStringLiteral("!!ExistsByKey ohne Schlüsselfelder für Tabelle ") + table, 0);
   const QString sql =
       LimitSelect(QStringLiteral("select ") + FieldNameToSql(keyNames.first()) + QStringLiteral(" from ") +
                       GetPhysicalTableName(table) + BuildKeyWhereClause(keyNames, QStringLiteral("=")),
