@@ -182,7 +182,7 @@ class Bench {
           lengths[at] = SQLLEN(values[at].size() * 2);
           check(SQLBindParameter(statement, SQLUSMALLINT(at + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                                  SQLULEN(std::max<qsizetype>(values[at].size(), 1)), 0,
-                                 const_cast<char16_t*>(values[at].utf16()), lengths[at], &lengths[at]),
+                                 const_cast<ushort*>(values[at].utf16()), lengths[at], &lengths[at]),
                 SQL_HANDLE_STMT, statement, "SQLBindParameter");
         }
       }

@@ -67,11 +67,7 @@ void TDialogADOConfig::ApplySettings() {
   driver_->SetConnectionString(edtConnectionString_->text());
   driver_->SetMaxTransactionRows(editMaxTransaktion_->value());
   driver_->SaveConfig();
-  const bool wasConnected = driver_->IsConnected();
-  QString user = driver_->LoginUser();
-  QString password = driver_->LoginPassword();
-  driver_->SetConnected(false, user, password, false, false, false);
-  driver_->SetConnected(wasConnected, user, password, false, false, false);
+  ReconnectDriver(*driver_);
 }
 
 void InitializeDialogADOConfig() {
