@@ -1,6 +1,7 @@
 #include "installer/main/UnitInitialization.h"
 
 #include "config/store/OrlConfigFastDomXml.h"
+#include "database/drivers/ado/ui/DialogADOConfig.h"
 #include "database/drivers/h2/OrlDbsDataH2LockObject.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQH2DatabaseHelper.h"
@@ -71,6 +72,8 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"OrlDbsDataADOMSSQL", InitializeOrlDbsDataADOMSSQL, {}},
       {"DialogADOMSSQLConfig", InitializeDialogADOMSSQLConfig, {}},
       {"FDialogH2Config", InitializeFDialogH2Config, {}},
+      // The settings dialog of the ADO driver base, for the drivers built on it.
+      {"DialogADOConfig", InitializeDialogADOConfig, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;

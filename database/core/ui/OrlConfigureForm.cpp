@@ -1,5 +1,7 @@
 #include "database/core/ui/OrlConfigureForm.h"
 
+#include "database/core/OrlDbsData.h"
+
 #include "foundation/base/DialogService.h"
 #include "foundation/ui/VQButtonPanel.h"
 
@@ -67,6 +69,14 @@ void TConfigureForm::SetControlsParent(QWidget* host) {
 void TConfigureForm::ApplySettings() {}
 
 void TConfigureForm::HostNotify(qint32, qint32) {}
+
+void TConfigureForm::ReconnectDriver(TOrlDbsDataBase& driver) {
+  const bool connected = driver.IsConnected();
+  QString user = driver.LoginUser();
+  QString password = driver.LoginPassword();
+  driver.SetConnected(false, user, password, false, false, false);
+  if (connected) driver.SetConnected(true, user, password, false, false, false);
+}
 
 void TConfigureForm::OkClick() {
   if (ApplyOnOk) ApplySettings();

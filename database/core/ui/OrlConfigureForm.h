@@ -60,6 +60,9 @@ class TConfigureForm : public TOrlForm, public IConfigureDialog {
   TVQButtonPanel* ButtonPanel() const { return buttonPanel_; }
   // ApplySettings while ApplyOnOk, then the modal result OK.
   void OkClick();
+  // What applying ends with: the driver disconnects and, when it was connected, connects again
+  // with its login (no dialog, not silent, no stored login) so that the new settings hold.
+  static void ReconnectDriver(TOrlDbsDataBase& driver);
   void CancelClick();
 
   // The dialog shows the server and port of the configuration; when false, the H2 dialog shows

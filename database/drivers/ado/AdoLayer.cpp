@@ -3,6 +3,22 @@
 
 #include "database/drivers/ado/OrlDbsDataADO.h"
 
+bool IsAdoIntegerType(int adoType) {
+  switch (adoType) {
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt: return true;
+    default: return false;
+  }
+}
+
+bool IsAdoBinaryType(int adoType) { return adoType == adBinary || adoType == adVarBinary || adoType == adLongVarBinary; }
+
 AdoError::AdoError(QString message, qint64 nativeError, QString sqlState)
     : message_(std::move(message)), nativeError_(nativeError), sqlState_(std::move(sqlState)),
       what_(message_.toUtf8()) {}

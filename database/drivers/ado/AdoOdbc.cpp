@@ -94,22 +94,6 @@ void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* c
   if (!succeeded(rc)) raiseDiagnostics(handleType, handle, QString::fromLatin1(context));
 }
 
-bool isIntegerType(int adoType) {
-  switch (adoType) {
-    case adSmallInt:
-    case adInteger:
-    case adTinyInt:
-    case adUnsignedTinyInt:
-    case adUnsignedSmallInt:
-    case adUnsignedInt:
-    case adBigInt:
-    case adUnsignedBigInt: return true;
-    default: return false;
-  }
-}
-
-bool isBinaryType(int adoType) { return adoType == adBinary || adoType == adVarBinary || adoType == adLongVarBinary; }
-
 // The rows of the statement's current result, fetched whole.
 std::unique_ptr<IAdoRecordset> fetchAll(SQLHSTMT statement, SQLSMALLINT columns) {
   std::vector<TAdoField> fields(static_cast<size_t>(columns));
@@ -128,7 +112,7 @@ std::unique_ptr<IAdoRecordset> fetchAll(SQLHSTMT statement, SQLSMALLINT columns)
     field.Name = fromWide(name, qMin<qsizetype>(nameLength, qsizetype(std::size(name)) - 1));
     field.Type = AdoTypeFromOdbcSqlType(sqlType);
     field.DefinedSize = qint64(size);
-    kinds[size_t(c)] = isIntegerType(field.Type) ? 1 : isBinaryType(field.Type) ? 2 : 0;
+    kinds[size_t(c)] = IsAdoIntegerType(field.Type) ? 1 : IsAdoBinaryType(field.Type) ? 2 : 0;
   }
   std::vector<std::vector<TAdoValue>> rows;
   std::vector<char> chunk(16384);
@@ -376,7 +360,7 @@ void OdbcCommand::bindParameters() {
     SQLSMALLINT cType = SQL_C_WCHAR;
     SQLSMALLINT sqlType = parameter.Type == adVarChar || parameter.Type == adChar ? SQL_VARCHAR : SQL_WVARCHAR;
     SQLULEN columnSize = 1;
-    if (isBinaryType(parameter.Type)) {
+    if (IsAdoBinaryType(parameter.Type)) {
       cType = SQL_C_BINARY;
       sqlType = SQL_LONGVARBINARY;
       buffer = parameter.Value.toByteArray();
@@ -384,7 +368,7 @@ void OdbcCommand::bindParameters() {
       columnSize = SQLULEN(qMax<qsizetype>(buffer.size(), 1));
     } else {
       bool number = false;
-      const qint64 integer = isIntegerType(parameter.Type) ? parameter.Value.toLongLong(&number) : 0;
+      const qint64 integer = IsAdoIntegerType(parameter.Type) ? parameter.Value.toLongLong(&number) : 0;
       if (number) {
         cType = SQL_C_SBIGINT;
         sqlType = SQL_BIGINT;

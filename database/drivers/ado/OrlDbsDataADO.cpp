@@ -459,7 +459,7 @@ qint32 TOrlDbsDataBaseADO::CountByKey(const QString& table, const QStringList& k
 bool TOrlDbsDataBaseADO::ExistsByKey(const QString& table, const QStringList& keyNames,
                                      const QStringList& keyValues) {
   // Without a key there is no column to select and no row to look for.
-  if (keyNames.isEmpty()) throw Exception(QStringLiteral("ExistsByKey: no key fields given for table ") + table);
+  if (keyNames.isEmpty()) RaiseDbError(QStringLiteral("!!ExistsByKey ohne Schlüsselfelder für Tabelle ") + table, 0);
   const QString sql =
       LimitSelect(QStringLiteral("select ") + FieldNameToSql(keyNames.first()) + QStringLiteral(" from ") +
                       GetPhysicalTableName(table) + BuildKeyWhereClause(keyNames, QStringLiteral("=")),
@@ -847,36 +847,19 @@ void TOrlDbsDataBaseADO::ReadFieldInfos(const QString& table) {
     const TAdoField& column = shape->Field(i);
     quint8 kind = 0;
     qint32 length = 0;
-    switch (column.Type) {
-      case adSmallInt:
-      case adInteger:
-      case adTinyInt:
-      case adUnsignedTinyInt:
-      case adUnsignedSmallInt:
-      case adUnsignedInt:
-      case adBigInt:
-      case adUnsignedBigInt:
-        kind = dtInteger;
-        break;
-      case adBinary:
-      case adVarBinary:
-      case adLongVarBinary:
-        kind = dtBlob;
-        break;
-      case adChar:
-      case adWChar:
-      case adVarChar:
-      case adVarWChar:
-        kind = dtString;
-        length = qint32(column.DefinedSize);
-        break;
-      case adLongVarChar:
-      case adLongVarWChar:
-        kind = dtMemo;
-        length = 1000000000;
-        break;
-      default:
-        continue;
+    if (IsAdoIntegerType(column.Type)) {
+      kind = dtInteger;
+    } else if (IsAdoBinaryType(column.Type)) {
+      kind = dtBlob;
+    } else if (column.Type == adChar || column.Type == adWChar || column.Type == adVarChar ||
+               column.Type == adVarWChar) {
+      kind = dtString;
+      length = qint32(column.DefinedSize);
+    } else if (column.Type == adLongVarChar || column.Type == adLongVarWChar) {
+      kind = dtMemo;
+      length = 1000000000;
+    } else {
+      continue;  // dates, floating-point and decimal numbers
     }
     const quint8 caseFlag = caseInsensitive.contains(column.Name) ? 1 : 0;
     FieldInfos().SetInfo(table + u'.' + column.Name.toUpper(), kind, length, caseFlag);

@@ -72,6 +72,11 @@ inline constexpr int adLongVarWChar = 203;
 inline constexpr int adVarBinary = 204;
 inline constexpr int adLongVarBinary = 205;
 
+// The ADO data type holds integers (adSmallInt, adInteger, adTinyInt to adUnsignedBigInt).
+bool IsAdoIntegerType(int adoType);
+// The ADO data type holds binary data (adBinary, adVarBinary, adLongVarBinary).
+bool IsAdoBinaryType(int adoType);
+
 // The ADO data type of an ODBC SQL data type (SQL_WVARCHAR -9 is adVarWChar 202, SQL_INTEGER 4 is
 // adInteger 3, ...); adEmpty for a type without one.
 int AdoTypeFromOdbcSqlType(int sqlType);

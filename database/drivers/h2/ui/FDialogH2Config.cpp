@@ -362,11 +362,7 @@ void TDialogH2Config::ApplySettings() {
   }
   config->EndCache();
   // A connected driver reconnects with the new settings.
-  const bool connected = Driver->IsConnected();
-  QString user = Driver->LoginUser();
-  QString password = Driver->LoginPassword();
-  Driver->SetConnected(false, user, password, false, false, false);
-  Driver->SetConnected(connected, user, password, false, false, false);
+  ReconnectDriver(*Driver);
 }
 
 void InitializeFDialogH2Config() {

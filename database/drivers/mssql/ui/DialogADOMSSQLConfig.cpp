@@ -247,11 +247,7 @@ void TDialogADOMSSQLConfig::ApplySettings() {
   driver_->UseNVarcharMax = cbxUseNVarcharMax_->isChecked();
   driver_->SetMaxTransactionRows(editMaxTransaktion_->value());
   driver_->SaveConfig();
-  const bool wasConnected = driver_->IsConnected();
-  QString user = driver_->LoginUser();
-  QString password = driver_->LoginPassword();
-  driver_->SetConnected(false, user, password, false, false, false);
-  if (wasConnected) driver_->SetConnected(true, user, password, false, false, false);
+  ReconnectDriver(*driver_);
 }
 
 void TDialogADOMSSQLConfig::showEvent(QShowEvent* event) {

@@ -159,11 +159,7 @@ void TDialogMySQLDACConfig::ApplySettings() {
   driver_->SetPersistStringType(pstUTF8String);
   driver_->SetMaxTransactionRows(editMaxTransaktion_->value());
   driver_->SaveConfig();
-  const bool wasConnected = driver_->IsConnected();
-  QString user = driver_->LoginUser();
-  QString password = driver_->LoginPassword();
-  driver_->SetConnected(false, user, password, false, false, false);
-  if (wasConnected) driver_->SetConnected(true, user, password, false, false, false);
+  ReconnectDriver(*driver_);
 }
 
 void TDialogMySQLDACConfig::cbxSupportTransactionClick() {

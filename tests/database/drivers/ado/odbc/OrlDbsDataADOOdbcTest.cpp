@@ -164,11 +164,18 @@ TEST_F(AdoOdbcTest, ARepeatedStatementBindsNewValuesIntoTheCachedCommand) {
 TEST_F(AdoOdbcTest, UpdatesMemoAndOtherFieldsAndAMemoOnlyRecord) {
   connectAndCreate();
   insert(QStringLiteral("A"), QStringLiteral("alt"));
+  // Longer than one chunk of the layer's reads, with characters beyond Latin-1 at the seams.
+  const QString memo = QStringLiteral("äβ€x").repeated(5000);
   TOrlRecord both;
   both.SetValue(QStringLiteral("I_TEXT"), QStringLiteral("neu"));
-  both.SetValue(QStringLiteral("I_MEMO"), QString(5000, u'm'));
+  both.SetValue(QStringLiteral("I_MEMO"), memo);
   driver_->UpdateRecords(kItems, {QStringLiteral("I_KEY")}, {QStringLiteral("A")}, both, 0);
-  EXPECT_EQ(sql(QStringLiteral("select i_text, length(i_memo) from items")), QStringLiteral("neu\t5000"));
+  EXPECT_EQ(sql(QStringLiteral("select i_text, char_length(i_memo) from items")), QStringLiteral("neu\t20000"));
+  DbQuery* query = driver_->CreateAbfrage(kItems, {QStringLiteral("I_KEY")}, {QStringLiteral("A")}, {});
+  QString read;
+  driver_->GetFieldValueByName(query, QStringLiteral("I_MEMO"), read);
+  driver_->FreeQuery(query);
+  EXPECT_TRUE(read == memo) << read.size();
 
   TOrlRecord memoOnly;
   memoOnly.SetValue(QStringLiteral("I_MEMO"), QStringLiteral("kurz"));
