@@ -18,6 +18,7 @@
 #include "config/store/OrlConfigExe.h"
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 
+#include "bench/DriverBench.h"
 #include "tests/support/MariaDbServer.h"
 
 #include <mysql.h>
@@ -37,11 +38,13 @@
 
 namespace {
 
-double msSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+using driverbench::kColumns;
+using driverbench::msSince;
+using driverbench::Round;
+using driverbench::rowValues;
 
 const QString kDatabase = QStringLiteral("orl_bench");
 const QString kTable = QStringLiteral("TEIL");
-constexpr int kColumns = 7;
 constexpr int kBlockRows = 450 / kColumns;
 
 const QByteArray kConfig =
@@ -54,22 +57,7 @@ const QByteArray kConfig =
     "</Felder><UserIndexe><Key><Fields>lsTEILNR</Fields><Unique>bTrue</Unique></Key></UserIndexe></TEIL></TABLES>"
     "</DATABASE></KORVANE>";
 
-// Row i's values, as every side writes them.
-QStringList rowValues(int i) {
-  return {QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("Benennung des Teils ") + QString::number(i),
-          QString::number(i % 100), QStringLiteral("ST"), QString::number(i % 1000),
-          QStringLiteral("Bemerkung ") + QString::number(i), QStringLiteral("20261212")};
-}
-const QStringList kFields{"TEILNR", "BENENNUNG", "MENGE", "EINHEIT", "POS", "BEMERKUNG", "T_STAMP"};
 
-struct Round {
-  double insert = 1e300;
-  double read = 1e300;
-  void keepBest(const Round& other) {
-    insert = std::min(insert, other.insert);
-    read = std::min(read, other.read);
-  }
-};
 
 class Bench {
  public:
@@ -98,38 +86,7 @@ class Bench {
 
   Round driverRound(int rows) {
     auto driver = freshTable();
-    Round r;
-    QElapsedTimer timer;
-    timer.start();
-    driver->BeginTransaction();
-    TOrlRecords records;
-    for (int i = 0; i < rows; ++i) {
-      auto record = std::make_unique<TOrlRecord>();
-      const QStringList values = rowValues(i);
-      for (int c = 0; c < kColumns; ++c) record->SetValue(kFields.at(c), values.at(c));
-      records.Add(std::move(record));
-      if (records.Count() == 1000 || i == rows - 1) {
-        driver->InsertRecords(kTable, records, QString());
-        records.Clear();
-      }
-    }
-    driver->Commit();
-    r.insert = msSince(timer);
-
-    timer.restart();
-    qint64 length = 0;
-    int count = 0;
-    DbQuery* query = driver->CreateAbfrageAll(kTable, {}, 0);
-    TOrlRecord read;
-    for (; !driver->QueryEof(query); driver->QueryNext(query)) {
-      driver->QueryReadRecord(query, read);
-      for (int c = 0; c < read.FieldCount(); ++c) length += read.GetField(c)->Value().size();
-      ++count;
-    }
-    driver->FreeQuery(query);
-    r.read = msSince(timer);
-    if (count != rows || length == 0) throw std::runtime_error("the driver read too few rows");
-    return r;
+    return driverbench::driverRound(*driver, kTable, rows);
   }
 
   Round plainRound(int rows) {

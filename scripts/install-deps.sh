@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev zip unzip libpugixml-dev libgcrypt20-dev libsqlite3-dev
   default-jdk-headless libh2-java
   libmariadb-dev mariadb-server mariadb-client
-  unixodbc-dev odbc-mariadb
+  unixodbc-dev odbc-mariadb tdsodbc
   desktop-file-utils
   # rsync is the benchmarks' second peer of the copy.
   rsync

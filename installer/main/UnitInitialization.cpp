@@ -1,12 +1,15 @@
 #include "installer/main/UnitInitialization.h"
 
 #include "config/store/OrlConfigFastDomXml.h"
+#include "database/drivers/ado/ui/DialogADOConfig.h"
 #include "database/drivers/h2/OrlDbsDataH2LockObject.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/exchange/OrlFunctions.h"
+#include "database/drivers/mssql/OrlDbsDataADOMSSQL.h"
+#include "database/drivers/mssql/ui/DialogADOMSSQLConfig.h"
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "database/drivers/oracle/OrlDbsDataSQLOracleNative.h"
@@ -67,7 +70,12 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       // The Oracle driver; without an Oracle client on the machine it says so when chosen.
       {"OrlDbsDataSQLOracleNative", InitializeOrlDbsDataSQLOracleNative, {}},
       {"DialogOracleConfigNative", InitializeDialogOracleConfigNative, {}},
+      // The SQL Server driver over ODBC (Microsoft's ODBC driver, else FreeTDS).
+      {"OrlDbsDataADOMSSQL", InitializeOrlDbsDataADOMSSQL, {}},
+      {"DialogADOMSSQLConfig", InitializeDialogADOMSSQLConfig, {}},
       {"FDialogH2Config", InitializeFDialogH2Config, {}},
+      // The settings dialog of the ADO driver base, for the drivers built on it.
+      {"DialogADOConfig", InitializeDialogADOConfig, {}},
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;

@@ -1,11 +1,34 @@
 #include "database/core/ui/OrlConfigureForm.h"
 
 #include "database/core/OrlDbsData.h"
+
 #include "foundation/base/DialogService.h"
 #include "foundation/ui/VQButtonPanel.h"
 
+#include <QCompleter>
+#include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
+
+void TDropDownComboBox::showPopup() {
+  if (OnDropDown) OnDropDown();
+  QComboBox::showPopup();
+}
+
+TDropDownComboBox* NewDropDownComboBox(QWidget* parent, const char* name) {
+  auto* box = new TDropDownComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->completer()->setCompletionMode(QCompleter::InlineCompletion);
+  return box;
+}
+
+QLabel* NewNamedLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* shown = new QLabel(text, parent);
+  shown->setObjectName(QString::fromLatin1(name));
+  return shown;
+}
 
 TConfigureForm::TConfigureForm(QObject* owner) : TOrlForm(owner) {
   setObjectName(QStringLiteral("ConfigureForm"));

@@ -10,11 +10,30 @@
 #include "config/forms/OrlForms.h"
 #include "database/core/OrlDbsDrivers.h"
 
+#include <QComboBox>
 #include <QString>
 
 #include <functional>
 
+class QLabel;
 class TVQButtonPanel;
+
+// A combo box that tells before its list drops down (the settings dialogs fill their server and
+// database lists then).
+class TDropDownComboBox final : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TDropDownComboBox(QWidget* parent) : QComboBox(parent) {}
+  std::function<void()> OnDropDown;
+  void showPopup() override;
+  // The list drops down for real (showPopup without the hook).
+  void ShowList() { QComboBox::showPopup(); }
+};
+
+// The settings dialogs' server and database boxes: editable, completing inline, adding nothing
+// to their lists.
+TDropDownComboBox* NewDropDownComboBox(QWidget* parent, const char* name);
+QLabel* NewNamedLabel(QWidget* parent, const char* name, const QString& text);
 
 // Called by a dialog's login-information button instead of the login-information form; kind 1
 // from the SQL Server dialog, 0 from the others.

@@ -8,7 +8,6 @@
 #include "foundation/ui/_4forms.h"
 
 #include <QCheckBox>
-#include <QCompleter>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,27 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-void TDropDownComboBox::showPopup() {
-  if (OnDropDown) OnDropDown();
-  QComboBox::showPopup();
-}
-
 namespace {
-
-TDropDownComboBox* comboBox(QWidget* parent, const char* name) {
-  auto* box = new TDropDownComboBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->completer()->setCompletionMode(QCompleter::InlineCompletion);
-  return box;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-  auto* shown = new QLabel(text, parent);
-  shown->setObjectName(QString::fromLatin1(name));
-  return shown;
-}
 
 // A database drop-down runs one at a time, over every dialog of this kind: the login dialog it
 // may show processes messages, which could start another.
@@ -58,29 +37,29 @@ TDialogMySQLDACConfig::TDialogMySQLDACConfig(QObject* owner, TOrlDbsDataBaseMySQ
   panelLayout->addWidget(group);
   auto* grid = new QGridLayout(group);
 
-  edtServer_ = comboBox(group, "edtServer");
+  edtServer_ = NewDropDownComboBox(group, "edtServer");
   edtPort_ = new QSpinBox(group);
   edtPort_->setObjectName(QStringLiteral("edtPort"));
   edtPort_->setRange(0, 100000);
   edtPort_->setValue(kMySQLDefaultPort);
-  edtDatabase_ = comboBox(group, "edtDatabase");
+  edtDatabase_ = NewDropDownComboBox(group, "edtDatabase");
   cbxSupportTransaction_ = new QCheckBox(QStringLiteral("!!Transaktionsunterstützung"), group);
   cbxSupportTransaction_->setObjectName(QStringLiteral("cbxSupportTransaction"));
   lblDatasPerTransactions_ =
-      label(group, "lblDatasPerTransactions", QStringLiteral("!!Anzahl der maximalen Datensätze pro Transaktion"));
+      NewNamedLabel(group, "lblDatasPerTransactions", QStringLiteral("!!Anzahl der maximalen Datensätze pro Transaktion"));
   lblDatasPerTransactions_->setWordWrap(true);
   editMaxTransaktion_ = new QSpinBox(group);
   editMaxTransaktion_->setObjectName(QStringLiteral("EditMaxTransaktion"));
   editMaxTransaktion_->setRange(0, 10000000);
-  lblUnlimited_ = label(group, "lblUnlimited", QStringLiteral("!!0 = unbegrenzt"));
+  lblUnlimited_ = NewNamedLabel(group, "lblUnlimited", QStringLiteral("!!0 = unbegrenzt"));
   buttonLoginInfos_ = new QPushButton(QStringLiteral("!!Anmeldeinformationen"), group);
   buttonLoginInfos_->setObjectName(QStringLiteral("ButtonLoginInfos"));
 
-  grid->addWidget(label(group, "Label3", QStringLiteral("!!Server:")), 0, 0);
+  grid->addWidget(NewNamedLabel(group, "Label3", QStringLiteral("!!Server:")), 0, 0);
   grid->addWidget(edtServer_, 0, 1, 1, 2);
-  grid->addWidget(label(group, "ElLabel1", QStringLiteral("!!Port:")), 1, 0);
+  grid->addWidget(NewNamedLabel(group, "ElLabel1", QStringLiteral("!!Port:")), 1, 0);
   grid->addWidget(edtPort_, 1, 1);
-  grid->addWidget(label(group, "Label4", QStringLiteral("!!Datenbank:")), 2, 0);
+  grid->addWidget(NewNamedLabel(group, "Label4", QStringLiteral("!!Datenbank:")), 2, 0);
   grid->addWidget(edtDatabase_, 2, 1, 1, 2);
   grid->addWidget(cbxSupportTransaction_, 3, 0, 1, 3);
   grid->addWidget(lblDatasPerTransactions_, 4, 0, 1, 3);

@@ -22,17 +22,6 @@ class QSpinBox;
 class QTimer;
 class TOrlDbsDataBaseMySQLDAC;
 
-// A combo box that tells before its list drops down.
-class TDropDownComboBox final : public QComboBox {
-  Q_OBJECT
- public:
-  explicit TDropDownComboBox(QWidget* parent) : QComboBox(parent) {}
-  std::function<void()> OnDropDown;
-  void showPopup() override;
-  // The list drops down for real (showPopup without the hook).
-  void ShowList() { QComboBox::showPopup(); }
-};
-
 class TDialogMySQLDACConfig final : public TConfigureForm {
   Q_OBJECT
  public:

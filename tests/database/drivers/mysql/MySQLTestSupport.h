@@ -10,6 +10,7 @@
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/contract/DbsDriverContract.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/ScriptedLoginDialogs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,27 +21,7 @@
 
 namespace testsupport {
 
-// Answers the login dialogs with the queued logins, then with the standing one (or cancels
-// without one), and counts them.
-class ScriptedMySQLLogin final : public ILoginDialogService {
- public:
-  bool ServerLogin(const QString&, const QString&, const QString&, QString& user, QString& password) override {
-    ++shown;
-    std::optional<std::pair<QString, QString>> given = answer;
-    if (!queued.isEmpty()) given = queued.takeFirst();
-    if (!given) return false;
-    user = given->first;
-    password = given->second;
-    return true;
-  }
-  bool AliasLogin(const QString& caption, const QString&, QString& user, QString& password) override {
-    return ServerLogin(caption, QString(), QString(), user, password);
-  }
-
-  QList<std::optional<std::pair<QString, QString>>> queued;
-  std::optional<std::pair<QString, QString>> answer;
-  int shown = 0;
-};
+using ScriptedMySQLLogin = ScriptedLoginDialogs;
 
 // The login of the server's password user in force while it lives.
 struct MySQLLoginScope {

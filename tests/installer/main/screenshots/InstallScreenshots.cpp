@@ -3,13 +3,15 @@
 //   orl_install_screenshots <output folder> [language code ...]   (default: EN DE)
 //
 // writes InstallStartScreen-<code>.png, the start screen, MySQLSettings-<code>.png and
-// OracleSettings-<code>.png, the MySQL and Oracle drivers' settings dialogs of the network
+// OracleSettings-<code>.png and SqlServerSettings-<code>.png, the MySQL, Oracle and SQL Server drivers'
+// settings dialogs of the network
 // installation, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
 // main window over a sample medium, walked with Next from the first page to that page, with the
 // navigation strip as that page has it; the success and failure pages as the only page of their
 // list.
 
 #include "database/core/OrlDbsDrivers.h"
+#include "database/drivers/mssql/ui/DialogADOMSSQLConfig.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "database/drivers/oracle/ui/DialogOracleConfigNative.h"
 #include "foundation/translation/OrlTrans.h"
@@ -234,11 +236,30 @@ void drawOracleSettings(const QString& scene) {
   dialog.ShowModal();
 }
 
+// The SQL Server driver's settings dialog as the network installation shows it.
+void drawSqlServerSettings(const QString& scene) {
+  TDialogADOMSSQLConfig dialog(nullptr, nullptr);
+  dialog.SetValueById(csServer, QStringLiteral("DBSRV\\CATALOGUE,1433"));
+  dialog.SetValueById(csDatabase, QStringLiteral("parts_catalogue"));
+  dialog.SetValueById(csMaxTransactionRows, QStringLiteral("10000"));
+  dialog.SetValueById(csNetworkLibrary, QStringLiteral("dbmssocn"));
+  dialog.SetValueById(csSnapshotIsolation, QStringLiteral("1"));
+  dialog.SetValueById(csVarCharMax, QStringLiteral("1"));
+  dialog.SetPersistStringTypeIndex(0);
+  screenshots::WhenShown<TDialogADOMSSQLConfig>([scene](TDialogADOMSSQLConfig* shown) {
+    screenshots::Save(shown, scene);
+    shown->CancelClick();
+  });
+  dialog.ShowModal();
+}
+
 int main(int argc, char** argv) {
   return screenshots::RunScreenshots(argc, argv,
                                      {{QStringLiteral("InstallStartScreen"), [] { drawStartScreen(QStringLiteral("InstallStartScreen")); }},
                                       {QStringLiteral("MySQLSettings"), [] { drawMySQLSettings(QStringLiteral("MySQLSettings")); }},
                                       {QStringLiteral("OracleSettings"), [] { drawOracleSettings(QStringLiteral("OracleSettings")); }},
+                                      {QStringLiteral("SqlServerSettings"),
+                                       [] { drawSqlServerSettings(QStringLiteral("SqlServerSettings")); }},
                                       {QStringLiteral("InstallPageWelcome"), [] { drawPage(QStringLiteral("InstallPageWelcome"), TWizardPage::Welcome); }},
                                       {QStringLiteral("InstallPageViewerSprache"),
                                        [] { drawPage(QStringLiteral("InstallPageViewerSprache"), TWizardPage::ViewerSprache); }},

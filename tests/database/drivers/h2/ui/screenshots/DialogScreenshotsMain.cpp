@@ -1,7 +1,9 @@
 // The screenshot program (tests/foundation/ui/screenshots/DialogScreenshots.h) with the scenes of
-// every layer, the H2 driver's settings dialog last.
+// every layer, the settings dialogs of the ADO driver base and of the H2 driver last.
 
 #include "config/store/OrlConfigExe.h"
+#include "database/drivers/ado/OrlDbsDataADO.h"
+#include "database/drivers/ado/ui/DialogADOConfig.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/ui/FDialogH2Config.h"
 
@@ -39,12 +41,28 @@ void h2Settings() {
   dialog.ShowModal();
 }
 
+// The ADO driver base's dialog with a connection string as a dialect driver would keep it.
+void adoSettings() {
+  TOrlDbsDataBaseADO driver(std::make_shared<TAdoFakeServer>()->Factory());
+  driver.SetConnectionString(
+      QStringLiteral("Driver={FreeTDS};Server=db1.example.org;Database=Katalog;TDS_Version=7.4;ClientCharset=UTF-8"));
+  driver.SetMaxTransactionRows(10000);
+  TDialogADOConfig dialog(nullptr, &driver);
+  dialog.LoadSettings();
+  screenshots::WhenShown<TDialogADOConfig>([](TDialogADOConfig* shown) {
+    screenshots::Save(shown, QStringLiteral("ADOSettings"));
+    shown->CancelClick();
+  });
+  dialog.ShowModal();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QList<screenshots::Scene> scenes = screenshots::FoundationScenes();
   scenes += screenshots::ConfiguredFormScenes();
   scenes += screenshots::DatabaseScenes();
+  scenes.append({QStringLiteral("ADOSettings"), adoSettings});
   scenes.append({QStringLiteral("H2Settings"), h2Settings});
   return screenshots::RunScreenshots(argc, argv, scenes);
 }
