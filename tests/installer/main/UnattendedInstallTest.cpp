@@ -1283,14 +1283,17 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     {
       Catalogue catalogue(medium + QStringLiteral("/Orl.vqk"));
       catalogue.database.SetActive(true);
-      TOrlDataBaseDescription description;
-      catalogue.config.AssignDatabaseDescriptionTo(description);
-      catalogue.database.CreateTables(description, OldUserTables(), false, nullptr, QString(), nullptr, 0);
-      for (const UserRow& row : userRows()) {
-        TOrlRecord record;
-        for (qsizetype i = 0; i < row.names.size(); ++i) record.SetValue(row.names.at(i), row.values.at(i));
-        catalogue.database.InsertRecord(QLatin1String(row.table), record, nullptr, QString());
+      // Parts of the catalogue (the user's own tables live beside each installation, not on the
+      // medium), with apostrophes and letters beyond ASCII.
+      TOrlRecords parts;
+      for (int i = 1; i <= 40; ++i) {
+        auto row = std::make_unique<TOrlRecord>();
+        row->SetValue(QStringLiteral("M_MATNR"), QStringLiteral("M-%1 'Ø'").arg(i));
+        row->SetValue(QStringLiteral("M_VER"), QStringLiteral("1"));
+        row->SetValue(QStringLiteral("M_BESTNR"), QStringLiteral("B-%1 Grüße").arg(i));
+        parts.Add(std::move(row));
       }
+      catalogue.database.InsertRecords(QStringLiteral("MAT"), parts, nullptr, QString());
       delivered = rowCounts(catalogue.database, catalogue.config);
     }
     TOrlConfigExe install;
@@ -1332,7 +1335,7 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
 
 TEST_F(UnattendedNetworkInstallOnMySQL, TheCatalogueGoesIntoTheServerAndAStoppedServerEndsWithTwoLosingNothing) {
   makeNetworkMedium();
-  ASSERT_TRUE(delivered.contains(QStringLiteral("NOTIZ=1"))) << delivered.join(u' ').toStdString();
+  ASSERT_TRUE(delivered.contains(QStringLiteral("MAT=40"))) << delivered.join(u' ').toStdString();
   Run run = install(QStringLiteral("2"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
   EXPECT_EQ(targetRowCounts(), delivered);
