@@ -143,7 +143,11 @@ TFormInstOptionenWizard::TFormInstOptionenWizard(QObject* owner) : TOrlForm(owne
   FormCreate();
 }
 
-TFormInstOptionenWizard::~TFormInstOptionenWizard() = default;
+TFormInstOptionenWizard::~TFormInstOptionenWizard() {
+  // The driver's settings panel lies in a step page that goes before the properties page does:
+  // the settings form takes it back while both are there.
+  if (PropertiesPage != nullptr) PropertiesPage->ReleaseSettingsForm();
+}
 
 void TFormInstOptionenWizard::FormCreate() {
   DeliveredConfig = std::make_unique<TOrlConfigExe>();
