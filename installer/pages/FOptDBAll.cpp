@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include "installer/base/InstPagePanel.h"
+
 #include <QVBoxLayout>
 
 namespace {
@@ -144,14 +146,7 @@ void TFormOptDBAll::CheckSaved(bool& saved) {
 void TFormOptDBAll::MarkSaved() { StoredType = SelectedType(); }
 
 void TFormOptDBAll::ShowInHost(QWidget* host) {
-  if (host != nullptr) {
-    PanelMain->setParent(host);
-    if (host->layout() != nullptr) host->layout()->addWidget(PanelMain);
-  } else {
-    PanelMain->setParent(this);
-    layout()->addWidget(PanelMain);
-  }
-  PanelMain->show();
+  LendPanel(PanelMain, host, this);
 }
 
 void TFormOptDBAll::RadioGroupTypClick() {

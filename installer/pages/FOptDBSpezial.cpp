@@ -3,6 +3,8 @@
 #include "database/core/OrlDbs.h"
 #include "database/core/ui/OrlConfigureForm.h"
 
+#include "installer/base/InstPagePanel.h"
+
 #include <QVBoxLayout>
 
 TFormOptDBSpezial::TFormOptDBSpezial(QObject* owner) : TVeldraOptForm(owner) {
@@ -51,14 +53,7 @@ void TFormOptDBSpezial::SetWizardActive(bool active) {
 }
 
 void TFormOptDBSpezial::ShowInHost(QWidget* host) {
-  if (host != nullptr) {
-    PanelMain->setParent(host);
-    if (host->layout() != nullptr) host->layout()->addWidget(PanelMain);
-  } else {
-    PanelMain->setParent(this);
-    layout()->addWidget(PanelMain);
-  }
-  PanelMain->show();
+  LendPanel(PanelMain, host, this);
 }
 
 void TFormOptDBSpezial::SetServerDefaults(const QString& dataPath, const QString& port, const QString& host,

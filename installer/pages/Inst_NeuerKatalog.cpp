@@ -12,6 +12,7 @@
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQTitle.h"
 #include "foundation/ui/_4forms.h"
+#include "installer/base/InstPagePanel.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/pages/FOptDBAll.h"
 #include "installer/pages/FOptDBSpezial.h"
@@ -217,15 +218,8 @@ void TFormInstOptionenWizard::FormShow() {
 }
 
 void TFormInstOptionenWizard::ShowInHost(QWidget* host) {
-  if (host != nullptr) {
-    SetUpH2Service();
-    PanelMain->setParent(host);
-    if (host->layout() != nullptr) host->layout()->addWidget(PanelMain);
-  } else {
-    PanelMain->setParent(this);
-    layout()->addWidget(PanelMain);
-  }
-  PanelMain->show();
+  if (host != nullptr) SetUpH2Service();
+  LendPanel(PanelMain, host, this);
 }
 
 void TFormInstOptionenWizard::SetUpH2Service() {

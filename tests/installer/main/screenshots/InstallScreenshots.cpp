@@ -150,6 +150,19 @@ void drawExternalInstallersPage(const QString& name) {
   screenshots::Save(&window, name);
 }
 
+// Shows the window with the page as the only page of its list; false when there is no page.
+bool showAsOnlyPage(TOrlInstallForm& window, TInstBaseForm* page) {
+  if (page == nullptr || window.DlgList() == nullptr) return false;
+  window.show();
+  QCoreApplication::processEvents();
+  page->SetHost(&window);
+  window.DlgList()->Clear();
+  window.DlgList()->Add(page);
+  window.DlgList()->CurrentIndex = 0;
+  window.ShowCurrentPage();
+  return true;
+}
+
 // A page of the success phase (the SVG viewer page, the success and failure pages), shown as the
 // only page of its list, as the window shows it after the copy. The installation folder is the
 // temporary medium, where a page that works writes its install log.
@@ -160,14 +173,7 @@ void drawSinglePage(const QString& name, TWizardPage role) {
   TOrlInstallForm& window = *made;
   SetInstallParam(QStringLiteral("INSTDIR"), medium.path(), QStringLiteral("0"));
   TInstBaseForm* page = window.Page(role);
-  if (page == nullptr || window.DlgList() == nullptr) return;
-  window.show();
-  QCoreApplication::processEvents();
-  page->SetHost(&window);
-  window.DlgList()->Clear();
-  window.DlgList()->Add(page);
-  window.DlgList()->CurrentIndex = 0;
-  window.ShowCurrentPage();
+  if (!showAsOnlyPage(window, page)) return;
   // Twice: a page that works posts its start to itself when it is laid out.
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
@@ -218,14 +224,7 @@ void drawCopyDbPage(const QString& name) {
   TOrlInstallForm& window = *made;
   SetInstallParam(QStringLiteral("INSTDIR"), QStringLiteral("/opt/Korvane/Catalogue"), QStringLiteral("0"));
   auto* page = qobject_cast<TCopyDbDLG*>(window.Page(TWizardPage::CopyDb));
-  if (page == nullptr || window.DlgList() == nullptr) return;
-  window.show();
-  QCoreApplication::processEvents();
-  page->SetHost(&window);
-  window.DlgList()->Clear();
-  window.DlgList()->Add(page);
-  window.DlgList()->CurrentIndex = 0;
-  window.ShowCurrentPage();
+  if (page == nullptr || !showAsOnlyPage(window, page)) return;
   QCoreApplication::removePostedEvents(page);
   page->Started = true;
   page->ExportFolder = QStringLiteral("/opt/Korvane/Catalogue/DBExport");
