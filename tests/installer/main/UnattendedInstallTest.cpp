@@ -291,12 +291,13 @@ TEST_F(UnattendedInstall, TheModeNumberChoosesTheInstallation) {
     EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Data"), QString()),
               row.dataCopied ? installed(QStringLiteral("DATA")) : medium + QStringLiteral("/DATA"));
     if (QByteArray(row.mode) == "2") {
-      // An update of a network installation sets up the H2 database service.
-      EXPECT_TRUE(systemctlCalls().filter(QStringLiteral(" start ")).isEmpty());
+      // A first network installation sets up the H2 database service; an update stops it around
+      // the copy and starts it again.
+      const QRegularExpression start(QStringLiteral(" start --no-block KorvaneH2CDDatabaseService\\d+\\.service$"));
+      EXPECT_EQ(systemctlCalls().filter(start).size(), 1) << systemctlCalls().join(u'|').toStdString();
       const Run update = install(QString::fromLatin1(row.mode));
       EXPECT_EQ(update.exitCode, 0) << update.error.toStdString();
-      EXPECT_EQ(systemctlCalls().filter(QRegularExpression(QStringLiteral(" start --no-block KorvaneH2CDDatabaseService\\d+\\.service$"))).size(), 1)
-          << systemctlCalls().join(u'|').toStdString();
+      EXPECT_EQ(systemctlCalls().filter(start).size(), 2) << systemctlCalls().join(u'|').toStdString();
       EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
       // A service that does not start fails the run, with the manager's reason in the log.
       for (const QString& state : QDir(systemctlDir).entryList({QStringLiteral("*.state")}))
