@@ -38,6 +38,13 @@ void ShowClosingPageButtons(TInstBaseForm* host) {
   host->SetNavButtonState(32, true, true);
 }
 
+void LendPanel(QWidget* panel, QWidget* host, QWidget* home) {
+  QWidget* target = host != nullptr ? host : home;
+  panel->setParent(target);
+  if (target->layout() != nullptr) target->layout()->addWidget(panel);
+  panel->show();
+}
+
 QLabel* MakePageLabel(const QString& name, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);

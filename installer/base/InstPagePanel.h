@@ -21,6 +21,10 @@ struct TInstPagePanel {
 // empty body with the page's margins.
 TInstPagePanel MakeInstPagePanel(QWidget* page);
 
+// Moves a form's panel into the host's layout (or onto the host), or back into its home widget's
+// layout for nullptr: how forms lend their panels to the page that shows them.
+void LendPanel(QWidget* panel, QWidget* host, QWidget* home);
+
 // A label of a page's text: named, wrapped, from the top left of its place.
 QLabel* MakePageLabel(const QString& name, QWidget* parent);
 

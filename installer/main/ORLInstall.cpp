@@ -37,6 +37,7 @@
 #include "installer/steps/inst_CdSatzCopyFileDlg.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
 #include "installer/pages/inst_VolCheckDLG.h"
+#include "installer/pages/inst_VQNetCopyDB.h"
 #include "installer/pages/inst_VqAfterCopyDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
@@ -154,6 +155,7 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstAfterCopyDlg(&owner); };
   pages[std::size_t(TWizardPage::Good)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstGoodDlg(&owner); };
   pages[std::size_t(TWizardPage::Bad)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstBadDLg(&owner); };
+  pages[std::size_t(TWizardPage::CopyDb)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TCopyDbDLG(&owner); };
   return pages;
 }
 
@@ -614,6 +616,9 @@ void TOrlInstallForm::RunUnattended(int mode) {
       addPage(TWizardPage::Extern);
     }
     addPage(TWizardPage::AfterCopy);
+    // A network installation copies its catalogue into the database the configuration names.
+    const bool network = selectModeNumber == QLatin1String("2") && Page(TWizardPage::CopyDb) != nullptr;
+    if (network) addPage(TWizardPage::CopyDb);
     Paneldlg->hide();
     EnterAllPages();
     setCursor(Qt::WaitCursor);
@@ -626,6 +631,8 @@ void TOrlInstallForm::RunUnattended(int mode) {
       std::fprintf(stderr, "install: no file could be installed into %s; see %s.\n", qPrintable(GetInstDir()),
                    qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
     if (failures.Message().isEmpty() && installed) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
+    if (failures.Message().isEmpty() && installed && network && GetInstErrorFlag() == kZero)
+      SendWindowMessage(Page(TWizardPage::CopyDb), WM_NETDB_START_EXPORT, 0, std::max(mode, 1));
     if (failures.Message().isEmpty() && installed && external)
       SendWindowMessage(Page(TWizardPage::Extern), WM_INST_RUN_EXTERNAL_INSTALLERS, 1, mode);
     SetInstallParam(QStringLiteral("STARTAFTERINST"), QString(), kOne);

@@ -9,6 +9,7 @@
 #include "foundation/system/_4process.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
+#include "installer/steps/inst_CopySteps.h"
 #include "platform/PathConvention.h"
 #include "platform/ServiceControl.h"
 
@@ -411,6 +412,18 @@ void RemoveH2ServiceStep(const QString& installFolder) {
   recordingFailures(installFolder, [](const QString& folder) { RemoveH2Service(folder); });
 }
 
+QStringList H2ServiceFiles(const QString& installFolder) {
+  TWrapperConfig config;
+  config.LoadFromJavaEnv(H2ServiceJavaEnv(installFolder));
+  const QString conf = config.GetConfFileName();
+  if (conf.isEmpty() || !QFileInfo(platform::toFileSystemPath(conf)).isFile()) return {};
+  return {conf};
+}
+
 void UpdateH2ServiceStep(const QString& installFolder) {
-  recordingFailures(installFolder, [](const QString& folder) { UpdateH2Service(folder); });
+  recordingFailures(installFolder, [](const QString& folder) {
+    UpdateH2Service(folder);
+    // The service's files belong to the installation like the copied ones.
+    RecordInUninstallLog(H2ServiceFiles(folder));
+  });
 }

@@ -14,6 +14,7 @@
 #include "foundation/base/_4Arrays.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 struct ServiceDefinition;
@@ -90,7 +91,12 @@ bool RemoveH2Service(const QString& installFolder);
 // The port of the existing configuration, "9092" by default.
 void GetH2ServicePort(const QString& installFolder, QString& port);
 
-// The copy page's steps around an update in network mode: the routines above, a failure recorded
-// as an "Error" entry of the install log (the service's name and the reason) with INSTERROR set.
+// The files the set-up writes for the installation's service ("wrapper.conf"), where they exist.
+QStringList H2ServiceFiles(const QString& installFolder);
+
+// The copy page's steps around an update in network mode and the network database page's set-up:
+// the routines above, a failure recorded as an "Error" entry of the install log (the service's
+// name and the reason) with INSTERROR set. The update records the service's files in the uninstall
+// log.
 void RemoveH2ServiceStep(const QString& installFolder);
 void UpdateH2ServiceStep(const QString& installFolder);

@@ -9,12 +9,14 @@
 #include "database/core/OrlDbsExe.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/exchange/ConvertOldUserData.h"
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -296,12 +298,13 @@ TEST_F(UnattendedInstall, TheModeNumberChoosesTheInstallation) {
     EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Data"), QString()),
               row.dataCopied ? installed(QStringLiteral("DATA")) : medium + QStringLiteral("/DATA"));
     if (QByteArray(row.mode) == "2") {
-      // An update of a network installation sets up the H2 database service.
-      EXPECT_TRUE(systemctlCalls().filter(QStringLiteral(" start ")).isEmpty());
+      // A first network installation sets up the H2 database service; an update stops it around
+      // the copy and starts it again.
+      const QRegularExpression start(QStringLiteral(" start --no-block KorvaneH2CDDatabaseService\\d+\\.service$"));
+      EXPECT_EQ(systemctlCalls().filter(start).size(), 1) << systemctlCalls().join(u'|').toStdString();
       const Run update = install(QString::fromLatin1(row.mode));
       EXPECT_EQ(update.exitCode, 0) << update.error.toStdString();
-      EXPECT_EQ(systemctlCalls().filter(QRegularExpression(QStringLiteral(" start --no-block KorvaneH2CDDatabaseService\\d+\\.service$"))).size(), 1)
-          << systemctlCalls().join(u'|').toStdString();
+      EXPECT_EQ(systemctlCalls().filter(start).size(), 2) << systemctlCalls().join(u'|').toStdString();
       EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
       // A service that does not start fails the run, with the manager's reason in the log.
       for (const QString& state : QDir(systemctlDir).entryList({QStringLiteral("*.state")}))
@@ -1308,6 +1311,117 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   const Found served = userRowsFound();
   EXPECT_EQ(served.rows, local.rows);
   EXPECT_EQ(served.attachment, attachment());
+}
+
+}  // namespace
+
+namespace {
+
+// An unattended network installation whose installation configuration names a MySQL target: the
+// medium's H2 catalogue goes into a database of a throw-away MariaDB server.
+class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
+ protected:
+  void SetUp() override {
+    UnattendedUpdateOfAnH2Catalogue::SetUp();
+    if (IsSkipped()) return;
+    InitializeOrlDbsDataMySQLDAC();
+    server = std::make_unique<testsupport::MariaDbServer>();
+    server->recreateDatabase(QStringLiteral("orl_net"));
+  }
+  // The medium's catalogue with rows in its tables, and the target in the installation
+  // configuration with its login stored.
+  void makeNetworkMedium() {
+    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+    {
+      Catalogue catalogue(medium + QStringLiteral("/Orl.vqk"));
+      catalogue.database.SetActive(true);
+      // Parts of the catalogue (the user's own tables live beside each installation, not on the
+      // medium), with apostrophes and letters beyond ASCII.
+      TOrlRecords parts;
+      for (int i = 1; i <= 40; ++i) {
+        auto row = std::make_unique<TOrlRecord>();
+        row->SetValue(QStringLiteral("M_MATNR"), QStringLiteral("M-%1 'Ø'").arg(i));
+        row->SetValue(QStringLiteral("M_VER"), QStringLiteral("1"));
+        row->SetValue(QStringLiteral("M_BESTNR"), QStringLiteral("B-%1 Grüße").arg(i));
+        parts.Add(std::move(row));
+      }
+      catalogue.database.InsertRecords(QStringLiteral("MAT"), parts, nullptr, QString());
+      delivered = rowCounts(catalogue.database, catalogue.config);
+    }
+    TOrlConfigExe install;
+    ASSERT_TRUE(install.OpenFile(medium + QStringLiteral("/Install.cfg"), true));
+    const QString key = QStringLiteral("INSTALL\\NETDATABASE\\");
+    install.BeginCache();
+    install.WriteString(key + QStringLiteral("TYP"), QStringLiteral("MySQLNative"));
+    install.WriteString(key + QStringLiteral("MySQLNative\\Host"), server->host());
+    install.WriteString(key + QStringLiteral("MySQLNative\\Database"), QStringLiteral("orl_net"));
+    install.WriteInteger(key + QStringLiteral("MySQLNative\\Port"), server->port());
+    install.WriteBool(key + QStringLiteral("MySQLNative\\SupportTransactions"), true);
+    install.WriteBool(key + QStringLiteral("MySQLNative\\LoginInfo\\Auto"), true);
+    install.WriteString(key + QStringLiteral("MySQLNative\\LoginInfo\\User"), server->user());
+    install.WriteDatabasePassword(key + QStringLiteral("MySQLNative\\LoginInfo\\Password"), server->password(), 1);
+    install.EndCache();
+  }
+  static QStringList rowCounts(TOrlDbsExe& database, TOrlConfig& config) {
+    QStringList counts;
+    const auto description = config.GetDatabaseDescription();
+    for (int i = 0; i < description->TableCount(); ++i) {
+      const QString table = description->GetTable(i)->Name;
+      TOrlRecords records;
+      const bool exists = database.TableExists(table);
+      if (exists) database.ReadAllRecords(records, table);
+      counts << table + u'=' + (exists ? QString::number(records.Count()) : QStringLiteral("missing"));
+    }
+    return counts;
+  }
+  QStringList targetRowCounts() {
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    catalogue.database.SetActiveEx(true, false, true);
+    if (!catalogue.database.GetActive()) return {QStringLiteral("<the target does not open>")};
+    return rowCounts(catalogue.database, catalogue.config);
+  }
+
+  std::unique_ptr<testsupport::MariaDbServer> server;
+  QStringList delivered;
+};
+
+TEST_F(UnattendedNetworkInstallOnMySQL, TheCatalogueGoesIntoTheServerAndAStoppedServerEndsWithTwoLosingNothing) {
+  makeNetworkMedium();
+  ASSERT_TRUE(delivered.contains(QStringLiteral("MAT=40"))) << delivered.join(u' ').toStdString();
+  Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(targetRowCounts(), delivered);
+  EXPECT_EQ(Catalogue(installed(QStringLiteral("Orl.vqk"))).config.GetDatabaseType(), QStringLiteral("MySQLNative"));
+  // The exchange files and the delivered settings went after the complete import.
+  EXPECT_TRUE(QDir(installed(QStringLiteral("DBExport"))).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  // The stored password is never told.
+  EXPECT_FALSE(run.error.contains(server->password())) << run.error.toStdString();
+  EXPECT_FALSE(contentOf(installed(QStringLiteral("Orl.vqk"))).contains(server->password().toUtf8()));
+
+  const QStringList before = tree(instDir);
+  const QByteArray catalogueBefore = contentOf(installed(QStringLiteral("DATA/catalogue.dat")));
+  server.reset();
+  run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QStringLiteral("Network database:"))) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QStringLiteral("not everything was installed"))) << run.error.toStdString();
+  for (const QString& file : before) EXPECT_TRUE(QFileInfo::exists(installed(file))) << file.toStdString();
+  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/catalogue.dat"))), catalogueBefore);
+  EXPECT_FALSE(logList(QStringLiteral("Errortext")).isEmpty());
+}
+
+TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  const Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  const QStringList units =
+      QDir(systemRoot() + QStringLiteral("/etc/systemd/system")).entryList({QStringLiteral("KorvaneH2CDDatabaseService*.service")}, QDir::Files);
+  EXPECT_EQ(units.size(), 1);
+  EXPECT_TRUE(logList(QStringLiteral("Files")).contains(installed(QStringLiteral("VQJava/h2/service/wrapper.conf"))))
+      << logList(QStringLiteral("Files")).join(u'|').toStdString();
+  // The delivered H2 catalogue stays where it is: nothing was exported.
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
 }
 
 }  // namespace

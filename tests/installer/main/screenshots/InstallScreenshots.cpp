@@ -2,18 +2,27 @@
 //
 //   orl_install_screenshots <output folder> [language code ...]   (default: EN DE)
 //
-// writes InstallStartScreen-<code>.png, the start screen, MySQLSettings-<code>.png and
-// OracleSettings-<code>.png and SqlServerSettings-<code>.png, the MySQL, Oracle and SQL Server drivers'
-// settings dialogs of the network
-// installation, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
+// writes InstallStartScreen-<code>.png, the start screen, MySQLSettings-<code>.png,
+// OracleSettings-<code>.png and SqlServerSettings-<code>.png, the MySQL, Oracle and SQL Server
+// drivers' settings dialogs of the network installation, NetworkWizard<step>-<code>.png, the
+// network options wizard's three steps, InstallPageCopyDb-<code>.png, the network database page
+// during its export, and InstallPage<role>-<code>.png for every page of the interactive wizard that exists: the
 // main window over a sample medium, walked with Next from the first page to that page, with the
 // navigation strip as that page has it; the success and failure pages as the only page of their
 // list.
 
 #include "database/core/OrlDbsDrivers.h"
+#include "config/store/OrlConfigExe.h"
+#include "database/core/OrlDbsExe.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/ui/FDialogH2Config.h"
 #include "database/drivers/mssql/ui/DialogADOMSSQLConfig.h"
+#include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
 #include "database/drivers/oracle/ui/DialogOracleConfigNative.h"
+#include "installer/pages/FOptDBAll.h"
+#include "installer/pages/Inst_NeuerKatalog.h"
+#include "installer/pages/inst_VQNetCopyDB.h"
 #include "foundation/translation/OrlTrans.h"
 #include "installer/main/ORLInstall.h"
 #include "installer/pages/inst_ModeDLG.h"
@@ -145,6 +154,19 @@ void drawExternalInstallersPage(const QString& name) {
   screenshots::Save(&window, name);
 }
 
+// Shows the window with the page as the only page of its list; false when there is no page.
+bool showAsOnlyPage(TOrlInstallForm& window, TInstBaseForm* page) {
+  if (page == nullptr || window.DlgList() == nullptr) return false;
+  window.show();
+  QCoreApplication::processEvents();
+  page->SetHost(&window);
+  window.DlgList()->Clear();
+  window.DlgList()->Add(page);
+  window.DlgList()->CurrentIndex = 0;
+  window.ShowCurrentPage();
+  return true;
+}
+
 // A page of the success phase (the SVG viewer page, the success and failure pages), shown as the
 // only page of its list, as the window shows it after the copy. The installation folder is the
 // temporary medium, where a page that works writes its install log.
@@ -155,14 +177,7 @@ void drawSinglePage(const QString& name, TWizardPage role) {
   TOrlInstallForm& window = *made;
   SetInstallParam(QStringLiteral("INSTDIR"), medium.path(), QStringLiteral("0"));
   TInstBaseForm* page = window.Page(role);
-  if (page == nullptr || window.DlgList() == nullptr) return;
-  window.show();
-  QCoreApplication::processEvents();
-  page->SetHost(&window);
-  window.DlgList()->Clear();
-  window.DlgList()->Add(page);
-  window.DlgList()->CurrentIndex = 0;
-  window.ShowCurrentPage();
+  if (!showAsOnlyPage(window, page)) return;
   // Twice: a page that works posts its start to itself when it is laid out.
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
@@ -202,6 +217,84 @@ void drawExportDialog(const QString& name) {
   dialog.show();
   QCoreApplication::processEvents();
   screenshots::Save(&dialog, name);
+}
+
+// The network database page while it exports, its progress embedded, over an installation in the
+// temporary medium (its work is not started: the wizard would wait for a user).
+void drawCopyDbPage(const QString& name) {
+  QTemporaryDir medium;
+  if (!medium.isValid() || !writeMedium(medium.path())) return;
+  const std::unique_ptr<TOrlInstallForm> made = makeWindow(medium.path());
+  TOrlInstallForm& window = *made;
+  SetInstallParam(QStringLiteral("INSTDIR"), QStringLiteral("/opt/Korvane/Catalogue"), QStringLiteral("0"));
+  auto* page = qobject_cast<TCopyDbDLG*>(window.Page(TWizardPage::CopyDb));
+  if (page == nullptr || !showAsOnlyPage(window, page)) return;
+  QCoreApplication::removePostedEvents(page);
+  page->Started = true;
+  page->ExportFolder = QStringLiteral("/opt/Korvane/Catalogue/DBExport");
+  page->lb_Message->setText(TranslateWide(QStringLiteral("!!Daten werden exportiert")));
+  page->Lb_Pfade->setText(TranslateWide(QStringLiteral("!!Export-Verzeichnis:")) + QLatin1Char(' ') + page->ExportFolder);
+  page->Lb_Database->setText(TranslateWide(QStringLiteral("!!Datenbanktyp")) + QStringLiteral(" H2Database"));
+  TExportDataBaseToXML exportForm(nullptr);
+  exportForm.ShowInHost(page->PanelDlg);
+  exportForm.Label1->setText(TranslateWide(QStringLiteral("!!Materialstamm")));
+  exportForm.ProgressBar1->setRange(0, 46);
+  exportForm.ProgressBar1->setValue(12);
+  exportForm.Label2->setText(QStringLiteral("12.000 ") + TranslateWide(QStringLiteral("!!von")) + QStringLiteral(" 40.000 ") +
+                             TranslateWide(QStringLiteral("!!Datensätze wurden verarbeitet")));
+  QCoreApplication::processEvents();
+  screenshots::Save(&window, name);
+  exportForm.ShowInHost(nullptr);
+}
+
+// The network options wizard at a step, over an installation whose catalogue is delivered for MySQL
+// and whose drivers are H2 and MySQL.
+void drawNetworkWizard(const QString& name, int step) {
+  QTemporaryDir folder;
+  QTemporaryDir medium;
+  if (!folder.isValid() || !medium.isValid() || !writeMedium(medium.path())) return;
+  // The window holds the install parameters.
+  const std::unique_ptr<TOrlInstallForm> window = makeWindow(medium.path());
+  InitializeOrlDbsDataH2viaJNI();
+  InitializeFDialogH2Config();
+  InitializeOrlDbsDataMySQLDAC();
+  InitializeDialogMySQLDACConfig();
+  const QByteArray project = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"><VIEWER><MitUpdate>bTrue</MitUpdate>"
+                             "</VIEWER><DATABASE><TYP>sMySQLNative</TYP><MySQLNative><Host>sdb1.example.org</Host>"
+                             "<Database>sparts_catalogue</Database></MySQLNative></DATABASE></KORVANE>\n";
+  for (const char* file : {"/Orl.vqk", "/Orl_Net.vqk"}) {
+    QFile out(folder.path() + QLatin1String(file));
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.write(project);
+  }
+  SetInstallParam(QStringLiteral("INSTDIR"), folder.path(), QStringLiteral("0"));
+  TOrlConfigExe config;
+  if (!config.OpenFile(folder.path() + QStringLiteral("/Orl.vqk"), false)) return;
+  TOrlDbsExe database;
+  database.SetConfig(&config);
+  struct Host : TOrlForm {
+    Host(TOrlConfig* config, TOrlDbs* dbs) : TOrlForm(nullptr), config_(config), dbs_(dbs) {}
+    TOrlConfig* GetConfig() override { return config_; }
+    TOrlDbs* GetDbs() override { return dbs_; }
+    TOrlConfig* config_;
+    TOrlDbs* dbs_;
+  } owner(&config, &database);
+  TFormInstOptionenWizard wizard(&owner);
+  wizard.RemoveService = {};
+  wizard.UpdateService = {};
+  wizard.ExportFolder = folder.path() + QStringLiteral("/DBExport");
+  wizard.show();
+  QCoreApplication::processEvents();
+  wizard.Gbx_um->setChecked(true);
+  wizard.Gbx_umClick();
+  wizard.ed_Password_in->setText(QStringLiteral("secret"));
+  for (int i = 0; i < step; ++i) {
+    if (i == 1) wizard.TypePage->SetSelectedIndex(int(wizard.TypePage->TypeNames.indexOf(QStringLiteral("MySQLNative"))));
+    wizard.ButtonWeiterClick();
+  }
+  QCoreApplication::processEvents();
+  screenshots::Save(&wizard, name);
+  wizard.done(QDialog::Accepted);
 }
 
 }  // namespace
@@ -278,5 +371,11 @@ int main(int argc, char** argv) {
                                       {QStringLiteral("ImportDataBase"), [] { drawImportDialog(QStringLiteral("ImportDataBase"), false); }},
                                       {QStringLiteral("ImportDataBaseRunning"),
                                        [] { drawImportDialog(QStringLiteral("ImportDataBaseRunning"), true); }},
-                                      {QStringLiteral("ExportDataBase"), [] { drawExportDialog(QStringLiteral("ExportDataBase")); }}});
+                                      {QStringLiteral("ExportDataBase"), [] { drawExportDialog(QStringLiteral("ExportDataBase")); }},
+                                      {QStringLiteral("InstallPageCopyDb"), [] { drawCopyDbPage(QStringLiteral("InstallPageCopyDb")); }},
+                                      {QStringLiteral("NetworkWizardGeneral"),
+                                       [] { drawNetworkWizard(QStringLiteral("NetworkWizardGeneral"), 0); }},
+                                      {QStringLiteral("NetworkWizardType"), [] { drawNetworkWizard(QStringLiteral("NetworkWizardType"), 1); }},
+                                      {QStringLiteral("NetworkWizardProperties"),
+                                       [] { drawNetworkWizard(QStringLiteral("NetworkWizardProperties"), 2); }}});
 }

@@ -1,0 +1,335 @@
+#include "installer/pages/inst_VQNetCopyDB.h"
+
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/store/OrlConfigDomXml.h"
+#include "config/store/OrlConfigExe.h"
+#include "database/core/OrlDbsExe.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/VQTypes.h"
+#include "foundation/base/WindowMessage.h"
+#include "foundation/system/FileUtil.h"
+#include "foundation/system/VQExceptions.h"
+#include "foundation/translation/OrlTrans.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_UninstallLog.h"
+#include "installer/pages/InstPagePanel.h"
+#include "installer/pages/Inst_NeuerKatalog.h"
+#include "installer/steps/FExportDataBaseToXML.h"
+#include "installer/steps/FImportDataBaseFromXML.h"
+#include "installer/steps/inst_H2Service.h"
+#include "installer/steps/inst_NetDatabase.h"
+
+#include "platform/PathConvention.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcNetDb, "korvane.install.netdb")
+
+namespace {
+
+const QString kFailureText = QStringLiteral("!!Fehler oder Abbruch durch Benutzer");
+
+QString deliveredProject() { return NetInstallFile(QString::fromUtf16(kNetDeliveredProjectFileName)); }
+QString installedProject() { return NetInstallFile(QString::fromUtf16(kNetProjectFileName)); }
+
+}  // namespace
+
+TCopyDbDLG::TCopyDbDLG(QObject* owner)
+    : TInstBaseForm(owner),
+      project_(std::make_unique<TOrlConfigExe>()),
+      database_(std::make_unique<TOrlDbsExe>()),
+      errorLog_(std::make_unique<TOrlConfigXML>()) {
+  setObjectName(QStringLiteral("CopyDbDLG"));
+  database_->SetConfig(project_.get());
+  const TInstPagePanel frame = MakeInstPagePanel(this);
+  Panelmain = frame.Panel;
+  VQTitle = frame.Title;
+  lb_Message = MakePageLabel(QStringLiteral("lb_Message"), frame.Body);
+  Lb_Pfade = MakePageLabel(QStringLiteral("Lb_Pfade"), frame.Body);
+  Lb_Database = MakePageLabel(QStringLiteral("Lb_Database"), frame.Body);
+  for (QLabel* label : {lb_Message, Lb_Pfade, Lb_Database}) frame.BodyLayout->addWidget(label);
+  PanelDlg = new QWidget(frame.Body);
+  PanelDlg->setObjectName(QStringLiteral("PanelDlg"));
+  auto* dlgLayout = new QVBoxLayout(PanelDlg);
+  dlgLayout->setContentsMargins(0, 8, 0, 0);
+  frame.BodyLayout->addWidget(PanelDlg);
+  frame.BodyLayout->addStretch(1);
+  SetMainPanel(Panelmain);
+  RunOptionsWizard = [](TCopyDbDLG& page, QString& exportFolder) { return RunNetworkOptionsWizard(&page, exportFolder); };
+  errorLog_->SetRootName(QStringLiteral("ULog"));
+  EnterPage();
+  SetWizardActive(false);
+  TranslateTexts();
+}
+
+TCopyDbDLG::~TCopyDbDLG() {
+  try {
+    closeDatabase();
+  } catch (const std::exception&) {
+    // The page goes with the window; a database that cannot close is closed by its driver.
+  }
+}
+
+TOrlConfig* TCopyDbDLG::GetConfig() { return project_.get(); }
+
+TOrlDbs* TCopyDbDLG::GetDbs() { return database_.get(); }
+
+void TCopyDbDLG::TranslateTexts() {
+  TInstBaseForm::TranslateTexts();
+  VQTitle->SetCaption(TranslateWide(QStringLiteral("!!Kopieren")));
+  VQTitle->SetSubCaption(TranslateWide(QStringLiteral("!!%s wird auf Ihrem System installiert.")).replace(QStringLiteral("%s"), GetInstName()));
+}
+
+void TCopyDbDLG::ShowInHost(QWidget* host) {
+  TInstBaseForm::ShowInHost(host);
+  if (host == nullptr) return;
+  project_->OpenFile(installedProject(), false);
+  Panelmain->update();
+}
+
+void TCopyDbDLG::LayoutPage() {
+  QCoreApplication::processEvents();
+  if (!Started) PostWindowMessage(this, WM_NETDB_START_EXPORT, 0, 0);
+}
+
+void TCopyDbDLG::EnterPage() {
+  Started = false;
+  Importing = false;
+  Failed = false;
+  ExportedFiles.clear();
+  ErrorPaths.clear();
+  ErrorTexts.clear();
+  TranslateTexts();
+  for (QLabel* label : {lb_Message, Lb_Pfade, Lb_Database}) label->clear();
+  if (TInstBaseForm* host = Host()) {
+    host->SetNavButtonState(14, false, false);
+    host->SetNavButtonState(0, false, false);
+    host->SetNavButtonState(33, false, true);
+  }
+}
+
+bool TCopyDbDLG::openDatabase() {
+  // The target's login comes from its stored login when there is one (an unattended run has no
+  // user to ask); otherwise the driver asks.
+  database_->SetActiveEx(true, false, true);
+  return database_->GetActive();
+}
+
+void TCopyDbDLG::closeDatabase() {
+  if (database_ != nullptr) database_->SetActive(false);
+}
+
+void TCopyDbDLG::runTarget(bool& result, QString& errorText) {
+  if (unattended()) {
+    // The target the installation configuration names; without one the delivered settings stay.
+    TInstBaseForm* owner = OwningInstForm();
+    TOrlConfig* installConfig = owner != nullptr ? owner->GetConfig() : nullptr;
+    if (installConfig != nullptr) ApplyConfiguredNetDatabase(*installConfig, *project_);
+    project_->OpenFile(installedProject(), true);
+    // A target on an H2 server is served by the installation's H2 database service; an update
+    // has set it up already and a running service is left alone.
+    if (!NetTargetNeedsCopy(project_->GetDatabaseType())) UpdateH2ServiceStep(GetInstDir());
+    result = true;
+    return;
+  }
+  TInstBaseForm* host = Host();
+  if (host != nullptr) host->hide();
+  try {
+    result = RunOptionsWizard(*this, ExportFolder);
+  } catch (const std::exception& e) {
+    errorText = ExceptionMessageW(e);
+    result = false;
+  }
+  if (host != nullptr) {
+    host->SetReShown(true);
+    host->show();
+  }
+}
+
+void TCopyDbDLG::StartExport(int mode) {
+  mode_ = mode;
+  Started = true;
+  bool result = false;
+  ExportFolder = NetInstallFile(QString::fromUtf16(kNetExportFolderName));
+  errorLog_->OpenFile(NetInstallFile(GetLogFile()));
+  ReadUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_);
+  ReadUninstallLogList(errorLog_.get(), QStringLiteral("Errortext"), logErrorTexts_);
+  project_->OpenFile(installedProject(), true);
+  try {
+    CopyFileWithProgress(installedProject(), deliveredProject());
+  } catch (const std::exception&) {
+    // Without the delivered settings there is no source to copy from, nor anything to go back to.
+    AddError(QStringLiteral("!!Datei kann nicht kopiert werden"), installedProject());
+    return;
+  }
+  QString errorText = kFailureText;
+  runTarget(result, errorText);
+  if (!result) {
+    AddError(errorText, QString());
+    return;
+  }
+  // The target decides: a delivered H2 catalogue goes to a MySQL server as any other would.
+  if (!NetTargetNeedsCopy(project_->GetDatabaseType())) {
+    if (!unattended() && Host() != nullptr) Host()->NextPage();
+    return;
+  }
+  if (!CreateExportFolder()) {
+    AddError(QStringLiteral("!!Verzeichnis konnte nicht angelegt werden"), ExportFolder);
+    return;
+  }
+  project_->OpenFile(deliveredProject(), true);
+  delete ExportForm;
+  ExportForm = new TExportDataBaseToXML(this);
+  bool failed = true;
+  try {
+    if (!openDatabase()) throw Exception(TranslateWide(QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.")));
+    ShowTransferInfo();
+    ExportForm->ShowInHost(PanelDlg);
+    failed = ExportForm->ExportToFolder(ExportFolder);
+    if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
+  } catch (const std::exception& e) {
+    closeDatabase();
+    AddError(ExceptionMessageW(e), QString());
+    return;
+  }
+  closeDatabase();
+  if (failed) {
+    AddError(ExportForm->FailureText.isEmpty() ? kFailureText : ExportForm->FailureText, QString());
+    return;
+  }
+  ExportFinished();
+}
+
+void TCopyDbDLG::ExportFinished() {
+  if (ExportForm == nullptr) return;
+  ExportForm->ShowInHost(nullptr);
+  if (Importing || Failed) return;
+  if (unattended())
+    StartImport();
+  else
+    PostWindowMessage(this, WM_NETDB_START_IMPORT, 0, 0);
+}
+
+void TCopyDbDLG::StartImport() {
+  Importing = true;
+  closeDatabase();
+  project_->OpenFile(installedProject(), true);
+  delete ImportForm;
+  ImportForm = new TImportDataBaseFromXML(this);
+  bool failed = true;
+  try {
+    if (!openDatabase()) throw Exception(TranslateWide(QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.")));
+    ShowTransferInfo();
+    ImportForm->Standalone = false;
+    ImportForm->ShowInHost(PanelDlg);
+    failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
+  } catch (const std::exception& e) {
+    closeDatabase();
+    AddError(ExceptionMessageW(e), QString());
+    return;
+  }
+  closeDatabase();
+  // An export that wrote nothing leaves the target without the catalogue.
+  if (!failed && ExportedFiles.isEmpty()) {
+    AddError(QStringLiteral("!!Es wurden keine Daten exportiert"), ExportFolder);
+    return;
+  }
+  if (failed) {
+    AddError(kFailureText, QString());
+    return;
+  }
+  ImportFinished();
+}
+
+void TCopyDbDLG::ImportFinished() {
+  if (ImportForm == nullptr) return;
+  ImportForm->ShowInHost(nullptr);
+  CleanUp();
+  if (!unattended() && Host() != nullptr) Host()->NextPage();
+}
+
+void TCopyDbDLG::CleanUp() { CleanUpNetCopy(ExportedFiles); }
+
+bool TCopyDbDLG::CreateExportFolder() {
+  if (ExportFolder.trimmed().isEmpty()) return false;
+  const QString path = platform::toFileSystemPath(ExportFolder);
+  if (QFileInfo(path).isDir()) return true;
+  return QDir().mkpath(path) && QFileInfo(path).isDir();
+}
+
+void TCopyDbDLG::ShowTransferInfo() {
+  if (!Started) return;
+  const QString type = database_->GetDatabaseType();
+  lb_Message->setText(TranslateWide(Importing ? QStringLiteral("!!Daten werden importiert") : QStringLiteral("!!Daten werden exportiert")));
+  Lb_Pfade->setText(TranslateWide(Importing ? QStringLiteral("!!Import-Verzeichnis:") : QStringLiteral("!!Export-Verzeichnis:")) +
+                    QLatin1Char(' ') + ExportFolder);
+  Lb_Database->setText(TranslateWide(QStringLiteral("!!Datenbanktyp")) + QLatin1Char(' ') + type);
+  QCoreApplication::processEvents();
+}
+
+void TCopyDbDLG::AddError(const QString& text, const QString& path) {
+  const QString translated = TranslateWide(text);
+  ErrorPaths << path;
+  ErrorTexts << translated;
+  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
+  qCWarning(lcNetDb).noquote() << "Network database:" << (path.isEmpty() ? translated : path + QStringLiteral(": ") + translated);
+  Fail();
+}
+
+void TCopyDbDLG::takeBackPanels() {
+  if (ImportForm != nullptr) ImportForm->ShowInHost(nullptr);
+  if (ExportForm != nullptr) ExportForm->ShowInHost(nullptr);
+}
+
+void TCopyDbDLG::Fail() {
+  takeBackPanels();
+  try {
+    if (!errorLog_->FileName().isEmpty()) {
+      WriteUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_ + ErrorPaths);
+      WriteUninstallLogList(errorLog_.get(), QStringLiteral("Errortext"), logErrorTexts_ + ErrorTexts);
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcNetDb).noquote() << "The install log cannot be written:" << e.what();
+  }
+  // An abort during a transfer fails at once, and the transfer's own error follows: the failure
+  // page comes once.
+  if (Failed) return;
+  Failed = true;
+  TInstBaseForm* host = Host();
+  if (!unattended() && host != nullptr) host->BuildFailurePageList(false);
+}
+
+void TCopyDbDLG::SetAbort(bool value) {
+  TInstBaseForm::SetAbort(value);
+  if (ExportForm == nullptr && ImportForm == nullptr) return;
+  if (ExportForm != nullptr) ExportForm->Cancelled = value;
+  if (ImportForm != nullptr) ImportForm->SetCancelled(value);
+  Fail();
+}
+
+bool TCopyDbDLG::event(QEvent* event) {
+  WindowMessageEvent* message = AsWindowMessage(event);
+  if (message != nullptr && (message->Message() == WM_NETDB_START_EXPORT || message->Message() == WM_NETDB_START_IMPORT)) {
+    TInstBusyScope busy(*this);
+    try {
+      if (message->Message() == WM_NETDB_START_EXPORT)
+        StartExport(message->LParam().toInt());
+      else
+        StartImport();
+    } catch (const std::exception& e) {
+      // A failure is the page's failure: recorded, and the failure page follows.
+      try {
+        AddError(ExceptionMessageW(e), QString());
+      } catch (const std::exception& again) {
+        ApplicationHandleException(again);
+      }
+    }
+    return true;
+  }
+  return TInstBaseForm::event(event);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The network database page: in a network installation it keeps the delivered project settings
+// ("Orl_Net.vqk"), lets the user configure the catalogue's database in the network options wizard
+// and, unless the target is an H2 database, exports the delivered database into XML exchange files
+// and imports them into the target, with the transfer dialogs' progress embedded in the page.
+//
+// The copy leaves the target's tables as they were unless the whole import succeeds (the import
+// dialog works on prefixed copies), and the exchange files go only after a complete import, and
+// then only the files the export wrote. Every failure is recorded in the install log and leads to
+// the failure page, once per run.
+//
+// The unattended network installation runs the page without a window: the target comes from the
+// installation configuration (inst_NetDatabase.h), and every question is answered by its default.
+
+#include "installer/base/inst_BaseForm.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class TExportDataBaseToXML;
+class TImportDataBaseFromXML;
+class TOrlConfigExe;
+class TOrlConfigXML;
+class TOrlDbsExe;
+class TVQTitle;
+
+// Run the options wizard and, when needed, the export; lParam: the unattended mode, 0 in the wizard.
+inline constexpr int WM_NETDB_START_EXPORT = 1191;
+// Run the import into the configured database.
+inline constexpr int WM_NETDB_START_IMPORT = 1192;
+
+class TCopyDbDLG : public TInstBaseForm {
+  Q_OBJECT
+ public:
+  explicit TCopyDbDLG(QObject* owner);
+  ~TCopyDbDLG() override;
+
+  void ShowInHost(QWidget* host) override;
+  void LayoutPage() override;
+  void EnterPage() override;
+  void TranslateTexts() override;
+  // With a transfer running: cancels it and takes the failure path at once.
+  void SetAbort(bool value) override;
+  // The page and the forms it makes work on the installed project file and its database, never on
+  // the installation configuration of the main window.
+  TOrlConfig* GetConfig() override;
+  TOrlDbs* GetDbs() override;
+
+  // Message 1191; mode 0 runs the options wizard, another the configured target without a window.
+  void StartExport(int mode = 0);
+  // Message 1192.
+  void StartImport();
+  void ExportFinished();
+  void ImportFinished();
+  void AddError(const QString& text, const QString& path);
+  void Fail();
+  bool CreateExportFolder();
+  void ShowTransferInfo();
+  void CleanUp();
+
+  // The options wizard: true when it ended with OK; it may change the export folder. By default
+  // RunNetworkOptionsWizard; a test gives its own.
+  std::function<bool(TCopyDbDLG& page, QString& exportFolder)> RunOptionsWizard;
+
+  bool Started = false;
+  bool Importing = false;
+  // The run took the failure path.
+  bool Failed = false;
+  QStringList ErrorPaths;
+  QStringList ErrorTexts;
+  QString ExportFolder;
+  // The files the last export wrote: the only ones the clean-up removes from the export folder.
+  QStringList ExportedFiles;
+  TExportDataBaseToXML* ExportForm = nullptr;
+  TImportDataBaseFromXML* ImportForm = nullptr;
+
+  QWidget* Panelmain = nullptr;
+  TVQTitle* VQTitle = nullptr;
+  QLabel* lb_Message = nullptr;
+  QLabel* Lb_Pfade = nullptr;
+  QLabel* Lb_Database = nullptr;
+  QWidget* PanelDlg = nullptr;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  bool unattended() const { return mode_ != 0; }
+  // Opens the project's database with the login stored for it; false when it stays closed.
+  bool openDatabase();
+  void closeDatabase();
+  void takeBackPanels();
+  void runTarget(bool& result, QString& errorText);
+
+  std::unique_ptr<TOrlConfigExe> project_;
+  std::unique_ptr<TOrlDbsExe> database_;
+  std::unique_ptr<TOrlConfigXML> errorLog_;
+  // The log's error lists as the run found them: the page adds its own.
+  QStringList logErrorPaths_;
+  QStringList logErrorTexts_;
+  int mode_ = 0;
+};

@@ -1,0 +1,235 @@
+// The network database page over real databases: the delivered catalogue in an H2 database of the
+// installation, the target a MySQL database on a throw-away MariaDB server of the test's own. The
+// options wizard is stood in for by a function that writes the target's settings into the
+// installed project file, as the wizard's Finish does (the wizard itself has its own tests).
+
+#include "config/model/ORLDataBaseDescription.h"
+#include "config/model/OrlDbsTypes.h"
+#include "config/store/OrlConfigExe.h"
+#include "database/core/OrlDbsExe.h"
+#include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
+#include "database/exchange/ConvertOldUserData.h"
+#include "foundation/base/WindowMessage.h"
+#include "foundation/ui/VQDialogs.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/pages/inst_VQNetCopyDB.h"
+#include "installer/steps/FExportDataBaseToXML.h"
+
+#include "tests/database/drivers/h2/StartH2Driver.h"
+#include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/MariaDbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr char kTargetDatabase[] = "orl_net";
+
+// The main window as the page sees it: it counts the page lists the page asks for.
+class CountingHost : public TInstBaseForm {
+ public:
+  CountingHost() : TInstBaseForm(nullptr) {}
+  void BuildFailurePageList(bool) override { ++failureLists; }
+  void NextPage() override { ++nextPages; }
+  int failureLists = 0;
+  int nextPages = 0;
+};
+
+class NetworkDatabasePage : public testsupport::InstallerTest {
+ protected:
+  static void SetUpTestSuite() {
+#if !defined(__SANITIZE_ADDRESS__)
+    server_ = new testsupport::MariaDbServer;
+#endif
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    InstallerTest::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "left out: the sanitizer build cannot run a Java VM in the test; it runs in the normal build";
+#endif
+    testsupport::StartH2Driver();
+    InitializeOrlDbsDataMySQLDAC();
+    server_->recreateDatabase(QLatin1String(kTargetDatabase));
+    instDir = makeDir(QStringLiteral("inst"));
+    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("0"));
+    writeFile(QStringLiteral("inst/Orl.vqk"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"><DATABASE><TYP>sH2Database</TYP>"
+              "<LANGUAGES>lsDE|sEN</LANGUAGES><H2Database><Verzeichnis><Local>sDATA</Local><Data>sDATA</Data>"
+              "</Verzeichnis></H2Database></DATABASE></KORVANE>\n");
+    makeDir(QStringLiteral("inst/DATA"));
+    // The delivered catalogue with rows of its own in a table of the catalogue and a user table.
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(instDir + QStringLiteral("/Orl.vqk"), true));
+    TOrlDbsExe database;
+    database.SetConfig(&project);
+    ASSERT_TRUE(database.CreateDatabase(true, nullptr, 5.2, nullptr, QString()));
+    database.SetActive(true);
+    TOrlDataBaseDescription description;
+    project.AssignDatabaseDescriptionTo(description);
+    database.CreateTables(description, OldUserTables(), false, nullptr, QString(), nullptr, 0);
+    for (int i = 1; i <= 25; ++i) {
+      TOrlRecord record;
+      for (const auto& [name, value] : {std::pair{"P_MATNR", QStringLiteral("M-%1").arg(i)}, std::pair{"P_MVER", QStringLiteral("1")},
+                                        std::pair{"P_WKZ", QStringLiteral("EUR")}, std::pair{"P_PREIS", QStringLiteral("%1.50").arg(i)},
+                                        std::pair{"P_IDKEY", QStringLiteral("DE")}})
+        record.SetValue(QLatin1String(name), value);
+      database.InsertRecord(QStringLiteral("PREISE"), record, nullptr, QString());
+    }
+    delivered = rowCounts(database, project);
+    database.SetActive(false);
+    host = std::make_unique<CountingHost>();
+    page = new TCopyDbDLG(host.get());
+    page->SetHost(host.get());
+    page->SetWizardActive(true);
+  }
+  void TearDown() override {
+    host.reset();
+    InstallerTest::TearDown();
+  }
+
+  // Every table of the description with the number of its rows.
+  static QStringList rowCounts(TOrlDbsExe& database, TOrlConfig& project) {
+    QStringList counts;
+    const auto description = project.GetDatabaseDescription();
+    for (int i = 0; i < description->TableCount(); ++i) {
+      const QString table = description->GetTable(i)->Name;
+      TOrlRecords records;
+      if (database.TableExists(table)) database.ReadAllRecords(records, table);
+      counts << table + u'=' + (database.TableExists(table) ? QString::number(records.Count()) : QStringLiteral("missing"));
+    }
+    return counts;
+  }
+  // The rows of every table as the installed project's database holds them.
+  QStringList targetRowCounts() {
+    TOrlConfigExe project;
+    EXPECT_TRUE(project.OpenFile(instDir + QStringLiteral("/Orl.vqk"), true));
+    TOrlDbsExe database;
+    database.SetConfig(&project);
+    database.SetActiveEx(true, false, true);
+    if (!database.GetActive()) return {QStringLiteral("<the target does not open>")};
+    const QStringList counts = rowCounts(database, project);
+    database.SetActive(false);
+    return counts;
+  }
+  // The stand-in for the wizard: a MySQL target with its login stored, or the delivered H2
+  // database left as it is; the answer given.
+  void wizardChooses(bool mysql, bool answer = true) {
+    page->RunOptionsWizard = [mysql, answer](TCopyDbDLG& copyPage, QString&) {
+      if (!mysql) return answer;
+      TOrlConfig& project = *copyPage.GetConfig();
+      const QString key = QStringLiteral("DATABASE\\MySQLNative\\");
+      project.BeginCache();
+      project.WriteString(QStringLiteral("DATABASE\\TYP"), QStringLiteral("MySQLNative"));
+      project.WriteString(key + QStringLiteral("Host"), server_->host());
+      project.WriteString(key + QStringLiteral("Database"), QLatin1String(kTargetDatabase));
+      project.WriteInteger(key + QStringLiteral("Port"), server_->port());
+      project.WriteBool(key + QStringLiteral("SupportTransactions"), true);
+      project.WriteBool(key + QStringLiteral("LoginInfo\\Auto"), true);
+      project.WriteString(key + QStringLiteral("LoginInfo\\User"), server_->user());
+      project.WriteDatabasePassword(key + QStringLiteral("LoginInfo\\Password"), server_->password(), 1);
+      project.EndCache();
+      return answer;
+    };
+  }
+  // Runs the page's work as the wizard does: the export message, then what it posts.
+  void run() {
+    SendWindowMessage(page, WM_NETDB_START_EXPORT, 0, 0);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  }
+  QString installed(const QString& relative) const { return instDir + u'/' + relative; }
+  QStringList exportFolderFiles() const {
+    return QDir(installed(QStringLiteral("DBExport"))).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  static inline testsupport::MariaDbServer* server_ = nullptr;
+  QString instDir;
+  QStringList delivered;
+  std::unique_ptr<CountingHost> host;
+  TCopyDbDLG* page = nullptr;
+};
+
+TEST_F(NetworkDatabasePage, AnH2CatalogueForAnH2ServerTargetCopiesNothingAndKeepsTheDeliveredSettings) {
+  wizardChooses(false);
+  run();
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  EXPECT_TRUE(exportFolderFiles().isEmpty());
+  EXPECT_EQ(host->nextPages, 1);
+  EXPECT_EQ(host->failureLists, 0);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
+}
+
+TEST_F(NetworkDatabasePage, AMySQLTargetGetsEveryTableWithEveryRowAndOnlyTheExportsFilesGo) {
+  ASSERT_TRUE(delivered.contains(QStringLiteral("PREISE=25"))) << delivered.join(u' ').toStdString();
+  // A file of the user's in the export folder, named as exchange files are.
+  const QString own = writeFile(QStringLiteral("inst/DBExport/notes.xml"), "<mine/>");
+  writeFile(QStringLiteral("inst/DBExport/picture.blob"), "mine");
+  dialogs.answerNextMessage(mrYes);  // write into a folder that holds files
+  wizardChooses(true);
+  run();
+  EXPECT_EQ(host->failureLists, 0) << testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")).join(u'|').toStdString();
+  EXPECT_EQ(host->nextPages, 1);
+  EXPECT_EQ(targetRowCounts(), delivered);
+  EXPECT_EQ(exportFolderFiles(), QStringList({QStringLiteral("notes.xml"), QStringLiteral("picture.blob")}));
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+  // No staging copy is left on the server.
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QLatin1String(kTargetDatabase)), QString());
+}
+
+TEST_F(NetworkDatabasePage, ACancelledWizardRecordsTheErrorAndShowsTheFailurePageWithTheProjectAsItWas) {
+  const QByteArray before = contentOf(installed(QStringLiteral("Orl.vqk")));
+  wizardChooses(false, false);
+  run();
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(host->nextPages, 0);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")),
+            QStringList{QStringLiteral("Fehler oder Abbruch durch Benutzer")});
+  EXPECT_EQ(contentOf(installed(QStringLiteral("Orl.vqk"))), before);
+}
+
+TEST_F(NetworkDatabasePage, AnAbortDuringTheExportTakesTheFailurePathOnceAndDeletesNothing) {
+  wizardChooses(true);
+  // Abort once the export runs.
+  QTimer abort;
+  QObject::connect(&abort, &QTimer::timeout, [&] {
+    if (page->ExportForm != nullptr && page->ExportForm->Notebook->currentIndex() == 1) {
+      abort.stop();
+      page->SetAbort(true);
+    }
+  });
+  abort.start(0);
+  run();
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(host->nextPages, 0);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
+}
+
+TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeliveredSettings) {
+  server_->runSql(QStringLiteral("CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),
+                  QLatin1String(kTargetDatabase));
+  wizardChooses(true);
+  dialogs.answerNextMessage(mrNo);  // "this deletes all data of the database"
+  run();
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SELECT p_matnr FROM preise"), QLatin1String(kTargetDatabase)).trimmed(),
+            QStringLiteral("earlier"));
+  EXPECT_TRUE(exportFolderFiles().contains(QStringLiteral("PREISE.XML"))) << exportFolderFiles().join(u' ').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+}
+
+}  // namespace
