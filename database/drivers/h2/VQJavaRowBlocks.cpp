@@ -11,8 +11,8 @@ constexpr char kRowBlocksClass[] = "korvane/jdbc/RowBlocks";
 constexpr int kHeaderBytes = 12;
 // A read block starts this large and grows to the largest size that served a full block; a
 // single row larger than that gets a buffer of its own size.
-constexpr size_t kFirstReadCapacity = 64 * 1024;
-constexpr size_t kLargestReadCapacity = 4 * 1024 * 1024;
+constexpr size_t kFirstReadCapacity = 16 * 1024;
+constexpr size_t kLargestReadCapacity = 1024 * 1024;
 
 // The class of the process's VM, looked up once; global references, so any attached thread could
 // use them.
@@ -142,8 +142,9 @@ void TRowBlockReader::allocate(size_t capacity) {
   JNIEnv* env = GetJavaEnv();
   if (direct_) env->DeleteGlobalRef(direct_);
   direct_ = nullptr;
-  buffer_.assign(capacity, 0);
-  const jobject local = env->NewDirectByteBuffer(buffer_.data(), jlong(buffer_.size()));
+  buffer_.reset(new char[capacity]);
+  capacity_ = capacity;
+  const jobject local = env->NewDirectByteBuffer(buffer_.get(), jlong(capacity));
   if (!local) {
     CheckJavaException(env);
     throw Exception(QStringLiteral("No direct buffer for a row block"));
@@ -159,8 +160,8 @@ int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int m
   // A buffer that the last block filled before its row count grows for the next one.
   if (!direct_)
     allocate(kFirstReadCapacity);
-  else if (full_ && buffer_.size() < kLargestReadCapacity)
-    allocate(std::min(buffer_.size() * 2, kLargestReadCapacity));
+  else if (full_ && capacity_ < kLargestReadCapacity)
+    allocate(std::min(capacity_ * 2, kLargestReadCapacity));
   rows_ = 0;
   columns_ = int(kinds.size());
   const jintArray kindArray = env->NewIntArray(jsize(kinds.size()));
@@ -175,25 +176,26 @@ int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int m
     }
     if (rows >= 0) break;
     // Not even one row fitted: a buffer of twice the size, until it does.
-    allocate(buffer_.size() * 2);
+    allocate(capacity_ * 2);
   }
   env->DeleteLocalRef(kindArray);
 
-  rows_ = readInt(buffer_.data());
-  end_ = readInt(buffer_.data() + 4) != 0;
-  firstRow_ = readInt(buffer_.data() + 8);
+  const char* block = buffer_.get();
+  rows_ = readInt(block);
+  end_ = readInt(block + 4) != 0;
+  firstRow_ = readInt(block + 8);
   full_ = rows_ < maxRows && !end_;
   // Where each value begins, found in one pass; the values stay where they are.
   offsets_.resize(size_t(rows_) * size_t(columns_));
   size_t at = kHeaderBytes;
   for (size_t i = 0; i < offsets_.size(); ++i) {
     offsets_[i] = quint32(at);
-    const auto tag = quint8(buffer_[at++]);
+    const auto tag = quint8(block[at++]);
     switch (tag) {
       case rbInt: at += 4; break;
       case rbDouble: at += 8; break;
-      case rbText: at += 4 + 2 * size_t(readInt(buffer_.data() + at)); break;
-      case rbBytes: at += 4 + size_t(readInt(buffer_.data() + at)); break;
+      case rbText: at += 4 + 2 * size_t(readInt(block + at)); break;
+      case rbBytes: at += 4 + size_t(readInt(block + at)); break;
       default: break;
     }
   }

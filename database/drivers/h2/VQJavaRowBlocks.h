@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -97,10 +98,12 @@ class TRowBlockReader {
   QByteArray Bytes(int row, int column) const;
 
  private:
-  const char* at(int row, int column) const { return buffer_.data() + offsets_[size_t(row * columns_ + column)]; }
+  const char* at(int row, int column) const { return buffer_.get() + offsets_[size_t(row * columns_ + column)]; }
   void allocate(size_t capacity);
 
-  std::vector<char> buffer_;
+  // Not zeroed: the VM writes every byte that is read.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   jobject direct_ = nullptr;  // global reference of the direct buffer over buffer_
   std::vector<quint32> offsets_;
   int rows_ = 0;
