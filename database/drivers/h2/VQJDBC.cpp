@@ -217,7 +217,9 @@ void TJDBCResultSet::UseRowBlocks() { blocksWanted_ = resultSet_ != nullptr && R
 
 void TJDBCResultSet::EnsureBlock() {
   EnsureFetched();
-  if (!blocksWanted_ || blockActive_ || eof_) return;
+  // A result read no further than its first row (a look-up by key) is cheaper value by value:
+  // the blocks begin with its second row.
+  if (!blocksWanted_ || blockActive_ || eof_ || rowsMoved_ < 2) return;
   if (blockKinds_.empty()) {
     const jobject metaData = MetaData();
     const int count = jdbc::GetColumnCount(metaData);
@@ -272,6 +274,7 @@ bool TJDBCResultSet::Next() {
   }
   const bool moved = jdbc::Next(resultSet_);
   eof_ = !moved;
+  ++rowsMoved_;
   return moved;
 }
 

@@ -109,7 +109,8 @@ class TJDBCResultSet {
   bool Fetched() const { return fetched_; }
 
   // Reads the rows in blocks (VQJavaRowBlocks.h) when the block class is there: the values of a
-  // whole block cross the bridge in one call. For scrolling results only (those of
+  // whole block cross the bridge in one call, from the result's second row on (its first is read
+  // value by value, which costs less for a look-up). For scrolling results only (those of
   // TJDBCConnection::PrepareStatement): a read of a column the block leaves out, and a BLOB read,
   // move the result to the row first.
   void UseRowBlocks();
@@ -158,6 +159,8 @@ class TJDBCResultSet {
   std::vector<TFieldType> fieldTypes_;
   bool blocksWanted_ = false;
   bool blockActive_ = false;
+  // The moves of the result before its blocks began (the first one onto its first row).
+  int rowsMoved_ = 0;
   // The result was moved away from where the block left it.
   bool cursorMoved_ = false;
   int blockRow_ = 0;
