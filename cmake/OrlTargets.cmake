@@ -109,7 +109,10 @@ function(orl_test_suite name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ${ARG_PROPERTIES})
     return()
   endif()
+  # The test names are GoogleTest's own: a row's printed value would put the bytes of its object,
+  # pointers included, into the name, which then changes from build to build.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()

@@ -69,6 +69,27 @@ void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& 
   log->EndCaching();
 }
 
+void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists,
+                               bool unique) {
+  if (log == nullptr) return;
+  log->BeginCaching();
+  try {
+    // Every list is read before the first write: a write turns an older log into the current
+    // form, after which the older lists' numbered values would not be read any more.
+    QList<QStringList> merged(lists.size());
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+      ReadUninstallLogList(log, lists.at(i).first, merged[i]);
+      for (const QString& item : lists.at(i).second)
+        if (!unique || !merged.at(i).contains(item)) merged[i] << item;
+    }
+    for (qsizetype i = 0; i < lists.size(); ++i) WriteUninstallLogList(log, lists.at(i).first, merged.at(i));
+  } catch (...) {
+    log->EndCaching();
+    throw;
+  }
+  log->EndCaching();
+}
+
 void WriteUninstallLogValue(TOrlConfigXML* log, const QString& key, const QString& value, const QString& user) {
   if (log == nullptr) return;
   log->WriteString(key, value);

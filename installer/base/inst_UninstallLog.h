@@ -9,9 +9,12 @@
 
 #include "config/store/OrlConfigDomXml.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <utility>
 
 // The key of the list of installed programs below HKEY_LOCAL_MACHINE.
 inline constexpr const char16_t* kUninstallRootKey = u"\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -23,6 +26,10 @@ void WriteUninstallLogList(TOrlConfigXML* log, const QString& name, const QStrin
 // Clears the list and fills it: from the list value of a version-2 log, from the numbered values
 // F0... of an older one; empty when the list has no count.
 void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list);
+// Appends items to lists of the log in one batch, so that parallel lists ("Error" and "Errortext")
+// are written together; with unique, items a list holds already are left out.
+void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists,
+                               bool unique = false);
 // One recorded item; a non-empty user text becomes the key's "User" attribute.
 void WriteUninstallLogValue(TOrlConfigXML* log, const QString& key, const QString& value, const QString& user);
 

@@ -451,14 +451,11 @@ void appendToInstallLogLists(TOrlConfigXML& log, const QString& itemsName, const
   if (rows.isEmpty()) return;
   QStringList items;
   QStringList texts;
-  ReadUninstallLogList(&log, itemsName, items);
-  ReadUninstallLogList(&log, textsName, texts);
   for (const auto& [item, text] : rows) {
     items << item;
     texts << text;
   }
-  WriteUninstallLogList(&log, itemsName, items);
-  WriteUninstallLogList(&log, textsName, texts);
+  AppendToUninstallLogLists(&log, {{itemsName, items}, {textsName, texts}});
 }
 
 // What an unattended run tells outside its pages -- the dialog service's messages, answered with

@@ -77,13 +77,7 @@ void appendToUninstallLog(const QList<std::pair<QString, QStringList>>& lists, b
   try {
     TOrlConfigXML log;
     log.OpenFile(path);
-    for (const auto& [name, items] : lists) {
-      QStringList list;
-      ReadUninstallLogList(&log, name, list);
-      for (const QString& item : items)
-        if (!unique || !list.contains(item)) list << item;
-      WriteUninstallLogList(&log, name, list);
-    }
+    AppendToUninstallLogLists(&log, lists, unique);
   } catch (const std::exception& e) {
     qCWarning(lcCopySteps).noquote() << "Uninstall log not written:" << path << e.what();
   }

@@ -13,6 +13,7 @@
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/VQAcrobatPlugin.h"
+#include "installer/steps/inst_CopySteps.h"
 
 #include "platform/PathConvention.h"
 
@@ -285,7 +286,11 @@ void TAfterCopyStep::WriteProjectSettings() {
   const QString dataRoot = (mode == kOne && GetCopyModeFlag() != kOne) ? installerFolder() : instDir;
   DataFolder = JoinInstallPath(dataRoot, QStringLiteral("DATA"));
   DokuFolder = JoinInstallPath(dataRoot, QStringLiteral("DOKU"));
-  LocalFolder = JoinInstallPath(instDir, QStringLiteral("LOCAL"));
+  // A network installation keeps the user tables with the catalogue, where its database server
+  // serves both and where the update's carry-over puts them; LOCAL would hold a database that
+  // neither the server nor the next update sees. A CD set's copy page moved them to LOCAL itself.
+  const bool userTablesOnServer = IsH2NetworkMode() && GetCdSatzFlag() != kOne;
+  LocalFolder = userTablesOnServer ? DataFolder : JoinInstallPath(instDir, QStringLiteral("LOCAL"));
   WriteSettings(project);
 }
 

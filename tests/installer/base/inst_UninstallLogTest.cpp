@@ -58,6 +58,28 @@ TEST_F(UninstallLog, ListValuesKeepTheirCharactersThroughTheFile) {
   EXPECT_EQ(read, written);
 }
 
+TEST_F(UninstallLog, AppendingKeepsWhatTheListsHeldAndLeavesOutKnownItemsOnlyWhenAskedTo) {
+  // An older log: its numbered items are kept ahead of the appended ones.
+  const QString path = writeFile(QStringLiteral("inst/Uninstall.log"),
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ULog ULogVersion=\"1\">"
+                                 "<Error Count=\"1\"><F0>s/a</F0></Error><Errortext Count=\"1\"><F0>sold</F0></Errortext></ULog>");
+  log.OpenFile(path);
+  AppendToUninstallLogLists(&log, {{QStringLiteral("Error"), {QStringLiteral("/a")}},
+                                   {QStringLiteral("Errortext"), {QStringLiteral("new")}}});
+  AppendToUninstallLogLists(&log, {{QStringLiteral("Files"), {QStringLiteral("/f1")}}}, true);
+  AppendToUninstallLogLists(&log, {{QStringLiteral("Files"), {QStringLiteral("/f1"), QStringLiteral("/f2")}}}, true);
+
+  TOrlConfigXML reread;
+  reread.OpenFile(path);
+  QStringList list;
+  ReadUninstallLogList(&reread, QStringLiteral("Error"), list);
+  EXPECT_EQ(list, QStringList({QStringLiteral("/a"), QStringLiteral("/a")}));
+  ReadUninstallLogList(&reread, QStringLiteral("Errortext"), list);
+  EXPECT_EQ(list, QStringList({QStringLiteral("old"), QStringLiteral("new")}));
+  ReadUninstallLogList(&reread, QStringLiteral("Files"), list);
+  EXPECT_EQ(list, QStringList({QStringLiteral("/f1"), QStringLiteral("/f2")}));
+}
+
 TEST_F(UninstallLog, OlderLogsAreReadByTheirNumberedValues) {
   struct Case {
     const char* name;

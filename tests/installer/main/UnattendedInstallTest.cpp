@@ -114,7 +114,9 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     }
     run.crashed = process.exitStatus() == QProcess::CrashExit;
     // A run the test limits in its child may be killed on purpose.
-    if (!inChild) EXPECT_FALSE(run.crashed);
+    if (!inChild) {
+      EXPECT_FALSE(run.crashed);
+    }
     run.exitCode = process.exitCode();
     run.error = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
@@ -547,7 +549,9 @@ class UnattendedCdSet : public UnattendedInstall {
   void expectInstalledAsReference(bool newInstallation = true) {
     QStringList expected = tree(reference) << QStringLiteral("Uninstall.log");
     expected.sort();
-    if (newInstallation) EXPECT_EQ(tree(instDir), expected);
+    if (newInstallation) {
+      EXPECT_EQ(tree(instDir), expected);
+    }
     for (const QString& file : tree(reference)) {
       if (file == QLatin1String("Orl.vqk")) continue;
       EXPECT_TRUE(contentOf(installed(file)) == contentOf(reference + QLatin1Char('/') + file)) << file.toStdString();
@@ -1148,6 +1152,12 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
 // loopback only -- serves the catalogue and the user's tables to the driver in server mode.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseServerServesTheCatalogue) {
   makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  {
+    // The medium carries the user's prices over too, so that every user table is on the server.
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(medium + QStringLiteral("/Orl.vqk"), true));
+    project.WriteBool(QString::fromUtf16(CopyPreiseKey), true);
+  }
   Run run = install(QStringLiteral("2"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
   writeUserRows();
@@ -1156,8 +1166,20 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   run = install(QStringLiteral("2"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
   // What the installation holds, read from its files.
+  {
+    // A price the user enters after the update: the server must serve it too.
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    catalogue.database.SetActive(true);
+    TOrlRecord price;
+    const QStringList names{"P_MATNR", "P_MVER", "P_WKZ", "P_PREIS", "P_IDKEY"};
+    const QStringList values{"M-2", "1", "EUR", "7.25", "DE"};
+    for (qsizetype i = 0; i < names.size(); ++i) price.SetValue(names.at(i), values.at(i));
+    catalogue.database.InsertRecord(QStringLiteral("PREISE"), price, nullptr, QString());
+  }
   const Found local = userRowsFound();
-  EXPECT_TRUE(local.rows.contains(before.rows.first())) << local.rows.join(u'|').toStdString();
+  QStringList expected = before.rows;
+  expected << QStringLiteral("PREISE;P_MATNR=M-2;P_MVER=1;P_WKZ=EUR;P_PREIS=7.25;P_IDKEY=DE");
+  EXPECT_EQ(local.rows, expected);
 
   const QString unitFolder = systemRoot() + QStringLiteral("/etc/systemd/system");
   const QStringList units = QDir(unitFolder).entryList({QStringLiteral("KorvaneH2CDDatabaseService*.service")}, QDir::Files);
@@ -1247,15 +1269,9 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
     }
     EXPECT_GT(catalogueTables, 0);
   }
-  // The user tables as the files hold them. PREISE is left out: in server mode the driver reads
-  // an empty PREISE of the catalogue database instead of the user's (a fault of the driver's server
-  // mode, not of the service; reported).
-  const auto withoutPrices = [](QStringList rows) {
-    rows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("PREISE;")); });
-    return rows;
-  };
+  // The user tables as the files hold them, every one of them through the server.
   const Found served = userRowsFound();
-  EXPECT_EQ(served.rows, withoutPrices(local.rows));
+  EXPECT_EQ(served.rows, local.rows);
   EXPECT_EQ(served.attachment, attachment());
 }
 

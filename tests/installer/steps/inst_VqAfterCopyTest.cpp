@@ -260,6 +260,9 @@ struct ProjectRow {
   const char* mode;
   const char* copyMode;
   bool dataOnMedium;
+  // A network installation keeps the user tables with the catalogue, on the server.
+  bool localInData = false;
+  bool cdSet = false;
 };
 
 class AfterCopyProjectSettings : public AfterCopyStep, public ::testing::WithParamInterface<ProjectRow> {};
@@ -268,31 +271,34 @@ TEST_P(AfterCopyProjectSettings, WritesPathsAndLanguagesAndKeepsEverythingElseBy
   param("SELECTMODE", QStringLiteral("X"), QLatin1String(GetParam().mode));
   param("COPYMODE", QString(), QLatin1String(GetParam().copyMode));
   param("SELECTPROJECT", QString(), kOne);
+  param("CDSATZ", QString(), GetParam().cdSet ? kOne : QStringLiteral("0"));
   TAfterCopyStep step(config, kExportCd);
   step.WriteProjectSettings();
   const QString dataRoot = GetParam().dataOnMedium ? medium : instDir;
   EXPECT_EQ(step.DataFolder, dataRoot + QStringLiteral("/DATA"));
   EXPECT_EQ(step.DokuFolder, dataRoot + QStringLiteral("/DOKU"));
-  EXPECT_EQ(step.LocalFolder, instDir + QStringLiteral("/LOCAL"));
+  EXPECT_EQ(step.LocalFolder, GetParam().localInData ? step.DataFolder : instDir + QStringLiteral("/LOCAL"));
   // The installer keeps speaking its own language.
   EXPECT_EQ(GetLanguage(), QStringLiteral("DE"));
 
   // Paths below the project's folder are stored relative to it.
   const QByteArray dataText = GetParam().dataOnMedium ? (medium + QStringLiteral("/")).toUtf8() : QByteArray();
   QByteArray expected = kProjectFile;
-  expected.replace("<Local>sC:\\Alt\\LOCAL<", "<Local>sLOCAL<");
+  expected.replace("<Local>sC:\\Alt\\LOCAL<", GetParam().localInData ? "<Local>sDATA<" : "<Local>sLOCAL<");
   expected.replace("<Data>sC:\\Alt\\DATA<", "<Data>s" + dataText + "DATA<");
   expected.replace("<PDFPath>sC:\\Alt\\DOKU<", "<PDFPath>s" + dataText + "DOKU<");
   expected.replace("<CD-Start>bTrue<", "<CD-Start>bFalse<");
   for (const char* key : {"ViewerSprache", "DataBaseSprache", "DokuSprache"})
     expected.replace("<" + QByteArray(key) + ">sDE<", "<" + QByteArray(key) + ">sEN<");
-  expected.replace("<SELECTPROJECT>bFalse<", "<SELECTPROJECT>bTrue<");
+  // A CD set opens its project itself.
+  if (!GetParam().cdSet) expected.replace("<SELECTPROJECT>bFalse<", "<SELECTPROJECT>bTrue<");
   const QByteArray written = contentOf(instDir + QStringLiteral("/Orl.vqk"));
   EXPECT_EQ(written, expected) << written.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(inst_VqAfterCopy, AfterCopyProjectSettings,
-                         ::testing::Values(ProjectRow{"Full", "0", "0", false}, ProjectRow{"Network", "2", "0", false},
+                         ::testing::Values(ProjectRow{"Full", "0", "0", false}, ProjectRow{"Network", "2", "0", false, true},
+                                           ProjectRow{"ANetworkCdSetKeepsItsLocalFolder", "2", "0", false, false, true},
                                            ProjectRow{"FromTheMedium", "1", "0", true}, ProjectRow{"ModeOneCopied", "1", "1", false}),
                          [](const ::testing::TestParamInfo<ProjectRow>& row) { return std::string(row.param.name); });
 

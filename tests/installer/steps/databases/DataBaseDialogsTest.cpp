@@ -1,5 +1,6 @@
-// The database import and export dialogs over a real H2 database: a whole catalogue exported and
-// imported back, a cancelled import, and the export's questions about a folder in use.
+// The database import and export dialogs over every driver that runs here -- H2 and MySQL (a
+// throw-away MariaDB server of the test's own) -- each a row of one table: a whole catalogue
+// exported and imported back, a cancelled import, and the export's questions about a folder in use.
 
 #include "installer/steps/FExportDataBaseToXML.h"
 #include "installer/steps/FImportDataBaseFromXML.h"
@@ -8,6 +9,7 @@
 #include "foundation/ui/VQDialogs.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
+#include "tests/database/drivers/mysql/MySQLTestSupport.h"
 #include "tests/database/exchange/ExchangeTestSupport.h"
 #include "tests/support/ScriptedDialogService.h"
 
@@ -17,10 +19,44 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 
+#include <memory>
+#include <ostream>
+
 namespace {
 
 const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
 const QStringList kMatFields{"M_MATNR", "M_VER", "M_BESTNR"};
+
+// A driver the dialogs run over: starts what it needs for one test and gives the driver's part of
+// the DATABASE section; what it returns lives as long as the test.
+struct DialogDriver {
+  const char* name;
+  std::shared_ptr<void> (*start)(QByteArray& section);
+};
+
+void PrintTo(const DialogDriver& driver, std::ostream* out) { *out << driver.name; }
+
+std::shared_ptr<void> startH2(QByteArray& section) {
+  // Once per process: a process starts one Java VM.
+  testsupport::StartH2Driver();
+  section = "<TYP>sH2Database</TYP><H2Database></H2Database>";
+  return nullptr;
+}
+
+// A MariaDB server of the test's own (every test runs as a process of its own, so a server for
+// the whole program would not be shared either), a fresh database on it and its login.
+std::shared_ptr<void> startMySQL(QByteArray& section) {
+  struct Server {
+    testsupport::MariaDbServer server;
+    std::unique_ptr<testsupport::MySQLLoginScope> login;
+  };
+  InitializeOrlDbsDataMySQLDAC();
+  auto running = std::make_shared<Server>();
+  running->server.recreateDatabase(QString::fromLatin1(testsupport::kMySQLTestDatabase));
+  running->login = std::make_unique<testsupport::MySQLLoginScope>(running->server);
+  section = "<TYP>sMySQLNative</TYP><MySQLNative>" + testsupport::MySQLSettings(running->server) + "</MySQLNative>";
+  return running;
+}
 
 // The main window as the dialogs see it: the configuration and the database object.
 class Host : public TOrlForm {
@@ -34,10 +70,10 @@ class Host : public TOrlForm {
   TOrlDbs* dbs_;
 };
 
-class DataBaseDialogsOnH2 : public testsupport::ExchangeTest {
+class DataBaseDialogs : public testsupport::ExchangeTest, public ::testing::WithParamInterface<DialogDriver> {
  protected:
   void SetUp() override {
-    testsupport::StartH2Driver();
+    driver_ = GetParam().start(section_);
     ExchangeTest::SetUp();
     host_ = std::make_unique<Host>(&config_, &dbs_);
     insert(QStringLiteral("MAT"), kMatFields, {"M1", "1", "B1"});
@@ -50,9 +86,10 @@ class DataBaseDialogsOnH2 : public testsupport::ExchangeTest {
   void TearDown() override {
     host_.reset();
     ExchangeTest::TearDown();
+    driver_.reset();
   }
   QByteArray databaseSection(const QByteArray& tables) override {
-    return "<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + tables + "</DATABASE>";
+    return "<DATABASE>" + section_ + tables + "</DATABASE>";
   }
   // Every table the test filled, row by row.
   QStringList state() {
@@ -76,12 +113,14 @@ class DataBaseDialogsOnH2 : public testsupport::ExchangeTest {
     return found;
   }
 
+  std::shared_ptr<void> driver_;
+  QByteArray section_;
   testsupport::ScriptedDialogService dialogs_;
   std::unique_ptr<Host> host_;
   TExportResult result_ = TExportResult::NotRun;
 };
 
-TEST_F(DataBaseDialogsOnH2, AWholeCatalogueExportedAndImportedBackIsEqualRowByRow) {
+TEST_P(DataBaseDialogs, AWholeCatalogueExportedAndImportedBackIsEqualRowByRow) {
   const QStringList before = state();
   ASSERT_EQ(before.size(), 2 + 120 + 1);
   EXPECT_FALSE(exportTo(folder_));
@@ -106,7 +145,7 @@ TEST_F(DataBaseDialogsOnH2, AWholeCatalogueExportedAndImportedBackIsEqualRowByRo
   EXPECT_EQ(done.size(), 1);
 }
 
-TEST_F(DataBaseDialogsOnH2, ACancelInTheThirdTableLeavesEveryTableAsItWasAndSaysSoFramedByStars) {
+TEST_P(DataBaseDialogs, ACancelInTheThirdTableLeavesEveryTableAsItWasAndSaysSoFramedByStars) {
   ASSERT_FALSE(exportTo(folder_));
   // The database moves on after the export: the import, cancelled, must not bring the export back
   // in the tables it did before the cancel.
@@ -141,7 +180,7 @@ TEST_F(DataBaseDialogsOnH2, ACancelInTheThirdTableLeavesEveryTableAsItWasAndSays
   EXPECT_TRUE(log.contains(config_.GetTableCaption(QStringLiteral("KATALOG"))));
 }
 
-TEST_F(DataBaseDialogsOnH2, AnExportAsksBeforeItWritesIntoAFolderInUseAndDeletesNoUsersFile) {
+TEST_P(DataBaseDialogs, AnExportAsksBeforeItWritesIntoAFolderInUseAndDeletesNoUsersFile) {
   ASSERT_FALSE(exportTo(folder_));
   writeFile(QStringLiteral("export/notes.xml"), "mine");
   writeFile(QStringLiteral("export/photo.blob"), "mine too");
@@ -171,12 +210,16 @@ TEST_F(DataBaseDialogsOnH2, AnExportAsksBeforeItWritesIntoAFolderInUseAndDeletes
   EXPECT_FALSE(QFile::exists(other + QStringLiteral("/KATALOG.XML")));
 }
 
-TEST_F(DataBaseDialogsOnH2, AnExportThatCannotMakeItsFolderIsAFailureNotAFinishedExport) {
+TEST_P(DataBaseDialogs, AnExportThatCannotMakeItsFolderIsAFailureNotAFinishedExport) {
   writeFile(QStringLiteral("a-file"), "x");
   EXPECT_TRUE(exportTo(root() + QStringLiteral("/a-file/export")));
   EXPECT_EQ(result_, TExportResult::Failed);
   ASSERT_EQ(dialogs_.messages().size(), 1);
   EXPECT_EQ(dialogs_.messages().first().type, mtError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DataBaseDialogs,
+                         ::testing::Values(DialogDriver{"H2", &startH2}, DialogDriver{"MySQL", &startMySQL}),
+                         [](const ::testing::TestParamInfo<DialogDriver>& row) { return std::string(row.param.name); });
 
 }  // namespace
