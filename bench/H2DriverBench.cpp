@@ -1,10 +1,13 @@
 // The H2 driver against plain JDBC in Java and H2's own SCRIPT/RUNSCRIPT, in the same run, on a
 // catalogue-like table of 200,000 rows and 7 columns (the configuration adds the change stamp to
-// the 6 described fields): bulk insert in one outer transaction, and one full read of every
-// column. The driver inserts twice: with its default "MaxTransactionRows" of 10,000, which
-// commits and gives the write access back (closing and reopening the database) every 10,000
-// rows, and with 0, one transaction for all rows. Run through
-// bench/h2_driver_bench.sh, or directly: h2_driver_bench <empty folder> [rows] [rounds].
+// the 6 described fields): bulk insert in one outer transaction, 1,000 rows per call as the
+// exchange hands them over (plain JDBC runs the same JDBC batches of 1,000 rows), and one full
+// read of every column. The driver inserts with its default "MaxTransactionRows" of 10,000,
+// which commits and gives the write access back (closing and reopening the database) every
+// 10,000 rows, as plain JDBC commits every 10,000 rows; and with 0, one transaction for all
+// rows. Both run with rows crossing the Java bridge in blocks (as the program does) and value by
+// value (as where the row block class is missing). Run through bench/h2_driver_bench.sh, or
+// directly: h2_driver_bench <empty folder> [rows] [rounds].
 //
 // The driver runs as the program runs it: h2Serialized mode, its lock files, the user tables of
 // QXLocal linked. The plain Java program is JdbcBench.java (its catalogue mode), compiled by the
@@ -19,6 +22,7 @@
 #include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/system/_4Files.h"
 
@@ -63,8 +67,11 @@ struct Best {
   }
 };
 
-Round driverRound(const QString& folder, int rows, int round, int transactionRows) {
-  const QString work = folder + QStringLiteral("/driver%1-%2/Data").arg(round).arg(transactionRows);
+constexpr int kRowsPerCall = 1000;
+
+Round driverRound(const QString& folder, int rows, int round, int transactionRows, bool blocks) {
+  SetRowBlocksEnabled(blocks);
+  const QString work = folder + QStringLiteral("/driver%1-%2-%3/Data").arg(round).arg(transactionRows).arg(blocks);
   QDir().mkpath(work);
   QFile file(work + QStringLiteral("/Orl.vqk"));
   const QByteArray content = QString::fromUtf8(kConfig).arg(transactionRows).toUtf8();
@@ -85,16 +92,21 @@ Round driverRound(const QString& folder, int rows, int round, int transactionRow
   QElapsedTimer timer;
   timer.start();
   driver.BeginTransaction();
-  TOrlRecord record;
+  TOrlRecords records;
   for (int i = 0; i < rows; ++i) {
-    record.SetValue(QStringLiteral("TEILNR"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')));
-    record.SetValue(QStringLiteral("BENENNUNG"), QStringLiteral("Benennung des Teils ") + QString::number(i));
-    record.SetValue(QStringLiteral("MENGE"), QString::number(i % 100));
-    record.SetValue(QStringLiteral("EINHEIT"), QStringLiteral("ST"));
-    record.SetValue(QStringLiteral("POS"), QString::number(i % 1000));
-    record.SetValue(QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung ") + QString::number(i));
-    record.SetValue(QStringLiteral("T_STAMP"), QStringLiteral("20261212"));
-    driver.InsertRecord(table, record, QString());
+    auto record = std::make_unique<TOrlRecord>();
+    record->SetValue(QStringLiteral("TEILNR"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')));
+    record->SetValue(QStringLiteral("BENENNUNG"), QStringLiteral("Benennung des Teils ") + QString::number(i));
+    record->SetValue(QStringLiteral("MENGE"), QString::number(i % 100));
+    record->SetValue(QStringLiteral("EINHEIT"), QStringLiteral("ST"));
+    record->SetValue(QStringLiteral("POS"), QString::number(i % 1000));
+    record->SetValue(QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung ") + QString::number(i));
+    record->SetValue(QStringLiteral("T_STAMP"), QStringLiteral("20261212"));
+    records.Add(std::move(record));
+    if (records.Count() == kRowsPerCall || i == rows - 1) {
+      driver.InsertRecords(table, records, QString());
+      records.Clear();
+    }
   }
   driver.Commit();
   r.insert = msSince(timer);
@@ -129,13 +141,18 @@ int main(int argc, char** argv) {
   EnsureJavaVM();
 
   JdbcBenchProcess javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows, {QStringLiteral("catalogue")});
+  std::printf("row blocks: %s\n", RowBlocksAvailable() ? "yes" : "no");
   Best driver;
   Best oneTransaction;
+  Best perValue;
+  Best perValueOne;
   Best java;
   try {
     for (int round = 1; round <= rounds; ++round) {
-      driver.add(driverRound(folder, rows, round, 10000));
-      oneTransaction.add(driverRound(folder, rows, round, 0));
+      driver.add(driverRound(folder, rows, round, 10000, true));
+      oneTransaction.add(driverRound(folder, rows, round, 0, true));
+      perValue.add(driverRound(folder, rows, round, 10000, false));
+      perValueOne.add(driverRound(folder, rows, round, 0, false));
       QList<double> figures;
       if (!javaSide.round(round, 4, figures)) {
         std::fprintf(stderr, "the plain Java program failed\n");
@@ -157,6 +174,13 @@ int main(int argc, char** argv) {
               oneTransaction.r.insert, perRow(oneTransaction.r.insert), oneTransaction.r.insert / java.r.insert);
   std::printf("full read:    driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.read, perRow(driver.r.read), java.r.read, perRow(java.r.read), driver.r.read / java.r.read);
+  std::printf("value by value (no row blocks):\n");
+  std::printf("bulk insert:  driver %9.1f ms = %6.2f us/row                                          ratio %.2f\n",
+              perValue.r.insert, perRow(perValue.r.insert), perValue.r.insert / java.r.insert);
+  std::printf("  in one:     driver %9.1f ms = %6.2f us/row   (MaxTransactionRows 0)              ratio %.2f\n",
+              perValueOne.r.insert, perRow(perValueOne.r.insert), perValueOne.r.insert / java.r.insert);
+  std::printf("full read:    driver %9.1f ms = %6.2f us/row                                          ratio %.2f\n",
+              perValue.r.read, perRow(perValue.r.read), perValue.r.read / java.r.read);
   std::printf("SCRIPT TO:    %9.1f ms = %6.2f us/row\n", java.r.script, perRow(java.r.script));
   std::printf("RUNSCRIPT:    %9.1f ms = %6.2f us/row\n", java.r.runScript, perRow(java.r.runScript));
   return 0;

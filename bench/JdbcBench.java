@@ -5,7 +5,8 @@
 //   java -cp <h2.jar>:<classes> JdbcBench <empty folder> <rows> catalogue   (h2_driver_bench.sh)
 // The first form does the bridge's work (single-row inserts and reads by key) and prints
 // "<connect ms> <insert ms> <read ms>" per round. The second does the driver benchmark's work on
-// a catalogue-like table of 7 columns -- bulk insert in transactions of 10,000 rows, one full
+// a catalogue-like table of 7 columns -- bulk insert in JDBC batches of 1,000 rows and
+// transactions of 10,000 rows, one full
 // read, H2's SCRIPT TO a file and RUNSCRIPT of it into a new database -- and prints
 // "<insert ms> <read ms> <script ms> <runscript ms>" per round.
 import java.sql.Connection;
@@ -18,6 +19,7 @@ public final class JdbcBench {
   // The driver's URL settings, so that both sides store the same way.
   private static final String OPTIONS = ";MAX_LENGTH_INPLACE_LOB=131072;PAGE_SIZE=8192";
   private static final int TRANSACTION_ROWS = 10000;
+  private static final int BATCH_ROWS = 1000;
 
   private static double ms(long start) {
     return (System.nanoTime() - start) / 1e6;
@@ -97,9 +99,11 @@ public final class JdbcBench {
           statement.setInt(5, i % 1000);
           statement.setString(6, "Bemerkung " + i);
           statement.setString(7, "20261212");
-          statement.executeUpdate();
+          statement.addBatch();
+          if ((i + 1) % BATCH_ROWS == 0) statement.executeBatch();
           if ((i + 1) % TRANSACTION_ROWS == 0) connection.commit();
         }
+        statement.executeBatch();
       }
       connection.commit();
       connection.setAutoCommit(true);

@@ -2,10 +2,13 @@
 // in the same run, on H2 databases in a work folder: a 7-column table and a table with a BLOB per
 // row. Run through bench/xml_exchange_bench.sh, or directly:
 //   xml_exchange_bench <empty folder> [rows, default 200000] [BLOB rows, default 5000]
-//                      [rows imported, default as exported]
+//                      [rows imported, default as exported] [rounds, default 3]
 // The tables are filled by one SQL statement each (not timed). The XML side runs through the
 // program's database object and the H2 driver; the H2 side runs its statements on a plain JDBC
-// connection to a database of its own, filled the same way with the same table.
+// connection to a database of its own, filled the same way with the same table. The contenders
+// take turns within each round (each export into a folder of its own); the best round counts.
+// The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
+// program does) and value by value (as where the row block class is missing).
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -16,6 +19,7 @@
 #include "database/drivers/h2/VQJDBC.h"
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
 
@@ -24,8 +28,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -66,9 +73,22 @@ double Seconds(const std::function<void()>& body) {
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void Report(const char* what, int rows, double seconds) {
-  std::printf("%-44s %8d rows %9.2f s %10.0f rows/s\n", what, rows, seconds, rows / seconds);
-}
+// The best time of each contender over the rounds, in the order they first ran.
+struct BestTimes {
+  std::vector<std::string> order;
+  std::map<std::string, std::pair<int, double>> best;
+  void add(const std::string& what, int rows, double seconds) {
+    auto [it, added] = best.try_emplace(what, rows, seconds);
+    if (added) order.push_back(what);
+    it->second.second = std::min(it->second.second, seconds);
+  }
+  void print() const {
+    for (const std::string& what : order) {
+      const auto& [rows, seconds] = best.at(what);
+      std::printf("%-48s %8d rows %9.3f s %10.0f rows/s\n", what.c_str(), rows, seconds, rows / seconds);
+    }
+  }
+};
 
 }  // namespace
 
@@ -83,6 +103,7 @@ int main(int argc, char** argv) {
   const int rows = args.size() > 2 ? args[2].toInt() : 200000;
   const int blobRows = args.size() > 3 ? args[3].toInt() : 5000;
   const int importRows = args.size() > 4 ? args[4].toInt() : rows;
+  const int rounds = args.size() > 5 ? std::max(1, args[5].toInt()) : 3;
   StartH2DriverStack();
 
   try {
@@ -117,11 +138,10 @@ int main(int argc, char** argv) {
     connection.ExecuteSQL(FillBlobSql(blobRows));
     database.Commit();
 
-    const QString exchange = folder + QStringLiteral("/exchange");
-    const auto exportTable = [&](const char* table) {
+    const auto exportTable = [&](const char* table, const QString& exchange) {
       ExportTableToXML(database, QString::fromLatin1(table), exchange, {}, nullptr, nullptr, false, false, true, {});
     };
-    const auto importTable = [&](const char* table) {
+    const auto importTable = [&](const char* table, const QString& exchange) {
       ImportTableFromXMLUnchecked(database, QString::fromLatin1(table), QString(), exchange, false, {}, {}, 0, nullptr,
                                   {});
     };
@@ -141,23 +161,41 @@ int main(int argc, char** argv) {
     const QString script = folder + QStringLiteral("/script/bench.sql");
     const QString blobScript = folder + QStringLiteral("/script/blobt.sql");
 
-    std::printf("runtime: %s\n", qPrintable(GetJvmDllPath()));
-    Report("XML export, 7 columns", rows, Seconds([&] { exportTable("BENCH"); }));
-    Report("H2 SCRIPT TO, 7 columns", rows,
-           Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));
-    Report("XML export, BLOB per row", blobRows, Seconds([&] { exportTable("BLOBT"); }));
-    Report("H2 SCRIPT TO, BLOB per row", blobRows,
-           Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table blobt").arg(blobScript)); }));
-
-    exportTable("BENCHI");
-    Report("XML import, 7 columns", importRows, Seconds([&] { importTable("BENCHI"); }));
-    h2.ExecuteSQL(QStringLiteral("drop table bench"));
-    Report("H2 RUNSCRIPT, 7 columns", rows,
-           Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(script)); }));
-    Report("XML import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT"); }));
-    h2.ExecuteSQL(QStringLiteral("drop table blobt"));
-    Report("H2 RUNSCRIPT, BLOB per row", blobRows,
-           Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(blobScript)); }));
+    std::printf("runtime: %s\nrow blocks: %s\n", qPrintable(GetJvmDllPath()), RowBlocksAvailable() ? "yes" : "no");
+    BestTimes best;
+    int exchangeNumber = 0;
+    const auto newExchange = [&] { return folder + QStringLiteral("/exchange%1").arg(++exchangeNumber); };
+    // The import's files, exported once (not timed).
+    const QString importFolder = newExchange();
+    exportTable("BENCHI", importFolder);
+    exportTable("BLOBT", importFolder);
+    for (int round = 1; round <= rounds; ++round) {
+      for (const bool blocks : {true, false}) {
+        SetRowBlocksEnabled(blocks);
+        const std::string side = blocks ? "XML " : "XML, value by value, ";
+        const QString exchange = newExchange();
+        best.add(side + "export, 7 columns", rows, Seconds([&] { exportTable("BENCH", exchange); }));
+        best.add(side + "export, BLOB per row", blobRows, Seconds([&] { exportTable("BLOBT", exchange); }));
+        best.add(side + "import, 7 columns", importRows, Seconds([&] { importTable("BENCHI", importFolder); }));
+        best.add(side + "import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT", importFolder); }));
+      }
+      SetRowBlocksEnabled(true);
+      best.add("H2 SCRIPT TO, 7 columns", rows,
+               Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));
+      best.add("H2 SCRIPT TO, BLOB per row", blobRows,
+               Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table blobt").arg(blobScript)); }));
+      h2.ExecuteSQL(QStringLiteral("drop table bench"));
+      best.add("H2 RUNSCRIPT, 7 columns", rows,
+               Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(script)); }));
+      h2.ExecuteSQL(QStringLiteral("drop table blobt"));
+      best.add("H2 RUNSCRIPT, BLOB per row", blobRows,
+               Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(blobScript)); }));
+      // The exports of the round are not needed again.
+      for (int n = exchangeNumber - 1; n <= exchangeNumber; ++n)
+        QDir(folder + QStringLiteral("/exchange%1").arg(n)).removeRecursively();
+    }
+    std::printf("best of %d rounds, the contenders taking turns\n", rounds);
+    best.print();
     if (database.CountTableRecords(QStringLiteral("BENCHI")) != importRows ||
         database.CountTableRecords(QStringLiteral("BLOBT")) != blobRows) {
       std::fprintf(stderr, "the imported tables do not hold every row\n");

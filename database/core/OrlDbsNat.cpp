@@ -11,6 +11,7 @@
 #include "foundation/translation/OrlTrans.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QFile>
 
 #include <algorithm>
@@ -355,6 +356,35 @@ void TOrlDbsNat::FitRecord(const QString& table, TOrlRecord& record, QStringList
   }
 }
 
+void TOrlDbsNat::FitRecords(const QString& table, TOrlRecords& records, QStringList* messages) {
+  TOrlDbsDataBase* driver = GetDriver();
+  // A UTF-8 driver's 8-bit table counts bytes: there every value takes the full way.
+  const bool unicode = driver->IsUnicodeTable(table);
+  const bool bytes = driver->PersistStringType() == pstUTF8String && !unicode;
+  // Per field name: the width a value may have without a look-up (-1: any width).
+  QHash<QString, qint32> widths;
+  const auto widthOf = [&](const QString& field) {
+    auto it = widths.constFind(field);
+    if (it != widths.constEnd()) return *it;
+    quint8 dataType = 0;
+    quint8 caseFlag = 0;
+    qint32 length = 0;
+    const bool cut = driver->GetFieldInfo(table, field, dataType, length, caseFlag, unicode) && length > 0 &&
+                     (dataType == dtString || dataType == dtMemo || dataType == dtBoolean);
+    return *widths.insert(field, cut && !bytes ? length : cut ? 0 : -1);
+  };
+  for (int r = 0; r < records.Count(); ++r) {
+    TOrlRecord& record = *records.GetRecord(r);
+    for (int i = 0; i < record.FieldCount(); ++i) {
+      TOrlField& field = *record.GetField(i);
+      const qint32 width = widthOf(field.Name());
+      if (width < 0 || field.Value().size() <= width) continue;
+      QString value = field.Value();
+      if (!FitFieldValue(table, field.Name(), value, messages)) field.SetValue(value);
+    }
+  }
+}
+
 void TOrlDbsNat::FitKeyValues(const QString& table, const QStringList& keyNames, QStringList& keyValues,
                               QStringList* messages) {
   const qsizetype count = std::min(keyNames.size(), keyValues.size());
@@ -381,6 +411,15 @@ void TOrlDbsNat::StampRecord(const QString& table, TOrlRecord& record) {
   if (described != nullptr && described->HasField(kTStamp)) record.SetValue(kTStamp, NowHexStamp());
 }
 
+void TOrlDbsNat::StampRecords(const QString& table, TOrlRecords& records) {
+  if (keepTimeStamps_) return;
+  const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+  const TOrlDataBaseTable* described = description->FindTable(table);
+  if (described == nullptr || !described->HasField(kTStamp)) return;
+  const QString stamp = NowHexStamp();
+  for (int i = 0; i < records.Count(); ++i) records.GetRecord(i)->SetValue(kTStamp, stamp);
+}
+
 void TOrlDbsNat::InsertRecord(const QString& table, TOrlRecord& record, QStringList* messages,
                               const QString& prefix) {
   const QString described = table.mid(prefix.size());
@@ -403,12 +442,10 @@ void TOrlDbsNat::InsertRecords(const QString& table, TOrlRecords& records, QStri
   for (int i = 0; i < records.Count(); ++i) DoTableChange(tcBeforeInsert, table, records.GetRecord(i), nullptr, nullptr);
   TOrlRecords copies;
   copies.Assign(records);
-  for (int i = 0; i < copies.Count(); ++i) {
-    StampRecord(described, *copies.GetRecord(i));
-    // The rows go into the table as it is named with the prefix: its columns are the ones that
-    // count.
-    FitRecord(table, *copies.GetRecord(i), messages);
-  }
+  StampRecords(described, copies);
+  // The rows go into the table as it is named with the prefix: its columns are the ones that
+  // count.
+  FitRecords(table, copies, messages);
   try {
     GetDriver()->InsertRecords(table, copies, prefix);
   } catch (...) {

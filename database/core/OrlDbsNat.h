@@ -183,6 +183,9 @@ class TOrlDbsNat : public IOrlDbsNat {
   // FitValue keeping the start; a cut adds a message to the list, when one is given.
   bool FitFieldValue(const QString& table, const QString& field, QString& value, QStringList* messages);
   void FitRecord(const QString& table, TOrlRecord& record, QStringList* messages);
+  // FitRecord for every record, each column's kind and width looked up once for all of them: a
+  // value that is no longer than its column is left without a look-up.
+  void FitRecords(const QString& table, TOrlRecords& records, QStringList* messages);
   // The values of the names given; a value without a name is left as it is.
   void FitKeyValues(const QString& table, const QStringList& keyNames, QStringList& keyValues,
                     QStringList* messages);
@@ -195,6 +198,8 @@ class TOrlDbsNat : public IOrlDbsNat {
   void CreateDriverFromConfig();
   // T_STAMP of the record, where the description's table has one and time stamps are not kept.
   void StampRecord(const QString& table, TOrlRecord& record);
+  // StampRecord for every record, with one stamp.
+  void StampRecords(const QString& table, TOrlRecords& records);
   void WriteUpdate(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                    TOrlRecord& record, QStringList* messages, quint8 mode);
   void CheckKeyCounts(const QStringList& keyNames, const QStringList& keyValues, const QString& prefix);

@@ -10,6 +10,7 @@
 #include "database/drivers/h2/VQJDBC.h"
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/Classes.h"
@@ -119,6 +120,7 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
   void ExecuteQuery() {
     ResultSet.reset();
     ResultSet = Statement->ExecuteQuery();
+    if (RowBlocksEnabled()) ResultSet->UseRowBlocks();
   }
   void CloseResult() {
     ResultSet.reset();
@@ -1085,8 +1087,8 @@ void TOrlDbsDataBaseH2::RollbackAfterError() {
 }
 
 template <class Body>
-void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
-  AddTransactionRows(1);
+void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body, qint32 rows) {
+  AddTransactionRows(rows);
   BeginTransaction();
   try {
     RequestWriteForTable(baseName, QString());
@@ -1106,26 +1108,34 @@ void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body) {
   Commit();
 }
 
+void TOrlDbsDataBaseH2::LinkPrefixedUserTable(const QString& table, const QString& prefix, bool userTable) {
+  if (prefix.isEmpty() || !userTable || extraLinkedTables_.contains(table)) return;
+  extraLinkedTables_ << table;
+  // Without an open connection the next linking takes the name from the list.
+  if (connection_) LinkLocalTable(GetLocalFolder(), true, table);
+}
+
+void TOrlDbsDataBaseH2::AddMissingUserFields(const QString& base, TOrlRecord& record) const {
+  const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(base);
+  if (described == nullptr) return;
+  for (int i = 0; i < described->FieldCount(); ++i) {
+    const TOrlDataBaseField* field = described->GetField(i);
+    if (field->DataType() == dtBlob || record.HasField(field->Name())) continue;
+    record.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
+  }
+}
+
 void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) {
   const QString base = BaseName(table, prefix);
   const bool userTable = IsUserTable(base);
-  if (!prefix.isEmpty() && userTable && !extraLinkedTables_.contains(table)) {
-    extraLinkedTables_ << table;
-    // Without an open connection the next linking takes the name from the list.
-    if (connection_) LinkLocalTable(GetLocalFolder(), true, table);
-  }
+  LinkPrefixedUserTable(table, prefix, userTable);
   Writing(base, [&] {
     // A user table's row gets every missing field; a catalogue row is written as it is given.
     TOrlRecord filled;
     const TOrlRecord& values = userTable ? filled : record;
     if (userTable) {
       filled.Assign(record);
-      if (const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(base))
-        for (int i = 0; i < described->FieldCount(); ++i) {
-          const TOrlDataBaseField* field = described->GetField(i);
-          if (field->DataType() == dtBlob || filled.HasField(field->Name())) continue;
-          filled.SetValue(field->Name(), field->IsInteger() ? QStringLiteral("0") : QString());
-        }
+      AddMissingUserFields(base, filled);
     }
     bool created = false;
     const InsertStatement& insert = PrepareInsert(table, base, values);
@@ -1139,6 +1149,72 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
     }
     ReleaseQuery(query);
   });
+}
+
+void TOrlDbsDataBaseH2::InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix) {
+  if (records.Count() < 2 || !RowBlocksAvailable()) {
+    TOrlDbsDataBaseSQL::InsertRecords(table, records, prefix);
+    return;
+  }
+  const QString base = BaseName(table, prefix);
+  const bool userTable = IsUserTable(base);
+  LinkPrefixedUserTable(table, prefix, userTable);
+  Writing(
+      base,
+      [&] {
+        for (int first = 0; first < records.Count();) first = InsertBlock(table, base, userTable, records, first);
+      },
+      records.Count());
+}
+
+int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bool userTable,
+                                   const TOrlRecords& records, int first) {
+  // The fields of the first row make the statement; the rows after it that have the same fields
+  // go into its batch. What the statement needs is worked out once, not per row: the columns, which
+  // of them are integers, and for a user table the values of the fields the rows lack.
+  const TOrlRecord& model = *records.GetRecord(first);
+  TOrlRecord layout;
+  layout.Assign(model);
+  if (userTable) AddMissingUserFields(base, layout);
+  const int given = model.FieldCount();
+  const int columns = layout.FieldCount();
+  std::vector<QString> added;
+  for (int i = given; i < columns; ++i) added.push_back(EncodeValue(layout.GetField(i)->Value()));
+  const InsertStatement& insert = PrepareInsert(table, base, layout);
+  const std::vector<bool> integer = insert.integer;
+  const auto sameFields = [&model, given](const TOrlRecord& record) {
+    if (record.FieldCount() != given) return false;
+    for (int i = 0; i < given; ++i)
+      if (record.GetField(i)->Name() != model.GetField(i)->Name()) return false;
+    return true;
+  };
+  const auto add = [&integer](TRowBlockWriter& block, int column, const QString& value) {
+    if (integer[size_t(column)])
+      block.AddInt(StrToInt(value));
+    else
+      block.AddText(value);
+  };
+
+  bool created = false;
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(table, insert.sql, created);
+  int row = first;
+  try {
+    TRowBlockWriter block;
+    for (; row < records.Count(); ++row) {
+      const TOrlRecord& record = *records.GetRecord(row);
+      if (row != first && !sameFields(record)) break;
+      for (int i = 0; i < given; ++i) add(block, i, EncodeValue(record.GetField(i)->Value()));
+      for (int i = given; i < columns; ++i) add(block, i, added[size_t(i - given)]);
+      block.EndRow();
+      if (block.Size() >= kH2InsertBlockBytes) block.Execute(query->Statement->Statement(), columns);
+    }
+    block.Execute(query->Statement->Statement(), columns);
+  } catch (...) {
+    ReleaseQuery(query);
+    throw;
+  }
+  ReleaseQuery(query);
+  return row;
 }
 
 const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const QString& table, const QString& base,

@@ -55,6 +55,8 @@ inline constexpr qint32 kH2DefaultMaxTransactionRows = 10000;
 // A connection unused this long is closed by the poll object.
 inline constexpr quint32 kH2IdleCloseMs = 10000;
 inline constexpr int kH2PollIntervalMs = 300;
+// A bulk insert sends its rows to the engine in blocks of about this many bytes.
+inline constexpr qsizetype kH2InsertBlockBytes = 4 * 1024 * 1024;
 
 // The URL of a database and the password sent with it: prefix (formatted with server and port
 // when a server is given) + path, ";CIPHER=AES" with a file password, the options, and the
@@ -114,6 +116,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
                    const QString& prefix, double version) override;
   void InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) override;
+  // The rows go in as JDBC batches of whole blocks when the block class is there (one bridge
+  // call per block); else row by row.
+  void InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix) override;
   void UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                      const TOrlRecord& record, quint8 mode) override;
   bool GetDatabasePassword(QString& password) override;
@@ -251,7 +256,14 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void ChangingSchema(Body body);
   // Runs a changing operation inside its own transaction level; a failure rolls the level back.
   template <class Body>
-  void Writing(const QString& baseName, Body body);
+  void Writing(const QString& baseName, Body body, qint32 rows = 1);
+  // A prefixed copy of a user table is linked into the catalogue connection on its first write.
+  void LinkPrefixedUserTable(const QString& table, const QString& prefix, bool userTable);
+  // A user table's row gets every described field it lacks (BLOBs aside): integers 0, texts empty.
+  void AddMissingUserFields(const QString& base, TOrlRecord& record) const;
+  // Inserts the row `first` and the rows after it with the same fields as batches; returns the
+  // index of the first row not inserted.
+  int InsertBlock(const QString& table, const QString& base, bool userTable, const TOrlRecords& records, int first);
   void RollbackAfterError();
   // Ends the outermost transaction: commits or rolls back the connection's work, then gives the
   // write access back.

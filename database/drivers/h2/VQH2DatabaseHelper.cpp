@@ -1,6 +1,7 @@
 #include "database/drivers/h2/VQH2DatabaseHelper.h"
 
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "platform/PathConvention.h"
 
@@ -51,4 +52,6 @@ void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& d
 
 void InitializeVQH2DatabaseHelper() {
   AddJavaClassPath(QString::fromUtf16(kH2JarPath), QString::fromUtf16(kSystemH2JarPath));
+  // The block class beside the program; without it every value crosses the bridge on its own.
+  AddJavaClassPath(QString::fromUtf16(kRowBlocksJarPath), QString(), true);
 }

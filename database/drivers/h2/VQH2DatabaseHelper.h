@@ -20,5 +20,6 @@ void BindH2Tools();
 void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
                             const QString& oldPassword, const QString& newPassword, bool quiet);
 
-// Start-up step of this unit: puts the engine's library on the class path.
+// Start-up step of this unit: puts the engine's library and the row block class
+// (VQJavaRowBlocks.h) on the class path.
 void InitializeVQH2DatabaseHelper();

@@ -2,6 +2,7 @@
 
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/base/_4string.h"
 
@@ -52,6 +53,25 @@ QString MakeUniqueName(const QStringList& names, const QString& name) {
   }
   while (taken(result)) result = numbered(++i);
   return result;
+}
+
+}  // namespace
+
+namespace {
+
+// The first block is small, for the queries that look up a row or two; each further block reads
+// more rows, up to the largest.
+constexpr int kFirstBlockRows = 32;
+constexpr int kLargestBlockRows = 8192;
+
+// What a block reads of a column of this java.sql.Types code: 32-bit integers as numbers, a BLOB
+// not at all (it is read on demand), anything else as the engine's text.
+jint BlockKind(int jdbcType) {
+  switch (jdbcType) {
+    case 4: case 5: case -6: return rbInt;
+    case 2004: return rbSkipped;
+    default: return rbText;
+  }
 }
 
 }  // namespace
@@ -193,6 +213,39 @@ TJDBCResultSet::~TJDBCResultSet() {
   Close();
 }
 
+void TJDBCResultSet::UseRowBlocks() { blocksWanted_ = resultSet_ != nullptr && RowBlocksAvailable(); }
+
+void TJDBCResultSet::EnsureBlock() {
+  EnsureFetched();
+  // A result read no further than its first row (a look-up by key) is cheaper value by value:
+  // the blocks begin with its second row.
+  if (!blocksWanted_ || blockActive_ || eof_ || rowsMoved_ < 2) return;
+  if (blockKinds_.empty()) {
+    const jobject metaData = MetaData();
+    const int count = jdbc::GetColumnCount(metaData);
+    for (int i = 1; i <= count; ++i) {
+      blockKinds_.push_back(BlockKind(jdbc::GetColumnType(metaData, i)));
+      columnNames_ << jdbc::GetColumnName(metaData, i);
+    }
+  }
+  if (!blocks_) blocks_ = std::make_unique<TRowBlockReader>();
+  blockMaxRows_ = kFirstBlockRows;
+  blocks_->Fetch(resultSet_, blockKinds_, blockMaxRows_);
+  blockRow_ = 0;
+  blockActive_ = true;
+}
+
+void TJDBCResultSet::PositionOnBlockRow() {
+  jdbc::Absolute(resultSet_, blocks_->FirstRow() + blockRow_);
+  cursorMoved_ = true;
+}
+
+int TJDBCResultSet::ColumnOf(const QString& name) {
+  for (int i = 0; i < columnNames_.size(); ++i)
+    if (QString::compare(columnNames_.at(i), name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
 void TJDBCResultSet::EnsureFetched() {
   if (fetched_) return;
   Next();
@@ -200,8 +253,28 @@ void TJDBCResultSet::EnsureFetched() {
 }
 
 bool TJDBCResultSet::Next() {
+  if (blockActive_) {
+    if (eof_) return false;
+    if (++blockRow_ < blocks_->Rows()) return true;
+    if (blocks_->End()) {
+      eof_ = true;
+      return false;
+    }
+    // The next block starts at the row after this one, where the block left the result unless
+    // a read moved it.
+    if (cursorMoved_ && !jdbc::Absolute(resultSet_, blocks_->FirstRow() + blocks_->Rows())) {
+      eof_ = true;
+      return false;
+    }
+    cursorMoved_ = false;
+    blockMaxRows_ = std::min(blockMaxRows_ * 4, kLargestBlockRows);
+    blocks_->Fetch(resultSet_, blockKinds_, blockMaxRows_);
+    blockRow_ = 0;
+    return true;
+  }
   const bool moved = jdbc::Next(resultSet_);
   eof_ = !moved;
+  ++rowsMoved_;
   return moved;
 }
 
@@ -211,23 +284,37 @@ bool TJDBCResultSet::IsEof() {
 }
 
 QString TJDBCResultSet::GetString(int index) {
-  EnsureFetched();
+  EnsureBlock();
+  if (InBlock() && index >= 0 && index < int(blockKinds_.size())) {
+    if (blocks_->Tag(blockRow_, index) != rbSkipped) return blocks_->Text(blockRow_, index);
+    PositionOnBlockRow();
+  }
   return resultSet_ ? jdbc::GetString(resultSet_, index + 1) : QString();
 }
 
 QString TJDBCResultSet::GetStringByName(const QString& name) {
-  EnsureFetched();
+  EnsureBlock();
+  if (InBlock()) {
+    const int index = ColumnOf(name);
+    if (index >= 0 && blocks_->Tag(blockRow_, index) != rbSkipped) return blocks_->Text(blockRow_, index);
+    PositionOnBlockRow();
+  }
   return resultSet_ ? jdbc::GetString(resultSet_, name) : QString();
 }
 
 int TJDBCResultSet::GetInt(int index) {
-  EnsureFetched();
+  EnsureBlock();
+  if (InBlock() && index >= 0 && index < int(blockKinds_.size())) {
+    if (blocks_->Tag(blockRow_, index) != rbSkipped) return blocks_->Int(blockRow_, index);
+    PositionOnBlockRow();
+  }
   return resultSet_ ? jdbc::GetInt(resultSet_, index + 1) : 0;
 }
 
 void TJDBCResultSet::ReadBlob(const QString& name, TStream& stream) {
   EnsureFetched();
   if (!resultSet_) return;
+  if (InBlock()) PositionOnBlockRow();
   JNIEnv* env = GetJavaEnv();
   const jbyteArray bytes = jdbc::GetBytes(resultSet_, name);
   if (!bytes) return;
@@ -301,6 +388,8 @@ int TJDBCResultSet::GetRecordCount() {
 }
 
 void TJDBCResultSet::Close() {
+  blocks_.reset();
+  blockActive_ = false;
   fieldNames_.clear();
   fieldNamesBuilt_ = false;
   fieldTypes_.clear();

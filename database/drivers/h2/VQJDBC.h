@@ -17,6 +17,7 @@
 class TStream;
 class TJDBCPreparedStatement;
 class TJDBCResultSet;
+class TRowBlockReader;
 
 class TJDBCConnection {
  public:
@@ -107,6 +108,14 @@ class TJDBCResultSet {
   jobject ResultSet() const { return resultSet_; }
   bool Fetched() const { return fetched_; }
 
+  // Reads the rows in blocks (VQJavaRowBlocks.h) when the block class is there: the values of a
+  // whole block cross the bridge in one call, from the result's second row on (its first is read
+  // value by value, which costs less for a look-up). For scrolling results only (those of
+  // TJDBCConnection::PrepareStatement): a read of a column the block leaves out, and a BLOB read,
+  // move the result to the row first.
+  void UseRowBlocks();
+  bool ReadsRowBlocks() const { return blocksWanted_; }
+
   void EnsureFetched();
   // Moves to the next row; false (and Eof) when there is none.
   bool Next();
@@ -133,6 +142,12 @@ class TJDBCResultSet {
 
  private:
   jobject MetaData();
+  // The first block, read from the current row when blocks are wanted and none is read yet.
+  void EnsureBlock();
+  bool InBlock() const { return blockActive_ && !eof_; }
+  // Moves the result to the block's current row, for a read the block does not serve.
+  void PositionOnBlockRow();
+  int ColumnOf(const QString& name);
 
   bool eof_ = false;
   bool fetched_ = false;
@@ -142,6 +157,17 @@ class TJDBCResultSet {
   QStringList fieldNames_;
   bool fieldNamesBuilt_ = false;
   std::vector<TFieldType> fieldTypes_;
+  bool blocksWanted_ = false;
+  bool blockActive_ = false;
+  // The moves of the result before its blocks began (the first one onto its first row).
+  int rowsMoved_ = 0;
+  // The result was moved away from where the block left it.
+  bool cursorMoved_ = false;
+  int blockRow_ = 0;
+  int blockMaxRows_ = 0;
+  std::vector<jint> blockKinds_;
+  QStringList columnNames_;
+  std::unique_ptr<TRowBlockReader> blocks_;
 };
 
 // The field type of a java.sql.Types code.

@@ -13,6 +13,7 @@ namespace {
 struct ClassPathEntry {
   QString path;      // relative to the program's folder
   QString fallback;  // absolute; used when the program's file is missing
+  bool optional = false;
 };
 
 struct JavaRuntimeFound {
@@ -86,13 +87,13 @@ void InitializeVQJavaHelper(const QString& programFolder, const QStringList& sys
   GetJavaEnvProps(programFolder, found.props, systemHomes, &found.searched);
 }
 
-void AddJavaClassPath(const QString& path, const QString& fallback) {
+void AddJavaClassPath(const QString& path, const QString& fallback, bool optional) {
   QString entry = path;
   if (!entry.isEmpty() && platform::isPathDelimiter(entry.front())) entry.remove(0, 1);
   auto& classPath = programRuntime().classPath;
   const bool known = std::any_of(classPath.begin(), classPath.end(),
                                  [&](const ClassPathEntry& e) { return e.path == entry && e.fallback == fallback; });
-  if (!known) classPath.push_back({entry, fallback});
+  if (!known) classPath.push_back({entry, fallback, optional});
 }
 
 QString JavaClassPathOption(const QString& programFolder, QStringList* missing) {
@@ -103,7 +104,7 @@ QString JavaClassPathOption(const QString& programFolder, QStringList* missing) 
       files << own;
     } else if (!entry.fallback.isEmpty() && WideFileExists(entry.fallback)) {
       files << entry.fallback;
-    } else if (missing) {
+    } else if (missing && !entry.optional) {
       *missing << own;
       if (!entry.fallback.isEmpty()) *missing << entry.fallback;
     }

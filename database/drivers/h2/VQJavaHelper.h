@@ -42,8 +42,9 @@ QStringList GetJavaSearchedPlaces();
 
 // Registers a class-path entry relative to the program's folder (one leading delimiter is
 // dropped); when that file is missing, the fallback (an absolute path) is used when it exists.
-// Entries registered after the VM started have no effect.
-void AddJavaClassPath(const QString& path, const QString& fallback = QString());
+// Entries registered after the VM started have no effect. An optional entry serves where it is
+// found and is never reported missing (a library whose absence only costs speed).
+void AddJavaClassPath(const QString& path, const QString& fallback = QString(), bool optional = false);
 // "-Djava.class.path=" and the files of the registered entries that exist, joined by ":".
 // `missing`, when given, receives the places looked at for every entry of which no file exists.
 QString JavaClassPathOption(const QString& programFolder, QStringList* missing = nullptr);

@@ -1,8 +1,10 @@
 // The exchange over the H2 driver: the block reader over a large table, the export and import
-// round trip compared row by row and BLOB by BLOB, and imports that fail or are cancelled.
+// round trip compared row by row and BLOB by BLOB, and imports that fail or are cancelled. Every
+// case runs twice: with rows crossing the Java bridge in blocks, and value by value.
 
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
@@ -19,11 +21,18 @@ namespace {
 
 const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
 
-class ExchangeOnH2Test : public testsupport::ExchangeTest {
+class ExchangeOnH2Test : public testsupport::ExchangeTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     testsupport::StartH2Driver();
+    SetRowBlocksEnabled(GetParam());
     ExchangeTest::SetUp();
+    // The block case must run on blocks: the class is beside the test program.
+    ASSERT_EQ(RowBlocksAvailable(), GetParam());
+  }
+  void TearDown() override {
+    ExchangeTest::TearDown();
+    SetRowBlocksEnabled(true);
   }
   QByteArray databaseSection(const QByteArray& tables) override {
     return "<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + tables + "</DATABASE>";
@@ -67,7 +76,7 @@ class ExchangeOnH2Test : public testsupport::ExchangeTest {
   }
 };
 
-TEST_F(ExchangeOnH2Test, BlockReaderReadsFortyFiveThousandRowsInThreeRangeQueries) {
+TEST_P(ExchangeOnH2Test, BlockReaderReadsFortyFiveThousandRowsInThreeRangeQueries) {
   fillArtBySql(45000);
   TOrlDbsBlockReader reader;
   ASSERT_TRUE(reader.Open(dbs_, QStringLiteral("ART")));
@@ -83,7 +92,7 @@ TEST_F(ExchangeOnH2Test, BlockReaderReadsFortyFiveThousandRowsInThreeRangeQuerie
   EXPECT_EQ(reader.QueriesOpened(), 3);
 }
 
-TEST_F(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
+TEST_P(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
   fillArtBySql(12000);
   insert(QStringLiteral("ART"), kArtFields,
          {"ZESC", "0", QStringLiteral("&amp; &#x0A; \"q\" <t>\ttab\r\nline ") + QString::fromUtf16(u"\U0001F600") + u'\n'});
@@ -110,7 +119,7 @@ TEST_F(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
 }
 
 // A NULL BLOB is no BLOB: the export names no file for it and writes none.
-TEST_F(ExchangeOnH2Test, ANullBlobGetsNeitherAnAttributeNorAFile) {
+TEST_P(ExchangeOnH2Test, ANullBlobGetsNeitherAnAttributeNorAFile) {
   fillPictures(6);  // 3 and 6 stay NULL
   EXPECT_EQ(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QStringLiteral("3"), QStringLiteral("P_DATA")),
             QByteArray("<none>"));
@@ -131,7 +140,7 @@ TEST_F(ExchangeOnH2Test, ANullBlobGetsNeitherAnAttributeNorAFile) {
 
 // A key twice in the files fails its batch; the rows then go in one by one, the first of the key
 // only, into the copy the table is filled as.
-TEST_F(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
+TEST_P(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
   insert(QStringLiteral("ART"), kArtFields, {"OLD", "0", "old"});
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
   writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
@@ -148,7 +157,7 @@ TEST_F(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
 
 // A failed or cancelled import leaves the table as it was, though creating a table commits at
 // once and the driver commits every ten rows here.
-TEST_F(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
+TEST_P(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
   fillPictures(30);
   exportTable(QStringLiteral("PIC"));
   dbs_.DeleteRecords(QStringLiteral("PIC"), {"P_ID"}, {"4"});
@@ -172,5 +181,8 @@ TEST_F(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
   EXPECT_EQ(picturesOf(), before);
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExchangeOnH2Test, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "database/drivers/h2/VQJDBC.h"
 #include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 
 #include "foundation/system/_4Files.h"
 
@@ -44,7 +45,21 @@ DbsDriverUnderTest H2Driver() {
   return driver;
 }
 
-INSTANTIATE_TEST_SUITE_P(H2Database, DbsDriverContract, ::testing::Values(H2Driver()), DbsDriverName);
+// The same driver with every value crossing the Java bridge on its own, as where the row block
+// class is missing.
+DbsDriverUnderTest H2DriverPerValue() {
+  DbsDriverUnderTest driver = H2Driver();
+  driver.name = "SerializedPerValue";
+  driver.startServer = [] {
+    StartH2Driver();
+    SetRowBlocksEnabled(false);
+    return std::shared_ptr<void>(nullptr, [](void*) { SetRowBlocksEnabled(true); });
+  };
+  return driver;
+}
+
+INSTANTIATE_TEST_SUITE_P(H2Database, DbsDriverContract, ::testing::Values(H2Driver(), H2DriverPerValue()),
+                         DbsDriverName);
 
 struct UrlCase {
   const char* name;

@@ -1,4 +1,5 @@
 #include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 
 #include "foundation/base/Classes.h"
 #include "foundation/base/VQTypes.h"
@@ -247,6 +248,23 @@ TEST_F(TJDBCConnectionTest, AUrlNoEngineTakesNamesTheClassPathFilesThatWereNotFo
       << qPrintable(e.Message());
   EXPECT_EQ(e.JavaClassName(), QStringLiteral("java/sql/SQLException"));
   EXPECT_FALSE(connection->Connected());
+}
+
+// This program has no row block class beside it: its results are read value by value, and the
+// missing class is no missing class-path file (the test above sees only the absent entry).
+TEST_F(TJDBCConnectionTest, WithoutTheRowBlockClassResultsAreReadValueByValue) {
+  EXPECT_FALSE(RowBlocksAvailable());
+  connection->ExecuteSQL(QStringLiteral("create table T (ID int, NAME varchar(10))"));
+  connection->ExecuteSQL(QStringLiteral("insert into T values (1, 'one'), (2, null)"));
+  auto statement = connection->PrepareStatement(QStringLiteral("select * from T order by ID"));
+  auto result = statement->ExecuteQuery();
+  result->UseRowBlocks();
+  EXPECT_FALSE(result->ReadsRowBlocks());
+  EXPECT_EQ(result->GetString(1), QStringLiteral("one"));
+  EXPECT_TRUE(result->Next());
+  EXPECT_EQ(result->GetInt(0), 2);
+  EXPECT_TRUE(result->GetString(1).isEmpty());
+  EXPECT_FALSE(result->Next());
 }
 
 TEST_F(TJDBCConnectionTest, ClosingTwiceOrAfterTheEngineClosedIsSilent) {

@@ -1,0 +1,183 @@
+package korvane.jdbc;
+
+import java.nio.BufferOverflowException;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.sql.PreparedStatement;
+import java.sql.ResultSet;
+import java.sql.SQLException;
+import java.sql.Types;
+
+/**
+ * Moves whole blocks of rows between the program and JDBC, so that the program crosses into the
+ * VM once per block instead of once per value.
+ *
+ * A block is a buffer of the program's own memory (a direct buffer, native byte order) holding
+ * rows one after the other, each row its values in column order, each value a tag byte and its
+ * data:
+ *   0 NULL
+ *   1 INT     4 bytes
+ *   2 DOUBLE  8 bytes
+ *   3 TEXT    a 4-byte count of UTF-16 units, then the units
+ *   4 BYTES   a 4-byte count of bytes, then the bytes
+ *   5 SKIPPED a column the read leaves out (a BLOB the program fetches on demand)
+ * A block that is read starts with a header of three ints: the rows in the block, 1 when the
+ * result has no row after the block, and the result's row number of the block's first row.
+ */
+public final class RowBlocks {
+  public static final byte NULL = 0;
+  public static final byte INT = 1;
+  public static final byte DOUBLE = 2;
+  public static final byte TEXT = 3;
+  public static final byte BYTES = 4;
+  public static final byte SKIPPED = 5;
+  public static final int HEADER_BYTES = 12;
+
+  private RowBlocks() {}
+
+  /** The characters of one text on their way, grown as needed; one per call, so any thread may call. */
+  private static final class Scratch {
+    private char[] chars = new char[256];
+
+    char[] chars(int length) {
+      if (chars.length < length) chars = new char[Math.max(length, chars.length * 2)];
+      return chars;
+    }
+  }
+
+  /**
+   * Binds every row of the block to the statement as one batch and runs it; the statement's
+   * parameters are the row's values in order. Returns the rows the batch changed. A row that
+   * fails raises the batch's exception; the caller's transaction decides what stays.
+   */
+  public static int executeBlock(PreparedStatement statement, ByteBuffer block, int length, int rows, int columns)
+      throws SQLException {
+    final ByteBuffer in = block.duplicate().order(ByteOrder.nativeOrder());
+    in.limit(length);
+    in.position(0);
+    final Scratch scratch = new Scratch();
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        final byte tag = in.get();
+        switch (tag) {
+          case NULL:
+            statement.setNull(column, Types.VARCHAR);
+            break;
+          case INT:
+            statement.setInt(column, in.getInt());
+            break;
+          case DOUBLE:
+            statement.setDouble(column, in.getDouble());
+            break;
+          case TEXT: {
+            final int count = in.getInt();
+            final char[] chars = scratch.chars(count);
+            in.asCharBuffer().get(chars, 0, count);
+            in.position(in.position() + 2 * count);
+            statement.setString(column, new String(chars, 0, count));
+            break;
+          }
+          case BYTES: {
+            final byte[] bytes = new byte[in.getInt()];
+            in.get(bytes);
+            statement.setBytes(column, bytes);
+            break;
+          }
+          default:
+            throw new SQLException("Unknown value tag " + tag + " in row block");
+        }
+      }
+      statement.addBatch();
+    }
+    int changed = 0;
+    try {
+      for (final int count : statement.executeBatch()) changed += Math.max(count, 0);
+    } finally {
+      statement.clearBatch();
+    }
+    return changed;
+  }
+
+  /**
+   * Reads rows into the block, starting with the row the result stands on (which must be a row),
+   * up to maxRows or as many as fit into the block; afterwards the result stands on the first row
+   * not in the block, or after the last. kinds holds per column what to read: INT (getInt),
+   * TEXT (getString), BYTES (getBytes) or SKIPPED. Returns the rows read, or -1 when not even the
+   * first row fits (the block is too small for it).
+   */
+  public static int readBlock(ResultSet result, ByteBuffer block, int maxRows, int[] kinds) throws SQLException {
+    final ByteBuffer out = block.duplicate().order(ByteOrder.nativeOrder());
+    out.clear();
+    out.position(HEADER_BYTES);
+    final int firstRow = result.getRow();
+    final Scratch scratch = new Scratch();
+    int rows = 0;
+    boolean end = false;
+    while (rows < maxRows) {
+      final int start = out.position();
+      try {
+        writeRow(result, out, kinds, scratch);
+      } catch (BufferOverflowException full) {
+        out.position(start);
+        if (rows == 0) return -1;
+        break;
+      }
+      ++rows;
+      if (!result.next()) {
+        end = true;
+        break;
+      }
+    }
+    out.putInt(0, rows);
+    out.putInt(4, end ? 1 : 0);
+    out.putInt(8, firstRow);
+    return rows;
+  }
+
+  private static void writeRow(ResultSet result, ByteBuffer out, int[] kinds, Scratch scratch) throws SQLException {
+    for (int column = 1; column <= kinds.length; ++column) {
+      switch (kinds[column - 1]) {
+        case INT: {
+          final int value = result.getInt(column);
+          if (result.wasNull()) {
+            out.put(NULL);
+          } else {
+            out.put(INT);
+            out.putInt(value);
+          }
+          break;
+        }
+        case TEXT: {
+          final String value = result.getString(column);
+          if (value == null) {
+            out.put(NULL);
+            break;
+          }
+          final int count = value.length();
+          if (out.remaining() < 5 + 2 * count) throw new BufferOverflowException();
+          out.put(TEXT);
+          out.putInt(count);
+          final char[] chars = scratch.chars(count);
+          value.getChars(0, count, chars, 0);
+          out.asCharBuffer().put(chars, 0, count);
+          out.position(out.position() + 2 * count);
+          break;
+        }
+        case BYTES: {
+          final byte[] value = result.getBytes(column);
+          if (value == null) {
+            out.put(NULL);
+            break;
+          }
+          out.put(BYTES);
+          out.putInt(value.length);
+          out.put(value);
+          break;
+        }
+        default:
+          out.put(SKIPPED);
+          break;
+      }
+    }
+  }
+}

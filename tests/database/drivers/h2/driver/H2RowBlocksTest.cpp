@@ -1,0 +1,204 @@
+// The H2 driver's bulk insert and full read, with rows crossing the Java bridge in blocks and
+// value by value: both paths must store and give back the same rows.
+
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+
+#include "config/model/OrlDbsTypes.h"
+#include "database/core/OrlDbsExe.h"
+#include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJavaRowBlocks.h"
+
+#include "tests/config/store/ConfigObjectTest.h"
+#include "tests/database/drivers/h2/StartH2Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+namespace testsupport {
+namespace {
+
+const QByteArray kTables =
+    "<TABLES><RB><Felder>"
+    "<R_NR><Size>i12</Size></R_NR><R_N><Typ>i4</Typ></R_N><R_TEXT><Size>i8</Size></R_TEXT>"
+    "<R_LONG><Size>i400</Size></R_LONG><R_MEMO><Typ>i1</Typ></R_MEMO><R_DATA><Typ>i2</Typ></R_DATA>"
+    "</Felder><UserIndexe><Key><Fields>lsR_NR</Fields><Unique>bTrue</Unique></Key></UserIndexe></RB></TABLES>";
+const QString kTable = QStringLiteral("RB");
+const QStringList kFields{"R_NR", "R_N", "R_TEXT", "R_LONG", "R_MEMO"};
+
+class H2RowBlocksTest : public ConfigObjectTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ConfigObjectTest::SetUp();
+    StartH2Driver();
+    SetRowBlocksEnabled(GetParam());
+    open("<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + kTables + "</DATABASE>");
+    dbs_.SetConfig(&config_);
+    dbs_.SetActive(true);
+    ASSERT_TRUE(dbs_.GetActive());
+    dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(kTable), nullptr, false, nullptr, QString(), 0);
+    // The block case must run on blocks: the class is beside the test program.
+    ASSERT_EQ(RowBlocksAvailable(), GetParam());
+  }
+  void TearDown() override {
+    dbs_.SetActive(false);
+    SetRowBlocksEnabled(true);
+    ConfigObjectTest::TearDown();
+  }
+  static std::unique_ptr<TOrlRecord> row(const QStringList& names, const QStringList& values) {
+    auto record = std::make_unique<TOrlRecord>();
+    for (int i = 0; i < names.size(); ++i) record->SetValue(names.at(i), values.value(i));
+    return record;
+  }
+  // Every row of RB in key order, "R_NR|R_N|R_TEXT|R_LONG|R_MEMO|R_DATA", through the full read.
+  QStringList rows() {
+    QStringList result;
+    DbQuery* query = dbs_.CreateAbfrageAll(kTable, {QStringLiteral("R_NR")}, 0);
+    TOrlRecord record;
+    while (!dbs_.QueryEof(query)) {
+      dbs_.QueryReadRecord(query, record);
+      QStringList values;
+      for (const QString& name : kFields + QStringList{QStringLiteral("R_DATA")}) {
+        const TOrlField* field = record.FieldByName(name);
+        values << (field != nullptr ? field->Value() : QStringLiteral("<none>"));
+      }
+      result << values.join(u'|');
+      dbs_.QueryNext(query);
+    }
+    dbs_.FreeQuery(query);
+    return result;
+  }
+  void writeBlob(const QString& key, const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    dbs_.WriteBlobFromStream(kTable, {QStringLiteral("R_NR")}, {key}, QStringLiteral("R_DATA"), buffer, nullptr,
+                             QString());
+  }
+  static std::string text(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
+  static QByteArray blobOf(int n) { return n % 3 == 0 ? QByteArray() : QByteArray(100 + n % 50, char('a' + n % 26)); }
+
+  TOrlDbsExe dbs_;
+};
+
+struct RowCase {
+  const char* name;
+  QStringList values;    // R_NR, R_N, R_TEXT, R_LONG, R_MEMO as given
+  QString stored;        // the row as the full read gives it back
+};
+
+TEST_P(H2RowBlocksTest, ABulkInsertStoresEveryKindOfValueAndTheFullReadGivesItBack) {
+  const QString outside = QString::fromUtf16(u"\u03A9\u0436\u65E5 \U0001F600 \U0001D11E");
+  const QString smiley = QString::fromUtf16(u"\U0001F600");
+  const std::vector<RowCase> cases = {
+      {"Plain", {"A1", "12", "abc", "long text", "memo"}, "A1|12|abc|long text|memo|(BLOB)"},
+      {"EmptyTexts", {"A2", "0", "", "", ""}, "A2|0||||(BLOB)"},
+      {"OutsideLatin1", {"A3", "-7", outside.left(3), outside, outside}, "A3|-7|" + outside.left(3) + u'|' + outside +
+                                                                             u'|' + outside + QStringLiteral("|(BLOB)")},
+      {"CutToTheFieldLength", {"A4", "1", "123456789012", "x", "y"}, "A4|1|12345678|x|y|(BLOB)"},
+      // A character outside the basic plane is never cut in half.
+      {"CutBeforeASurrogatePair", {"A5", "2", "1234567" + smiley + "x", "", ""}, "A5|2|1234567|||(BLOB)"},
+  };
+  TOrlRecords records;
+  QStringList expected;
+  for (const RowCase& c : cases) {
+    records.Add(row(kFields, c.values));
+    expected << c.stored;
+  }
+  // A row of other fields ends the block of those before it; the fields it lacks take the
+  // columns' defaults.
+  records.Add(row({"R_NR"}, {"A6"}));
+  expected << QStringLiteral("A6|0||||(BLOB)");
+  QStringList messages;
+  dbs_.InsertRecords(kTable, records, &messages, QString());
+  EXPECT_EQ(text(rows()), text(expected));
+  EXPECT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+}
+
+// Many rows make several insert and read blocks, each larger than the one before. Reading a BLOB
+// in between moves the result away from where its block left it; the rows after it still come
+// in order, each once. So do they after counting the rows and reading a value by name.
+TEST_P(H2RowBlocksTest, ALargeTableGoesInAndComesBackWholeWithBlobsReadOnTheWay) {
+  constexpr int kRows = 30000;
+  const QString padding(300, u'p');
+  TOrlRecords records;
+  for (int n = 0; n < kRows; ++n)
+    records.Add(row(kFields, {QStringLiteral("K%1").arg(n, 6, 10, QChar(u'0')), QString::number(n),
+                              QString::number(n % 1000), padding + QString::number(n), QString()}));
+  dbs_.BeginTransaction();
+  dbs_.InsertRecords(kTable, records, nullptr, QString());
+  dbs_.Commit();
+  constexpr int kBlobEvery = 997;
+  for (int n = 0; n < kRows; n += kBlobEvery) writeBlob(QStringLiteral("K%1").arg(n, 6, 10, QChar(u'0')), blobOf(n));
+
+  DbQuery* query = dbs_.CreateAbfrageAll(kTable, {QStringLiteral("R_NR")}, 0);
+  TOrlRecord record;
+  int n = 0;
+  for (; !dbs_.QueryEof(query); ++n, dbs_.QueryNext(query)) {
+    dbs_.QueryReadRecord(query, record);
+    ASSERT_EQ(record.FieldByName(QStringLiteral("R_NR"))->Value(), QStringLiteral("K%1").arg(n, 6, 10, QChar(u'0')));
+    ASSERT_EQ(record.FieldByName(QStringLiteral("R_LONG"))->Value(), padding + QString::number(n));
+    if (n == 5000) {
+      // Counting the rows and a value by name in the middle of a block leave the read where it is.
+      EXPECT_EQ(dbs_.QueryRecordCount(query), kRows);
+      QString value;
+      dbs_.GetDriver()->GetFieldValueByName(query, QStringLiteral("r_n"), value);
+      EXPECT_EQ(value, QString::number(n));
+    }
+    if (n % kBlobEvery != 0) continue;
+    QBuffer blob;
+    blob.open(QIODevice::WriteOnly);
+    EXPECT_EQ(dbs_.GetDriver()->ReadBlob(query, QStringLiteral("R_DATA"), blob), !blobOf(n).isEmpty()) << n;
+    EXPECT_EQ(blob.data(), blobOf(n)) << n;
+  }
+  dbs_.FreeQuery(query);
+  EXPECT_EQ(n, kRows);
+}
+
+// A batch with a row the engine refuses fails as a whole; rolled back, the table is as before.
+TEST_P(H2RowBlocksTest, AFailedBulkInsertRollsBackToTheTableAsItWas) {
+  TOrlRecords first;
+  first.Add(row(kFields, {"A1", "1", "one", "", ""}));
+  first.Add(row(kFields, {"A2", "2", "two", "", ""}));
+  dbs_.InsertRecords(kTable, first, nullptr, QString());
+  const QStringList before = rows();
+
+  TOrlRecords batch;
+  for (int n = 0; n < 40; ++n) batch.Add(row(kFields, {QStringLiteral("B%1").arg(n), QString::number(n), "", "", ""}));
+  batch.Add(row(kFields, {"A1", "9", "again", "", ""}));
+  for (int n = 40; n < 60; ++n) batch.Add(row(kFields, {QStringLiteral("B%1").arg(n), QString::number(n), "", "", ""}));
+  dbs_.BeginTransaction();
+  EXPECT_THROW(dbs_.InsertRecords(kTable, batch, nullptr, QString()), std::exception);
+  dbs_.Rollback();
+  EXPECT_EQ(text(rows()), text(before));
+}
+
+// The driver's own tables have no NULL but in BLOBs; a table made otherwise may: NULL numbers and
+// texts read as empty.
+TEST_P(H2RowBlocksTest, NullsReadAsEmpty) {
+  auto& h2 = dynamic_cast<TOrlDbsDataBaseH2&>(*dbs_.GetDriver());
+  dbs_.BeginTransaction();
+  TOrlRecords open;
+  open.Add(row(kFields, {"OPEN", "0", "", "", ""}));
+  dbs_.InsertRecords(kTable, open, nullptr, QString());
+  h2.GetConnection().ExecuteSQL(QStringLiteral("create table NT (ID int, N int, NAME varchar(10), PIC blob)"));
+  h2.GetConnection().ExecuteSQL(
+      QStringLiteral("insert into NT values (1, null, null, null), (2, 5, '', null), (3, null, 'x', X'01')"));
+  dbs_.Commit();
+  DbQuery* query = dbs_.CreateAbfrageSqlString(QStringLiteral("select ID, N, NAME from NT order by ID"), {}, {});
+  QStringList read;
+  for (TOrlRecord record; !dbs_.QueryEof(query); dbs_.QueryNext(query)) {
+    dbs_.QueryReadRecord(query, record);
+    QStringList values;
+    for (int i = 0; i < record.FieldCount(); ++i) values << record.GetField(i)->Value();
+    read << values.join(u'|');
+  }
+  dbs_.FreeQuery(query);
+  EXPECT_EQ(text(read), text({"1||", "2|5|", "3||x"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, H2RowBlocksTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
+
+}  // namespace
+}  // namespace testsupport
