@@ -49,18 +49,10 @@ namespace {
 
 class FakeCommand;
 
-class FakeConnection final : public IAdoConnection {
+class FakeConnection final : public TAdoConnectionSettings {
  public:
   explicit FakeConnection(std::shared_ptr<TAdoFakeServer> server) : server_(std::move(server)) {}
 
-  void SetConnectionString(const QString& text) override { connectionString_ = text; }
-  QString ConnectionString() const override { return connectionString_; }
-  void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
-  int CommandTimeout() const override { return commandTimeout_; }
-  void SetConnectionTimeout(int seconds) override { connectionTimeout_ = seconds; }
-  int ConnectionTimeout() const override { return connectionTimeout_; }
-  void SetCursorLocation(int location) override { cursorLocation_ = location; }
-  int CursorLocation() const override { return cursorLocation_; }
   int State() const override { return open_ ? adStateOpen : adStateClosed; }
   QString Version() const override { return server_->LayerVersion; }
   void Open(const QString& connectionString, const QString&, const QString&, int) override {
@@ -101,10 +93,6 @@ class FakeConnection final : public IAdoConnection {
 
  private:
   std::shared_ptr<TAdoFakeServer> server_;
-  QString connectionString_;
-  int commandTimeout_ = 30;
-  int connectionTimeout_ = 15;
-  int cursorLocation_ = 2;
   bool open_ = false;
 };
 

@@ -228,7 +228,7 @@ class OdbcCommand final : public IAdoCommand {
   std::vector<SQLLEN> indicators_;
 };
 
-class OdbcConnection final : public IAdoConnection {
+class OdbcConnection final : public TAdoConnectionSettings {
  public:
   OdbcConnection() {
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_)))
@@ -241,14 +241,6 @@ class OdbcConnection final : public IAdoConnection {
     SQLFreeHandle(SQL_HANDLE_ENV, environment_);
   }
 
-  void SetConnectionString(const QString& text) override { connectionString_ = text; }
-  QString ConnectionString() const override { return connectionString_; }
-  void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
-  int CommandTimeout() const override { return commandTimeout_; }
-  void SetConnectionTimeout(int seconds) override { connectionTimeout_ = seconds; }
-  int ConnectionTimeout() const override { return connectionTimeout_; }
-  void SetCursorLocation(int location) override { cursorLocation_ = location; }
-  int CursorLocation() const override { return cursorLocation_; }
   int State() const override { return connection_ != SQL_NULL_HDBC ? adStateOpen : adStateClosed; }
   QString Version() const override {
     SQLWCHAR version[64] = {};
@@ -343,10 +335,6 @@ class OdbcConnection final : public IAdoConnection {
 
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
-  QString connectionString_;
-  int commandTimeout_ = 30;
-  int connectionTimeout_ = 15;
-  int cursorLocation_ = 2;
   int level_ = 0;
 };
 

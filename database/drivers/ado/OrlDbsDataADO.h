@@ -204,6 +204,26 @@ class IAdoConnection {
   virtual std::unique_ptr<IAdoCommand> CreateCommand() = 0;
 };
 
+// The settings every connection keeps as given (as ADO's defaults: command time-out 30 s,
+// connection time-out 15 s, client cursor), for the connections of the layer to derive from.
+class TAdoConnectionSettings : public IAdoConnection {
+ public:
+  void SetConnectionString(const QString& text) override { connectionString_ = text; }
+  QString ConnectionString() const override { return connectionString_; }
+  void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
+  int CommandTimeout() const override { return commandTimeout_; }
+  void SetConnectionTimeout(int seconds) override { connectionTimeout_ = seconds; }
+  int ConnectionTimeout() const override { return connectionTimeout_; }
+  void SetCursorLocation(int location) override { cursorLocation_ = location; }
+  int CursorLocation() const override { return cursorLocation_; }
+
+ protected:
+  QString connectionString_;
+  int commandTimeout_ = 30;
+  int connectionTimeout_ = 15;
+  int cursorLocation_ = 2;
+};
+
 // Makes a connection object; raises AdoError when none can be made.
 using TAdoConnectionFactory = std::function<std::unique_ptr<IAdoConnection>()>;
 

@@ -66,22 +66,14 @@ class SqliteCommand final : public IAdoCommand {
   QList<TAdoParameter> parameters_;
 };
 
-class SqliteConnection final : public IAdoConnection {
+class SqliteConnection final : public TAdoConnectionSettings {
  public:
   explicit SqliteConnection(std::shared_ptr<TSqlServerOnSqlite> server) : server_(std::move(server)) {}
-  void SetConnectionString(const QString& text) override { text_ = text; }
-  QString ConnectionString() const override { return text_; }
-  void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds; }
-  int CommandTimeout() const override { return commandTimeout_; }
-  void SetConnectionTimeout(int seconds) override { connectionTimeout_ = seconds; }
-  int ConnectionTimeout() const override { return connectionTimeout_; }
-  void SetCursorLocation(int location) override { cursorLocation_ = location; }
-  int CursorLocation() const override { return cursorLocation_; }
   int State() const override { return open_ ? adStateOpen : adStateClosed; }
   QString Version() const override { return QStringLiteral("SQLite ") + QString::fromUtf8(sqlite3_libversion()); }
   void Open(const QString& connectionString, const QString&, const QString&, int) override {
-    if (!connectionString.isEmpty()) text_ = connectionString;
-    if (!text_.contains(QStringLiteral("Server="))) throw AdoError(QStringLiteral("no server named"), 17);
+    if (!connectionString.isEmpty()) connectionString_ = connectionString;
+    if (!connectionString_.contains(QStringLiteral("Server="))) throw AdoError(QStringLiteral("no server named"), 17);
     open_ = true;
   }
   void Close() override { open_ = false; }
@@ -105,10 +97,6 @@ class SqliteConnection final : public IAdoConnection {
 
  private:
   std::shared_ptr<TSqlServerOnSqlite> server_;
-  QString text_;
-  int commandTimeout_ = 30;
-  int connectionTimeout_ = 15;
-  int cursorLocation_ = 2;
   bool open_ = false;
   int level_ = 0;
 };
