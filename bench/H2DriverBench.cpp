@@ -1,11 +1,11 @@
 // The H2 driver against plain JDBC in Java and H2's own SCRIPT/RUNSCRIPT, in the same run, on a
 // catalogue-like table of 200,000 rows and 7 columns (the configuration adds the change stamp to
 // the 6 described fields): bulk insert in one outer transaction, 1,000 rows per call as the
-// exchange hands them over (plain JDBC runs the same JDBC batches of 1,000 rows), and one full
-// read of every column. The driver inserts with its default "MaxTransactionRows" of 10,000,
-// which commits and gives the write access back (closing and reopening the database) every
-// 10,000 rows, as plain JDBC commits every 10,000 rows; and with 0, one transaction for all
-// rows. Both run with rows crossing the Java bridge in blocks (as the program does) and value by
+// exchange hands them over (plain JDBC runs the same statement in JDBC batches of 1,000 rows), and
+// one full read of every column. Each insert is compared with plain JDBC doing the same commits:
+// the driver with its default "MaxTransactionRows" of 10,000, which commits every 10,000 rows,
+// against plain JDBC committing every 10,000 rows; with 0 against plain JDBC's single
+// transaction. Both run with rows crossing the Java bridge in blocks (as the program does) and value by
 // value (as where the row block class is missing). Run through bench/h2_driver_bench.sh, or
 // directly: h2_driver_bench <empty folder> [rows] [rounds].
 //
@@ -55,12 +55,14 @@ struct Round {
   double read = 0;
   double script = 0;
   double runScript = 0;
+  double insertInOne = 0;  // plain JDBC's insert in one transaction
 };
 
 struct Best {
-  Round r{1e300, 1e300, 1e300, 1e300};
+  Round r{1e300, 1e300, 1e300, 1e300, 1e300};
   void add(const Round& x) {
     r.insert = std::min(r.insert, x.insert);
+    r.insertInOne = std::min(r.insertInOne, x.insertInOne);
     r.read = std::min(r.read, x.read);
     r.script = std::min(r.script, x.script);
     r.runScript = std::min(r.runScript, x.runScript);
@@ -154,11 +156,11 @@ int main(int argc, char** argv) {
       perValue.add(driverRound(folder, rows, round, 10000, false));
       perValueOne.add(driverRound(folder, rows, round, 0, false));
       QList<double> figures;
-      if (!javaSide.round(round, 4, figures)) {
+      if (!javaSide.round(round, 5, figures)) {
         std::fprintf(stderr, "the plain Java program failed\n");
         return 1;
       }
-      java.add(Round{figures[0], figures[1], figures[2], figures[3]});
+      java.add(Round{figures[0], figures[1], figures[2], figures[3], figures[4]});
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -170,15 +172,16 @@ int main(int argc, char** argv) {
   std::printf("bulk insert:  driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.insert, perRow(driver.r.insert), java.r.insert, perRow(java.r.insert),
               driver.r.insert / java.r.insert);
-  std::printf("  in one:     driver %9.1f ms = %6.2f us/row   (MaxTransactionRows 0)              ratio %.2f\n",
-              oneTransaction.r.insert, perRow(oneTransaction.r.insert), oneTransaction.r.insert / java.r.insert);
+  std::printf("  in one:     driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
+              oneTransaction.r.insert, perRow(oneTransaction.r.insert), java.r.insertInOne,
+              perRow(java.r.insertInOne), oneTransaction.r.insert / java.r.insertInOne);
   std::printf("full read:    driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.read, perRow(driver.r.read), java.r.read, perRow(java.r.read), driver.r.read / java.r.read);
   std::printf("value by value (no row blocks):\n");
   std::printf("bulk insert:  driver %9.1f ms = %6.2f us/row                                          ratio %.2f\n",
               perValue.r.insert, perRow(perValue.r.insert), perValue.r.insert / java.r.insert);
-  std::printf("  in one:     driver %9.1f ms = %6.2f us/row   (MaxTransactionRows 0)              ratio %.2f\n",
-              perValueOne.r.insert, perRow(perValueOne.r.insert), perValueOne.r.insert / java.r.insert);
+  std::printf("  in one:     driver %9.1f ms = %6.2f us/row                                          ratio %.2f\n",
+              perValueOne.r.insert, perRow(perValueOne.r.insert), perValueOne.r.insert / java.r.insertInOne);
   std::printf("full read:    driver %9.1f ms = %6.2f us/row                                          ratio %.2f\n",
               perValue.r.read, perRow(perValue.r.read), perValue.r.read / java.r.read);
   std::printf("SCRIPT TO:    %9.1f ms = %6.2f us/row\n", java.r.script, perRow(java.r.script));

@@ -5,10 +5,11 @@
 //   java -cp <h2.jar>:<classes> JdbcBench <empty folder> <rows> catalogue   (h2_driver_bench.sh)
 // The first form does the bridge's work (single-row inserts and reads by key) and prints
 // "<connect ms> <insert ms> <read ms>" per round. The second does the driver benchmark's work on
-// a catalogue-like table of 7 columns -- bulk insert in JDBC batches of 1,000 rows and
-// transactions of 10,000 rows, one full
-// read, H2's SCRIPT TO a file and RUNSCRIPT of it into a new database -- and prints
-// "<insert ms> <read ms> <script ms> <runscript ms>" per round.
+// a catalogue-like table of 7 columns -- bulk insert in JDBC batches of 1,000 rows, committed every
+// 10,000 rows as the driver's "MaxTransactionRows" does, one full read, H2's SCRIPT TO a file and
+// RUNSCRIPT of it into a new database, and the bulk insert once more into a new database in one
+// transaction -- and prints "<insert ms> <read ms> <script ms> <runscript ms> <insert in one ms>"
+// per round.
 import java.sql.Connection;
 import java.sql.DriverManager;
 import java.sql.PreparedStatement;
@@ -79,37 +80,9 @@ public final class JdbcBench {
     double read;
     double scriptTo;
     try (Connection connection = DriverManager.getConnection(base + "/QXData" + OPTIONS, "vq", "q7")) {
-      try (Statement statement = connection.createStatement()) {
-        statement.execute("create table teil (teilnr nvarchar(20) not null DEFAULT ('') ,"
-            + "benennung nvarchar(60) not null DEFAULT ('') ,menge int not null DEFAULT 0 ,"
-            + "einheit nvarchar(5) not null DEFAULT ('') ,pos int not null DEFAULT 0 ,"
-            + "bemerkung nvarchar(80) not null DEFAULT ('') ,t_stamp nvarchar(8) not null DEFAULT ('') ,"
-            + " primary key(teilnr))");
-      }
-      long start = System.nanoTime();
-      connection.setAutoCommit(false);
-      try (PreparedStatement statement = connection.prepareStatement(
-               "insert into teil (teilnr,benennung,menge,einheit,pos,bemerkung,t_stamp) values (?,?,?,?,?,?,?)",
-               1004, 1007)) {
-        for (int i = 0; i < rows; ++i) {
-          statement.setString(1, String.format("T%08d", i));
-          statement.setString(2, "Benennung des Teils " + i);
-          statement.setInt(3, i % 100);
-          statement.setString(4, "ST");
-          statement.setInt(5, i % 1000);
-          statement.setString(6, "Bemerkung " + i);
-          statement.setString(7, "20261212");
-          statement.addBatch();
-          if ((i + 1) % BATCH_ROWS == 0) statement.executeBatch();
-          if ((i + 1) % TRANSACTION_ROWS == 0) connection.commit();
-        }
-        statement.executeBatch();
-      }
-      connection.commit();
-      connection.setAutoCommit(true);
-      insert = ms(start);
+      insert = insertRows(connection, rows, TRANSACTION_ROWS);
 
-      start = System.nanoTime();
+      long start = System.nanoTime();
       long length = 0;
       int count = 0;
       try (PreparedStatement select = connection.prepareStatement("select * from teil", 1004, 1007);
@@ -135,6 +108,44 @@ public final class JdbcBench {
       statement.execute("RUNSCRIPT FROM '" + script + "'");
     }
     final double runScript = ms(start);
-    System.out.printf("%.3f %.3f %.3f %.3f%n", insert, read, scriptTo, runScript);
+    final double insertInOne;
+    try (Connection connection = DriverManager.getConnection(base + "c/QXData" + OPTIONS, "vq", "q7")) {
+      insertInOne = insertRows(connection, rows, 0);
+    }
+    System.out.printf("%.3f %.3f %.3f %.3f %.3f%n", insert, read, scriptTo, runScript, insertInOne);
+  }
+
+  // Creates the table and inserts the rows with the driver's statement in JDBC batches, committing
+  // every transactionRows rows (0: once at the end); returns the milliseconds of the insert.
+  private static double insertRows(Connection connection, int rows, int transactionRows) throws Exception {
+    try (Statement statement = connection.createStatement()) {
+      statement.execute("create table teil (teilnr nvarchar(20) not null DEFAULT ('') ,"
+          + "benennung nvarchar(60) not null DEFAULT ('') ,menge int not null DEFAULT 0 ,"
+          + "einheit nvarchar(5) not null DEFAULT ('') ,pos int not null DEFAULT 0 ,"
+          + "bemerkung nvarchar(80) not null DEFAULT ('') ,t_stamp nvarchar(8) not null DEFAULT ('') ,"
+          + " primary key(teilnr))");
+    }
+    final long start = System.nanoTime();
+    connection.setAutoCommit(false);
+    try (PreparedStatement statement = connection.prepareStatement(
+             "insert into teil (teilnr,benennung,menge,einheit,pos,bemerkung,t_stamp) values (?,?,?,?,?,?,?)",
+             1004, 1007)) {
+      for (int i = 0; i < rows; ++i) {
+        statement.setString(1, String.format("T%08d", i));
+        statement.setString(2, "Benennung des Teils " + i);
+        statement.setInt(3, i % 100);
+        statement.setString(4, "ST");
+        statement.setInt(5, i % 1000);
+        statement.setString(6, "Bemerkung " + i);
+        statement.setString(7, "20261212");
+        statement.addBatch();
+        if ((i + 1) % BATCH_ROWS == 0) statement.executeBatch();
+        if (transactionRows > 0 && (i + 1) % transactionRows == 0) connection.commit();
+      }
+      statement.executeBatch();
+    }
+    connection.commit();
+    connection.setAutoCommit(true);
+    return ms(start);
   }
 }

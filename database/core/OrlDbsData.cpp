@@ -410,12 +410,16 @@ void TOrlDbsDataBase::AddTransactionRows(qint32 count) {
   if (!InTransaction()) return;
   transactionRows_ += count;
   if (maxTransactionRows_ > 0 && transactionRows_ > maxTransactionRows_) {
-    // The driver's commit and begin start the count anew; the rows of this write are the first
-    // of the new transaction.
-    Commit();
-    BeginTransaction();
+    // The driver's restart starts the count anew; the rows of this write are the first of the
+    // new transaction.
+    RestartTransaction();
     transactionRows_ += count;
   }
+}
+
+void TOrlDbsDataBase::RestartTransaction() {
+  Commit();
+  BeginTransaction();
 }
 
 bool TOrlDbsDataBase::HasLargeFields(const QString& table) const {

@@ -208,6 +208,9 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // Counts rows about to be written in the running transaction; past MaxTransactionRows the
   // transaction is committed and begun anew. Nothing outside a transaction.
   void AddTransactionRows(qint32 count);
+  // Ends the running transaction with a commit and begins the next (Commit, BeginTransaction);
+  // the row count starts anew.
+  virtual void RestartTransaction();
   // FieldInfos holds a Memo or Blob column of the table.
   bool HasLargeFields(const QString& table) const;
   // With messages: one when the summed lengths of the table's columns other than Memo and Blob

@@ -628,6 +628,23 @@ void TOrlDbsDataBaseH2::Rollback() {
 
 bool TOrlDbsDataBaseH2::InTransaction() { return transactionLevel_ > 0; }
 
+void TOrlDbsDataBaseH2::RestartTransaction() {
+  if (transactionLevel_ != 1 || !connection_) return TOrlDbsDataBase::RestartTransaction();
+  ResetTransactionRows();
+  try {
+    EndConnectionTransaction(true);
+  } catch (...) {
+    // As a failed outermost commit: the transaction is over and the write access goes back.
+    transactionLevel_ = 0;
+    try {
+      ReleaseWriteAccess();
+    } catch (...) {
+    }
+    throw;
+  }
+  connection_->SetAutoCommit(false);
+}
+
 // ---- Linked user tables and polling -----------------------------------------------------------
 
 std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {

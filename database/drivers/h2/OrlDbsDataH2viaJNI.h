@@ -14,7 +14,11 @@
 //
 // Writes first request write access for their table (RequestWriteForTable); the next statement
 // reopens or relinks as needed (GetConnection); the outermost Commit or Rollback gives the write
-// access back. Outside a transaction every statement is committed as it runs; the outermost
+// access back. A transaction restarted after "MaxTransactionRows" rows commits and keeps the
+// connection and the write access: giving them back and taking them again at once lets nobody in
+// (the others find the database free only in the instant between the two, while they look every
+// few hundred milliseconds; a writer's announcement is held all the while), and closing and
+// reopening costs as much as writing thousands of rows. Outside a transaction every statement is committed as it runs; the outermost
 // transaction level is a transaction of the connection, which Rollback undoes. Writes to the
 // user tables go through their links, which the engine commits as they run.
 //
@@ -97,6 +101,7 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void Commit() override;
   void Rollback() override;
   bool InTransaction() override;
+  void RestartTransaction() override;
   bool CanCreateTables() override;
   qint32 GetMaxBlobSize() override;
   QString EscapeLikePattern(const QString& value) override;

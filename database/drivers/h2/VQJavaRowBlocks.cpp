@@ -89,9 +89,20 @@ void TRowBlockWriter::AddDouble(double value) {
 
 void TRowBlockWriter::AddText(QStringView text) {
   const auto count = qint32(text.size());
-  put(rbText);
-  putRaw(&count, sizeof count);
-  putRaw(text.utf16(), size_t(count) * sizeof(char16_t));
+  const char16_t* units = text.utf16();
+  const bool latin1 = std::all_of(units, units + count, [](char16_t unit) { return unit < 0x100; });
+  const size_t at = bytes_.size();
+  const size_t size = latin1 ? size_t(count) : size_t(count) * sizeof(char16_t);
+  // Grown by half at least, so that filling a block row by row reallocates rarely.
+  if (bytes_.capacity() < at + 5 + size) bytes_.reserve(std::max(at + 5 + size, bytes_.capacity() * 3 / 2));
+  bytes_.resize(at + 5 + size);
+  char* out = bytes_.data() + at;
+  *out = char(latin1 ? rbLatin1 : rbText);
+  std::memcpy(out + 1, &count, sizeof count);
+  if (latin1)
+    std::transform(units, units + count, out + 5, [](char16_t unit) { return char(unit); });
+  else if (size != 0)
+    std::memcpy(out + 5, units, size);
 }
 
 void TRowBlockWriter::AddBytes(QByteArrayView bytes) {
@@ -195,6 +206,7 @@ int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int m
       case rbInt: at += 4; break;
       case rbDouble: at += 8; break;
       case rbText: at += 4 + 2 * size_t(readInt(block + at)); break;
+      case rbLatin1: at += 4 + size_t(readInt(block + at)); break;
       case rbBytes: at += 4 + size_t(readInt(block + at)); break;
       default: break;
     }
@@ -217,6 +229,7 @@ QString TRowBlockReader::Text(int row, int column) const {
       std::memcpy(text.data(), value + 5, size_t(count) * sizeof(char16_t));
       return text;
     }
+    case rbLatin1: return QString::fromLatin1(value + 5, readInt(value + 1));
     case rbBytes: return QString::fromLatin1(Bytes(row, column));
     default: return {};
   }
@@ -226,7 +239,8 @@ qint32 TRowBlockReader::Int(int row, int column) const {
   const char* value = at(row, column);
   switch (quint8(*value)) {
     case rbInt: return readInt(value + 1);
-    case rbText: return Text(row, column).toInt();
+    case rbText:
+    case rbLatin1: return Text(row, column).toInt();
     default: return 0;
   }
 }

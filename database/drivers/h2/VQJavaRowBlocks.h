@@ -7,7 +7,7 @@
 //
 // A block is a buffer of this process's memory, handed to the VM as a direct buffer: per row its
 // values in column order, per value a tag byte (TRowBlockTag) and its data in native byte order,
-// texts as UTF-16 units. A read block begins with a header: rows, an end flag and the result's row
+// texts as UTF-16 units or, where every character is below 256, as one byte each. A read block begins with a header: rows, an end flag and the result's row
 // number of its first row.
 //
 // Where the class is missing (the jar is not beside the program) the callers keep to the
@@ -31,6 +31,9 @@ enum TRowBlockTag : quint8 {
   rbBytes = 4,
   // A column the read leaves out: the program fetches it on demand (a BLOB).
   rbSkipped = 5,
+  // A text whose characters are all below 256, one byte each: half the bytes of rbText, and the
+  // VM keeps such a text as these very bytes.
+  rbLatin1 = 6,
 };
 
 inline constexpr const char16_t* kRowBlocksJarPath = u"VQJava/korvane-rowblocks.jar";
@@ -49,6 +52,7 @@ class TRowBlockWriter {
   void AddNull() { put(rbNull); }
   void AddInt(qint32 value);
   void AddDouble(double value);
+  // As rbLatin1 where every character allows it, else as rbText.
   void AddText(QStringView text);
   void AddBytes(QByteArrayView bytes);
   void EndRow() { ++rows_; }

@@ -500,6 +500,24 @@ TEST_F(H2TablesTest, ADatabaseThatDoesNotOpenReadOnlyIsOpenedByAWriterFirst) {
   EXPECT_TRUE(QFile::exists(driver_.DataFolder() + QStringLiteral("/QXData.mv.db")));
 }
 
+// Past MaxTransactionRows the transaction commits on the way: a rollback undoes only the rows
+// after the last restart. The restarts keep the database open for writing.
+TEST_F(H2TablesTest, ARestartedTransactionCommitsAndKeepsTheDatabaseOpen) {
+  connectAndCreate();
+  driver_.SetMaxTransactionRows(2);
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  const int opens = driver_.OpenCount();
+  for (const char* number : {"A-3", "A-4", "A-5"}) insertArt(QString::fromLatin1(number));
+  EXPECT_EQ(driver_.OpenCount(), opens);
+  EXPECT_TRUE(driver_.DataOpenForWrite());
+  EXPECT_EQ(driver_.TransactionRows(), 1);
+  driver_.Rollback();
+  EXPECT_FALSE(driver_.DataOpenForWrite());
+  EXPECT_EQ(count("ART"), 4);
+}
+
 class H2PollTest : public H2TablesTest {
  protected:
   void poll(qint64 ms) {

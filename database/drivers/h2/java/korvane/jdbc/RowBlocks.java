@@ -3,6 +3,7 @@ package korvane.jdbc;
 import java.nio.BufferOverflowException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
+import java.nio.charset.StandardCharsets;
 import java.sql.PreparedStatement;
 import java.sql.ResultSet;
 import java.sql.SQLException;
@@ -21,6 +22,7 @@ import java.sql.Types;
  *   3 TEXT    a 4-byte count of UTF-16 units, then the units
  *   4 BYTES   a 4-byte count of bytes, then the bytes
  *   5 SKIPPED a column the read leaves out (a BLOB the program fetches on demand)
+ *   6 LATIN1  a text whose characters are all below 256: a 4-byte count, then one byte each
  * A block that is read starts with a header of three ints: the rows in the block, 1 when the
  * result has no row after the block, and the result's row number of the block's first row.
  */
@@ -31,6 +33,7 @@ public final class RowBlocks {
   public static final byte TEXT = 3;
   public static final byte BYTES = 4;
   public static final byte SKIPPED = 5;
+  public static final byte LATIN1 = 6;
   public static final int HEADER_BYTES = 12;
 
   private RowBlocks() {}
@@ -38,10 +41,16 @@ public final class RowBlocks {
   /** The characters of one text on their way, grown as needed; one per call, so any thread may call. */
   private static final class Scratch {
     private char[] chars = new char[256];
+    private byte[] bytes = new byte[256];
 
     char[] chars(int length) {
       if (chars.length < length) chars = new char[Math.max(length, chars.length * 2)];
       return chars;
+    }
+
+    byte[] bytes(int length) {
+      if (bytes.length < length) bytes = new byte[Math.max(length, bytes.length * 2)];
+      return bytes;
     }
   }
 
@@ -75,6 +84,14 @@ public final class RowBlocks {
             in.asCharBuffer().get(chars, 0, count);
             in.position(in.position() + 2 * count);
             statement.setString(column, new String(chars, 0, count));
+            break;
+          }
+          case LATIN1: {
+            // One copy: the VM keeps such a text as these bytes.
+            final int count = in.getInt();
+            final byte[] bytes = scratch.bytes(count);
+            in.get(bytes, 0, count);
+            statement.setString(column, new String(bytes, 0, count, StandardCharsets.ISO_8859_1));
             break;
           }
           case BYTES: {
@@ -154,6 +171,15 @@ public final class RowBlocks {
             break;
           }
           final int count = value.length();
+          if (isLatin1(value, count)) {
+            if (out.remaining() < 5 + count) throw new BufferOverflowException();
+            out.put(LATIN1);
+            out.putInt(count);
+            final byte[] bytes = scratch.bytes(count);
+            latin1Bytes(value, count, bytes);
+            out.put(bytes, 0, count);
+            break;
+          }
           if (out.remaining() < 5 + 2 * count) throw new BufferOverflowException();
           out.put(TEXT);
           out.putInt(count);
@@ -179,5 +205,17 @@ public final class RowBlocks {
           break;
       }
     }
+  }
+
+  private static boolean isLatin1(String value, int count) {
+    for (int i = 0; i < count; ++i)
+      if (value.charAt(i) > 0xFF) return false;
+    return true;
+  }
+
+  // The characters' low bytes, which for a text of isLatin1 are the characters themselves.
+  @SuppressWarnings("deprecation")
+  private static void latin1Bytes(String value, int count, byte[] bytes) {
+    value.getBytes(0, count, bytes, 0);
   }
 }
