@@ -114,7 +114,7 @@ TEST_F(UninstallLog, WritingOneListIntoAnOlderLogKeepsEveryOtherListReadable) {
   const QList<Case> cases = {{"version 1", "<ULog ULogVersion=\"1\">"}, {"no version", "<ULog>"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = writeFile(QStringLiteral("inst/old.log"),
+    const QString path = writeFile(QStringLiteral("inst/Uninstall.log"),
                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + c.root +
                                        "<Files Count=\"2\"><F0>s/opt/a</F0><F1>s/opt/b</F1></Files>"
                                        "<Error Count=\"1\"><F0>s/opt/x</F0></Error>"
@@ -124,15 +124,12 @@ TEST_F(UninstallLog, WritingOneListIntoAnOlderLogKeepsEveryOtherListReadable) {
     old.OpenFile(path);
     WriteUninstallLogList(&old, QStringLiteral("Error"), {QStringLiteral("/opt/y")});
 
+    const QString folder = root() + QStringLiteral("/inst");
+    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Files")), QStringList({QStringLiteral("/opt/a"), QStringLiteral("/opt/b")}));
+    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Errortext")), QStringList{QStringLiteral("broken")});
+    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Error")), QStringList{QStringLiteral("/opt/y")});
     TOrlConfigXML reread;
     reread.OpenFile(path);
-    QStringList list;
-    ReadUninstallLogList(&reread, QStringLiteral("Files"), list);
-    EXPECT_EQ(list, QStringList({QStringLiteral("/opt/a"), QStringLiteral("/opt/b")}));
-    ReadUninstallLogList(&reread, QStringLiteral("Errortext"), list);
-    EXPECT_EQ(list, QStringList{QStringLiteral("broken")});
-    ReadUninstallLogList(&reread, QStringLiteral("Error"), list);
-    EXPECT_EQ(list, QStringList{QStringLiteral("/opt/y")});
     EXPECT_EQ(reread.ReadString(QStringLiteral("\\Deinstall\\AppGroup"), QString()), QStringLiteral("Group"));
     EXPECT_EQ(reread.ReadAttribute(QStringLiteral("\\Deinstall\\AppGroup"), QStringLiteral("User")), QStringLiteral("1"));
   }
