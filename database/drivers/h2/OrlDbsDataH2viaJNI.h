@@ -250,6 +250,15 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // Runs a schema statement on the catalogue connection, or for a user table on a connection of
   // its own to QXLocal (kept in `local` until the caller's operation ends).
   void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // The connection RunSchemaStatement runs on.
+  TJDBCConnection& SchemaConnection(bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // Takes a replacement of the table by a copy (ReplaceTable) that stopped half-way to its end;
+  // the prefix, when known, is the copy's. Nothing to do when none is under way.
+  void FinishReplacement(const QString& table, bool userTable, std::unique_ptr<TJDBCConnection>& local,
+                         const QString& prefix);
+  // At connecting: finishes the replacements a killed process left half-way, where the database
+  // may be written.
+  void RecoverInterruptedReplacements();
   // Runs body(local) with write access to everything inside its own transaction level, where
   // body runs its statements by RunSchemaStatement; a failure rolls the level back.
   template <class Body>
@@ -335,6 +344,10 @@ class TH2SerializedPollObject {
   std::unique_ptr<QTimer> timer_;
   quint32 lastActivity_ = 0;
 };
+
+// For tests: called with the step number (1-5, see FinishReplacement) before each step of a table
+// replacement; an exception from it stops the replacement there, as a killed process would.
+void SetH2ReplaceStepHook(std::function<void(int step)> hook);
 
 // The engine's jar is there, the runtime is Java 11 or later.
 bool IsH2DriverAvailable();
