@@ -273,7 +273,11 @@ QString TOrlDbsDataBaseH2::GetUrlPrefix() const {
 }
 
 QString TOrlDbsDataBaseH2::GetUrlOptions(bool write) const {
-  if (serverMode_ || write) return {};
+  if (serverMode_) return {};
+  // The files are closed at the end of every writing transaction, so that other programs get
+  // them: the engine's compaction at closing would then cost a second and more after a large
+  // write, every time. The engine still compacts while the files are open.
+  if (write) return QStringLiteral(";MAX_COMPACT_TIME=0");
   return QStringLiteral(";ACCESS_MODE_DATA=r");
 }
 
@@ -630,6 +634,10 @@ void TOrlDbsDataBaseH2::Rollback() {
 
 bool TOrlDbsDataBaseH2::InTransaction() { return transactionLevel_ > 0; }
 
+void TOrlDbsDataBaseH2::CommitWorkSoFar() {
+  if (transactionLevel_ > 0 && connection_) connection_->Commit();
+}
+
 // ---- Linked user tables and polling -----------------------------------------------------------
 
 std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
@@ -841,16 +849,20 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
                                       const QStringList& keyNames) {
   const auto description = GetConfig()->GetDatabaseDescription();
   const QString base = prefix.isEmpty() ? copies_.value(table.toUpper(), table) : BaseName(table, prefix);
-  for (int i = 0; i < values.size(); ++i) {
-    const TOrlDataBaseField* field = description->FindField(base, keyNames.value(i));
-    if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
-    QString value = like ? EscapeLikePattern(values.at(i)) : EncodeValue(values.at(i));
-    if (!field->IsInteger()) {
-      if (field->DataType() == dtMemo) throw VQException(QStringLiteral("Memo für AddFeldWerteToDataSet nicht erlaubt"));
-      if (field->Length() > 0 && value.size() > field->Length()) value.truncate(field->Length());
-    }
-    query.Statement->SetString(firstIndex + i, value);
+  for (int i = 0; i < values.size(); ++i)
+    query.Statement->SetString(firstIndex + i, KeyBindText(*description, base, keyNames.value(i), values.at(i), like));
+}
+
+QString TOrlDbsDataBaseH2::KeyBindText(const TOrlDataBaseDescription& description, const QString& base,
+                                       const QString& keyName, const QString& value, bool like) {
+  const TOrlDataBaseField* field = description.FindField(base, keyName);
+  if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
+  QString text = like ? EscapeLikePattern(value) : EncodeValue(value);
+  if (!field->IsInteger()) {
+    if (field->DataType() == dtMemo) throw VQException(QStringLiteral("Memo für AddFeldWerteToDataSet nicht erlaubt"));
+    if (field->Length() > 0 && text.size() > field->Length()) text.truncate(field->Length());
   }
+  return text;
 }
 
 std::vector<bool> TOrlDbsDataBaseH2::IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
@@ -1331,6 +1343,47 @@ void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNa
     }
     ReleaseQuery(query);
   });
+}
+
+void TOrlDbsDataBaseH2::WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                                   const std::vector<TBlobWrite>& blobs, const QString& prefix) {
+  if (blobs.size() < 2 || !RowBlocksAvailable())
+    return TOrlDbsDataBaseSQL::WriteBlobs(table, keyNames, fieldName, blobs, prefix);
+  // The table is named without the prefix here, as for WriteBlob.
+  Writing(
+      table,
+      [&] {
+        const QString full = prefix + table;
+        const auto description = GetConfig()->GetDatabaseDescription();
+        bool created = false;
+        TJDBCSimpleAbfrageObj* query =
+            PrepareQuery(full,
+                         QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
+                             GetPhysicalFieldName(fieldName) + QStringLiteral(" = ?") +
+                             BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+                         created);
+        const int columns = 1 + int(keyNames.size());
+        try {
+          TRowBlockWriter block;
+          for (const TBlobWrite& blob : blobs) {
+            // No bytes: the column is emptied, as WriteBlob does.
+            if (blob.content.isEmpty())
+              block.AddNull();
+            else
+              block.AddBytes(blob.content);
+            for (int i = 0; i < keyNames.size(); ++i)
+              block.AddText(KeyBindText(*description, table, keyNames.at(i), blob.keyValues.value(i), false));
+            block.EndRow();
+            if (block.Size() >= kH2InsertBlockBytes) block.Execute(query->Statement->Statement(), columns);
+          }
+          block.Execute(query->Statement->Statement(), columns);
+        } catch (...) {
+          ReleaseQuery(query);
+          throw;
+        }
+        ReleaseQuery(query);
+      },
+      qint32(blobs.size()));
 }
 
 // ---- Tables, columns, indexes -----------------------------------------------------------------

@@ -96,6 +96,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;
+  // Commits the connection's work; the transaction level and the write access stay.
+  void CommitWorkSoFar() override;
   bool InTransaction() override;
   bool CanCreateTables() override;
   qint32 GetMaxBlobSize() override;
@@ -145,6 +147,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   bool ReadBlob(DbQuery* query, const QString& fieldName, QIODevice& stream) override;
   void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                  const QString& fieldName, QIODevice& stream, const QString& prefix) override;
+  // Two values and more go to the engine as batches of row blocks.
+  void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                  const std::vector<TBlobWrite>& blobs, const QString& prefix) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
   // A prefixed copy of a user table loses its link on the catalogue connection too.
   void DropTable(const QString& table, const QString& prefix) override;
@@ -237,6 +242,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
                      bool like, const QStringList& values, const QStringList& keyNames);
+  // A key value as BindKeyValues binds it, for the described table base.
+  QString KeyBindText(const TOrlDataBaseDescription& description, const QString& base, const QString& keyName,
+                      const QString& value, bool like);
   // Per field of the record: whether it goes to an integer column of the described table.
   std::vector<bool> IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
                                   const TOrlRecord& record) const;
