@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -37,8 +40,8 @@ bool takeShareLock(int fd, FileShare share) {
   return errno == EWOULDBLOCK ? failWith(kErrorSharingViolation) : failWithErrno();
 }
 
-QDateTime toDateTime(const struct timespec& time) {
-  return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+FileTime fileTimeOf(const struct timespec& time) {
+  return {qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, true};
 }
 
 int attributesOf(const struct stat& st) {
@@ -53,7 +56,7 @@ FileStatus statusOf(const struct stat& st) {
   status.isDirectory = S_ISDIR(st.st_mode);
   status.isRegular = S_ISREG(st.st_mode);
   status.size = st.st_size;
-  status.lastWrite = toDateTime(st.st_mtim);
+  status.lastWrite = fileTimeOf(st.st_mtim);
   status.mode = st.st_mode & 07777;
   status.attributes = attributesOf(st);
   return status;
@@ -94,6 +97,59 @@ bool isCopyTemporaryName(const QByteArray& name) {
 // The temporary name must fit the file system's limit of 255 bytes also for a long target name.
 QByteArray copyTemporaryPrefix(const QByteArray& target) {
   return '.' + target.left(255 - 1 - kCopyMarker.size() - kTemporarySuffixLength) + kCopyMarker;
+}
+
+// How this process gives a file made without a name (O_TMPFILE) its name: by its descriptor
+// (allowed to its opener since Linux 6.10, and to root always) or through /proc.
+enum class LinkWay { Unknown, ByDescriptor, ThroughProc, None };
+std::atomic<LinkWay> anonymousLinkWay{LinkWay::Unknown};
+
+bool linkAnonymous(int fd, int folderFd, const QByteArray& name, LinkWay way) {
+  if (way == LinkWay::ByDescriptor) return ::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0;
+  const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+  return ::linkat(AT_FDCWD, proc.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A file without a name in the folder, or -1 (the file system cannot make one).
+int openAnonymous(int folderFd) { return ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }
+
+// Links the file open as fd to a new temporary name of the folder made from prefix, which it
+// receives; the file is locked first, so that no cleaner takes it for a dead writer's.
+bool linkAnonymousAsTemporary(int fd, int folderFd, const QByteArray& prefix, LinkWay way, QByteArray& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (retryingFlock(fd, LOCK_EX | LOCK_NB) != 0) return failWithErrno();
+  auto* random = QRandomGenerator::global();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    QByteArray candidate = prefix;
+    for (int i = 0; i < int(kTemporarySuffixLength); ++i) candidate += kLetters[random->bounded(int(sizeof kLetters - 1))];
+    if (linkAnonymous(fd, folderFd, candidate, way)) {
+      name = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return failWithErrno();
+  }
+  return failWith(EEXIST);
+}
+
+// The way files without a name can be linked here, found out once by linking a file of the
+// folder under a temporary name and removing it again; None where neither way works.
+LinkWay linkWayIn(int folderFd) {
+  LinkWay way = anonymousLinkWay.load();
+  if (way != LinkWay::Unknown) return way;
+  for (const LinkWay candidate : {LinkWay::ByDescriptor, LinkWay::ThroughProc}) {
+    const int probe = openAnonymous(folderFd);
+    if (probe < 0) return LinkWay::None;  // this file system makes none; another may
+    QByteArray name;
+    const bool linked = linkAnonymousAsTemporary(probe, folderFd, QByteArrayLiteral(".link-probe") + kCopyMarker, candidate, name);
+    if (linked) ::unlinkat(folderFd, name.constData(), 0);
+    ::close(probe);
+    if (linked) {
+      anonymousLinkWay = candidate;
+      return candidate;
+    }
+  }
+  anonymousLinkWay = LinkWay::None;
+  return LinkWay::None;
 }
 
 // A file that another open holds locked may not be deleted or renamed, as on Windows. Holds an
@@ -199,14 +255,14 @@ File File::openAt(int dirFd, const QByteArray& native, FileAccess access, FileSh
     return {};
   }
   File file(fd);
-  // The status flags are the open's own, so they need not be read back first.
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     failWithErrno();
     return {};
   }
+  // O_NONBLOCK means nothing to a regular file; anything else reads and writes blocking again. The
+  // status flags are the open's own, so they need not be read back first.
+  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (S_ISDIR(st.st_mode)) {
     failWith(EISDIR);
     return {};
@@ -469,6 +525,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     kernelCopy_ = other.kernelCopy_;
     replaceExisting_ = other.replaceExisting_;
+    linkWay_ = std::exchange(other.linkWay_, 0);
     settled_ = std::exchange(other.settled_, false);
   }
   return *this;
@@ -509,7 +566,8 @@ PendingFile PendingFile::create(const OpenFolder& folder, const QByteArray& name
   }
   folder.clearDeadCopies();
   struct stat st {};
-  if (::fstatat(folder.fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  const bool exists = ::fstatat(folder.fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists) {
     if (!replaceExisting) {
       failWith(EEXIST);
       return pending;
@@ -528,7 +586,17 @@ PendingFile PendingFile::create(const OpenFolder& folder, const QByteArray& name
     pending.discard();
     return pending;
   }
-  pending.fd_ = createTemporaryFile(pending.folderFd_, copyTemporaryPrefix(name), pending.temporary_);
+  // A new file is written without a name and linked to its name when whole: nothing is seen
+  // before, and a killed writer leaves nothing behind. One that replaces a file goes by a
+  // temporary name, renamed over the target.
+  if (!exists) {
+    const LinkWay way = linkWayIn(pending.folderFd_);
+    if (way != LinkWay::None) {
+      pending.fd_ = openAnonymous(pending.folderFd_);
+      if (pending.fd_ >= 0) pending.linkWay_ = int(way);
+    }
+  }
+  if (pending.fd_ < 0) pending.fd_ = createTemporaryFile(pending.folderFd_, copyTemporaryPrefix(name), pending.temporary_);
   if (pending.fd_ < 0) {
     const Error error = lastError();
     pending.discard();
@@ -623,6 +691,7 @@ bool PendingFile::commitAs(unsigned mode, const struct timespec& lastWrite) {
 
 bool PendingFile::commit() {
   if (fd_ < 0 || !settled_) return failWith(EBADF);
+  if (linkWay_ != 0) return commitAnonymous();
   // The temporary file keeps its lock until it has its final name, so that nobody takes it for
   // a dead writer's: a second descriptor holds the lock while the first is closed (the close
   // reports a failed write-back).
@@ -644,6 +713,28 @@ bool PendingFile::commit() {
   return ok;
 }
 
+bool PendingFile::commitAnonymous() {
+  const auto way = LinkWay(linkWay_);
+  bool ok = linkAnonymous(fd_, folderFd_, target_, way);
+  if (!ok && errno == EEXIST && replaceExisting_) {
+    // A file took the name meanwhile: replaced, as a rename over it would be.
+    ok = linkAnonymousAsTemporary(fd_, folderFd_, copyTemporaryPrefix(target_), way, temporary_) &&
+         (::renameat(folderFd_, temporary_.constData(), folderFd_, target_.constData()) == 0 || failWithErrno());
+    if (ok) temporary_.clear();
+  } else if (!ok) {
+    failWithErrno();
+  }
+  // A close that reports a failed write-back takes the file off its name again.
+  if (::close(std::exchange(fd_, -1)) != 0 && ok) {
+    ok = failWithErrno();
+    const Error error = lastError();
+    ::unlinkat(folderFd_, target_.constData(), 0);
+    setLastError(error);
+  }
+  discard();  // a temporary name given on the way goes
+  return ok;
+}
+
 void PendingFile::discard() {
   if (!temporary_.isEmpty()) {
     const Error error = lastError();
@@ -654,6 +745,7 @@ void PendingFile::discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (folderFd_ >= 0) ::close(std::exchange(folderFd_, -1));
   heldTarget_.close();
+  linkWay_ = 0;
   settled_ = false;
 }
 
@@ -701,11 +793,11 @@ DirectorySearch::DirectorySearch(const OpenFolder& folder, const QString& mask, 
     if (::fstatat(dirFd, item->d_name, &st, 0) == 0) {
       entry.attributes = attributesOf(st) | (isLink ? kAttributeReparsePoint : 0);
       entry.size = S_ISREG(st.st_mode) ? st.st_size : 0;
-      entry.lastWrite = toDateTime(st.st_mtim);
+      entry.lastWrite = fileTimeOf(st.st_mtim);
     } else if (isLink && ::fstatat(dirFd, item->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0) {
       // A dangling link: nothing a normal search wants.
       entry.attributes = kAttributeSystem | kAttributeReparsePoint;
-      entry.lastWrite = toDateTime(link.st_mtim);
+      entry.lastWrite = fileTimeOf(link.st_mtim);
     } else {
       continue;
     }

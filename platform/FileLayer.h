@@ -88,12 +88,26 @@ class File {
   int fd_ = -1;
 };
 
+// A file's modification time to the millisecond, made a QDateTime in local time only where it is
+// used: that conversion looks at the time zone every time, which costs more than looking at the
+// file, and most looks at a file never need its time.
+struct FileTime {
+  qint64 msecsSinceEpoch = 0;
+  bool valid = false;
+  operator QDateTime() const { return valid ? QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch) : QDateTime(); }
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+  friend bool operator==(const FileTime& time, const QDateTime& other) { return QDateTime(time) == other; }
+  friend bool operator>(const FileTime& a, const FileTime& b) {
+    return a.valid != b.valid ? a.valid : a.msecsSinceEpoch > b.msecsSinceEpoch;
+  }
+};
+
 // What a path names. Links are followed.
 struct FileStatus {
   bool isDirectory = false;
   bool isRegular = false;
   qint64 size = 0;
-  QDateTime lastWrite;  // local time, with milliseconds
+  FileTime lastWrite;
   uint mode = 0;        // permission bits
   int attributes = 0;   // kAttribute... bits
 };
@@ -169,7 +183,10 @@ class OpenFolder {
 
 // A file that replaces its target only once it is complete: it is written under a temporary name
 // ".<name>.copy.XXXXXX" in the target's folder and renamed over the target by commit, so an
-// interrupted writer (a failure, a killed process) leaves the earlier file whole. The temporary
+// interrupted writer (a failure, a killed process) leaves the earlier file whole. A new file (no
+// target yet) is written without any name where the file system allows (O_TMPFILE) and linked to
+// its name by commit: nothing is seen of it before, and an interrupted writer leaves nothing; a
+// file that takes the name meanwhile is replaced (or refuses the commit, as below). The temporary
 // file stays locked while its writer lives (TemporaryFiles.h); the first PendingFile made in a
 // folder through one OpenFolder, or by path the first in this process, removes those whose
 // writers died. An existing
@@ -221,6 +238,8 @@ class PendingFile {
  private:
   // Sets mode and time, then renames over the target.
   bool commitAs(unsigned mode, const struct timespec& lastWrite);
+  // commit() for a file without a name: links it to the target's name.
+  bool commitAnonymous();
   bool settleAs(unsigned mode, const struct timespec& lastWrite);
   int fd_ = -1;
   int folderFd_ = -1;
@@ -230,6 +249,7 @@ class PendingFile {
   QByteArray buffer_;  // for copies the kernel cannot do
   bool kernelCopy_ = true;
   bool replaceExisting_ = true;
+  int linkWay_ = 0;  // how a file without a name is linked to its name; 0: it has a name
   bool settled_ = false;
 };
 // Creates one folder (its parent must exist); EEXIST when something of that name exists.
@@ -247,7 +267,7 @@ struct DirectoryEntry {
   QString name;
   QByteArray nativeName;  // the name's bytes as the folder lists them
   qint64 size = 0;
-  QDateTime lastWrite;
+  FileTime lastWrite;
   int attributes = 0;
 };
 

@@ -75,11 +75,13 @@ FileCopyPool::~FileCopyPool() {
 FileCopyPool::Ticket FileCopyPool::Start(const QString& source, std::shared_ptr<const platform::OpenFolder> folder,
                                          const QString& name, const QString& targetName) {
   auto copy = std::make_shared<Copy>(source, std::move(folder), name, targetName);
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> guard(lock_);
     queue_.push_back(copy);
+    wake = idle_ > 0;
   }
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
   return copy;
 }
 
@@ -88,24 +90,31 @@ void FileCopyPool::work() {
     Ticket copy;
     {
       std::unique_lock<std::mutex> guard(lock_);
+      ++idle_;
       queued_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+      --idle_;
       if (queue_.empty()) return;
       copy = std::move(queue_.front());
       queue_.pop_front();
     }
     if (!copy->dropped) copy->run();
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> guard(lock_);
       copy->done = true;
+      wake = waiting_;
     }
-    done_.notify_all();
+    if (wake) done_.notify_all();
   }
 }
 
 void FileCopyPool::waitFor(const Ticket& copy, const std::function<void()>& whileWaiting) {
   std::unique_lock<std::mutex> guard(lock_);
   while (!copy->done) {
-    if (done_.wait_for(guard, std::chrono::milliseconds(5)) == std::cv_status::timeout && whileWaiting) {
+    waiting_ = true;
+    const bool timedOut = done_.wait_for(guard, std::chrono::milliseconds(5)) == std::cv_status::timeout;
+    waiting_ = false;
+    if (timedOut && whileWaiting) {
       guard.unlock();
       whileWaiting();
       guard.lock();

@@ -66,5 +66,8 @@ class FileCopyPool {
   std::condition_variable done_;
   std::deque<Ticket> queue_;
   bool stopping_ = false;
+  // Who sleeps, so that only a sleeper is woken: threads waiting for a copy, the caller for one.
+  int idle_ = 0;
+  bool waiting_ = false;
   std::vector<std::thread> threads_;
 };

@@ -65,8 +65,10 @@ void copyIntoPendingFile(platform::File& from, platform::PendingFile& to, IProgr
 }
 
 void fillPendingFile(platform::File& from, platform::PendingFile& to, IProgressControl* control) {
-  // Room for the whole copy first: the file system lays it out in one piece.
-  to.preallocate(from.size());
+  // Room for a large copy first, so that the file system lays it out in one piece; a small one
+  // fits its first extent anyway, and the reservation would only cost a call.
+  const qint64 size = from.size();
+  if (size >= kLargeFileSize) to.preallocate(size);
   // The kernel copies in spans, each a whole number of buffers; the control still sees one
   // position per buffer, given after the span that holds it. Without a control nobody watches
   // the steps, and the kernel copies best in as few of them as it can.
@@ -83,11 +85,14 @@ void fillPendingFile(platform::File& from, platform::PendingFile& to, IProgressC
       if (readFailed) throw EReadError(QString::fromUtf16(SReadError));
       throw EWriteError(QString::fromUtf16(SWriteError));
     }
-    // Only the end of the source ends the copy: a short read before it would cut the file.
+    // Only the end of the source ends the copy: a short read before it would cut the file. The
+    // size the source had when it was opened (held against writers) is its end too, which spares
+    // asking for more only to be told there is none.
     if (moved == 0) break;
     done += moved;
     for (; control != nullptr && shown + bufferSize <= done; shown += bufferSize)
       control->SetPosition(int((shown + bufferSize) / kProgressUnit));
+    if (size > 0 && done >= size) break;
   }
   // The design's loop ends after the first read shorter than its buffer: the last, shorter
   // buffer, or the empty read that follows a file of whole buffers (or an empty file), is one

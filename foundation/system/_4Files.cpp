@@ -120,8 +120,8 @@ bool WideFileAge(const QString& path, QDateTime& age) {
 }
 
 bool WideFileExists(const QString& path) {
-  QDateTime unused;
-  return WideFileAge(path, unused);
+  const auto status = platform::fileStatus(path);
+  return status && !status->isDirectory;
 }
 
 qint64 WideFileSize(const QString& path) {

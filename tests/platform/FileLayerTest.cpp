@@ -187,6 +187,49 @@ TEST_F(FileLayerTest, FolderSearchOrdersByUpperCasedNameAndMarksLinks) {
   EXPECT_FALSE(platform::isSymbolicLink(root() + QStringLiteral("/o/folder")));
 }
 
+// A new file is seen under no name at all until its commit links it whole to its name; a file
+// that takes the name meanwhile is replaced, or refuses the commit where nothing may be replaced.
+struct NewFileCase {
+  const char* label;
+  bool replaceExisting;
+  bool nameTakenMeanwhile;
+  bool commits;
+};
+
+class NewPendingFileTest : public testsupport::TempEnvironmentTest, public ::testing::WithParamInterface<NewFileCase> {};
+
+TEST_P(NewPendingFileTest, IsSeenOnlyWholeUnderItsName) {
+  const NewFileCase& c = GetParam();
+  const QString source = writeFile(QStringLiteral("src/new.bin"), "the new file");
+  ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  const QDateTime stamp = QDateTime::fromString(QStringLiteral("2022-03-04T05:06:07.089"), Qt::ISODate);
+  ASSERT_TRUE(platform::setLastWriteTime(source, stamp));
+  makeDir(QStringLiteral("dst"));
+  const QString target = root() + QStringLiteral("/dst/new.bin");
+  platform::PendingFile pending = platform::PendingFile::create(target, c.replaceExisting);
+  ASSERT_TRUE(pending.isOpen());
+  ASSERT_EQ(pending.write("the new file", 12), 12);
+  const QDir folder(root() + QStringLiteral("/dst"));
+  EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty());
+  if (c.nameTakenMeanwhile) writeFile(QStringLiteral("dst/new.bin"), "taken");
+  File from = File::open(source, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
+  EXPECT_EQ(pending.commit(from), c.commits);
+  EXPECT_EQ(contentOf(target), c.commits ? QByteArray("the new file") : QByteArray("taken"));
+  if (c.commits) {
+    EXPECT_EQ(platform::fileStatus(target)->lastWrite, stamp);
+    EXPECT_EQ(platform::fileStatus(target)->mode, 0644u);
+  } else {
+    EXPECT_EQ(platform::lastError().code, EEXIST);
+  }
+  EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"new.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewPendingFileTest,
+                         ::testing::Values(NewFileCase{"NameFree", true, false, true},
+                                           NewFileCase{"NameTakenIsReplaced", true, true, true},
+                                           NewFileCase{"NameTakenRefusesANewOnlyFile", false, true, false}),
+                         [](const ::testing::TestParamInfo<NewFileCase>& row) { return std::string(row.param.label); });
+
 TEST_F(FileLayerTest, CopyKeepsTimeAndGivesPlainModes) {
   const QString source = writeFile(QStringLiteral("src/tool"), "#!/bin/sh\n");
   ASSERT_TRUE(QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup));

@@ -255,8 +255,9 @@ TEST_F(SpannedZip, AKilledUnpackingLeavesTheEarlierFileOrNoneAndTheNextOneComple
     const QString target = root() + QStringLiteral("/inst/DATA/big.bin");
     if (earlier) EXPECT_EQ(contentOf(target), "the earlier file");
     else EXPECT_FALSE(QFileInfo::exists(target));
-    // A dead writer's temporary file is all that is left, and the next run clears it away.
-    EXPECT_EQ(tree(root() + QStringLiteral("/inst/DATA")).filter(QStringLiteral(".copy.")).size(), 1);
+    // A dead writer's temporary file is all that is left of a file that replaces an earlier one,
+    // and the next run clears it away; a new file is written without a name and leaves nothing.
+    EXPECT_EQ(tree(root() + QStringLiteral("/inst/DATA")).filter(QStringLiteral(".copy.")).size(), earlier ? 1 : 0);
     EXPECT_EQ(unpack(), QByteArray("ok"));
     EXPECT_TRUE(contentOf(target) == big);
     EXPECT_EQ(tree(root() + QStringLiteral("/inst/DATA")), QStringList(QStringLiteral("big.bin")));

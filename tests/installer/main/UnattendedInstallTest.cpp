@@ -635,14 +635,14 @@ TEST_F(UnattendedCdSet, AKillDuringUnpackingLeavesNoTruncatedFileAndTheNextRunCo
     ::setrlimit(RLIMIT_FSIZE, &limit);
   });
   EXPECT_TRUE(run.crashed) << run.error.toStdString();
-  // What was unpacked is whole; the file cut off is not there under its name.
+  // What was unpacked is whole; the file cut off is not there under its name, nor under any
+  // other: a new file is written without a name until it is whole, so the kill leaves nothing of
+  // it behind.
   const QStringList halfway = tree(instDir);
   EXPECT_FALSE(halfway.contains(QStringLiteral("DATA/big.db")));
-  for (const QString& file : halfway) {
-    if (file.contains(QLatin1String(".copy."))) continue;
+  for (const QString& file : halfway)
     EXPECT_TRUE(contentOf(installed(file)) == contentOf(reference + QLatin1Char('/') + file)) << file.toStdString();
-  }
-  EXPECT_EQ(halfway.filter(QStringLiteral(".copy.")).size(), 1) << halfway.join(u' ').toStdString();
+  EXPECT_TRUE(halfway.filter(QStringLiteral(".copy.")).isEmpty()) << halfway.join(u' ').toStdString();
   run = install(QStringLiteral("11"));
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   expectInstalledAsReference();
