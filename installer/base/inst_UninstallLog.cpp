@@ -108,8 +108,6 @@ void WriteUninstallEntry(const QString& entryName, const QString& displayName, c
                          const QString& iconPath, const QString& versionText, const QString& productId) {
   const QString root = QString::fromUtf16(kUninstallRootKey);
   const QString key = EntryKey(entryName);
-  RegSetDefaultValue(HKEY_LOCAL_MACHINE, root, QString());
-  RegSetDefaultValue(HKEY_LOCAL_MACHINE, key, QString());
 
   QStringList files;
   QList<qint64> sizes;
@@ -118,11 +116,16 @@ void WriteUninstallEntry(const QString& entryName, const QString& displayName, c
   qint64 total = 0;
   for (const qint64 size : sizes) total += std::max<qint64>(size, 0);
 
+  // The entry goes into the store in one write: a run killed on the way leaves the whole entry
+  // or none, and the store is not rewritten once a value.
+  namespace reg = platform::registry;
+  QList<reg::ValueWrite> writes = {{root, QString(), reg::Value::fromString(QString())},
+                                   {key, QString(), reg::Value::fromString(QString())}};
   const auto text = [&](const char16_t* name, const QString& value) {
-    WriteRegWideString(HKEY_LOCAL_MACHINE, key, QString::fromUtf16(name), value);
+    writes.append({key, QString::fromUtf16(name), reg::Value::fromString(value)});
   };
   const auto number = [&](const char16_t* name, quint32 value) {
-    WriteRegDWord(HKEY_LOCAL_MACHINE, key, QString::fromUtf16(name), value);
+    writes.append({key, QString::fromUtf16(name), reg::Value::fromDWord(value)});
   };
   text(u"UnInstallString", uninstallCommand);
   text(u"InstallLocation", StripTrailingPathDelimiters(WideExtractFileDir(uninstallCommand)));
@@ -143,6 +146,7 @@ void WriteUninstallEntry(const QString& entryName, const QString& displayName, c
   text(u"HelpLink", GetUninstHelpLink());
   text(u"HelpTelephone", GetUninstHelpPhone());
   text(u"Contact", GetUninstContact());
+  WriteRegValues(HKEY_LOCAL_MACHINE, writes);
 }
 
 void RemoveUninstallEntry(const QString& entryName) {
