@@ -47,26 +47,34 @@ void WriteUninstallLogList(TOrlConfigXML* log, const QString& name, const QStrin
   log->EndCaching();
 }
 
-void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list) {
+void WriteUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists) {
   if (log == nullptr) return;
   log->BeginCaching();
   try {
-    list.clear();
-    const int count = log->ReadAttributeInt(ListKey(name), QStringLiteral("Count"), -1);
-    if (log->ReadAttributeInt(QString(), QStringLiteral("ULogVersion"), -1) >= 2) {
-      QStringList items;
-      QString status;
-      log->ReadList(ListKey(name) + QStringLiteral("\\Values"), items, status);
-      list.append(items);
-    } else {
-      for (int index = 0; index < count; ++index)
-        list.append(log->ReadString(ListKey(name) + QStringLiteral("\\F") + QString::number(index), QString()));
-    }
+    for (const auto& [name, list] : lists) WriteUninstallLogList(log, name, list);
   } catch (...) {
     log->EndCaching();
     throw;
   }
   log->EndCaching();
+}
+
+void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list) {
+  if (log == nullptr) return;
+  // A batch would write the whole log back at its end, for a read: a large log costs its size
+  // and a sync each time. The file as it is now is read instead.
+  if (!log->Caching()) log->Reload();
+  list.clear();
+  const int count = log->ReadAttributeInt(ListKey(name), QStringLiteral("Count"), -1);
+  if (log->ReadAttributeInt(QString(), QStringLiteral("ULogVersion"), -1) >= 2) {
+    QStringList items;
+    QString status;
+    log->ReadList(ListKey(name) + QStringLiteral("\\Values"), items, status);
+    list.append(items);
+  } else {
+    for (int index = 0; index < count; ++index)
+      list.append(log->ReadString(ListKey(name) + QStringLiteral("\\F") + QString::number(index), QString()));
+  }
 }
 
 void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists,
@@ -82,7 +90,9 @@ void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString
       for (const QString& item : lists.at(i).second)
         if (!unique || !merged.at(i).contains(item)) merged[i] << item;
     }
-    for (qsizetype i = 0; i < lists.size(); ++i) WriteUninstallLogList(log, lists.at(i).first, merged.at(i));
+    QList<std::pair<QString, QStringList>> written;
+    for (qsizetype i = 0; i < lists.size(); ++i) written.append({lists.at(i).first, merged.at(i)});
+    WriteUninstallLogLists(log, written);
   } catch (...) {
     log->EndCaching();
     throw;
