@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,43 @@ void readReports(int fd, StartedProcess& result) {
   }
 }
 
+// Starts an attached program as its own user without copying this process: forking a large
+// process copies its page tables, which costs more than the start of a small program. The program
+// gets what execChild gives it: no signal blocked, every disposition the default, no handle but
+// the standard three. False, with nothing started, when the start cannot be made this way.
+bool spawnAttached(const ChildPlan& plan, StartedProcess& result) {
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    posix_spawnattr_destroy(&attributes);
+    return false;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  bool prepared = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+                  posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                  posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                  posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+  if (prepared && !plan.workingDirectory.isEmpty())
+    prepared = posix_spawn_file_actions_addchdir_np(&actions, plan.workingDirectory.constData()) == 0;
+  if (prepared) {
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, plan.program.constData(), &actions, &attributes, plan.argv.data(), plan.envp.data());
+    if (failed != 0) {
+      result.error = Error::fromCode(failed);
+      result.pid = -1;
+    } else {
+      result.pid = pid;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return prepared;
+}
+
 StartedProcess launch(const ProcessStart& start, bool detached) {
   StartedProcess result;
   const QString program = resolveProgram(start.program);
@@ -154,6 +192,7 @@ StartedProcess launch(const ProcessStart& start, bool detached) {
     return result;
   }
   const ChildPlan plan = makePlan(start, program);
+  if (!detached && !plan.changeUser && spawnAttached(plan, result)) return result;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     result.error = Error::fromErrno();

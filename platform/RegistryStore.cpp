@@ -324,6 +324,15 @@ Error changeStore(RootKey rootKey, Change&& change) {
   return status;
 }
 
+// A new value goes after the key's others; an existing one keeps its place.
+void putValue(Key& key, const QString& name, const Value& value) {
+  const qsizetype index = key.valueIndex(name);
+  if (index >= 0)
+    key.values[index].second = value;
+  else
+    key.values.append({name, value});
+}
+
 // Runs change on the existing key a path names, under the store's lock.
 template <typename Change>
 Error changeKey(RootKey rootKey, const QString& path, Change&& change) {
@@ -444,11 +453,18 @@ Error createKey(RootKey root, const QString& path) {
 
 Error setValue(RootKey root, const QString& path, const QString& name, const Value& value) {
   return changeKey(root, path, [&](Key& key) {
-    const qsizetype index = key.valueIndex(name);
-    if (index >= 0)
-      key.values[index].second = value;
-    else
-      key.values.append({name, value});
+    putValue(key, name, value);
+    return Error();
+  });
+}
+
+Error setValues(RootKey root, const QList<ValueWrite>& writes) {
+  QList<QStringList> paths;
+  for (const ValueWrite& write : writes)
+    if (!splitPath(write.path, paths.emplace_back())) return kKeyNotFound;
+  return changeStore(root, [&](Key& store) {
+    for (qsizetype i = 0; i < writes.size(); ++i)
+      putValue(*createPath(store, paths.at(i)), writes.at(i).name, writes.at(i).value);
     return Error();
   });
 }

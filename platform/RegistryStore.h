@@ -76,6 +76,16 @@ bool canWrite(RootKey root);
 Error createKey(RootKey root, const QString& path);
 // Sets a value of an existing key.
 Error setValue(RootKey root, const QString& path, const QString& name, const Value& value);
+// One value to store by setValues.
+struct ValueWrite {
+  QString path;
+  QString name;
+  Value value;
+};
+// Stores the values in one change of the root's store, creating missing keys with their parents:
+// a reader, or a writer killed half-way, sees all of them or none, and the store is written once.
+// An invalid path stores nothing.
+Error setValues(RootKey root, const QList<ValueWrite>& writes);
 Error deleteValue(RootKey root, const QString& path, const QString& name);
 // Deletes a key that has no sub-keys (the root key itself cannot be deleted).
 Error deleteKey(RootKey root, const QString& path);

@@ -65,6 +65,12 @@ void WriteRegDWord(HKEY root, const QString& key, const QString& name, quint32 v
                                 .arg(path, name, QString::number(value)));
 }
 
+void WriteRegValues(HKEY root, QList<reg::ValueWrite> writes) {
+  if (writes.isEmpty()) return;
+  for (reg::ValueWrite& write : writes) write.path = withoutLeadingBackslash(write.path);
+  if (!reg::setValues(root, writes).ok()) raiseWriteError(writes.first().path, writes.first().name);
+}
+
 void WriteRegIntText(HKEY root, const QString& key, const QString& name, int value) {
   WriteRegWideString(root, key, name, QString::number(value));
 }

@@ -37,6 +37,10 @@ void ReadRegWideStringStrict(HKEY root, const QString& key, const QString& name,
 void WriteRegWideString(HKEY root, const QString& key, const QString& name, const QString& text);
 // As WriteRegWideString for a REG_DWORD; a failure to store raises the value error.
 void WriteRegDWord(HKEY root, const QString& key, const QString& name, quint32 value);
+// Stores the values in one change of the root's store: all of them, creating missing keys with
+// their parents, or, when the store cannot be written, none (the write error of the first is
+// raised). Key paths as above.
+void WriteRegValues(HKEY root, QList<platform::registry::ValueWrite> writes);
 // WriteRegWideString of the integer's decimal text.
 void WriteRegIntText(HKEY root, const QString& key, const QString& name, int value);
 bool RegValuePresent(HKEY root, const QString& key, const QString& name);

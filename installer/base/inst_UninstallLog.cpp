@@ -75,26 +75,34 @@ void WriteUninstallLogList(TOrlConfigXML* log, const QString& name, const QStrin
   log->EndCaching();
 }
 
-void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list) {
+void WriteUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists) {
   if (log == nullptr) return;
   log->BeginCaching();
   try {
-    list.clear();
-    const int count = log->ReadAttributeInt(ListKey(name), QStringLiteral("Count"), -1);
-    if (log->ReadAttributeInt(QString(), QStringLiteral("ULogVersion"), -1) >= 2) {
-      QStringList items;
-      QString status;
-      log->ReadList(ListKey(name) + QStringLiteral("\\Values"), items, status);
-      list.append(items);
-    } else {
-      for (int index = 0; index < count; ++index)
-        list.append(log->ReadString(ListKey(name) + QStringLiteral("\\F") + QString::number(index), QString()));
-    }
+    for (const auto& [name, list] : lists) WriteUninstallLogList(log, name, list);
   } catch (...) {
     log->EndCaching();
     throw;
   }
   log->EndCaching();
+}
+
+void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list) {
+  if (log == nullptr) return;
+  // A batch would write the whole log back at its end, for a read: a large log costs its size
+  // and a sync each time. The file as it is now is read instead.
+  if (!log->Caching()) log->Reload();
+  list.clear();
+  const int count = log->ReadAttributeInt(ListKey(name), QStringLiteral("Count"), -1);
+  if (log->ReadAttributeInt(QString(), QStringLiteral("ULogVersion"), -1) >= 2) {
+    QStringList items;
+    QString status;
+    log->ReadList(ListKey(name) + QStringLiteral("\\Values"), items, status);
+    list.append(items);
+  } else {
+    for (int index = 0; index < count; ++index)
+      list.append(log->ReadString(ListKey(name) + QStringLiteral("\\F") + QString::number(index), QString()));
+  }
 }
 
 void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists,
@@ -110,7 +118,9 @@ void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString
       for (const QString& item : lists.at(i).second)
         if (!unique || !merged.at(i).contains(item)) merged[i] << item;
     }
-    for (qsizetype i = 0; i < lists.size(); ++i) WriteUninstallLogList(log, lists.at(i).first, merged.at(i));
+    QList<std::pair<QString, QStringList>> written;
+    for (qsizetype i = 0; i < lists.size(); ++i) written.append({lists.at(i).first, merged.at(i)});
+    WriteUninstallLogLists(log, written);
   } catch (...) {
     log->EndCaching();
     throw;
@@ -136,8 +146,6 @@ void WriteUninstallEntry(const QString& entryName, const QString& displayName, c
                          const QString& iconPath, const QString& versionText, const QString& productId) {
   const QString root = QString::fromUtf16(kUninstallRootKey);
   const QString key = EntryKey(entryName);
-  RegSetDefaultValue(HKEY_LOCAL_MACHINE, root, QString());
-  RegSetDefaultValue(HKEY_LOCAL_MACHINE, key, QString());
 
   QStringList files;
   QList<qint64> sizes;
@@ -146,11 +154,16 @@ void WriteUninstallEntry(const QString& entryName, const QString& displayName, c
   qint64 total = 0;
   for (const qint64 size : sizes) total += std::max<qint64>(size, 0);
 
+  // The entry goes into the store in one write: a run killed on the way leaves the whole entry
+  // or none, and the store is not rewritten once a value.
+  namespace reg = platform::registry;
+  QList<reg::ValueWrite> writes = {{root, QString(), reg::Value::fromString(QString())},
+                                   {key, QString(), reg::Value::fromString(QString())}};
   const auto text = [&](const char16_t* name, const QString& value) {
-    WriteRegWideString(HKEY_LOCAL_MACHINE, key, QString::fromUtf16(name), value);
+    writes.append({key, QString::fromUtf16(name), reg::Value::fromString(value)});
   };
   const auto number = [&](const char16_t* name, quint32 value) {
-    WriteRegDWord(HKEY_LOCAL_MACHINE, key, QString::fromUtf16(name), value);
+    writes.append({key, QString::fromUtf16(name), reg::Value::fromDWord(value)});
   };
   text(u"UnInstallString", uninstallCommand);
   text(u"InstallLocation", StripTrailingPathDelimiters(WideExtractFileDir(uninstallCommand)));
@@ -171,6 +184,7 @@ void WriteUninstallEntry(const QString& entryName, const QString& displayName, c
   text(u"HelpLink", GetUninstHelpLink());
   text(u"HelpTelephone", GetUninstHelpPhone());
   text(u"Contact", GetUninstContact());
+  WriteRegValues(HKEY_LOCAL_MACHINE, writes);
 }
 
 void RemoveUninstallEntry(const QString& entryName) {

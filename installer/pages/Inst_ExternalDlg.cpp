@@ -506,8 +506,7 @@ bool TInstExternDlg::CheckCondition(const QString& text) const {
 void TInstExternDlg::writeLogLists(const char* pathsName, const QStringList& paths, const char* textsName,
                                    const QStringList& texts) {
   if (!logOpen_) return;
-  WriteUninstallLogList(log_.get(), QLatin1String(pathsName), paths);
-  WriteUninstallLogList(log_.get(), QLatin1String(textsName), texts);
+  WriteUninstallLogLists(log_.get(), {{QLatin1String(pathsName), paths}, {QLatin1String(textsName), texts}});
 }
 
 void TInstExternDlg::AddError(const QString& text, const QString& path) {

@@ -177,12 +177,22 @@ QStringList InstallationDatabaseFiles(const QString& installFolder) {
   QStringList files;
   for (const char* folderName : {"DATA", "LOCAL"}) {
     const QString folder = JoinInstallPath(installFolder, QLatin1String(folderName));
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString file = it.next();
-      const QString top = QDir(folder).relativeFilePath(file).section(QLatin1Char('/'), 0, 0);
-      if (top.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive) || top.startsWith(kLocalDatabase + u'.', Qt::CaseInsensitive))
-        files << file;
+    // Only what lies directly in the folder under a database's name is searched: the rest of the
+    // catalogue's data, many files, is none of it.
+    QDirIterator top(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (top.hasNext()) {
+      const QFileInfo entry = top.nextFileInfo();
+      const QString name = entry.fileName();
+      if (!name.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive) && !name.startsWith(kLocalDatabase + u'.', Qt::CaseInsensitive))
+        continue;
+      if (!entry.isDir()) {
+        files << entry.filePath();
+        continue;
+      }
+      // A linked folder is no part of the tree.
+      if (entry.isSymLink()) continue;
+      QDirIterator below(entry.filePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+      while (below.hasNext()) files << below.next();
     }
   }
   files.sort();

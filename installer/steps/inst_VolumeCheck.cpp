@@ -8,6 +8,9 @@
 
 #include "config/store/OrlConfig.h"
 
+#include "platform/PathConvention.h"
+
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -68,9 +71,18 @@ void TVolumeCheck::MeasureFullOrNetwork() {
   }
   excludedFiles.append(noUpdate);
   const QString program = InstCfgList().InstallerFolder();
-  NewDbInstalled =
-      SizeOf(program, JoinInstallPath(program, QStringLiteral("DATA")), kRecursiveRelative, excludedFiles, excludedFolders);
-  FilesOnMedia += SizeOf(program, program, kRecursiveRelative, excludedFiles, excludedFolders);
+  const QString data = JoinInstallPath(program, QStringLiteral("DATA"));
+  NewDbInstalled = SizeOf(program, data, kRecursiveRelative, excludedFiles, excludedFolders);
+  // The medium is read once: its data folder, measured already, is left out of the walk over the
+  // rest. A linked data folder is no part of the medium's tree, so the walk leaves it out anyway.
+  const QFileInfo dataFolder(platform::toFileSystemPath(data));
+  if (dataFolder.isDir() && !dataFolder.isSymLink()) {
+    QStringList outsideData = excludedFolders;
+    outsideData << WideUpperCase(StripTrailingPathDelimiters(data));
+    FilesOnMedia += NewDbInstalled + SizeOf(program, program, kRecursiveRelative, excludedFiles, outsideData);
+  } else {
+    FilesOnMedia += SizeOf(program, program, kRecursiveRelative, excludedFiles, excludedFolders);
+  }
 }
 
 void TVolumeCheck::MeasureCd() {

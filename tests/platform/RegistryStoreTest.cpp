@@ -64,6 +64,33 @@ TEST_F(RegistryStoreTest, ValuesRoundTripWithTheirTypesAndExactBytes) {
   EXPECT_EQ(reg::valueNames(RootKey::CurrentUser, key), names);
 }
 
+TEST_F(RegistryStoreTest, SeveralValuesGoIntoTheStoreInOneChange) {
+  const QString key = QStringLiteral("Software\\Batch\\Entry");
+  ASSERT_EQ(reg::createKey(RootKey::LocalMachine, key).kind, ErrorKind::None);
+  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Kept"), Value::fromDWord(1)).kind, ErrorKind::None);
+  ASSERT_EQ(reg::setValue(RootKey::LocalMachine, key, QStringLiteral("Changed"), Value::fromDWord(2)).kind, ErrorKind::None);
+  // Missing keys are made; an existing value keeps its place and takes the new one.
+  ASSERT_EQ(reg::setValues(RootKey::LocalMachine,
+                           {{key, QStringLiteral("changed"), Value::fromString(QStringLiteral("new"))},
+                            {key, QStringLiteral("Added"), Value::fromDWord(3)},
+                            {QStringLiteral("Software\\Batch\\Other\\Deep"), QString(), Value::fromString(QString())}})
+                .kind,
+            ErrorKind::None);
+  EXPECT_EQ(reg::valueNames(RootKey::LocalMachine, key),
+            (QStringList{QStringLiteral("Kept"), QStringLiteral("Changed"), QStringLiteral("Added")}));
+  EXPECT_EQ(read(RootKey::LocalMachine, key, QStringLiteral("Changed")), Value::fromString(QStringLiteral("new")));
+  EXPECT_EQ(read(RootKey::LocalMachine, key, QStringLiteral("Added")), Value::fromDWord(3));
+  EXPECT_EQ(read(RootKey::LocalMachine, QStringLiteral("Software\\Batch\\Other\\Deep"), QString()), Value::fromString(QString()));
+
+  // A path that names no key stores nothing, not even the values before it.
+  EXPECT_EQ(reg::setValues(RootKey::LocalMachine, {{key, QStringLiteral("Early"), Value::fromDWord(4)},
+                                                   {QStringLiteral("Software\\\\Empty part"), QStringLiteral("x"), Value::fromDWord(5)}})
+                .kind,
+            ErrorKind::NotFound);
+  Value early;
+  EXPECT_EQ(reg::readValue(RootKey::LocalMachine, key, QStringLiteral("Early"), early).kind, ErrorKind::ValueNotFound);
+}
+
 TEST_F(RegistryStoreTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("SOFTWARE\\Korvane\\Viewer")).kind, ErrorKind::None);
   ASSERT_EQ(reg::createKey(RootKey::CurrentUser, QStringLiteral("software\\korvane\\Veldra\\")).kind, ErrorKind::None);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
 
 class VolumeCheck : public testsupport::VolumeCheckTest {
@@ -57,6 +59,45 @@ TEST_F(VolumeCheck, SumsAndVerdictByCase) {
     EXPECT_EQ(free.asked, target);
     EXPECT_EQ(GetInstallParamValue(QStringLiteral("FREESPACE"), {}), QString::number(c.free));
     EXPECT_EQ(GetInstallParamValue(QStringLiteral("INSTSIZE"), {}), QString::number(c.onMedium));
+  }
+}
+
+TEST_F(VolumeCheck, AFullInstallationCountsTheDataFolderOnceWithTheListsLeftOut) {
+  struct Case {
+    const char* name;
+    bool linkedData;
+    qint64 onMedium, data;
+  };
+  // 1 + 20 outside the data folder, 300 + 4000 in it; the listed file (50000) and folder
+  // (600000) are left out. A linked data folder is no part of the medium's tree.
+  const Case cases[] = {{"data folder", false, 4321, 4300}, {"linked data folder", true, 21, 4300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString caseMedium = makeDir(QString::fromLatin1(c.name).replace(u' ', u'-'));
+    const QString relative = caseMedium.mid(root().size() + 1);
+    // The linked data folder's files lie outside the medium.
+    const QString data = c.linkedData ? relative + QStringLiteral("-data") : relative + QStringLiteral("/DATA");
+    TInstCfgList params(caseMedium);
+    TInstCfgListScope caseScope(params);
+    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
+    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
+    SetInstallParam(QStringLiteral("NOCOPYLIST"), QStringLiteral("DATA\\SKIPPED.BIN"), {});
+    SetInstallParam(QStringLiteral("NOCOPYDIRLIST"), QStringLiteral("\\DATA\\CACHE"), {});
+    SetInstallParam(QStringLiteral("NOUPDATELIST"), {}, {});
+    writeFile(relative + QStringLiteral("/Orl.exe"), QByteArray(1, 'x'));
+    writeFile(relative + QStringLiteral("/LOGO/a.png"), QByteArray(20, 'x'));
+    writeFile(data + QStringLiteral("/c.dat"), QByteArray(300, 'x'));
+    writeFile(data + QStringLiteral("/deep/d.dat"), QByteArray(4000, 'x'));
+    writeFile(data + QStringLiteral("/skipped.bin"), QByteArray(50000, 'x'));
+    writeFile(data + QStringLiteral("/Cache/e.dat"), QByteArray(600000, 'x'));
+    if (c.linkedData) {
+      ASSERT_TRUE(QFile::link(root() + u'/' + data, caseMedium + QStringLiteral("/DATA")));
+    }
+    free.bytes = 1 << 30;
+    TVolumeCheck check(free);
+    EXPECT_TRUE(check.Run(false));
+    EXPECT_EQ(check.FilesOnMedia, c.onMedium);
+    EXPECT_EQ(check.NewDbInstalled, c.data);
   }
 }
 
