@@ -9,16 +9,14 @@
 #include "foundation/system/_4FilesText.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -97,32 +95,32 @@ QString TExportTableToXMLClass::WriteBlobBytes(const char* data, qint32 count) {
   const QString relativeFolder = NextBlobFolder();
   if (count <= 0) return {};
   const QString folder = relativeFolder.isEmpty() ? folder_ : XmlFolderPath(folder_, relativeFolder);
-  const QByteArray folderBytes = QFile::encodeName(folder);
   // The names GetUniqueFileName gives, claimed by creating the file rather than by looking first.
   auto* random = QRandomGenerator::global();
   char name[32];
-  QByteArray path;
-  int file = -1;
+  QString fileName;
+  platform::File file;
   do {
-    std::snprintf(name, sizeof name, "/%03d%03d%03d%03d.blob", int(random->bounded(999)), int(random->bounded(999)),
+    std::snprintf(name, sizeof name, "%03d%03d%03d%03d.blob", int(random->bounded(999)), int(random->bounded(999)),
                   int(random->bounded(999)), int(random->bounded(999)));
-    path = folderBytes + name;
-    file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (file < 0 && errno == EEXIST);
-  const QString fileName = QFile::decodeName(path);
-  if (file < 0) throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
+    fileName = XmlFolderPath(folder, QLatin1String(name));
+    file = platform::File::open(fileName, platform::FileAccess::Write, platform::FileShare::DenyNone,
+                                platform::FileCreation::CreateNew);
+  } while (!file.isOpen() && platform::lastError().kind == platform::ErrorKind::AlreadyExists);
+  if (!file.isOpen())
+    throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
   WrittenFiles << fileName;
   qint64 done = 0;
   while (done < count) {
-    const ssize_t n = ::write(file, data + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
+    const qint64 written = file.write(data + done, count - done);
+    if (written <= 0) break;
+    done += written;
   }
-  if (::close(file) != 0 || done != count)
+  file.close();
+  if (done != count)
     throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
-  const QString fileNameOnly = QString::fromLatin1(name + 1);
-  return relativeFolder.isEmpty() ? fileNameOnly : relativeFolder + u'/' + fileNameOnly;
+  const QString nameOnly = QLatin1String(name);
+  return relativeFolder.isEmpty() ? nameOnly : relativeFolder + u'/' + nameOnly;
 }
 
 void TExportTableToXMLClass::AddBlobAttribute(TXmlTableFileWriter& writer, const QString& field, const QString& blob) {
@@ -214,6 +212,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   RowsWritten = 0;
   RowsInPlace = 0;
   tableName_ = table;
+  table_ = nullptr;
   columns_.clear();
   missingBlobs_.clear();
   memo_.clear();
