@@ -234,23 +234,30 @@ inline void WriteRawOf(TOrlConfigXMLFast& config, const QString& key, int type, 
   config.WriteRawData(key, type, text);
 }
 
-// Copies the source's tree of the key into the target, reading and writing through their own
-// operations (file objects or whole configurations): the typed value, the attributes in order,
-// then each child the same way. What the target holds and the source lacks stays.
+// Copies the source's tree of one key into the target's tree of another, reading and writing
+// through their own operations (file objects or whole configurations): the typed value, the
+// attributes in order, then each child the same way. What the target holds and the source lacks
+// stays.
 template <class Source, class Target>
-void CopyKeyTree(Source& source, Target& target, const QString& key) {
+void CopyKeyTree(Source& source, const QString& from, Target& target, const QString& to) {
   int type = rdtString;
   QString text;
-  if (ReadRawOf(source, key, type, text)) WriteRawOf(target, key, type, text);
+  if (ReadRawOf(source, from, type, text)) WriteRawOf(target, to, type, text);
   QStringList lines;
-  source.GetAttributes(key, lines);
+  source.GetAttributes(from, lines);
   for (const QString& line : lines) {
     const qsizetype bar = line.indexOf(u'|');
-    target.WriteAttribute(key, bar < 0 ? line : line.left(bar), bar < 0 ? QString() : line.mid(bar + 1));
+    target.WriteAttribute(to, bar < 0 ? line : line.left(bar), bar < 0 ? QString() : line.mid(bar + 1));
   }
   QStringList names;
-  source.GetChildNames(key, names);
-  for (const QString& name : names) CopyKeyTree(source, target, ChildKey(key, name));
+  source.GetChildNames(from, names);
+  for (const QString& name : names) CopyKeyTree(source, ChildKey(from, name), target, ChildKey(to, name));
+}
+
+// The same key's tree from the source into the target.
+template <class Source, class Target>
+void CopyKeyTree(Source& source, Target& target, const QString& key) {
+  CopyKeyTree(source, key, target, key);
 }
 
 // A message of the configuration files to the user, through the dialog service.

@@ -28,6 +28,24 @@ bool IsEntryName(const QString& entryName) {
   return !entryName.isEmpty() && entryName.compare(QStringLiteral("Uninstall"), Qt::CaseInsensitive) != 0;
 }
 
+// The lists of a log that stores its items numbered: the top elements that carry a count.
+QStringList OlderLogListNames(TOrlConfigXML& log) {
+  QStringList names;
+  const pugi::xml_document* document = log.Document();
+  if (document == nullptr) return names;
+  for (const pugi::xml_node element : document->document_element().children())
+    if (element.type() == pugi::node_element && !element.attribute("Count").empty())
+      names << QString::fromUtf8(element.name());
+  return names;
+}
+
+// One list in the current form, replacing whatever the log held under its name.
+void WriteListItems(TOrlConfigXML& log, const QString& name, const QStringList& items) {
+  log.DeleteKey(ListKey(name));
+  log.WriteAttribute(ListKey(name), QStringLiteral("Count"), QString::number(items.size()));
+  log.WriteList(ListKey(name) + QStringLiteral("\\Values"), items);
+}
+
 }  // namespace
 
 // ---- The uninstall log ------------------------------------------------------------------------
@@ -36,10 +54,20 @@ void WriteUninstallLogList(TOrlConfigXML* log, const QString& name, const QStrin
   if (log == nullptr) return;
   log->BeginCaching();
   try {
-    log->DeleteKey(ListKey(name));
+    // The version mark tells the reader how every list of the log is stored: a log of the earlier
+    // system, with numbered items, has all its lists carried into the current form with it, or
+    // they could not be read any more.
+    QList<std::pair<QString, QStringList>> olderLists;
+    if (log->ReadAttributeInt(QString(), QStringLiteral("ULogVersion"), -1) < 2)
+      for (const QString& other : OlderLogListNames(*log))
+        if (other.compare(name, Qt::CaseInsensitive) != 0) {
+          QStringList items;
+          ReadUninstallLogList(log, other, items);
+          olderLists.append({other, items});
+        }
     log->WriteAttribute(QString(), QStringLiteral("ULogVersion"), QStringLiteral("2"));
-    log->WriteAttribute(ListKey(name), QStringLiteral("Count"), QString::number(list.size()));
-    log->WriteList(ListKey(name) + QStringLiteral("\\Values"), list);
+    for (const auto& [other, items] : std::as_const(olderLists)) WriteListItems(*log, other, items);
+    WriteListItems(*log, name, list);
   } catch (...) {
     log->EndCaching();
     throw;

@@ -10,6 +10,9 @@ class TFormOptDBTablesBaseForm : public TVeldraOptForm {
  public:
   explicit TFormOptDBTablesBaseForm(QObject* owner);
 
+  // The settings, then AfterSave once they are written; a save refused by CanSave or failed in
+  // SaveData leaves the field lists alone.
+  bool Save() override;
   void AfterSave() override;
 
   bool TablesChanged = false;

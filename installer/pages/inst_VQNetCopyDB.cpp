@@ -9,6 +9,7 @@
 #include "foundation/base/WindowMessage.h"
 #include "foundation/system/FileUtil.h"
 #include "foundation/system/VQExceptions.h"
+#include "foundation/system/_4Files.h"
 #include "foundation/translation/OrlTrans.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
@@ -102,6 +103,8 @@ void TCopyDbDLG::EnterPage() {
   Importing = false;
   Failed = false;
   ExportedFiles.clear();
+  WrittenFiles.clear();
+  deliveredCopied_ = false;
   ErrorPaths.clear();
   ErrorTexts.clear();
   TranslateTexts();
@@ -167,6 +170,7 @@ void TCopyDbDLG::StartExport(int mode) {
     AddError(QStringLiteral("!!Datei kann nicht kopiert werden"), installedProject());
     return;
   }
+  deliveredCopied_ = true;
   QString errorText = kFailureText;
   runTarget(result, errorText);
   if (!result) {
@@ -175,6 +179,9 @@ void TCopyDbDLG::StartExport(int mode) {
   }
   // The target decides: a delivered H2 catalogue goes to a MySQL server as any other would.
   if (!NetTargetNeedsCopy(project_->GetDatabaseType())) {
+    // Nothing is copied, so no clean-up follows: the delivered settings stay, for the uninstaller
+    // to remove.
+    recordCreatedFiles({deliveredProject()});
     if (!unattended() && Host() != nullptr) Host()->NextPage();
     return;
   }
@@ -185,6 +192,13 @@ void TCopyDbDLG::StartExport(int mode) {
   project_->OpenFile(deliveredProject(), true);
   delete ExportForm;
   ExportForm = new TExportDataBaseToXML(this);
+  // Exchange files in the folder before the export are the user's, or an earlier run's: a failed
+  // run leaves behind, and has the uninstaller remove, only those it wrote itself.
+  const QStringList filesBefore = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
+  const auto noteWrittenFiles = [&] {
+    for (const QString& file : NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder))
+      if (!filesBefore.contains(file) && !WrittenFiles.contains(file)) WrittenFiles << file;
+  };
   bool failed = true;
   try {
     if (!openDatabase()) throw Exception(TranslateWide(QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.")));
@@ -194,10 +208,12 @@ void TCopyDbDLG::StartExport(int mode) {
     if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
   } catch (const std::exception& e) {
     closeDatabase();
+    noteWrittenFiles();
     AddError(ExceptionMessageW(e), QString());
     return;
   }
   closeDatabase();
+  noteWrittenFiles();
   if (failed) {
     AddError(ExportForm->FailureText.isEmpty() ? kFailureText : ExportForm->FailureText, QString());
     return;
@@ -286,8 +302,22 @@ void TCopyDbDLG::takeBackPanels() {
   if (ExportForm != nullptr) ExportForm->ShowInHost(nullptr);
 }
 
+void TCopyDbDLG::recordCreatedFiles(const QStringList& files) {
+  if (files.isEmpty() || errorLog_->FileName().isEmpty()) return;
+  try {
+    AppendToUninstallLogLists(errorLog_.get(), {{QStringLiteral("Files"), files}}, true);
+  } catch (const std::exception& e) {
+    qCWarning(lcNetDb).noquote() << "The install log cannot be written:" << e.what();
+  }
+}
+
 void TCopyDbDLG::Fail() {
   takeBackPanels();
+  // The clean-up of a complete copy does not come: the delivered settings and what the export
+  // wrote stay for a look at what went wrong, and go with the uninstallation.
+  QStringList created = WrittenFiles;
+  if (deliveredCopied_ && WideFileExists(deliveredProject())) created.prepend(deliveredProject());
+  recordCreatedFiles(created);
   try {
     if (!errorLog_->FileName().isEmpty()) {
       WriteUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_ + ErrorPaths);

@@ -7,7 +7,8 @@
 // The copy leaves the target's tables as they were unless the whole import succeeds (the import
 // dialog works on prefixed copies), and the exchange files go only after a complete import, and
 // then only the files the export wrote. Every failure is recorded in the install log and leads to
-// the failure page, once per run.
+// the failure page, once per run; what the failed run made ("Orl_Net.vqk", the exchange files the
+// export wrote) stays and is added to the log's file list, so that the uninstaller removes it.
 //
 // The unattended network installation runs the page without a window: the target comes from the
 // installation configuration (inst_NetDatabase.h), and every question is answered by its default.
@@ -75,6 +76,9 @@ class TCopyDbDLG : public TInstBaseForm {
   QString ExportFolder;
   // The files the last export wrote: the only ones the clean-up removes from the export folder.
   QStringList ExportedFiles;
+  // The exchange files this run's export made (none of those the folder held before): a failed
+  // run records them in the install log's file list, for the uninstaller.
+  QStringList WrittenFiles;
   TExportDataBaseToXML* ExportForm = nullptr;
   TImportDataBaseFromXML* ImportForm = nullptr;
 
@@ -94,6 +98,8 @@ class TCopyDbDLG : public TInstBaseForm {
   bool openDatabase();
   void closeDatabase();
   void takeBackPanels();
+  // Adds files this run made to the install log's file list, so that the uninstaller removes them.
+  void recordCreatedFiles(const QStringList& files);
   void runTarget(bool& result, QString& errorText);
 
   std::unique_ptr<TOrlConfigExe> project_;
@@ -103,4 +109,6 @@ class TCopyDbDLG : public TInstBaseForm {
   QStringList logErrorPaths_;
   QStringList logErrorTexts_;
   int mode_ = 0;
+  // This run made "Orl_Net.vqk" (a file of that name from before is not this run's to record).
+  bool deliveredCopied_ = false;
 };

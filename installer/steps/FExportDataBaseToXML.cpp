@@ -29,6 +29,19 @@ namespace {
 const QString kBackgroundKey = QStringLiteral("VELDRA\\BackgroundProcess");
 const QString kOutPathKey = QStringLiteral("VELDRA\\ExportXML\\OutPath");
 constexpr qint64 kProgressInterval = 250;
+// How many files the overwrite question names before it says there are more.
+constexpr qsizetype kNamedFiles = 5;
+
+// The files as the question names them, one a line below the folder, the ones past the first few
+// told by "...".
+QString NamedFileLines(const QString& folder, const QStringList& files) {
+  QString lines;
+  const QDir dir(folder);
+  for (qsizetype i = 0; i < files.size() && i < kNamedFiles; ++i)
+    lines += QStringLiteral("\r\n    ") + QDir::toNativeSeparators(dir.relativeFilePath(files.at(i)));
+  if (files.size() > kNamedFiles) lines += QStringLiteral("\r\n    ...");
+  return lines;
+}
 
 }  // namespace
 
@@ -149,12 +162,16 @@ bool TExportDataBaseToXML::clearEarlierExport(const QStringList& tables) {
   const bool earlierExport =
       QFileInfo(platform::resolvePathCase(folder + QStringLiteral("/Katalog.xml"))).isFile();
   if (earlierExport) {
+    // Only the files of the earlier export go: a user's own files in the folder stay. The
+    // question names them, so that the user sees what a Yes costs.
+    QStringList earlierFiles;
+    for (const QString& table : tables) earlierFiles << ListExchangeFilesOf(folder, table);
     if (!AskToGoOn(TranslateWide(QStringLiteral("!!In dem Verzeichnis befindet sich bereits eine Export.")) +
-             QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Wollen Sie diesen überschreiben?"))))
+                   QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Diese Dateien werden überschrieben:")) +
+                   NamedFileLines(folder, earlierFiles) + QStringLiteral("\r\n") +
+                   TranslateWide(QStringLiteral("!!Wollen Sie diesen überschreiben?"))))
       return false;
-    // Only the files of the earlier export go: a user's own files in the folder stay.
-    for (const QString& table : tables)
-      for (const QString& file : ListExchangeFilesOf(folder, table)) QFile::remove(file);
+    for (const QString& file : std::as_const(earlierFiles)) QFile::remove(file);
     return true;
   }
   if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))

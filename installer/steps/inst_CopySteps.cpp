@@ -219,9 +219,13 @@ void AdjustInstalledProject(TCopyPageKind kind) {
   project.WriteBool(QStringLiteral("VIEWER\\CD-Start"), false);
   const QString installFolder = GetInstDir();
   const QString local = JoinInstallPath(installFolder, QStringLiteral("LOCAL"));
-  if (kind == TCopyPageKind::CdSet) CopyLocalUserData(project, JoinInstallPath(installFolder, QStringLiteral("DATA")), local);
-  // A network installation keeps its database on the server.
-  if (GetDatanbankAlias() == kH2 && (kind == TCopyPageKind::CdSet || !IsH2NetworkMode()))
+  // A network installation keeps its user tables beside the catalogue in DATA, which the
+  // database server serves, whether it came from a CD set or not; a copy in LOCAL would be one
+  // that neither the server nor the next update sees.
+  const bool userTablesOnServer = IsH2NetworkMode();
+  if (kind == TCopyPageKind::CdSet && !userTablesOnServer)
+    CopyLocalUserData(project, JoinInstallPath(installFolder, QStringLiteral("DATA")), local);
+  if (GetDatanbankAlias() == kH2 && !userTablesOnServer)
     project.WritePath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), local);
   // The column types the schema fixes (the price column of PREISE) are written into the project
   // whenever a database description is made from it. Made here, they are in the project of every

@@ -2,6 +2,7 @@
 
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfig.h"
+#include "config/store/OrlConfigFastDomXml.h"
 #include "database/exchange/OrlDbsXMLFiles.h"
 #include "installer/base/inst_CLASSES.h"
 
@@ -10,27 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-// Copies the value, the attributes and the children of a key of one configuration to another key
-// of another.
-void copyKeyTree(TOrlConfig& source, const QString& from, TOrlConfig& target, const QString& to) {
-  int type = cvtString;
-  QString text;
-  if (source.ReadRaw(from, type, text)) target.WriteRaw(to, type, text);
-  QStringList lines;
-  source.GetAttributes(from, lines);
-  for (const QString& line : lines) {
-    const qsizetype bar = line.indexOf(u'|');
-    target.WriteAttribute(to, bar < 0 ? line : line.left(bar), bar < 0 ? QString() : line.mid(bar + 1));
-  }
-  QStringList names;
-  source.GetChildNames(from, names);
-  for (const QString& name : names) copyKeyTree(source, from + u'\\' + name, target, to + u'\\' + name);
-}
-
-}  // namespace
 
 QString NetInstallFile(const QString& name) { return JoinInstallPath(GetInstDir(), name); }
 
@@ -44,7 +24,7 @@ bool ApplyConfiguredNetDatabase(TOrlConfig& installConfig, TOrlConfig& project) 
   try {
     project.WriteString(QStringLiteral("DATABASE\\TYP"), type);
     project.DeleteKey(QStringLiteral("DATABASE\\") + type);
-    copyKeyTree(installConfig, key + u'\\' + type, project, QStringLiteral("DATABASE\\") + type);
+    CopyKeyTree(installConfig, key + u'\\' + type, project, QStringLiteral("DATABASE\\") + type);
   } catch (...) {
     project.EndCache();
     throw;

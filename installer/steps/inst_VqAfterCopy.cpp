@@ -288,9 +288,9 @@ void TAfterCopyStep::WriteProjectSettings() {
   DokuFolder = JoinInstallPath(dataRoot, QStringLiteral("DOKU"));
   // A network installation keeps the user tables with the catalogue, where its database server
   // serves both and where the update's carry-over puts them; LOCAL would hold a database that
-  // neither the server nor the next update sees. A CD set's copy page moved them to LOCAL itself.
-  const bool userTablesOnServer = IsH2NetworkMode() && GetCdSatzFlag() != kOne;
-  LocalFolder = userTablesOnServer ? DataFolder : JoinInstallPath(instDir, QStringLiteral("LOCAL"));
+  // neither the server nor the next update sees. A CD set's network installation too: its copy
+  // page leaves them in DATA then.
+  LocalFolder = IsH2NetworkMode() ? DataFolder : JoinInstallPath(instDir, QStringLiteral("LOCAL"));
   WriteSettings(project);
 }
 

@@ -3,11 +3,14 @@
 #include "database/core/OrlDbsData.h"
 
 #include "foundation/base/DialogService.h"
+#include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQButtonPanel.h"
 
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void TDropDownComboBox::showPopup() {
@@ -22,6 +25,28 @@ TDropDownComboBox* NewDropDownComboBox(QWidget* parent, const char* name) {
   box->setInsertPolicy(QComboBox::NoInsert);
   box->completer()->setCompletionMode(QCompleter::InlineCompletion);
   return box;
+}
+
+void RunDatabaseDropDown(TDropDownComboBox& box, const QString& server, QTimer& dropDownAgain,
+                         const std::function<bool()>& listDatabases) {
+  static bool running = false;  // the one listing of the process, see the header
+  if (running) return;
+  running = true;
+  const QString database = box.currentText();
+  try {
+    if (server.isEmpty()) {
+      box.clear();
+    } else if (listDatabases()) {
+      box.setFocus();
+      QCoreApplication::processEvents();
+      dropDownAgain.start();
+    }
+  } catch (const std::exception&) {
+    box.clear();
+    box.addItem(TranslateWide(QStringLiteral("!!<Datenbanken nicht bestimmbar>")));
+  }
+  box.setEditText(database);
+  running = false;
 }
 
 QLabel* NewNamedLabel(QWidget* parent, const char* name, const QString& text) {

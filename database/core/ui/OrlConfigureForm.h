@@ -16,6 +16,7 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 class TVQButtonPanel;
 
 // A combo box that tells before its list drops down (the settings dialogs fill their server and
@@ -34,6 +35,15 @@ class TDropDownComboBox final : public QComboBox {
 // to their lists.
 TDropDownComboBox* NewDropDownComboBox(QWidget* parent, const char* name);
 QLabel* NewNamedLabel(QWidget* parent, const char* name, const QString& text);
+
+// The database box of a server's settings dialog as its list drops down, keeping the typed text:
+// without a server the list is emptied; otherwise listDatabases asks for a login where it needs
+// one, fills the list and answers whether a login dialog came up, after which the list drops down
+// again by the timer (the dialog took the first drop-down away). A failure leaves the translated
+// "!!<Datenbanken nicht bestimmbar>" as the only item. One listing runs at a time over every
+// settings dialog: the login dialog processes messages, which could start another.
+void RunDatabaseDropDown(TDropDownComboBox& box, const QString& server, QTimer& dropDownAgain,
+                         const std::function<bool()>& listDatabases);
 
 // Called by a dialog's login-information button instead of the login-information form; kind 1
 // from the SQL Server dialog, 0 from the others.

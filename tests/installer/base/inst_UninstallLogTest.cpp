@@ -104,6 +104,37 @@ TEST_F(UninstallLog, OlderLogsAreReadByTheirNumberedValues) {
   }
 }
 
+TEST_F(UninstallLog, WritingOneListIntoAnOlderLogKeepsEveryOtherListReadable) {
+  // A log of the earlier system: numbered items, version 1 or no version at all. Writing one list
+  // turns the log into the current form; the lists not written must come along with it.
+  struct Case {
+    const char* name;
+    QByteArray root;
+  };
+  const QList<Case> cases = {{"version 1", "<ULog ULogVersion=\"1\">"}, {"no version", "<ULog>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = writeFile(QStringLiteral("inst/Uninstall.log"),
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + c.root +
+                                       "<Files Count=\"2\"><F0>s/opt/a</F0><F1>s/opt/b</F1></Files>"
+                                       "<Error Count=\"1\"><F0>s/opt/x</F0></Error>"
+                                       "<Errortext Count=\"1\"><F0>sbroken</F0></Errortext>"
+                                       "<Deinstall><AppGroup User=\"1\">sGroup</AppGroup></Deinstall></ULog>");
+    TOrlConfigXML old;
+    old.OpenFile(path);
+    WriteUninstallLogList(&old, QStringLiteral("Error"), {QStringLiteral("/opt/y")});
+
+    const QString folder = root() + QStringLiteral("/inst");
+    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Files")), QStringList({QStringLiteral("/opt/a"), QStringLiteral("/opt/b")}));
+    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Errortext")), QStringList{QStringLiteral("broken")});
+    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Error")), QStringList{QStringLiteral("/opt/y")});
+    TOrlConfigXML reread;
+    reread.OpenFile(path);
+    EXPECT_EQ(reread.ReadString(QStringLiteral("\\Deinstall\\AppGroup"), QString()), QStringLiteral("Group"));
+    EXPECT_EQ(reread.ReadAttribute(QStringLiteral("\\Deinstall\\AppGroup"), QStringLiteral("User")), QStringLiteral("1"));
+  }
+}
+
 TEST_F(UninstallLog, ANullLogDoesNothing) {
   QStringList list{QStringLiteral("kept")};
   WriteUninstallLogList(nullptr, QStringLiteral("Files"), list);

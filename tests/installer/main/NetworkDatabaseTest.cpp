@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -162,6 +163,8 @@ TEST_F(NetworkDatabasePage, AnH2CatalogueForAnH2ServerTargetCopiesNothingAndKeep
   wizardChooses(false);
   run();
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  // It stays: the uninstaller removes it.
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Files")), QStringList{installed(QStringLiteral("Orl_Net.vqk"))});
   EXPECT_TRUE(exportFolderFiles().isEmpty());
   EXPECT_EQ(host->nextPages, 1);
   EXPECT_EQ(host->failureLists, 0);
@@ -182,6 +185,8 @@ TEST_F(NetworkDatabasePage, AMySQLTargetGetsEveryTableWithEveryRowAndOnlyTheExpo
   EXPECT_EQ(targetRowCounts(), delivered);
   EXPECT_EQ(exportFolderFiles(), QStringList({QStringLiteral("notes.xml"), QStringLiteral("picture.blob")}));
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  // The clean-up removed what the run made: nothing is left for the uninstaller.
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Files")), QStringList());
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
   // No staging copy is left on the server.
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QLatin1String(kTargetDatabase)), QString());
@@ -215,14 +220,18 @@ TEST_F(NetworkDatabasePage, AnAbortDuringTheExportTakesTheFailurePathOnceAndDele
   EXPECT_EQ(host->nextPages, 0);
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  EXPECT_TRUE(testsupport::UninstallLogList(instDir, QStringLiteral("Files")).contains(installed(QStringLiteral("Orl_Net.vqk"))));
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
 }
 
 TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeliveredSettings) {
   server_->runSql(QStringLiteral("CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),
                   QLatin1String(kTargetDatabase));
+  // A file the user had, named as the export names the table's file: the export writes over it.
+  writeFile(QStringLiteral("inst/DBExport/PREISE.XML"), "<mine/>");
   wizardChooses(true);
-  dialogs.answerNextMessage(mrNo);  // "this deletes all data of the database"
+  dialogs.answerNextMessage(mrYes);  // write into a folder that holds files
+  dialogs.answerNextMessage(mrNo);   // "this deletes all data of the database"
   run();
   EXPECT_EQ(host->failureLists, 1);
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
@@ -230,6 +239,17 @@ TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeli
             QStringLiteral("earlier"));
   EXPECT_TRUE(exportFolderFiles().contains(QStringLiteral("PREISE.XML"))) << exportFolderFiles().join(u' ').toStdString();
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+
+  // What the failed run made stays, listed for the uninstaller; the name the user had is not.
+  QStringList made{installed(QStringLiteral("Orl_Net.vqk"))};
+  QDirIterator written(installed(QStringLiteral("DBExport")), QDir::Files, QDirIterator::Subdirectories);
+  while (written.hasNext()) made << written.next();
+  made.removeAll(installed(QStringLiteral("DBExport/PREISE.XML")));
+  ASSERT_GT(made.size(), 2);
+  QStringList listed = testsupport::UninstallLogList(instDir, QStringLiteral("Files"));
+  listed.sort();
+  made.sort();
+  EXPECT_EQ(listed, made);
 }
 
 }  // namespace

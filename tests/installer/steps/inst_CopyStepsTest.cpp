@@ -177,15 +177,34 @@ TEST_F(CopySteps, TheInstalledProjectLosesItsCdStartAndGetsItsLocalFolderUnlessH
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("Orl.vqk"))));
 }
 
-TEST_F(CopySteps, TheCdSetPageCopiesTheLocalUserDatabaseIntoTheInstallation) {
-  writeFile(QStringLiteral("opt/Catalogue/Orl.vqk"), kProject);
-  writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user rows");
-  writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.lobs.db/1.db"), "user blob");
-  writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.mv.db"), "catalogue");
-  AdjustInstalledProject(TCopyPageKind::CdSet);
-  EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), "user rows");
-  EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.lobs.db/1.db"))), "user blob");
-  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("LOCAL/QXData.mv.db"))));
+TEST_F(CopySteps, TheCdSetPageMovesTheLocalUserDatabaseToLocalUnlessTheServerServesIt) {
+  struct Row {
+    const char* name;
+    const char* mode;
+    bool inLocal;
+  };
+  // In a network installation the server serves DATA: the user tables stay there, as in a plain
+  // network installation.
+  for (const Row& row : {Row{"full", "0", true}, Row{"network", "2", false}}) {
+    SCOPED_TRACE(row.name);
+    QDir(installed(QStringLiteral("LOCAL"))).removeRecursively();
+    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("ANY"), QString::fromLatin1(row.mode));
+    writeFile(QStringLiteral("opt/Catalogue/Orl.vqk"), kProject);
+    writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user rows");
+    writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.lobs.db/1.db"), "user blob");
+    writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.mv.db"), "catalogue");
+    AdjustInstalledProject(TCopyPageKind::CdSet);
+    EXPECT_EQ(QFileInfo::exists(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), row.inLocal);
+    if (row.inLocal) {
+      EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), "user rows");
+      EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.lobs.db/1.db"))), "user blob");
+    }
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("LOCAL/QXData.mv.db"))));
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
+    EXPECT_EQ(project.ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), QString()),
+              installed(QString::fromLatin1(row.inLocal ? "LOCAL" : "DATA")));
+  }
 }
 
 TEST_F(CopySteps, ListedFilesAreSavedAndStayUntilTheirNewVersionReplacesThem) {

@@ -298,7 +298,7 @@ TEST_P(AfterCopyProjectSettings, WritesPathsAndLanguagesAndKeepsEverythingElseBy
 
 INSTANTIATE_TEST_SUITE_P(inst_VqAfterCopy, AfterCopyProjectSettings,
                          ::testing::Values(ProjectRow{"Full", "0", "0", false}, ProjectRow{"Network", "2", "0", false, true},
-                                           ProjectRow{"ANetworkCdSetKeepsItsLocalFolder", "2", "0", false, false, true},
+                                           ProjectRow{"ANetworkCdSetKeepsItsUserTablesOnTheServer", "2", "0", false, true, true},
                                            ProjectRow{"FromTheMedium", "1", "0", true}, ProjectRow{"ModeOneCopied", "1", "1", false}),
                          [](const ::testing::TestParamInfo<ProjectRow>& row) { return std::string(row.param.name); });
 

@@ -8,7 +8,6 @@
 #include "foundation/ui/_4forms.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,10 +25,6 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text) {
   box->setObjectName(QString::fromLatin1(name));
   return box;
 }
-
-// A database drop-down runs one at a time, over every dialog of this kind: the login dialog it
-// may show processes messages, which could start another.
-bool databaseDropDownRunning = false;
 
 constexpr int kDialogWidth = 420;
 
@@ -288,50 +283,33 @@ void TDialogADOMSSQLConfig::cbxDataSourceChange() {
 }
 
 void TDialogADOMSSQLConfig::cbxInitialCatalogDropDown() {
-  if (databaseDropDownRunning) return;
-  databaseDropDownRunning = true;
-  const QString database = cbxInitialCatalog_->currentText();
-  try {
-    const QString server = cbxDataSource_->currentText();
-    if (server.isEmpty()) {
-      cbxInitialCatalog_->clear();
+  const QString server = cbxDataSource_->currentText();
+  RunDatabaseDropDown(*cbxInitialCatalog_, server, *tmrDropDown_, [&] {
+    // A known login is used for one listing; the drop-down after it asks again.
+    bool asked = false;
+    if (cbxUseNTSecurity_->isChecked() || !browseUser_.isEmpty()) {
+      browseUser_.clear();
+      browsePassword_.clear();
     } else {
-      // A known login is used for one listing; the drop-down after it asks again.
-      bool asked = false;
-      if (cbxUseNTSecurity_->isChecked() || !browseUser_.isEmpty()) {
-        browseUser_.clear();
-        browsePassword_.clear();
-      } else {
-        asked = true;
-        ShowAliasLoginDialog(server, QStringLiteral("master"), browseUser_, browsePassword_);
-      }
-      if (cbxUseNTSecurity_->isChecked() || !browseUser_.isEmpty()) {
-        if (cbxInitialCatalog_->count() == 0) {
-          QStringList databases;
-          DatabaseLister(server, selectedNetworkLibrary(), browseUser_, browsePassword_,
-                         cbxUseNativeClient_->isChecked(), &databases);
-          cbxInitialCatalog_->addItems(databases);
-        }
-        if (cbxInitialCatalog_->count() > 0) {
-          if (driver_ != nullptr) driver_->SetLogin(browseUser_, browsePassword_);
-        } else {
-          browseUser_.clear();
-          browsePassword_.clear();
-        }
-        if (driver_ != nullptr) driver_->UseNTSecurity = cbxUseNTSecurity_->isChecked();
-        if (asked) {
-          cbxInitialCatalog_->setFocus();
-          QCoreApplication::processEvents();
-          tmrDropDown_->start();
-        }
-      }
+      asked = true;
+      ShowAliasLoginDialog(server, QStringLiteral("master"), browseUser_, browsePassword_);
     }
-  } catch (const std::exception&) {
-    cbxInitialCatalog_->clear();
-    cbxInitialCatalog_->addItem(TranslateWide(QStringLiteral("!!<Datenbanken nicht bestimmbar>")));
-  }
-  cbxInitialCatalog_->setEditText(database);
-  databaseDropDownRunning = false;
+    if (!cbxUseNTSecurity_->isChecked() && browseUser_.isEmpty()) return false;
+    if (cbxInitialCatalog_->count() == 0) {
+      QStringList databases;
+      DatabaseLister(server, selectedNetworkLibrary(), browseUser_, browsePassword_, cbxUseNativeClient_->isChecked(),
+                     &databases);
+      cbxInitialCatalog_->addItems(databases);
+    }
+    if (cbxInitialCatalog_->count() > 0) {
+      if (driver_ != nullptr) driver_->SetLogin(browseUser_, browsePassword_);
+    } else {
+      browseUser_.clear();
+      browsePassword_.clear();
+    }
+    if (driver_ != nullptr) driver_->UseNTSecurity = cbxUseNTSecurity_->isChecked();
+    return asked;
+  });
 }
 
 void TDialogADOMSSQLConfig::tmrDropDownTimer() {

@@ -8,7 +8,6 @@
 #include "foundation/ui/_4forms.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,14 +15,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// A database drop-down runs one at a time, over every dialog of this kind: the login dialog it
-// may show processes messages, which could start another.
-bool databaseDropDownRunning = false;
-
-}  // namespace
 
 TDialogMySQLDACConfig::TDialogMySQLDACConfig(QObject* owner, TOrlDbsDataBaseMySQLDAC* driver)
     : TConfigureForm(owner), driver_(driver) {
@@ -204,42 +195,26 @@ void TDialogMySQLDACConfig::edtServerChange() {
 }
 
 void TDialogMySQLDACConfig::edtDatabaseDropDown() {
-  if (databaseDropDownRunning) return;
-  databaseDropDownRunning = true;
-  const QString database = edtDatabase_->currentText();
-  bool loginShown = false;
-  try {
-    const QString server = edtServer_->currentText();
-    if (server.isEmpty()) {
-      edtDatabase_->clear();
-    } else {
-      if (loginUser_.isEmpty()) {
-        loginShown = true;
-        ShowAliasLoginDialog(server, QStringLiteral("mysql"), loginUser_, loginPassword_);
-      }
-      if (!loginUser_.isEmpty() && edtDatabase_->count() == 0) {
-        QStringList databases;
-        ListMySQLDatabases(server, loginUser_, loginPassword_, databases, edtPort_->value());
-        edtDatabase_->addItems(databases);
-      }
-      if (edtDatabase_->count() > 0) {
-        if (driver_ != nullptr) driver_->SetLogin(loginUser_, loginPassword_);
-      } else {
-        loginUser_.clear();
-        loginPassword_.clear();
-      }
-      if (loginShown) {
-        edtDatabase_->setFocus();
-        QCoreApplication::processEvents();
-        tmrDropDown_->start();
-      }
+  const QString server = edtServer_->currentText();
+  RunDatabaseDropDown(*edtDatabase_, server, *tmrDropDown_, [&] {
+    bool loginShown = false;
+    if (loginUser_.isEmpty()) {
+      loginShown = true;
+      ShowAliasLoginDialog(server, QStringLiteral("mysql"), loginUser_, loginPassword_);
     }
-  } catch (const std::exception&) {
-    edtDatabase_->clear();
-    edtDatabase_->addItem(TranslateWide(QStringLiteral("!!<Datenbanken nicht bestimmbar>")));
-  }
-  edtDatabase_->setEditText(database);
-  databaseDropDownRunning = false;
+    if (!loginUser_.isEmpty() && edtDatabase_->count() == 0) {
+      QStringList databases;
+      ListMySQLDatabases(server, loginUser_, loginPassword_, databases, edtPort_->value());
+      edtDatabase_->addItems(databases);
+    }
+    if (edtDatabase_->count() > 0) {
+      if (driver_ != nullptr) driver_->SetLogin(loginUser_, loginPassword_);
+    } else {
+      loginUser_.clear();
+      loginPassword_.clear();
+    }
+    return loginShown;
+  });
 }
 
 void TDialogMySQLDACConfig::tmrDropDownTimer() {

@@ -188,8 +188,18 @@ TEST_P(DataBaseDialogs, AnExportAsksBeforeItWritesIntoAFolderInUseAndDeletesNoUs
   EXPECT_TRUE(exportTo(folder_));
   EXPECT_EQ(result_, TExportResult::Cancelled);
   ASSERT_EQ(dialogs_.messages().size(), 1);
-  EXPECT_TRUE(dialogs_.messages().first().text.startsWith(QStringLiteral("In dem Verzeichnis befindet sich bereits")));
+  const QString question = dialogs_.messages().first().text;
+  EXPECT_TRUE(question.startsWith(QStringLiteral("In dem Verzeichnis befindet sich bereits")));
   EXPECT_TRUE(QFile::exists(exportPath("KATALOG.XML")));
+  // The question names the files a Yes overwrites: the earlier export's (never the user's), a
+  // handful of them and then "...".
+  const QStringList named = question.split(QStringLiteral("\r\n")).filter(QRegularExpression(QStringLiteral("^    ")));
+  ASSERT_EQ(named.size(), 6) << question.toStdString();
+  EXPECT_EQ(named.last(), QStringLiteral("    ..."));
+  for (const QString& line : named.mid(0, 5)) {
+    EXPECT_TRUE(QFile::exists(folder_ + u'/' + line.trimmed())) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("notes")) || line.contains(QStringLiteral("photo"))) << line.toStdString();
+  }
 
   // Yes: the earlier export goes and a new one is written; the user's files stay.
   dbs_.DeleteAllRecords(QStringLiteral("ART"));
