@@ -2,7 +2,7 @@
 // in the same run, on H2 databases in a work folder: a 7-column table and a table with a BLOB per
 // row. Run through bench/xml_exchange_bench.sh, or directly:
 //   xml_exchange_bench <empty folder> [rows, default 200000] [BLOB rows, default 5000]
-//                      [rows imported, default as exported] [rounds, default 3]
+//                      [rows imported, default as exported] [rounds, default 3] [export: the exports only]
 // The tables are filled by one SQL statement each (not timed). The XML side runs through the
 // program's database object and the H2 driver; the H2 side runs its statements on a plain JDBC
 // connection to a database of its own, filled the same way with the same table. The contenders
@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   const int blobRows = args.size() > 3 ? args[3].toInt() : 5000;
   const int importRows = args.size() > 4 ? args[4].toInt() : rows;
   const int rounds = args.size() > 5 ? std::max(1, args[5].toInt()) : 3;
+  // For a profile of the export: neither the import nor RUNSCRIPT runs.
+  const bool exportOnly = args.size() > 6 && args[6] == QStringLiteral("export");
   StartH2DriverStack();
 
   try {
@@ -167,8 +169,10 @@ int main(int argc, char** argv) {
     const auto newExchange = [&] { return folder + QStringLiteral("/exchange%1").arg(++exchangeNumber); };
     // The import's files, exported once (not timed).
     const QString importFolder = newExchange();
-    exportTable("BENCHI", importFolder);
-    exportTable("BLOBT", importFolder);
+    if (!exportOnly) {
+      exportTable("BENCHI", importFolder);
+      exportTable("BLOBT", importFolder);
+    }
     for (int round = 1; round <= rounds; ++round) {
       for (const bool blocks : {true, false}) {
         SetRowBlocksEnabled(blocks);
@@ -176,6 +180,7 @@ int main(int argc, char** argv) {
         const QString exchange = newExchange();
         best.add(side + "export, 7 columns", rows, Seconds([&] { exportTable("BENCH", exchange); }));
         best.add(side + "export, BLOB per row", blobRows, Seconds([&] { exportTable("BLOBT", exchange); }));
+        if (exportOnly) continue;
         best.add(side + "import, 7 columns", importRows, Seconds([&] { importTable("BENCHI", importFolder); }));
         best.add(side + "import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT", importFolder); }));
       }
@@ -184,20 +189,22 @@ int main(int argc, char** argv) {
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));
       best.add("H2 SCRIPT TO, BLOB per row", blobRows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table blobt").arg(blobScript)); }));
-      h2.ExecuteSQL(QStringLiteral("drop table bench"));
+      if (!exportOnly) {
+        h2.ExecuteSQL(QStringLiteral("drop table bench"));
       best.add("H2 RUNSCRIPT, 7 columns", rows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(script)); }));
       h2.ExecuteSQL(QStringLiteral("drop table blobt"));
       best.add("H2 RUNSCRIPT, BLOB per row", blobRows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(blobScript)); }));
+      }
       // The exports of the round are not needed again.
       for (int n = exchangeNumber - 1; n <= exchangeNumber; ++n)
         QDir(folder + QStringLiteral("/exchange%1").arg(n)).removeRecursively();
     }
     std::printf("best of %d rounds, the contenders taking turns\n", rounds);
     best.print();
-    if (database.CountTableRecords(QStringLiteral("BENCHI")) != importRows ||
-        database.CountTableRecords(QStringLiteral("BLOBT")) != blobRows) {
+    if (!exportOnly && (database.CountTableRecords(QStringLiteral("BENCHI")) != importRows ||
+                        database.CountTableRecords(QStringLiteral("BLOBT")) != blobRows)) {
       std::fprintf(stderr, "the imported tables do not hold every row\n");
       return 1;
     }

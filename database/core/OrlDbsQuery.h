@@ -9,6 +9,26 @@
 
 #include <functional>
 
+// A value of a query's current row as the driver holds it, for a reader that walks many rows
+// without making a text of each value (the XML export). Valid until the query moves.
+struct DbValueView {
+  enum Kind : quint8 {
+    // The driver gives no view of this value: it is read as text (or, a BLOB, on its own).
+    Absent,
+    Null,
+    // count UTF-16 units at data, in native byte order and at any alignment.
+    Utf16,
+    // number.
+    Int,
+    // count bytes at data.
+    Bytes,
+  };
+  Kind kind = Absent;
+  const char* data = nullptr;
+  qint32 count = 0;
+  qint32 number = 0;
+};
+
 class DbQuery {
  public:
   DbQuery() = default;
@@ -35,6 +55,13 @@ class DbQuery {
   virtual int recordCount() const = 0;
   // The table the query reads.
   virtual QString tableName() const = 0;
+
+  // The current row's value at the position as a view; false (the base) where the driver has
+  // none, and the row is read as a record. A text the view gives is the one the record would hold.
+  virtual bool valueView(int /*index*/, DbValueView& /*value*/) const { return false; }
+  // The caller wants the BLOBs of the rows through valueView where the driver can read them with
+  // the rows rather than one by one on demand; the base does nothing.
+  virtual void readBlobsWithRows() {}
 };
 
 // A row filter of an opened select: true keeps the current row.

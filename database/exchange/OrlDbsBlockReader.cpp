@@ -83,6 +83,7 @@ bool TOrlDbsBlockReader::OpenEx(TOrlDbsBase& database, const QString& table, con
 
 void TOrlDbsBlockReader::OpenWholeTable() {
   query_ = database_->CreateAbfrageAll(tableName_, {}, 0);
+  if (BlobsWithRows && query_ != nullptr) query_->readBlobsWithRows();
   ++queriesOpened_;
   wholeTable_ = true;
 }
@@ -90,6 +91,7 @@ void TOrlDbsBlockReader::OpenWholeTable() {
 void TOrlDbsBlockReader::OpenQuery() {
   try {
     query_ = database_->CreateAbfrageRange(tableName_, keyFields_, keyStart_, {}, keyFields_, blockSize_ + 2);
+    if (BlobsWithRows && query_ != nullptr) query_->readBlobsWithRows();
     ++queriesOpened_;
   } catch (const std::exception&) {
     // The whole table in one query reads the same rows, only without paging.
@@ -98,15 +100,33 @@ void TOrlDbsBlockReader::OpenQuery() {
 }
 
 bool TOrlDbsBlockReader::ReadNext(TOrlRecord& row) {
-  if (query_ == nullptr || database_->QueryEof(query_)) return false;
+  if (!MoveNext()) return false;
+  ReadCurrent(row);
+  return true;
+}
+
+void TOrlDbsBlockReader::ReadCurrent(TOrlRecord& row) {
+  row.Clear();
+  database_->QueryReadRecord(query_, row);
+}
+
+bool TOrlDbsBlockReader::MoveNext() {
+  if (query_ == nullptr) return false;
+  if (onRow_) {
+    onRow_ = false;
+    database_->QueryNext(query_);
+  }
+  if (database_->QueryEof(query_)) return false;
   ++blockRows_;
   if (blockRows_ < blockSize_ || wholeTable_) {
-    row.Clear();
-    database_->QueryReadRecord(query_, row);
-    database_->QueryNext(query_);
+    onRow_ = true;
     return true;
   }
+  onRow_ = StartNextBlock();
+  return onRow_;
+}
 
+bool TOrlDbsBlockReader::StartNextBlock() {
   TOrlRecord last;
   database_->QueryReadRecord(query_, last);
   Close();
@@ -118,11 +138,12 @@ bool TOrlDbsBlockReader::ReadNext(TOrlRecord& row) {
     qWarning() << "Block reader: the range query on" << tableName_ << "failed, the table is read as a whole";
   }
   const QStringList ignored{QStringLiteral("T_STAMP")};
+  TOrlRecord row;
   while (!database_->QueryEof(query_)) {
     row.Clear();
     database_->QueryReadRecord(query_, row);
-    database_->QueryNext(query_);
     if (row.Equals(last, &ignored, {.ignoreTStamp = true, .ignoreMissing = true})) return true;
+    database_->QueryNext(query_);
   }
   // The row was changed or deleted meanwhile. The query from its key holds every row not yet
   // delivered, so it is read again from its start rather than skipping the rest.
@@ -130,16 +151,13 @@ bool TOrlDbsBlockReader::ReadNext(TOrlRecord& row) {
              << "stopped was changed meanwhile; reading goes on from its key";
   Close();
   OpenQuery();
-  if (database_->QueryEof(query_)) return false;
-  row.Clear();
-  database_->QueryReadRecord(query_, row);
-  database_->QueryNext(query_);
-  return true;
+  return !database_->QueryEof(query_);
 }
 
 void TOrlDbsBlockReader::Close() {
   if (query_ == nullptr) return;
   DbQuery* query = query_;
   query_ = nullptr;
+  onRow_ = false;
   database_->FreeQuery(query);
 }

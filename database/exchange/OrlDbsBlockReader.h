@@ -36,6 +36,13 @@ class TOrlDbsBlockReader {
   bool OpenEx(TOrlDbsBase& database, const QString& table, const QStringList& indexFields);
   // The next row of the table; false at the end.
   bool ReadNext(TOrlRecord& row);
+  // Moves to the next row without reading it: Query() stands on it until the next move. False at
+  // the end.
+  bool MoveNext();
+  // The open query; the current row after MoveNext.
+  DbQuery* Query() const { return query_; }
+  // The current row after MoveNext as a record.
+  void ReadCurrent(TOrlRecord& row);
   // Frees the open query.
   void Close();
 
@@ -50,10 +57,14 @@ class TOrlDbsBlockReader {
 
   // The block size is derived from the table's fields (true from creation).
   bool SizePerTable = true;
+  // Each query is asked to read the BLOBs with the rows (DbQuery::readBlobsWithRows).
+  bool BlobsWithRows = false;
 
  private:
   // The range query from KeyStart, or the whole-table query when the range query cannot run.
   void OpenQuery();
+  // Where the last block stopped: the next query from that row's key, standing on that row.
+  bool StartNextBlock();
   void OpenWholeTable();
 
   TOrlDbsBase* database_ = nullptr;
@@ -66,4 +77,6 @@ class TOrlDbsBlockReader {
   QStringList keyStart_;
   bool wholeTable_ = false;
   DbQuery* query_ = nullptr;
+  // The query stands on a row delivered by MoveNext: the next move steps past it.
+  bool onRow_ = false;
 };

@@ -9,9 +9,14 @@
 #include "foundation/system/_4FilesText.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace {
 
@@ -38,21 +43,33 @@ QString TExportTableToXMLClass::NextBlobFolder() {
   ++BlobCount;
   if (!BlobFolders) return {};
   const QString sub = XmlBlobSubFolder(BlobCount);
-  return QStringLiteral("Blobs/") + tableName_ + (sub.isEmpty() ? QString() : u'/' + sub);
+  QString relative = QStringLiteral("Blobs/") + tableName_ + (sub.isEmpty() ? QString() : u'/' + sub);
+  if (relative != lastBlobFolder_) {
+    QDir().mkpath(XmlFolderPath(folder_, relative));
+    lastBlobFolder_ = relative;
+  }
+  return relative;
 }
 
-QString TExportTableToXMLClass::WriteBlobFile(const QString& field, const TOrlRecord& row) {
+bool TExportTableToXMLClass::IsMemo(const QString& field) {
+  auto known = memo_.constFind(field);
+  if (known != memo_.constEnd()) return *known;
   quint8 dataType = 0;
   qint32 length = 0;
   quint8 caseFlag = 0;
   const bool memo =
       database_.GetFieldInfo(tableName_, field, dataType, length, caseFlag, false) && dataType == dtMemo;
+  memo_.insert(field, memo);
+  return memo;
+}
+
+QString TExportTableToXMLClass::WriteBlobFile(const QString& field, const TOrlRecord& row) {
+  const bool memo = IsMemo(field);
   const TOrlField* value = row.FieldByName(field);
   if (memo && (value == nullptr || value->Value().isEmpty())) return {};
 
   const QString relativeFolder = NextBlobFolder();
   const QString folder = relativeFolder.isEmpty() ? folder_ : XmlFolderPath(folder_, relativeFolder);
-  if (!relativeFolder.isEmpty()) QDir().mkpath(folder);
   const QString fileName = GetUniqueFileName(folder, QStringLiteral("blob"));
   bool written = false;
   if (memo) {
@@ -73,42 +90,140 @@ QString TExportTableToXMLClass::WriteBlobFile(const QString& field, const TOrlRe
   return relativeFolder.isEmpty() ? name : relativeFolder + u'/' + name;
 }
 
-void TExportTableToXMLClass::WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row) {
-  const TOrlDataBaseTable* table = description_->FindTable(tableName_);
-  const auto writeBlob = [&](const QString& field) {
-    const QString blob = WriteBlobFile(field, row);
-    if (!blob.isEmpty()) writer.AddAttribute(field + QStringLiteral(".blob"), BlobAttributeValue(blob));
-  };
-  writer.BeginElement(kRecord);
+QString TExportTableToXMLClass::WriteBlobBytes(const char* data, qint32 count) {
+  // A NULL or empty BLOB takes its running number as well, as when read on its own.
+  const QString relativeFolder = NextBlobFolder();
+  if (count <= 0) return {};
+  const QString folder = relativeFolder.isEmpty() ? folder_ : XmlFolderPath(folder_, relativeFolder);
+  // The names GetUniqueFileName gives, claimed by creating the file rather than by looking first.
+  auto* random = QRandomGenerator::global();
+  char name[32];
+  QString fileName;
+  platform::File file;
+  do {
+    std::snprintf(name, sizeof name, "%03d%03d%03d%03d.blob", int(random->bounded(999)), int(random->bounded(999)),
+                  int(random->bounded(999)), int(random->bounded(999)));
+    fileName = XmlFolderPath(folder, QLatin1String(name));
+    file = platform::File::open(fileName, platform::FileAccess::Write, platform::FileShare::DenyNone,
+                                platform::FileCreation::CreateNew);
+  } while (!file.isOpen() && platform::lastError().kind == platform::ErrorKind::AlreadyExists);
+  if (!file.isOpen())
+    throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
+  WrittenFiles << fileName;
+  qint64 done = 0;
+  while (done < count) {
+    const qint64 written = file.write(data + done, count - done);
+    if (written <= 0) break;
+    done += written;
+  }
+  file.close();
+  if (done != count)
+    throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
+  const QString nameOnly = QLatin1String(name);
+  return relativeFolder.isEmpty() ? nameOnly : relativeFolder + u'/' + nameOnly;
+}
+
+void TExportTableToXMLClass::AddBlobAttribute(TXmlTableFileWriter& writer, const QString& field, const QString& blob) {
+  if (!blob.isEmpty()) writer.AddAttribute(field + QStringLiteral(".blob"), BlobAttributeValue(blob));
+}
+
+void TExportTableToXMLClass::PlanColumns(const TOrlRecord& row) {
+  columns_.clear();
+  missingBlobs_.clear();
+  recordsOnly_ = false;
   for (int i = 0; i < row.FieldCount(); ++i) {
-    const TOrlField& field = *row.GetField(i);
-    const TOrlDataBaseField* described = table != nullptr ? table->FindField(field.Name()) : nullptr;
-    if (described == nullptr) continue;
-    if (described->DataType() != dtBlob) {
-      writer.AddAttribute(field.Name(), field.Value());
-      continue;
+    TColumn column;
+    column.name = row.GetField(i)->Name();
+    column.head = TXmlTableFileWriter::AttributeHead(column.name);
+    if (const TOrlDataBaseField* described = table_ != nullptr ? table_->FindField(column.name) : nullptr) {
+      column.role = described->DataType() == dtBlob ? TColumn::Blob : TColumn::Text;
+      if (column.role == TColumn::Blob && IsMemo(column.name)) recordsOnly_ = true;
     }
-    writeBlob(field.Name());
+    columns_.push_back(std::move(column));
   }
   // Drivers that read BLOBs only on demand leave them out of the row: they follow its fields.
-  if (table != nullptr)
-    for (int i = 0; i < table->FieldCount(); ++i) {
-      const TOrlDataBaseField& described = *table->GetField(i);
-      if (described.DataType() == dtBlob && !row.HasField(described.Name())) writeBlob(described.Name());
+  if (table_ != nullptr)
+    for (int i = 0; i < table_->FieldCount(); ++i) {
+      const TOrlDataBaseField& described = *table_->GetField(i);
+      if (described.DataType() == dtBlob && !row.HasField(described.Name())) missingBlobs_ << described.Name();
     }
+  // Those are read by the row's key, as are memo texts kept in files.
+  recordsOnly_ = recordsOnly_ || !missingBlobs_.isEmpty();
+  planned_ = true;
+}
+
+bool TExportTableToXMLClass::MatchesPlan(const TOrlRecord& row) const {
+  if (!planned_ || size_t(row.FieldCount()) != columns_.size()) return false;
+  for (int i = 0; i < row.FieldCount(); ++i)
+    if (row.GetField(i)->Name() != columns_[size_t(i)].name) return false;
+  return true;
+}
+
+void TExportTableToXMLClass::WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row) {
+  if (!MatchesPlan(row)) PlanColumns(row);
+  writer.BeginElement(kRecord);
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const TColumn& column = columns_[i];
+    if (column.role == TColumn::Text)
+      writer.AddAttributeValue(column.head, row.GetField(int(i))->Value());
+    else if (column.role == TColumn::Blob)
+      AddBlobAttribute(writer, column.name, WriteBlobFile(column.name, row));
+  }
+  for (const QString& field : missingBlobs_) AddBlobAttribute(writer, field, WriteBlobFile(field, row));
   writer.EndElement(kRecord);
+}
+
+bool TExportTableToXMLClass::WriteRowInPlace(TXmlTableFileWriter& writer, DbQuery& query) {
+  if (!planned_ || recordsOnly_) return false;
+  views_.resize(columns_.size());
+  // Every value is looked at before anything is written: a row goes either way as a whole.
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].role == TColumn::Skip) continue;
+    DbValueView& value = views_[i];
+    if (!query.valueView(int(i), value)) return false;
+    const bool usable = columns_[i].role == TColumn::Text
+                            ? value.kind == DbValueView::Null || value.kind == DbValueView::Utf16 ||
+                                  value.kind == DbValueView::Int
+                            : value.kind == DbValueView::Null || value.kind == DbValueView::Bytes;
+    if (!usable) return false;
+  }
+  writer.BeginElement(kRecord);
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const TColumn& column = columns_[i];
+    const DbValueView& value = views_[i];
+    if (column.role == TColumn::Text) {
+      if (value.kind == DbValueView::Int)
+        writer.AddAttributeInt(column.head, value.number);
+      else
+        writer.AddAttributeUtf16(column.head, value.data, value.kind == DbValueView::Utf16 ? value.count : 0);
+    } else if (column.role == TColumn::Blob) {
+      const bool bytes = value.kind == DbValueView::Bytes;
+      AddBlobAttribute(writer, column.name, WriteBlobBytes(bytes ? value.data : nullptr, bytes ? value.count : 0));
+    }
+  }
+  writer.EndElement(kRecord);
+  ++RowsInPlace;
+  return true;
 }
 
 void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* messages) {
   WrittenFiles.clear();
   BlobCount = 0;
   RowsWritten = 0;
+  RowsInPlace = 0;
   tableName_ = table;
+  table_ = nullptr;
+  columns_.clear();
+  missingBlobs_.clear();
+  memo_.clear();
+  planned_ = recordsOnly_ = false;
+  lastBlobFolder_.clear();
   if (!database_.TableExists(table)) return;
 
   description_ = database_.GetConfig()->GetDatabaseDescription();
+  table_ = description_->FindTable(table);
   keyFields_.clear();
-  if (const TOrlDataBaseTable* described = description_->FindTable(table)) {
+  if (const TOrlDataBaseTable* described = table_) {
     QStringList primary;
     described->GetPrimaryKeyFields(primary);
     for (const QString& field : primary)
@@ -135,13 +250,19 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   bool cancel = false;
   {
     TOrlDbsBlockReader reader;
+    // BLOBs come with their rows where the driver can do so, instead of a query each.
+    reader.BlobsWithRows = true;
     reader.Open(database_, table);
     TOrlRecord row;
-    while (!cancel && reader.ReadNext(row)) {
+    while (!cancel && reader.MoveNext()) {
       bool include = true;
-      if (OnFilterRecord) OnFilterRecord(table, row, include);
+      // The values in place where the driver gives them; a record where not, or for the filter.
+      if (OnFilterRecord || !WriteRowInPlace(*writer, *reader.Query())) {
+        reader.ReadCurrent(row);
+        if (OnFilterRecord) OnFilterRecord(table, row, include);
+        if (include) WriteRecord(*writer, row);
+      }
       if (include) {
-        WriteRecord(*writer, row);
         ++rowsInFile;
         ++RowsWritten;
       }

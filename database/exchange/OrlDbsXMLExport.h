@@ -4,13 +4,17 @@
 // large values go into BLOB files of their own.
 
 #include "config/store/OrlConfig.h"
+#include "database/core/OrlDbsQuery.h"
 #include "database/exchange/OrlDbsXMLFiles.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
+class TOrlDataBaseTable;
 class TOrlDbsBase;
 class TOrlRecord;
 class TXmlTableFileWriter;
@@ -43,12 +47,34 @@ class TExportTableToXMLClass {
   int BlobCount = 0;
   // The Record elements written for the current table.
   qint32 RowsWritten = 0;
+  // Of those, the rows written from the values in place (DbQuery::valueView), not as records.
+  qint32 RowsInPlace = 0;
 
  private:
+  // A column of the rows read, by position, and what the export makes of it.
+  struct TColumn {
+    enum TRole { Skip, Text, Blob } role = Skip;
+    QString name;
+    // ` NAME="`, encoded once.
+    QByteArray head;
+  };
+
   void WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row);
+  // The row on which the query stands, from its values in place; false (nothing written) when
+  // the query gives no view of a value the export needs.
+  bool WriteRowInPlace(TXmlTableFileWriter& writer, DbQuery& query);
+  // The columns of rows read as this one, and the BLOB fields they lack.
+  void PlanColumns(const TOrlRecord& row);
+  bool MatchesPlan(const TOrlRecord& row) const;
+  // The BLOB field keeps texts (the driver stores it as a memo): asked once per field.
+  bool IsMemo(const QString& field);
+  void AddBlobAttribute(TXmlTableFileWriter& writer, const QString& field, const QString& blob);
   // The BLOB file of one field of the row; its path relative to the folder, empty when none.
   QString WriteBlobFile(const QString& field, const TOrlRecord& row);
-  // The folder of the next BLOB file, relative to the export folder ("" for the folder itself).
+  // The same for bytes read with the row; none for no bytes.
+  QString WriteBlobBytes(const char* data, qint32 count);
+  // The folder of the next BLOB file, relative to the export folder ("" for the folder itself),
+  // created when it is new.
   QString NextBlobFolder();
   void Progress(qint32 position, qint32 maximum, const QString& text, bool& cancel);
   void ReportSaving(const QString& fileName);
@@ -57,7 +83,16 @@ class TExportTableToXMLClass {
   QString folder_;
   QString tableName_;
   TSharedDataBaseDescription description_;
+  const TOrlDataBaseTable* table_ = nullptr;
   QStringList keyFields_;
+  std::vector<TColumn> columns_;
+  bool planned_ = false;
+  // Some column needs the record: every row goes as a record.
+  bool recordsOnly_ = false;
+  QStringList missingBlobs_;
+  QMap<QString, bool> memo_;
+  QString lastBlobFolder_;
+  std::vector<DbValueView> views_;
 };
 
 // Exports the table with these settings and adds the names of every written file to

@@ -69,8 +69,9 @@ QString BlobAttributeValue(const QString& relativePath) {
 TXmlTableFileWriter::TXmlTableFileWriter(const QString& fileName) : fileName_(fileName), file_(fileName) {
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
-  buffer_.reserve(kFlushSize + (64 << 10));
-  buffer_.append(kDeclaration);
+  capacity_ = kFlushSize + (64 << 10);
+  buffer_.reset(new char[size_t(capacity_)]);
+  Append(kDeclaration);
 }
 
 TXmlTableFileWriter::~TXmlTableFileWriter() {
@@ -82,36 +83,77 @@ TXmlTableFileWriter::~TXmlTableFileWriter() {
   }
 }
 
-void TXmlTableFileWriter::BeginElement(const char* name) {
-  buffer_.append('<');
-  buffer_.append(name);
+char* TXmlTableFileWriter::Reserve(qsizetype bytes) {
+  if (used_ + bytes > capacity_) {
+    FlushBuffer();
+    if (bytes > capacity_) {
+      // One value larger than the buffer: a buffer of its size, for this file.
+      capacity_ = bytes;
+      buffer_.reset(new char[size_t(capacity_)]);
+    }
+  }
+  return buffer_.get() + used_;
 }
 
+void TXmlTableFileWriter::BeginElement(const char* name) {
+  Append("<");
+  Append(name);
+}
+
+QByteArray TXmlTableFileWriter::AttributeHead(const QString& name) { return ' ' + XmlUtf8(name) + "=\""; }
+
 void TXmlTableFileWriter::AddAttribute(const QString& name, const QString& value) {
-  buffer_.append(' ');
-  buffer_.append(XmlUtf8(name));
-  buffer_.append("=\"");
-  buffer_.append(EncodeXmlText(value, TXmlEscape::DomAttribute));
-  buffer_.append('"');
+  AddAttributeValue(AttributeHead(name), value);
+}
+
+void TXmlTableFileWriter::AddAttributeValue(QByteArrayView head, QStringView value) {
+  AddAttributeUtf16(head, reinterpret_cast<const char*>(value.utf16()), value.size());
+}
+
+void TXmlTableFileWriter::AddAttributeUtf16(QByteArrayView head, const char* units, qsizetype count) {
+  char* out = Reserve(head.size() + 6 * count + 1);
+  std::memcpy(out, head.data(), size_t(head.size()));
+  char* end = PutXmlDomAttributeUtf16(out + head.size(), units, count);
+  *end++ = '"';
+  used_ += end - out;
+}
+
+void TXmlTableFileWriter::AddAttributeInt(QByteArrayView head, qint32 value) {
+  char* out = Reserve(head.size() + 12);
+  std::memcpy(out, head.data(), size_t(head.size()));
+  char* end = out + head.size();
+  // The decimal digits from the back, the sign in front.
+  char digits[11];
+  int n = 0;
+  quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *end++ = '-';
+  while (n > 0) *end++ = digits[--n];
+  *end++ = '"';
+  used_ += end - out;
 }
 
 void TXmlTableFileWriter::EndElement(const char* name) {
-  buffer_.append(">\r\n</");
-  buffer_.append(name);
-  buffer_.append(">\r\n");
-  if (buffer_.size() >= kFlushSize) FlushBuffer();
+  Append(">\r\n</");
+  Append(name);
+  Append(">\r\n");
+  if (used_ >= kFlushSize) FlushBuffer();
 }
 
 void TXmlTableFileWriter::FlushBuffer() {
-  if (file_.write(buffer_) != buffer_.size())
+  if (used_ == 0) return;
+  if (file_.write(buffer_.get(), used_) != used_)
     throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName_));
-  buffer_.clear();
+  used_ = 0;
 }
 
 void TXmlTableFileWriter::Close() {
   if (closed_) return;
   closed_ = true;
-  buffer_.append(kRootEnd);
+  Append(kRootEnd);
   FlushBuffer();
   file_.close();
   if (file_.error() != QFileDevice::NoError)

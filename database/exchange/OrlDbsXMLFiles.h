@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -75,6 +76,12 @@ class TXmlTableFileWriter {
   // Starts an element (Record or File); attributes follow; EndElement closes it on the next line.
   void BeginElement(const char* name);
   void AddAttribute(const QString& name, const QString& value);
+  // The same with the part before the value, ` NAME="`, made once (AttributeHead) for many rows.
+  void AddAttributeValue(QByteArrayView head, QStringView value);
+  // The value as count UTF-16 units in native byte order at any alignment.
+  void AddAttributeUtf16(QByteArrayView head, const char* units, qsizetype count);
+  void AddAttributeInt(QByteArrayView head, qint32 value);
+  static QByteArray AttributeHead(const QString& name);
   void EndElement(const char* name);
   // Writes the root's end and closes the file; raises VQException when the disk refused.
   void Close();
@@ -82,10 +89,18 @@ class TXmlTableFileWriter {
 
  private:
   void FlushBuffer();
+  // Room for bytes more in the buffer; returns where they go.
+  char* Reserve(qsizetype bytes);
+  void Append(QByteArrayView bytes) {
+    std::memcpy(Reserve(bytes.size()), bytes.data(), size_t(bytes.size()));
+    used_ += bytes.size();
+  }
 
   QString fileName_;
   QFile file_;
-  QByteArray buffer_;
+  std::unique_ptr<char[]> buffer_;
+  qsizetype used_ = 0;
+  qsizetype capacity_ = 0;
   bool closed_ = false;
 };
 

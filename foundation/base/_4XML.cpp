@@ -3,6 +3,7 @@
 #include "foundation/base/UnicodeHelper.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -172,6 +173,88 @@ QByteArray XmlUtf8(QStringView text) {
   QByteArray utf8(3 * text.size(), Qt::Uninitialized);
   utf8.resize(PutUtf8Text(utf8.data(), text, TLoneSurrogate::Replace) - utf8.data());
   return utf8;
+}
+
+namespace {
+
+// What a character below U+0080 becomes in a DomAttribute value: its own byte (length 1 with the
+// byte itself), nothing (length 0) or a reference.
+struct TAsciiEscape {
+  char bytes[7];
+  quint8 length;
+};
+
+constexpr std::array<TAsciiEscape, 128> MakeAsciiEscapes() {
+  std::array<TAsciiEscape, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    table[size_t(c)] = {{char(c)}, quint8(c < 0x20 ? 0 : 1)};
+  }
+  const auto set = [&table](char c, const char (&text)[7]) {
+    TAsciiEscape& entry = table[size_t(c)];
+    for (int i = 0; i < 6; ++i) entry.bytes[i] = text[i];
+    entry.length = quint8(std::char_traits<char>::length(text));
+  };
+  set('\'', "&apos;");
+  set('"', "&quot;");
+  set('&', "&amp;\0");
+  set('<', "&lt;\0\0");
+  set('>', "&gt;\0\0");
+  set('\t', "&#x09;");
+  set('\n', "&#x0A;");
+  set('\r', "&#x0D;");
+  return table;
+}
+
+constexpr std::array<TAsciiEscape, 128> kAsciiEscapes = MakeAsciiEscapes();
+
+char16_t UnitAt(const char* units, qsizetype i) {
+  char16_t unit = 0;
+  std::memcpy(&unit, units + 2 * i, sizeof unit);
+  return unit;
+}
+
+}  // namespace
+
+char* PutXmlDomAttributeUtf16(char* out, const char* units, qsizetype count) {
+  qsizetype i = 0;
+  while (i < count) {
+#if defined(__SSE2__)
+    // Eight plain characters (U+0020 to U+007F, none of ' " & < >) at a time, narrowed to bytes.
+    const __m128i low = _mm_set1_epi16(0x20), high = _mm_set1_epi16(0x7F);
+    const __m128i apostrophe = _mm_set1_epi16('\''), quote = _mm_set1_epi16('"'), ampersand = _mm_set1_epi16('&');
+    const __m128i lessThan = _mm_set1_epi16('<'), greaterThan = _mm_set1_epi16('>');
+    while (i + 8 <= count) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+      // Units compared as signed: those from U+8000 on count as below U+0020.
+      const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(chunk, low), _mm_cmpgt_epi16(chunk, high));
+      const __m128i markup =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, apostrophe), _mm_cmpeq_epi16(chunk, quote)),
+                       _mm_or_si128(_mm_cmpeq_epi16(chunk, ampersand),
+                                    _mm_or_si128(_mm_cmpeq_epi16(chunk, lessThan), _mm_cmpeq_epi16(chunk, greaterThan))));
+      if (_mm_movemask_epi8(_mm_or_si128(outside, markup)) != 0) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chunk, chunk));
+      out += 8;
+      i += 8;
+    }
+    if (i >= count) break;
+#endif
+    const char16_t u = UnitAt(units, i++);
+    if (u < 0x80) {
+      const TAsciiEscape& escape = kAsciiEscapes[u];
+      std::memcpy(out, escape.bytes, 6);
+      out += escape.length;
+    } else if (u == 0xFFFE || u == 0xFFFF) {
+      // No XML characters.
+      std::memcpy(out, "\xC2\xBF", 2);
+      out += 2;
+    } else if (QChar::isHighSurrogate(u) && i < count && QChar::isLowSurrogate(UnitAt(units, i))) {
+      out = PutUtf8Char(out, QChar::surrogateToUcs4(u, UnitAt(units, i)));
+      ++i;
+    } else {
+      out = PutUtf8Char(out, QChar::isSurrogate(u) ? 0xFFFD : u);
+    }
+  }
+  return out;
 }
 
 QByteArray EncodeXmlText(QStringView text, TXmlEscape escape) {

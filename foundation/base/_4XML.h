@@ -54,6 +54,10 @@ inline char* PutXmlAttrValueUtf8(char* out, QByteArrayView utf8) {
 // A text in UTF-8 as the files hold it: a surrogate pair as one 4-byte sequence, a lone
 // surrogate as U+FFFD.
 QByteArray XmlUtf8(QStringView text);
+// The bytes of EncodeXmlText(text, TXmlEscape::DomAttribute) for count UTF-16 units in native
+// byte order at any alignment (a text inside a block of rows), written from out on in one pass,
+// which has room for six bytes per unit; returns the end.
+char* PutXmlDomAttributeUtf16(char* out, const char* units, qsizetype count);
 
 // Drops trailing LFs not preceded by a CR and leading LFs; when an LF remains, every CR is
 // removed and every LF becomes CR LF. A text without LF keeps its CRs.

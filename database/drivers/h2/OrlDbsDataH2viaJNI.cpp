@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -211,6 +212,45 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
   }
   int recordCount() const override { return IsOffline() ? RecordCountCopy : ResultSet->GetRecordCount(); }
   QString tableName() const override { return TableName; }
+  bool valueView(int index, DbValueView& value) const override {
+    // The values of a row block in place; the rows before the first block go as records.
+    if (IsOffline() || owner_.PersistStringType() == pstUTF8String) return false;
+    TRowBlockTag tag = rbSkipped;
+    const char* data = nullptr;
+    qint32 count = 0;
+    if (!ResultSet->BlockValue(index, tag, data, count)) return false;
+    value = DbValueView{};
+    switch (tag) {
+      case rbNull: value.kind = DbValueView::Null; break;
+      case rbInt:
+        value.kind = DbValueView::Int;
+        value.number = count;
+        break;
+      case rbText:
+        // What ReadRow makes of it: a BLOB column reads as a marker, a lone blank as empty where
+        // the driver stores empty texts so.
+        if (ResultSet->GetFieldType(index) == ftBlob) break;
+        value.kind = DbValueView::Utf16;
+        value.data = data;
+        value.count = count;
+        if (owner_.BlankForEmpty && count == 1) {
+          char16_t unit = 0;
+          std::memcpy(&unit, data, sizeof unit);
+          if (unit == u' ') value.count = 0;
+        }
+        break;
+      case rbBytes:
+        value.kind = DbValueView::Bytes;
+        value.data = data;
+        value.count = count;
+        break;
+      default: break;
+    }
+    return true;
+  }
+  void readBlobsWithRows() override {
+    if (!IsOffline()) ResultSet->ReadBlobsInBlocks();
+  }
 
   std::unique_ptr<TJDBCPreparedStatement> Statement;
   QString TableName;

@@ -66,10 +66,12 @@ constexpr int kLargestBlockRows = 8192;
 
 // What a block reads of a column of this java.sql.Types code: 32-bit integers as numbers, a BLOB
 // not at all (it is read on demand), anything else as the engine's text.
+constexpr int kJdbcBlob = 2004;
+
 jint BlockKind(int jdbcType) {
   switch (jdbcType) {
     case 4: case 5: case -6: return rbInt;
-    case 2004: return rbSkipped;
+    case kJdbcBlob: return rbSkipped;
     default: return rbText;
   }
 }
@@ -224,7 +226,8 @@ void TJDBCResultSet::EnsureBlock() {
     const jobject metaData = MetaData();
     const int count = jdbc::GetColumnCount(metaData);
     for (int i = 1; i <= count; ++i) {
-      blockKinds_.push_back(BlockKind(jdbc::GetColumnType(metaData, i)));
+      const int type = jdbc::GetColumnType(metaData, i);
+      blockKinds_.push_back(blobsInBlocks_ && type == kJdbcBlob ? jint(rbBytes) : BlockKind(type));
       columnNames_ << jdbc::GetColumnName(metaData, i);
     }
   }
@@ -290,6 +293,13 @@ QString TJDBCResultSet::GetString(int index) {
     PositionOnBlockRow();
   }
   return resultSet_ ? jdbc::GetString(resultSet_, index + 1) : QString();
+}
+
+bool TJDBCResultSet::BlockValue(int index, TRowBlockTag& tag, const char*& data, qint32& count) {
+  EnsureBlock();
+  if (!InBlock() || index < 0 || index >= int(blockKinds_.size())) return false;
+  tag = blocks_->Raw(blockRow_, index, data, count);
+  return true;
 }
 
 QString TJDBCResultSet::GetStringByName(const QString& name) {

@@ -18,6 +18,7 @@ class TStream;
 class TJDBCPreparedStatement;
 class TJDBCResultSet;
 class TRowBlockReader;
+enum TRowBlockTag : quint8;
 
 class TJDBCConnection {
  public:
@@ -115,6 +116,12 @@ class TJDBCResultSet {
   // move the result to the row first.
   void UseRowBlocks();
   bool ReadsRowBlocks() const { return blocksWanted_; }
+  // The blocks read the BLOB columns with the rows, as bytes, instead of leaving them out; before
+  // the first block.
+  void ReadBlobsInBlocks() { blobsInBlocks_ = true; }
+  // The current row's value at the position in place, while it is in a block: its tag (rbText
+  // and rbBytes with data and count, rbInt with the number in count). False outside a block.
+  bool BlockValue(int index, TRowBlockTag& tag, const char*& data, qint32& count);
 
   void EnsureFetched();
   // Moves to the next row; false (and Eof) when there is none.
@@ -158,6 +165,7 @@ class TJDBCResultSet {
   bool fieldNamesBuilt_ = false;
   std::vector<TFieldType> fieldTypes_;
   bool blocksWanted_ = false;
+  bool blobsInBlocks_ = false;
   bool blockActive_ = false;
   // The moves of the result before its blocks began (the first one onto its first row).
   int rowsMoved_ = 0;

@@ -250,3 +250,18 @@ QByteArray TRowBlockReader::Bytes(int row, int column) const {
   if (quint8(*value) != rbBytes) return {};
   return QByteArray(value + 5, readInt(value + 1));
 }
+
+TRowBlockTag TRowBlockReader::Raw(int row, int column, const char*& data, qint32& count) const {
+  const char* value = at(row, column);
+  const auto tag = TRowBlockTag(quint8(*value));
+  switch (tag) {
+    case rbInt: count = readInt(value + 1); break;
+    case rbText:
+    case rbBytes:
+      count = readInt(value + 1);
+      data = value + 5;
+      break;
+    default: break;
+  }
+  return tag;
+}

@@ -100,6 +100,9 @@ class TRowBlockReader {
   QString Text(int row, int column) const;
   qint32 Int(int row, int column) const;
   QByteArray Bytes(int row, int column) const;
+  // The value in place: its tag; for a text or bytes where they begin and their count (UTF-16
+  // units or bytes), for an integer the number in count.
+  TRowBlockTag Raw(int row, int column, const char*& data, qint32& count) const;
 
  private:
   const char* at(int row, int column) const { return buffer_.get() + offsets_[size_t(row * columns_ + column)]; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 QString S(const char16_t* text) { return QString::fromUtf16(text); }
@@ -71,6 +74,53 @@ TEST(_4XMLTest, EncodeXmlTextOfElementTexts) {
       {"long plain run", QString(40, u'x') + u'<', QByteArray(40, 'x') + "&lt;"},
   };
   for (const EncodingRow& row : rows) EXPECT_EQ(EncodeXmlText(row.text, TXmlEscape::DomText), row.bytes) << row.name;
+}
+
+// The attribute values of the exchange files, from a QString and from UTF-16 units in a block
+// at an odd address: the same bytes.
+QByteArray DomAttributeFromUnits(QStringView text) {
+  QByteArray units(1 + 2 * text.size(), Qt::Uninitialized);
+  std::memcpy(units.data() + 1, text.utf16(), size_t(2 * text.size()));
+  QByteArray out(6 * text.size(), Qt::Uninitialized);
+  out.resize(PutXmlDomAttributeUtf16(out.data(), units.constData() + 1, text.size()) - out.data());
+  return out;
+}
+
+TEST(_4XMLTest, DomAttributeValuesFromTextsAndFromUnits) {
+  const EncodingRow rows[] = {
+      {"markup", QStringLiteral("a<b & 'c' > \"d\""), "a&lt;b &amp; &apos;c&apos; &gt; &quot;d&quot;"},
+      {"TAB, LF and CR as references", QStringLiteral("a\tb\nc\rd"), "a&#x09;b&#x0A;c&#x0D;d"},
+      {"other controls left out", QStringLiteral("a\x01\x1F" "b") + QChar(0), "ab"},
+      {"DEL stays", QStringLiteral("\x7F"), "\x7F"},
+      {"umlaut, euro", S(u"\u00E4\u20AC"), "\xC3\xA4\xE2\x82\xAC"},
+      {"non-characters", S(u"x\uFFFE\uFFFFy"), "x\xC2\xBF\xC2\xBFy"},
+      {"surrogate pair", S(u"\U0001F600"), "\xF0\x9F\x98\x80"},
+      {"lone surrogates", QString(QChar(0xD83D)) + u'x' + QChar(0xDE00), "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+      {"high surrogate last", QStringLiteral("abcdefgh") + QChar(0xD83D), "abcdefgh\xEF\xBF\xBD"},
+      {"markup after a plain run of eight", QStringLiteral("abcdefgh<ijklmnop&"), "abcdefgh&lt;ijklmnop&amp;"},
+      {"long plain run", QString(40, u'x'), QByteArray(40, 'x')},
+      {"empty", QString(), ""},
+  };
+  for (const EncodingRow& row : rows) {
+    EXPECT_EQ(EncodeXmlText(row.text, TXmlEscape::DomAttribute), row.bytes) << row.name;
+    EXPECT_EQ(DomAttributeFromUnits(row.text), row.bytes) << row.name;
+  }
+  // Texts of every length up to 40 from characters that need each kind of treatment, at every
+  // place of the eight-character runs.
+  const char16_t pool[] = {u'a', u'Z', u' ', u'~', u'<', u'&', u'"', u'\'', u'\t', u'\n', 0x01,   0x7F,
+                           0xE4, 0x7FF, 0x800, 0x20AC, 0xD83D, 0xDE00, 0xFFFE, 0xFFFF, 0xFFFD, 0xEF};
+  quint32 seed = 12345;
+  for (int round = 0; round < 4000; ++round) {
+    QString text;
+    const int length = round % 41;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly plain letters, so that runs of eight occur.
+      const quint32 pick = (seed >> 16) % 64;
+      text += QChar(pick < std::size(pool) ? pool[pick] : char16_t(u'a' + pick % 26));
+    }
+    ASSERT_EQ(DomAttributeFromUnits(text), EncodeXmlText(text, TXmlEscape::DomAttribute)) << round;
+  }
 }
 
 TEST(_4XMLTest, NormalizeLineBreaks) {

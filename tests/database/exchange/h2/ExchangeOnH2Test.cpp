@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -21,19 +22,8 @@ namespace {
 
 const QStringList kArtFields{"A_NR", "A_MENGE", "A_TEXT"};
 
-class ExchangeOnH2Test : public testsupport::ExchangeTest, public ::testing::WithParamInterface<bool> {
+class H2ExchangeTest : public testsupport::ExchangeTest {
  protected:
-  void SetUp() override {
-    testsupport::StartH2Driver();
-    SetRowBlocksEnabled(GetParam());
-    ExchangeTest::SetUp();
-    // The block case must run on blocks: the class is beside the test program.
-    ASSERT_EQ(RowBlocksAvailable(), GetParam());
-  }
-  void TearDown() override {
-    ExchangeTest::TearDown();
-    SetRowBlocksEnabled(true);
-  }
   QByteArray databaseSection(const QByteArray& tables) override {
     return "<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + tables + "</DATABASE>";
   }
@@ -73,6 +63,21 @@ class ExchangeOnH2Test : public testsupport::ExchangeTest, public ::testing::Wit
       for (int b = 0; b < 50 + i; ++b) bytes.append(char((b * 31 + i) & 0xFF));
       writeBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QString::number(i), QStringLiteral("P_DATA"), bytes);
     }
+  }
+};
+
+class ExchangeOnH2Test : public H2ExchangeTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    testsupport::StartH2Driver();
+    SetRowBlocksEnabled(GetParam());
+    ExchangeTest::SetUp();
+    // The block case must run on blocks: the class is beside the test program.
+    ASSERT_EQ(RowBlocksAvailable(), GetParam());
+  }
+  void TearDown() override {
+    ExchangeTest::TearDown();
+    SetRowBlocksEnabled(true);
   }
 };
 
@@ -184,5 +189,110 @@ TEST_P(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExchangeOnH2Test, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
+
+}  // namespace
+
+namespace {
+
+// The export writes the values it finds in the row blocks in place; where the blocks are off,
+// it reads records. Both give the same bytes.
+class ExportPathsOnH2Test : public H2ExchangeTest {
+ protected:
+  void SetUp() override {
+    testsupport::StartH2Driver();
+    SetRowBlocksEnabled(true);
+    ExchangeTest::SetUp();
+    ASSERT_TRUE(RowBlocksAvailable());
+  }
+  void TearDown() override {
+    ExchangeTest::TearDown();
+    SetRowBlocksEnabled(true);
+  }
+  // Exports the table into a folder of its own; returns the rows that went in place.
+  qint32 exportInto(const QString& table, const QString& into) {
+    TExportTableToXMLClass exporter(dbs_, into);
+    exporter.BlobFolders = true;
+    exporter.ExportTable(table, nullptr);
+    return exporter.RowsInPlace;
+  }
+  // The data file with each BLOB attribute's file name (random) replaced by the folder it names
+  // and the file's content; every BLOB file of the folder must be named once.
+  static QByteArray withBlobContents(const QString& exported, const QString& dataFile, int& blobFiles) {
+    QString data = QString::fromUtf8(contentOf(exported + u'/' + dataFile));
+    static const QRegularExpression attribute(QStringLiteral("P_DATA\\.blob=\"([^\"]*)\""));
+    QString replaced;
+    qsizetype last = 0;
+    for (auto it = attribute.globalMatch(data); it.hasNext();) {
+      const auto match = it.next();
+      const QString path = match.captured(1);
+      const QString name = path.mid(path.lastIndexOf(u'\\') + 1);
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{12}\\.blob$")).match(name).hasMatch()) << name.toStdString();
+      replaced += data.mid(last, match.capturedStart() - last) + QStringLiteral("P_DATA.blob=\"") +
+                  path.left(path.size() - name.size()) + u'|' +
+                  QString::fromLatin1(contentOf(ResolveExchangePath(exported, path)).toHex()) + u'"';
+      last = match.capturedEnd();
+      ++blobFiles;
+    }
+    return (replaced + data.mid(last)).toUtf8();
+  }
+  static int blobFilesIn(const QString& exported) {
+    int count = 0;
+    QDirIterator it(exported, {QStringLiteral("*.blob")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
+  fillArtBySql(10500);
+  const QString awkward = QStringLiteral("&amp; &#x0A; \"q\" 'a' <t>\ttab\r\nline\x01\x1F ") +
+                          QString::fromUtf16(u"\u00E4\u20AC\U0001F600\uFFFE") + u'\n';
+  const std::pair<const char*, QStringList> rows[] = {
+      {"markup, controls, UTF-8 of every length", {"ZESC", "-2147483648", awkward}},
+      {"a blank", {"ZBLANK", "0", " "}},
+      {"an empty text", {"ZEMPTY", "7", ""}},
+      {"a long text", {"ZLONG", "2147483647", QString(190, u'x') + u'&'}},
+  };
+  for (const auto& [what, values] : rows) insert(QStringLiteral("ART"), kArtFields, values);
+  insert(QStringLiteral("ART"), {"A_NR"}, {"ZDEFAULT"});
+  // 1,200 BLOB rows, past the first sub-folder of a thousand files: every seventh NULL, every
+  // eleventh empty, the others 100 to 2,900 bytes; also one larger than a read block's buffer.
+  dbs_.BeginTransaction();
+  insert(QStringLiteral("PIC"), {"P_ID"}, {"100000"});
+  // The connection of the write access the insert took.
+  auto& h2 = dynamic_cast<TOrlDbsDataBaseH2&>(*dbs_.GetDriver()).GetConnection();
+  h2.ExecuteSQL(QStringLiteral(
+      "insert into pic (p_id, p_data) select x, case when mod(x, 7) = 0 then null when mod(x, 11) = 0 then X'' "
+      "else stringtoutf8(repeat('B' || mod(x, 10), 50 * mod(x, 29) + 50)) end from system_range(1, 1200)"));
+  h2.ExecuteSQL(QStringLiteral("update pic set p_data = stringtoutf8(repeat('L', 3000000)) where p_id = 600"));
+  dbs_.Commit();
+
+  const QString inPlace = makeDir(QStringLiteral("inplace"));
+  const QString records = makeDir(QStringLiteral("records"));
+  EXPECT_GT(exportInto(QStringLiteral("ART"), inPlace), 10000);
+  EXPECT_GT(exportInto(QStringLiteral("PIC"), inPlace), 1000);
+  SetRowBlocksEnabled(false);
+  EXPECT_EQ(exportInto(QStringLiteral("ART"), records), 0);
+  EXPECT_EQ(exportInto(QStringLiteral("PIC"), records), 0);
+
+  for (const char* file : {"ART.XML", "ART1.XML", "ART2.XML", "PIC.XML"})
+    EXPECT_EQ(contentOf(inPlace + u'/' + QLatin1String(file)), contentOf(records + u'/' + QLatin1String(file))) << file;
+  const QByteArray art2 = contentOf(inPlace + QStringLiteral("/ART2.XML"));
+  EXPECT_TRUE(art2.contains("A_NR=\"ZESC\" A_MENGE=\"-2147483648\" A_TEXT=\"&amp;amp; &amp;#x0A; &quot;q&quot;"))
+      << art2.right(500).toStdString();
+  int inPlaceBlobs = 0;
+  int recordBlobs = 0;
+  const QByteArray pictures = withBlobContents(inPlace, QStringLiteral("PIC1.XML"), inPlaceBlobs);
+  EXPECT_EQ(pictures, withBlobContents(records, QStringLiteral("PIC1.XML"), recordBlobs));
+  EXPECT_TRUE(pictures.contains("Blobs\\PIC\\01\\|"));
+  // The 1,200 rows less the NULL ones (every seventh) and the empty ones (every eleventh that is
+  // no seventh); the row inserted first has none either.
+  EXPECT_EQ(inPlaceBlobs, 1200 - 171 - (109 - 15));
+  EXPECT_EQ(blobFilesIn(inPlace), inPlaceBlobs);
+  EXPECT_EQ(blobFilesIn(records), recordBlobs);
+}
 
 }  // namespace
