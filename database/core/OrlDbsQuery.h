@@ -18,6 +18,8 @@ struct DbValueView {
     Null,
     // count UTF-16 units at data, in native byte order and at any alignment.
     Utf16,
+    // count characters below U+0100 at data, one byte each.
+    Latin1,
     // number.
     Int,
     // count bytes at data.

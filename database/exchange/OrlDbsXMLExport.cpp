@@ -183,7 +183,7 @@ bool TExportTableToXMLClass::WriteRowInPlace(TXmlTableFileWriter& writer, DbQuer
     if (!query.valueView(int(i), value)) return false;
     const bool usable = columns_[i].role == TColumn::Text
                             ? value.kind == DbValueView::Null || value.kind == DbValueView::Utf16 ||
-                                  value.kind == DbValueView::Int
+                                  value.kind == DbValueView::Latin1 || value.kind == DbValueView::Int
                             : value.kind == DbValueView::Null || value.kind == DbValueView::Bytes;
     if (!usable) return false;
   }
@@ -194,6 +194,8 @@ bool TExportTableToXMLClass::WriteRowInPlace(TXmlTableFileWriter& writer, DbQuer
     if (column.role == TColumn::Text) {
       if (value.kind == DbValueView::Int)
         writer.AddAttributeInt(column.head, value.number);
+      else if (value.kind == DbValueView::Latin1)
+        writer.AddAttributeLatin1(column.head, value.data, value.count);
       else
         writer.AddAttributeUtf16(column.head, value.data, value.kind == DbValueView::Utf16 ? value.count : 0);
     } else if (column.role == TColumn::Blob) {

@@ -118,6 +118,14 @@ void TXmlTableFileWriter::AddAttributeUtf16(QByteArrayView head, const char* uni
   used_ += end - out;
 }
 
+void TXmlTableFileWriter::AddAttributeLatin1(QByteArrayView head, const char* characters, qsizetype count) {
+  char* out = Reserve(head.size() + 6 * count + 1);
+  std::memcpy(out, head.data(), size_t(head.size()));
+  char* end = PutXmlDomAttributeLatin1(out + head.size(), characters, count);
+  *end++ = '"';
+  used_ += end - out;
+}
+
 void TXmlTableFileWriter::AddAttributeInt(QByteArrayView head, qint32 value) {
   char* out = Reserve(head.size() + 12);
   std::memcpy(out, head.data(), size_t(head.size()));

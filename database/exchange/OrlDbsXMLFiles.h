@@ -80,6 +80,8 @@ class TXmlTableFileWriter {
   void AddAttributeValue(QByteArrayView head, QStringView value);
   // The value as count UTF-16 units in native byte order at any alignment.
   void AddAttributeUtf16(QByteArrayView head, const char* units, qsizetype count);
+  // The value as count characters below U+0100, one byte each.
+  void AddAttributeLatin1(QByteArrayView head, const char* characters, qsizetype count);
   void AddAttributeInt(QByteArrayView head, qint32 value);
   static QByteArray AttributeHead(const QString& name);
   void EndElement(const char* name);

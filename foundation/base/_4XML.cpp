@@ -257,6 +257,41 @@ char* PutXmlDomAttributeUtf16(char* out, const char* units, qsizetype count) {
   return out;
 }
 
+char* PutXmlDomAttributeLatin1(char* out, const char* characters, qsizetype count) {
+  qsizetype i = 0;
+  while (i < count) {
+#if defined(__SSE2__)
+    // Sixteen plain characters (U+0020 to U+007F, none of ' " & < >) at a time, copied as they are.
+    const __m128i low = _mm_set1_epi8(0x20);
+    const __m128i apostrophe = _mm_set1_epi8('\''), quote = _mm_set1_epi8('"'), ampersand = _mm_set1_epi8('&');
+    const __m128i lessThan = _mm_set1_epi8('<'), greaterThan = _mm_set1_epi8('>');
+    while (i + 16 <= count) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i));
+      // Bytes compared as signed: those from 0x80 on count as below 0x20.
+      const __m128i outside = _mm_cmplt_epi8(chunk, low);
+      const __m128i markup =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, apostrophe), _mm_cmpeq_epi8(chunk, quote)),
+                       _mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, lessThan), _mm_cmpeq_epi8(chunk, greaterThan))));
+      if (_mm_movemask_epi8(_mm_or_si128(outside, markup)) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      out += 16;
+      i += 16;
+    }
+    if (i >= count) break;
+#endif
+    const auto c = quint8(characters[i++]);
+    if (c < 0x80) {
+      const TAsciiEscape& escape = kAsciiEscapes[c];
+      std::memcpy(out, escape.bytes, 6);
+      out += escape.length;
+    } else {
+      out = PutUtf8Char(out, c);
+    }
+  }
+  return out;
+}
+
 QByteArray EncodeXmlText(QStringView text, TXmlEscape escape) {
   const QByteArray utf8 = XmlUtf8(text);
   QByteArray out(6 * utf8.size(), Qt::Uninitialized);

@@ -58,6 +58,8 @@ QByteArray XmlUtf8(QStringView text);
 // byte order at any alignment (a text inside a block of rows), written from out on in one pass,
 // which has room for six bytes per unit; returns the end.
 char* PutXmlDomAttributeUtf16(char* out, const char* units, qsizetype count);
+// The same for count characters below U+0100, one byte each.
+char* PutXmlDomAttributeLatin1(char* out, const char* characters, qsizetype count);
 
 // Drops trailing LFs not preceded by a CR and leading LFs; when an LF remains, every CR is
 // removed and every LF becomes CR LF. A text without LF keeps its CRs.

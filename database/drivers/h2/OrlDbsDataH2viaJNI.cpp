@@ -227,15 +227,19 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
         value.number = count;
         break;
       case rbText:
+      case rbLatin1:
         // What ReadRow makes of it: a BLOB column reads as a marker, a lone blank as empty where
         // the driver stores empty texts so.
         if (ResultSet->GetFieldType(index) == ftBlob) break;
-        value.kind = DbValueView::Utf16;
+        value.kind = tag == rbLatin1 ? DbValueView::Latin1 : DbValueView::Utf16;
         value.data = data;
         value.count = count;
         if (owner_.BlankForEmpty && count == 1) {
           char16_t unit = 0;
-          std::memcpy(&unit, data, sizeof unit);
+          if (tag == rbLatin1)
+            unit = char16_t(quint8(*data));
+          else
+            std::memcpy(&unit, data, sizeof unit);
           if (unit == u' ') value.count = 0;
         }
         break;

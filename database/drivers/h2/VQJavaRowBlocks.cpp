@@ -257,6 +257,7 @@ TRowBlockTag TRowBlockReader::Raw(int row, int column, const char*& data, qint32
   switch (tag) {
     case rbInt: count = readInt(value + 1); break;
     case rbText:
+    case rbLatin1:
     case rbBytes:
       count = readInt(value + 1);
       data = value + 5;

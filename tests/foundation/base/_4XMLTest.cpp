@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -86,6 +87,25 @@ QByteArray DomAttributeFromUnits(QStringView text) {
   return out;
 }
 
+// The same from one byte a character (texts below U+0100 in a block), at an odd address.
+QByteArray DomAttributeFromLatin1(QStringView text) {
+  const QByteArray characters = ' ' + text.toLatin1();
+  QByteArray out(6 * text.size(), Qt::Uninitialized);
+  out.resize(PutXmlDomAttributeLatin1(out.data(), characters.constData() + 1, text.size()) - out.data());
+  return out;
+}
+
+bool AllBelow256(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// Characters from U+0100 on as U+00FF: a text of one byte a character of the same shape.
+QString BelowU0100(QString text) {
+  for (QChar& c : text)
+    if (c.unicode() >= 0x100) c = QChar(0xFF);
+  return text;
+}
+
 TEST(_4XMLTest, DomAttributeValuesFromTextsAndFromUnits) {
   const EncodingRow rows[] = {
       {"markup", QStringLiteral("a<b & 'c' > \"d\""), "a&lt;b &amp; &apos;c&apos; &gt; &quot;d&quot;"},
@@ -99,11 +119,16 @@ TEST(_4XMLTest, DomAttributeValuesFromTextsAndFromUnits) {
       {"high surrogate last", QStringLiteral("abcdefgh") + QChar(0xD83D), "abcdefgh\xEF\xBF\xBD"},
       {"markup after a plain run of eight", QStringLiteral("abcdefgh<ijklmnop&"), "abcdefgh&lt;ijklmnop&amp;"},
       {"long plain run", QString(40, u'x'), QByteArray(40, 'x')},
+      {"markup after a plain run of sixteen", QStringLiteral("abcdefghijklmnop<q"), "abcdefghijklmnop&lt;q"},
+      {"Latin-1 above 0x7F after a plain run", S(u"abcdefghijklmnop\u00FF\u0080"), "abcdefghijklmnop\xC3\xBF\xC2\x80"},
       {"empty", QString(), ""},
   };
   for (const EncodingRow& row : rows) {
     EXPECT_EQ(EncodeXmlText(row.text, TXmlEscape::DomAttribute), row.bytes) << row.name;
     EXPECT_EQ(DomAttributeFromUnits(row.text), row.bytes) << row.name;
+    if (AllBelow256(row.text)) {
+      EXPECT_EQ(DomAttributeFromLatin1(row.text), row.bytes) << row.name;
+    }
   }
   // Texts of every length up to 40 from characters that need each kind of treatment, at every
   // place of the eight-character runs.
@@ -120,6 +145,8 @@ TEST(_4XMLTest, DomAttributeValuesFromTextsAndFromUnits) {
       text += QChar(pick < std::size(pool) ? pool[pick] : char16_t(u'a' + pick % 26));
     }
     ASSERT_EQ(DomAttributeFromUnits(text), EncodeXmlText(text, TXmlEscape::DomAttribute)) << round;
+    const QString latin1 = BelowU0100(text);
+    ASSERT_EQ(DomAttributeFromLatin1(latin1), EncodeXmlText(latin1, TXmlEscape::DomAttribute)) << round;
   }
 }
 

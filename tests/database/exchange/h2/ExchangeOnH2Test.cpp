@@ -252,6 +252,7 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
                           QString::fromUtf16(u"\u00E4\u20AC\U0001F600\uFFFE") + u'\n';
   const std::pair<const char*, QStringList> rows[] = {
       {"markup, controls, UTF-8 of every length", {"ZESC", "-2147483648", awkward}},
+      {"Latin-1 above 0x7F, one byte a character in the block", {"ZLATIN", "1", QString::fromUtf16(u"Gr\u00FC\u00DFe \u00A0\u00FF&")}},
       {"a blank", {"ZBLANK", "0", " "}},
       {"an empty text", {"ZEMPTY", "7", ""}},
       {"a long text", {"ZLONG", "2147483647", QString(190, u'x') + u'&'}},
