@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -447,6 +448,20 @@ TEST_F(CopyPage, TheImageCacheIsNeverOverwritten) {
   EXPECT_TRUE(logList("Files").contains(inst("imageCache/sub/b.png")));
 }
 
+// The files a process holds open that have no name (yet) in the folder: "/proc/<pid>/fd/<n>",
+// whose size is the file's.
+QFileInfoList unnamedFilesOpenIn(qint64 pid, const QString& folder) {
+  QFileInfoList files;
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fds.toStdString(), error)) {
+    const QString target = QString::fromStdString(std::filesystem::read_symlink(entry.path(), error).string());
+    const QString fd = QString::fromStdString(entry.path().filename().string());
+    if (target.startsWith(folder) && target.endsWith(QStringLiteral(" (deleted)"))) files << QFileInfo(fds + u'/' + fd);
+  }
+  return files;
+}
+
 TEST_F(CopyPage, AKilledCopyLeavesNoTruncatedFileAndTheEarlierOneWhole) {
   QByteArray big(16 << 20, '\0');
   for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
@@ -465,11 +480,16 @@ TEST_F(CopyPage, AKilledCopyLeavesNoTruncatedFileAndTheEarlierOneWhole) {
     ASSERT_TRUE(copy.waitForStarted());
     while (!copy.canReadLine()) ASSERT_TRUE(copy.waitForReadyRead(60000)) << copy.readAllStandardError().toStdString();
     ASSERT_EQ(copy.readLine().trimmed(), QByteArray("copying"));
+    // An update writes a named temporary beside the earlier file; a new file is written without a
+    // name until it is whole, so it is seen only among the copy's open files.
     const QFileInfoList pending =
         QDir(target + QStringLiteral("/DATA")).entryInfoList({QStringLiteral(".big.bin.copy.*")}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(pending.size(), 1);
-    EXPECT_GE(pending.first().size(), 4000 * 1000);
-    EXPECT_LT(pending.first().size(), big.size());
+    const QFileInfoList unnamed = unnamedFilesOpenIn(copy.processId(), target + QStringLiteral("/DATA/"));
+    const QFileInfoList& inFlight = c.earlier ? pending : unnamed;
+    ASSERT_EQ(pending.size() + unnamed.size(), 1);
+    ASSERT_EQ(inFlight.size(), 1);
+    EXPECT_GE(inFlight.first().size(), 4000 * 1000);
+    EXPECT_LT(inFlight.first().size(), big.size());
     copy.kill();
     ASSERT_TRUE(copy.waitForFinished());
     EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
