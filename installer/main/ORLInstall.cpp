@@ -790,7 +790,10 @@ void TOrlInstallForm::ApplyLanguageSwitch() {
   SyncViewerLanguage(code);
   // The start screen offers only languages with a library; a code it does not offer is told there
   // and gives way to the language of the start.
-  if (auto* startScreen = qobject_cast<TFormStartDlg*>(Page(TWizardPage::StartScreen))) startScreen->ReloadLanguages(code);
+  if (startLanguages_)
+    startLanguages_->Reload(code);
+  else if (auto* startScreen = qobject_cast<TFormStartDlg*>(Page(TWizardPage::StartScreen)))
+    startScreen->ReloadLanguages(code);
   Retranslate();
 }
 
@@ -889,21 +892,55 @@ void TOrlInstallForm::TranslateTexts() {
 
 // ---- The page lists -----------------------------------------------------------------------------
 
+namespace {
+
+// The pages an unattended run drives; it shows none, so it makes no other.
+bool drivenUnattended(TWizardPage role) {
+  switch (role) {
+    case TWizardPage::SelectDest: case TWizardPage::CopyFile: case TWizardPage::CdCopyFile: case TWizardPage::AfterCopy:
+    case TWizardPage::Extern: case TWizardPage::CopyDb:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void TOrlInstallForm::CreateWizardPages() {
+  pagesAllowed_ = true;
+  const bool onlyDriven = unattended();
   for (int role = 0; role < kWizardPageCount; ++role) {
-    if (role == int(TWizardPage::CdCopyFile) &&
-        WideUpperCase(Config->ReadAttribute(QString(), QStringLiteral("CDSATZ"))) != QLatin1String("TRUE"))
-      continue;
-    const TWizardPageFactory& factory = start_.pages[std::size_t(role)];
-    if (!factory) continue;
-    // A page that cannot be made is missing from every list; the others go on.
-    try {
-      pages_[std::size_t(role)] = factory(*this);
-    } catch (const std::exception& e) {
-      qCWarning(lcInstaller).noquote() << "Wizard page" << role << "not created:" << e.what();
+    const auto page = TWizardPage(role);
+    if (!onlyDriven || drivenUnattended(page)) {
+      makePage(page);
+    } else if (page == TWizardPage::StartScreen && start_.pages[std::size_t(role)]) {
+      // The start screen chooses the installer's language as it is made; a run without it
+      // chooses the same.
+      startLanguages_ = TStartLanguages::Choose();
     }
   }
 }
+
+TInstBaseForm* TOrlInstallForm::makePage(TWizardPage role) {
+  const auto index = std::size_t(role);
+  if (pageTried_[index] || !pagesAllowed_) return pages_[index];
+  pageTried_[index] = true;
+  if (role == TWizardPage::CdCopyFile &&
+      WideUpperCase(Config->ReadAttribute(QString(), QStringLiteral("CDSATZ"))) != QLatin1String("TRUE"))
+    return nullptr;
+  const TWizardPageFactory& factory = start_.pages[index];
+  if (!factory) return nullptr;
+  // A page that cannot be made is missing from every list; the others go on.
+  try {
+    pages_[index] = factory(*this);
+  } catch (const std::exception& e) {
+    qCWarning(lcInstaller).noquote() << "Wizard page" << int(role) << "not created:" << e.what();
+  }
+  return pages_[index];
+}
+
+TInstBaseForm* TOrlInstallForm::Page(TWizardPage role) { return makePage(role); }
 
 void TOrlInstallForm::addPage(TWizardPage role) {
   TInstBaseForm* page = Page(role);
@@ -914,6 +951,8 @@ void TOrlInstallForm::addPage(TWizardPage role) {
 
 void TOrlInstallForm::BuildFirstPageList() {
   dlgList_ = std::make_unique<TDlgList>();
+  // An unattended run makes a list of its own and shows none of these pages.
+  if (unattended()) return;
   addPage(TWizardPage::Welcome);
   const QString language = Config->GetInstallLanguage();
   if (!mediumFile(start_.programFolder, language + QStringLiteral("_licence.txt")).isEmpty())
@@ -1215,7 +1254,7 @@ bool TOrlInstallForm::eventFilter(QObject* watched, QEvent* event) {
   // While the SVG viewer's installer runs, the window waits; only its Abort button takes clicks.
   if (messageHook_ && event->type() == QEvent::MouseMove && dlgList_ != nullptr && dlgList_->Count() > 0 &&
       dlgList_->CurrentIndex != -1 && dlgList_->Current() != nullptr &&
-      dlgList_->Current() == Page(TWizardPage::Svg) && BreakBtn->isVisible()) {
+      dlgList_->Current() == pages_[std::size_t(TWizardPage::Svg)] && BreakBtn->isVisible()) {
     const bool overAbort = BreakBtn->rect().contains(BreakBtn->mapFromGlobal(QCursor::pos()));
     setCursor(overAbort ? Qt::ArrowCursor : Qt::WaitCursor);
   }

@@ -12,6 +12,7 @@
 
 #include "installer/base/inst_BaseForm.h"
 
+#include "installer/pages/inst_VqIntroSpDLG.h"
 #include "installer/steps/inst_CopySteps.h"
 #include "platform/ProcessLauncher.h"
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -156,6 +158,8 @@ class TOrlInstallForm : public TInstBaseForm {
 
   // ---- The wizard ----
   void CreateWizardPages();
+  // Makes the page of the role unless that was tried already.
+  TInstBaseForm* makePage(TWizardPage role);
   void BuildFirstPageList();
   void BuildSuccessPageList() override;
   void BuildFailurePageList(bool skipAfterCopy) override;
@@ -221,7 +225,9 @@ class TOrlInstallForm : public TInstBaseForm {
   // started. An unattended run passes the copy's code on as its own.
   int RunTempCopy() const;
   const QString& CaptionText() const { return captionText_; }
-  TInstBaseForm* Page(TWizardPage role) const { return pages_[std::size_t(role)]; }
+  // The page of the role, made when first asked for (an unattended run makes only the pages it
+  // drives); nullptr when the program has no such page or it cannot be made.
+  TInstBaseForm* Page(TWizardPage role);
   TDlgList* DlgList() const { return dlgList_.get(); }
   TInstCfgList* Parameters() const { return parameters_.get(); }
 
@@ -279,6 +285,11 @@ class TOrlInstallForm : public TInstBaseForm {
 
   TInstallerStart start_;
   std::array<TInstBaseForm*, kWizardPageCount> pages_{};
+  std::array<bool, kWizardPageCount> pageTried_{};
+  // Pages are made from the configuration: not before it is open.
+  bool pagesAllowed_ = false;
+  // The start screen's language choice, made without the screen when the run shows none.
+  std::optional<TStartLanguages> startLanguages_;
   std::unique_ptr<TOrlExtInstList> extInstallers_;
   std::unique_ptr<TInstCfgList> parameters_;
   std::unique_ptr<TInstCfgListScope> parametersScope_;

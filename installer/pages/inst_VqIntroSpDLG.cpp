@@ -39,6 +39,58 @@ void openWithDesktopHandler(const QUrl& url) {
 
 }  // namespace
 
+TStartLanguages TStartLanguages::Choose() {
+  TStartLanguages languages;
+  languages.Codes = GetAvailLang();
+  SetLanguage(GetInstSprache());
+  languages.StartLanguage = GetLanguage();
+  if (TVQLPluginManager* manager = GetPluginManager()) manager->RemoveUnknownLanguages(languages.Codes);
+  for (const QString& code : std::as_const(languages.Codes)) AddLanguageName(code, languages.Names);
+  languages.Selected = int(languages.Codes.indexOf(GetInstSprache().toUpper()));
+  if (languages.Selected < 0 && !languages.Names.isEmpty()) {
+    languages.Selected = 0;
+    QString code;
+    LanguageCodeFromName(languages.Names.first(), code);
+    SetInstallParam(QStringLiteral("INSTSPRACHE"), code, QStringLiteral("0"));
+  }
+  if (languages.Selected >= 0 && languages.Selected < languages.Names.size()) {
+    QString code;
+    LanguageCodeFromName(languages.Names.at(languages.Selected), code);
+    ApplyStartViewerLanguage(code);
+  }
+  return languages;
+}
+
+void TStartLanguages::Reload(const QString& code) {
+  Codes = GetAvailLang();
+  SetLanguage(GetInstSprache());
+  if (TVQLPluginManager* manager = GetPluginManager()) manager->RemoveUnknownLanguages(Codes);
+  Names.clear();
+  for (const QString& offered : std::as_const(Codes)) AddLanguageName(offered, Names);
+  Selected = int(Codes.indexOf(GetInstSprache().toUpper()));
+  if (Selected >= 0) return;
+  QString name;
+  LanguageNameFromCode(code, name);
+  QString startName;
+  LanguageNameFromCode(StartLanguage, startName);
+  ShowError(TranslateWide(QStringLiteral("!!Ungültiges Sprachkürzel")) + QLatin1Char(' ') + (name.isEmpty() ? code : name) +
+            QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Default")) + QLatin1Char(' ') + TranslateWide(startName));
+  Selected = int(Codes.indexOf(StartLanguage));
+  SetInstallParam(QStringLiteral("INSTSPRACHE"), StartLanguage, QStringLiteral("0"));
+  SetLanguage(StartLanguage);
+  ApplyStartViewerLanguage(StartLanguage);
+}
+
+void ApplyStartViewerLanguage(const QString& code) {
+  if (IsDraftdeskInstall() && GetCdSatzFlag() == QLatin1String("0"))
+    SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), code, QStringLiteral("0"));
+  if (GetSyncSprachenFlag() == QLatin1String("1")) {
+    const QStringList viewerLanguages = GetAvailLangViewer();
+    if (!viewerLanguages.isEmpty() && viewerLanguages.contains(code, Qt::CaseInsensitive))
+      SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), code, QStringLiteral("0"));
+  }
+}
+
 TFormStartDlg::TFormStartDlg(QObject* owner) : TInstBaseForm(owner) {
   setObjectName(QStringLiteral("FormStartDlg"));
   setWindowFlag(Qt::FramelessWindowHint);
@@ -102,25 +154,9 @@ TFormStartDlg::TFormStartDlg(QObject* owner) : TInstBaseForm(owner) {
 
   // Creation: the offered languages that have a library, the current one selected.
   setMarke();
-  languageCodes_ = GetAvailLang();
-  SetLanguage(GetInstSprache());
-  startLanguage_ = GetLanguage();
-  if (TVQLPluginManager* manager = GetPluginManager()) manager->RemoveUnknownLanguages(languageCodes_);
-  for (const QString& code : languageCodes_) AddLanguageName(code, languageNames_);
-  int selected = int(languageCodes_.indexOf(GetInstSprache().toUpper()));
-  if (selected < 0 && !languageNames_.isEmpty()) {
-    selected = 0;
-    QString code;
-    LanguageCodeFromName(languageNames_.first(), code);
-    SetInstallParam(QStringLiteral("INSTSPRACHE"), code, QStringLiteral("0"));
-  }
-  fillLanguageItems(selected);
+  languages_ = TStartLanguages::Choose();
+  fillLanguageItems(languages_.Selected);
   UpdateFlag();
-  if (selected >= 0 && selected < languageNames_.size()) {
-    QString code;
-    LanguageCodeFromName(languageNames_.at(selected), code);
-    ApplyViewerLanguage(code);
-  }
   if (GetCdSatzFlag() == QLatin1String("1")) {
     Btn_Install->move(Btn_Install->x(), Btn_Exit->y());
     ApplyCustomLayout();
@@ -153,7 +189,7 @@ bool TFormStartDlg::isDraftdesk() {
 void TFormStartDlg::fillLanguageItems(int selected) {
   const QSignalBlocker blocker(cb_language);
   cb_language->clear();
-  for (const QString& name : languageNames_) cb_language->addItem(TranslateWide(name));
+  for (const QString& name : std::as_const(languages_.Names)) cb_language->addItem(TranslateWide(name));
   if (selected >= 0 && selected < cb_language->count()) cb_language->setCurrentIndex(selected);
 }
 
@@ -189,20 +225,12 @@ void TFormStartDlg::UpdateFlag() {
   Flags->show();
 }
 
-void TFormStartDlg::ApplyViewerLanguage(const QString& code) {
-  if (IsDraftdeskInstall() && GetCdSatzFlag() == QLatin1String("0"))
-    SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), code, QStringLiteral("0"));
-  if (GetSyncSprachenFlag() == QLatin1String("1")) {
-    const QStringList viewerLanguages = GetAvailLangViewer();
-    if (!viewerLanguages.isEmpty() && viewerLanguages.contains(code, Qt::CaseInsensitive))
-      SetInstallParam(QStringLiteral("INSTVIEWERSPRACHE"), code, QStringLiteral("0"));
-  }
-}
+void TFormStartDlg::ApplyViewerLanguage(const QString& code) { ApplyStartViewerLanguage(code); }
 
 void TFormStartDlg::cb_languageChange() {
   const int index = cb_language->currentIndex();
   QString code;
-  if (index >= 0 && index < languageNames_.size()) LanguageCodeFromName(languageNames_.at(index), code);
+  if (index >= 0 && index < languages_.Names.size()) LanguageCodeFromName(languages_.Names.at(index), code);
   SetInstallParam(QStringLiteral("INSTSPRACHE"), code, QStringLiteral("0"));
   ApplyViewerLanguage(code);
   SetLanguage(GetInstSprache());
@@ -223,25 +251,8 @@ void TFormStartDlg::cb_languageChange() {
 }
 
 void TFormStartDlg::ReloadLanguages(const QString& code) {
-  languageCodes_ = GetAvailLang();
-  SetLanguage(GetInstSprache());
-  if (TVQLPluginManager* manager = GetPluginManager()) manager->RemoveUnknownLanguages(languageCodes_);
-  languageNames_.clear();
-  for (const QString& offered : languageCodes_) AddLanguageName(offered, languageNames_);
-  int index = int(languageCodes_.indexOf(GetInstSprache().toUpper()));
-  if (index < 0) {
-    QString name;
-    LanguageNameFromCode(code, name);
-    QString startName;
-    LanguageNameFromCode(startLanguage_, startName);
-    ShowError(TranslateWide(QStringLiteral("!!Ungültiges Sprachkürzel")) + QLatin1Char(' ') + (name.isEmpty() ? code : name) +
-              QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Default")) + QLatin1Char(' ') + TranslateWide(startName));
-    index = int(languageCodes_.indexOf(startLanguage_));
-    SetInstallParam(QStringLiteral("INSTSPRACHE"), startLanguage_, QStringLiteral("0"));
-    SetLanguage(startLanguage_);
-    ApplyViewerLanguage(startLanguage_);
-  }
-  fillLanguageItems(index);
+  languages_.Reload(code);
+  fillLanguageItems(languages_.Selected);
   UpdateFlag();
   // The window was made in the language before the switch.
   setMarke();

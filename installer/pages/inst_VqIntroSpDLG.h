@@ -22,6 +22,27 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+// The installer's languages as the start screen offers them: the configured languages that have a
+// library, their names, the one selected and the language the installer started in. Choosing them
+// sets the installer's language, the first offered language (INSTSPRACHE) where the configured one
+// has no library, and the viewer's language where it follows the installer's. The start screen
+// shows the choice; an unattended run, which shows no start screen, makes the same choice.
+struct TStartLanguages {
+  QStringList Codes;
+  QStringList Names;
+  QString StartLanguage;
+  // An index into Names, -1 when nothing is offered.
+  int Selected = -1;
+
+  static TStartLanguages Choose();
+  // The list afresh after the command line chose the code; a code that is not offered is told once
+  // and the language of the start comes back.
+  void Reload(const QString& code);
+};
+
+// The viewer's language where it follows the installer's, after the installer's became code.
+void ApplyStartViewerLanguage(const QString& code);
+
 // Window message: the start screen ends with "quit".
 inline constexpr int WM_INST_QUIT_START_SCREEN = 1131;  // WM_USER + 107
 
@@ -50,8 +71,8 @@ class TFormStartDlg : public TInstBaseForm {
   // by the desktop's own handler, as the desktop user; anything else is ignored. True when opened.
   bool OpenLink(const QString& href);
 
-  const QStringList& LanguageCodes() const { return languageCodes_; }
-  const QString& StartLanguage() const { return startLanguage_; }
+  const QStringList& LanguageCodes() const { return languages_.Codes; }
+  const QString& StartLanguage() const { return languages_.StartLanguage; }
 
   // Called after the user changed the language; the main window translates itself.
   std::function<void(TFormStartDlg*)> OnLanguageChanged;
@@ -81,7 +102,5 @@ class TFormStartDlg : public TInstBaseForm {
   void fitToBackground(const QPixmap& picture);
 
   TOrlMultiSprache customerText_;
-  QStringList languageCodes_;
-  QStringList languageNames_;
-  QString startLanguage_;
+  TStartLanguages languages_;
 };

@@ -246,6 +246,42 @@ TEST_F(FormCreate, TheModeNumberSetsTheInstallModeAndARefusedVolumeCheckInstalls
   }
 }
 
+TEST_F(FormCreate, AnUnattendedRunMakesOnlyThePagesItDrivesAndTheOthersWhenAskedFor) {
+  // No space: the run ends after the check, with the pages it made.
+  setEnv("KORVANE_TEST_FREE_BYTES", QStringLiteral("0"));
+  writeFile(QStringLiteral("medium/DATA/catalogue.dat"), "data");
+  // A CD set that runs from its temporary copy already: every page role has its page.
+  writeConfig("<INSTALL><INSTDIR>s" + (root() + QStringLiteral("/Catalogue")).toUtf8() +
+                  "</INSTDIR><StartCDSatz>bTrue</StartCDSatz></INSTALL>",
+              "CDSATZ=\"True\"");
+  QStringList all;
+  for (int role = 0; role < kWizardPageCount; ++role) {
+    withPages({TWizardPage(role)});
+    all << QStringLiteral("page %1").arg(role);
+  }
+  const auto made = [this] {
+    QStringList names;
+    for (const TestPage* each : window->findChildren<TestPage*>(Qt::FindDirectChildrenOnly)) names << each->objectName();
+    names.sort();
+    return names;
+  };
+  const auto named = [](std::initializer_list<TWizardPage> roles) {
+    QStringList names;
+    for (const TWizardPage role : roles) names << QStringLiteral("page %1").arg(int(role));
+    names.sort();
+    return names;
+  };
+  all.sort();
+  create({QStringLiteral("-NOSINGLESTART")});
+  EXPECT_EQ(made(), all);
+  create({QStringLiteral("0")});
+  EXPECT_EQ(window->ExitCode(), 1);
+  EXPECT_EQ(made(), named({TWizardPage::SelectDest, TWizardPage::CopyFile, TWizardPage::AfterCopy, TWizardPage::Extern,
+                           TWizardPage::CopyDb, TWizardPage::CdCopyFile}));
+  ASSERT_NE(page(TWizardPage::Welcome), nullptr);
+  EXPECT_EQ(page(TWizardPage::Welcome)->objectName(), QStringLiteral("page %1").arg(int(TWizardPage::Welcome)));
+}
+
 TEST_F(FormCreate, EveryIntegerArgumentRunsAnUnattendedInstallationInOrder) {
   writeConfig(kSimpleConfig);
   RecordingInstallForm form(TInstallerStart{medium, medium + QStringLiteral("/install"), QString(),

@@ -62,6 +62,18 @@ TEST_P(StartLanguageTest, OffersTheLanguagesWithALibrary) {
   EXPECT_EQ(value("INSTSPRACHE"), QLatin1String(c.stored));
 }
 
+TEST_P(StartLanguageTest, ARunWithoutTheScreenChoosesTheSame) {
+  const LanguageCase& c = GetParam();
+  openConfig("<INSTALL/>");
+  setParam("AVAILLANG", QLatin1String(c.availLang));
+  setParam("INSTSPRACHE", QLatin1String(c.language), QStringLiteral("0"));
+  setParam("CDSATZ", QString(), QStringLiteral("0"));
+  const TStartLanguages chosen = TStartLanguages::Choose();
+  EXPECT_EQ(chosen.Names.size(), c.items);
+  EXPECT_EQ(chosen.Selected, c.selected);
+  EXPECT_EQ(value("INSTSPRACHE"), QLatin1String(c.stored));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, StartLanguageTest,
                          ::testing::Values(LanguageCase{"NotOfferedTakesTheFirst", "DE|EN", "FR", 2, 0, "DE"},
                                            LanguageCase{"Offered", "DE|EN", "EN", 2, 1, "EN"},
