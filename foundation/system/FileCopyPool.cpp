@@ -11,11 +11,37 @@
 #include <chrono>
 #include <exception>
 
+namespace {
+
+// A copy's progress, counted on the pool's thread and read on the caller's, in the control's units.
+class SharedProgress : public IProgressControl {
+ public:
+  int Min() const override { return 0; }
+  void SetMin(int) override {}
+  int Max() const override { return max_; }
+  void SetMax(int value) override { max_ = value; }
+  int Position() const override { return position_; }
+  void SetPosition(int value) override { position_ = value; }
+  int Tag() const override { return 1; }
+  void SetVisible(bool) override {}
+  void Repaint() override {}
+
+ private:
+  std::atomic<int> max_{-1};  // -1 until the source is open
+  std::atomic<int> position_{0};
+};
+
+}  // namespace
+
 class FileCopyPool::Copy {
  public:
   Copy(const QString& source, std::shared_ptr<const platform::OpenFolder> folder, const QString& name,
-       const QString& targetName)
-      : source_(source), folder_(std::move(folder)), name_(QFile::encodeName(name)), targetName_(targetName) {}
+       const QString& targetName, bool watched)
+      : source_(source),
+        folder_(std::move(folder)),
+        name_(QFile::encodeName(name)),
+        targetName_(targetName),
+        watched_(watched) {}
 
   // On a thread of the pool: the copy into the temporary file, settled; or the error.
   void run() {
@@ -28,7 +54,8 @@ class FileCopyPool::Copy {
           source_, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
       platform::PendingFile to = platform::PendingFile::create(*folder_, name_);
       if (!to.isOpen()) throw EFCreateError(WideFormat(QString::fromUtf16(SFCreateError), {targetName_}));
-      fillPendingFile(from, to, nullptr);
+      if (watched_) progress_.SetMax(int(from.size() / kProgressUnit));
+      fillPendingFile(from, to, watched_ ? &progress_ : nullptr);
       pending_ = std::move(to);
     } catch (...) {
       error_ = std::current_exception();
@@ -45,6 +72,8 @@ class FileCopyPool::Copy {
   std::shared_ptr<const platform::OpenFolder> folder_;
   QByteArray name_;
   QString targetName_;
+  bool watched_;
+  SharedProgress progress_;
   platform::PendingFile pending_;
   std::exception_ptr error_;
 };
@@ -73,8 +102,8 @@ FileCopyPool::~FileCopyPool() {
 }
 
 FileCopyPool::Ticket FileCopyPool::Start(const QString& source, std::shared_ptr<const platform::OpenFolder> folder,
-                                         const QString& name, const QString& targetName) {
-  auto copy = std::make_shared<Copy>(source, std::move(folder), name, targetName);
+                                         const QString& name, const QString& targetName, bool watched) {
+  auto copy = std::make_shared<Copy>(source, std::move(folder), name, targetName, watched);
   bool wake = false;
   {
     const std::lock_guard<std::mutex> guard(lock_);
@@ -122,8 +151,27 @@ void FileCopyPool::waitFor(const Ticket& copy, const std::function<void()>& whil
   }
 }
 
-void FileCopyPool::Finish(const Ticket& copy, const std::function<void()>& whileWaiting) {
-  waitFor(copy, whileWaiting);
+void FileCopyPool::Finish(const Ticket& copy, const std::function<void()>& whileWaiting, IProgressControl* control) {
+  if (control == nullptr || !copy->watched_) {
+    waitFor(copy, whileWaiting);
+  } else {
+    int max = -1;
+    int position = 0;
+    const auto show = [&] {
+      if (max < 0 && (max = copy->progress_.Max()) >= 0) {
+        control->SetMax(max);
+        control->SetMin(0);
+        control->SetPosition(0);
+      }
+      if (max >= 0 && copy->progress_.Position() != position) control->SetPosition(position = copy->progress_.Position());
+    };
+    waitFor(copy, [&] {
+      show();
+      if (whileWaiting) whileWaiting();
+    });
+    show();
+    if (control->Tag() == 0) control->SetPosition(0);
+  }
   if (copy->error_) std::rethrow_exception(std::exchange(copy->error_, nullptr));
   if (!copy->pending_.commit()) throw EWriteError(QString::fromUtf16(SWriteError));
 }

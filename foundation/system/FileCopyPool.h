@@ -12,9 +12,12 @@
 // change and what it records, whatever order the threads finish in.
 //
 // No copy waits for its data to reach the disk: the rename over the target gives whole files, and
-// the disk catches up as the kernel writes back. Whoever needs the data on the disk syncs once,
-// after the whole copy.
+// the disk catches up as the kernel writes back (a large file's is started span by span while it
+// is copied, fillPendingFile). Whoever needs the data on the disk syncs once, after the whole copy.
+// Large files are copied on the pool too, several at once; the caller's control follows one while
+// the caller waits for it.
 
+#include "foundation/base/ProgressControl.h"
 #include "platform/FileLayer.h"
 
 #include <QString>
@@ -48,12 +51,17 @@ class FileCopyPool {
   // Starts copying the source into the entry name of the folder (held open by the caller, who has
   // cleared its dead copies away: OpenFolder::clearDeadCopies). targetName names the target in
   // messages.
+  // With watched the copy counts its progress for Finish's control (a large file, which takes
+  // long enough to be watched).
   Ticket Start(const QString& source, std::shared_ptr<const platform::OpenFolder> folder, const QString& name,
-               const QString& targetName);
+               const QString& targetName, bool watched = false);
   // Waits for the copy, calling whileWaiting every few milliseconds meanwhile, and renames it over
-  // its target. Raises what CopyFileIntoFolder raises: EFOpenError, EFCreateError, EReadError,
+  // its target. The control, when given for a watched copy, follows it on the caller's thread as
+  // CopyFileIntoFolder's control does: the maximum, the positions as the copy reaches them (all
+  // that are reached between two looks show as the last one), and 0 at the end unless its Tag is
+  // not 0. Raises what CopyFileIntoFolder raises: EFOpenError, EFCreateError, EReadError,
   // EWriteError.
-  void Finish(const Ticket& copy, const std::function<void()>& whileWaiting);
+  void Finish(const Ticket& copy, const std::function<void()>& whileWaiting, IProgressControl* control = nullptr);
   // Drops a copy not finished; its target stays as it was.
   void Drop(const Ticket& copy);
 

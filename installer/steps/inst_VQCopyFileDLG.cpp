@@ -435,6 +435,7 @@ void TCopyFileDLg::RunCopy() {
     enum class Kind { Refused, Kept, Same, Pooled, Here, Skipped } kind = Kind::Here;
     QString refusal;
     FileCopyPool::Ticket copy;
+    bool large = false;
     std::shared_ptr<const platform::OpenFolder> folder;
     QString name;
   };
@@ -450,9 +451,11 @@ void TCopyFileDLg::RunCopy() {
   qsizetype planned = 0;
 
   // What the next file of the list needs: refused, kept, already there, or copied (on the pool,
-  // or here when it is large enough for the file bar, a table whose indexes go first, or a target
-  // that an earlier file of the list still has to reach).
-  const auto plan = [&](qsizetype i) {
+  // or here for a table whose indexes go first, a target that an earlier file of the list still
+  // has to reach, or a large file that is the page's current one: nothing runs ahead of it, and
+  // the file bar follows it step by step). A large file ahead goes to the pool too, so that
+  // several large files are copied at once; the file bar follows it when the page gets there.
+  const auto plan = [&](qsizetype i, bool isCurrent) {
     Planned next;
     const QString& source = SourceFiles[i];
     const QString& target = TargetFiles.value(i);
@@ -472,11 +475,11 @@ void TCopyFileDLg::RunCopy() {
         next.kind = Planned::Kind::Same;
       } else if (code > kCompareTargetMissing) {
         next.kind = Planned::Kind::Skipped;
-      } else if (WideFileSize(source) >= kLargeFileSize) {
+      } else if ((next.large = WideFileSize(source) >= kLargeFileSize) && isCurrent) {
         next.kind = Planned::Kind::Here;
       } else {
         next.kind = Planned::Kind::Pooled;
-        next.copy = pool->Start(source, std::move(next.folder), next.name, target);
+        next.copy = pool->Start(source, std::move(next.folder), next.name, target, next.large);
       }
     }
     ++aheadTargets[target];
@@ -484,7 +487,7 @@ void TCopyFileDLg::RunCopy() {
   };
 
   for (qsizetype i = 0; i < SourceFiles.size(); ++i) {
-    while (planned < SourceFiles.size() && planned - i < window) plan(planned++);
+    for (; planned < SourceFiles.size() && planned - i < window; ++planned) plan(planned, planned == i);
     Planned current = std::move(ahead.front());
     ahead.pop_front();
     const QString& source = SourceFiles[i];
@@ -516,7 +519,7 @@ void TCopyFileDLg::RunCopy() {
       case Planned::Kind::Pooled:
         showCopyNames(source, target);
         try {
-          pool->Finish(current.copy, keepEvents);
+          pool->Finish(current.copy, keepEvents, current.large ? &fileBar : nullptr);
           files << target;
         } catch (const std::exception& e) {
           qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -237,7 +238,8 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
       relatives << QStringLiteral("LOGO/part%1/p%2.png").arg(folder).arg(n, 3, 10, QLatin1Char('0'));
       writeFile(QStringLiteral("medium/") + relatives.last(), QByteArray(100 + n * 37, char('a' + n % 26)));
     }
-  // Large enough for the file bar: copied by the page itself, amid the pool's files.
+  // Large enough for the file bar, amid the pool's files: copied ahead on the pool with four
+  // threads, by the page itself without them; the file bar follows it either way.
   writeFile(QStringLiteral("medium/LOGO/part2/large.bin"), QByteArray(1500000, 'L'));
   writeFile(QStringLiteral("medium/DATA/t.dbf"), "table");
   writeFile(QStringLiteral("medium/DATA/t1.ntx"), "new index");
@@ -258,6 +260,8 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
     page->CopyThreads = c.threads;
     QList<int> bar;
     QObject::connect(page->Bar2, &QProgressBar::valueChanged, page, [&bar](int value) { bar << value; });
+    QList<int> fileBar;
+    QObject::connect(page->Bar1, &QProgressBar::valueChanged, page, [&fileBar](int value) { fileBar << value; });
     page->StartCopy(0);
 
     QStringList files = logList("Files");
@@ -275,6 +279,10 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
     QList<int> counted;
     for (int n = 1; n <= page->SourceFiles.size(); ++n) counted << n;
     EXPECT_EQ(bar.mid(bar.indexOf(1)), counted);
+    // The file bar went up to the large file's size in kilobytes and back to 0 after it.
+    ASSERT_FALSE(fileBar.isEmpty());
+    EXPECT_EQ(*std::max_element(fileBar.cbegin(), fileBar.cend()), 1500);
+    EXPECT_EQ(fileBar.last(), 0);
     // No temporary file is left anywhere.
     QStringList hidden;
     for (QDirIterator it(instDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
