@@ -116,7 +116,12 @@ TEST_P(ExchangeOnH2Test, StreamedRangesDeliverEveryRowOnceInKeyOrder) {
       QStringList parts;
       for (const QString& field : kArtFields) parts << field + u'=' + row.FieldByName(field)->Value();
       read << parts.join(u';');
-      if (read.size() == 7000) h2->CloseAll(false);
+      if (read.size() == 7000) {
+        const int columns = reader.Query()->fieldCount();
+        h2->CloseAll(false);
+        // The rest of the block in memory still tells its columns.
+        EXPECT_EQ(reader.Query()->fieldCount(), columns);
+      }
       if (read.size() % 10000 == 0) {
         TOrlRecord looked;
         EXPECT_TRUE(dbs_.ReadRecord(looked, QStringLiteral("ART"), {"A_NR"}, {QStringLiteral("K00007")}));
