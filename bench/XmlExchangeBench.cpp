@@ -8,7 +8,9 @@
 // connection to a database of its own, filled the same way with the same table. The contenders
 // take turns within each round (each export into a folder of its own); the best round counts.
 // The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
-// program does) and value by value (as where the row block class is missing).
+// program does) and value by value (as where the row block class is missing); the export runs a
+// third time with each range query's result built whole before its first row is read (as before
+// the range queries streamed). Each time is given on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
