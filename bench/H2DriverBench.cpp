@@ -5,9 +5,12 @@
 // one full read of every column. Each insert is compared with plain JDBC doing the same commits:
 // the driver with its default "MaxTransactionRows" of 10,000, which commits every 10,000 rows,
 // against plain JDBC committing every 10,000 rows; with 0 against plain JDBC's single
-// transaction. Both run with rows crossing the Java bridge in blocks (as the program does) and value by
-// value (as where the row block class is missing). Run through bench/h2_driver_bench.sh, or
-// directly: h2_driver_bench <empty folder> [rows] [rounds].
+// transaction. The driver's last commit gives the write access back and so closes the database,
+// which writes what is left and compacts: plain JDBC closes its connection after its insert, and
+// that close counts in its figure too (its figures without the close are printed as well). Both
+// run with rows crossing the Java bridge in blocks (as the program does) and value by value (as
+// where the row block class is missing). Run through bench/h2_driver_bench.sh, or directly:
+// h2_driver_bench <empty folder> [rows] [rounds].
 //
 // The driver runs as the program runs it: h2Serialized mode, its lock files, the user tables of
 // QXLocal linked. The plain Java program is JdbcBench.java (its catalogue mode), compiled by the
@@ -56,16 +59,21 @@ struct Round {
   double script = 0;
   double runScript = 0;
   double insertInOne = 0;  // plain JDBC's insert in one transaction
+  // Plain JDBC's inserts without the close of the database.
+  double insertOpen = 0;
+  double insertInOneOpen = 0;
 };
 
 struct Best {
-  Round r{1e300, 1e300, 1e300, 1e300, 1e300};
+  Round r{1e300, 1e300, 1e300, 1e300, 1e300, 1e300, 1e300};
   void add(const Round& x) {
     r.insert = std::min(r.insert, x.insert);
     r.insertInOne = std::min(r.insertInOne, x.insertInOne);
     r.read = std::min(r.read, x.read);
     r.script = std::min(r.script, x.script);
     r.runScript = std::min(r.runScript, x.runScript);
+    r.insertOpen = std::min(r.insertOpen, x.insertOpen);
+    r.insertInOneOpen = std::min(r.insertInOneOpen, x.insertInOneOpen);
   }
 };
 
@@ -156,11 +164,11 @@ int main(int argc, char** argv) {
       perValue.add(driverRound(folder, rows, round, 10000, false));
       perValueOne.add(driverRound(folder, rows, round, 0, false));
       QList<double> figures;
-      if (!javaSide.round(round, 5, figures)) {
+      if (!javaSide.round(round, 7, figures)) {
         std::fprintf(stderr, "the plain Java program failed\n");
         return 1;
       }
-      java.add(Round{figures[0], figures[1], figures[2], figures[3], figures[4]});
+      java.add(Round{figures[0], figures[1], figures[2], figures[3], figures[4], figures[5], figures[6]});
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -175,6 +183,9 @@ int main(int argc, char** argv) {
   std::printf("  in one:     driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               oneTransaction.r.insert, perRow(oneTransaction.r.insert), java.r.insertInOne,
               perRow(java.r.insertInOne), oneTransaction.r.insert / java.r.insertInOne);
+  std::printf("  plain JDBC without closing the database: %9.1f ms (ratio %.2f), in one %9.1f ms (ratio %.2f)\n",
+              java.r.insertOpen, driver.r.insert / java.r.insertOpen, java.r.insertInOneOpen,
+              oneTransaction.r.insert / java.r.insertInOneOpen);
   std::printf("full read:    driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.read, perRow(driver.r.read), java.r.read, perRow(java.r.read), driver.r.read / java.r.read);
   std::printf("value by value (no row blocks):\n");

@@ -6,10 +6,11 @@
 // The first form does the bridge's work (single-row inserts and reads by key) and prints
 // "<connect ms> <insert ms> <read ms>" per round. The second does the driver benchmark's work on
 // a catalogue-like table of 7 columns -- bulk insert in JDBC batches of 1,000 rows, committed every
-// 10,000 rows as the driver's "MaxTransactionRows" does, one full read, H2's SCRIPT TO a file and
-// RUNSCRIPT of it into a new database, and the bulk insert once more into a new database in one
-// transaction -- and prints "<insert ms> <read ms> <script ms> <runscript ms> <insert in one ms>"
-// per round.
+// 10,000 rows as the driver's "MaxTransactionRows" does, and the database closed, one full read on
+// a new connection, H2's SCRIPT TO a file and RUNSCRIPT of it into a new database, and the bulk
+// insert once more into a new database in one transaction, closed too -- and prints "<insert ms>
+// <read ms> <script ms> <runscript ms> <insert in one ms> <insert ms without the close> <insert in
+// one ms without the close>" per round.
 import java.sql.Connection;
 import java.sql.DriverManager;
 import java.sql.PreparedStatement;
@@ -76,12 +77,13 @@ public final class JdbcBench {
   private static void catalogueRound(String folder, int rows, String round) throws Exception {
     final String base = "jdbc:h2:split:" + folder + "/java" + round;
     final String script = folder + "/java" + round + ".sql";
-    double insert;
+    // The driver gives its write access back with its last commit, closing the database's files,
+    // which writes what is left and compacts; an insert here ends the same way, so both sides'
+    // figures hold the time until the rows are in the closed files.
+    final double[] insert = insertAndClose(base + "/QXData" + OPTIONS, rows, TRANSACTION_ROWS);
     double read;
     double scriptTo;
     try (Connection connection = DriverManager.getConnection(base + "/QXData" + OPTIONS, "vq", "q7")) {
-      insert = insertRows(connection, rows, TRANSACTION_ROWS);
-
       long start = System.nanoTime();
       long length = 0;
       int count = 0;
@@ -108,11 +110,26 @@ public final class JdbcBench {
       statement.execute("RUNSCRIPT FROM '" + script + "'");
     }
     final double runScript = ms(start);
-    final double insertInOne;
-    try (Connection connection = DriverManager.getConnection(base + "c/QXData" + OPTIONS, "vq", "q7")) {
-      insertInOne = insertRows(connection, rows, 0);
+    final double[] insertInOne = insertAndClose(base + "c/QXData" + OPTIONS, rows, 0);
+    System.out.printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f%n", insert[0], read, scriptTo, runScript, insertInOne[0],
+                      insert[1], insertInOne[1]);
+  }
+
+  // insertRows on a new database, then the connection's close; returns the milliseconds of both
+  // together and of the insert alone.
+  private static double[] insertAndClose(String url, int rows, int transactionRows) throws Exception {
+    final Connection connection = DriverManager.getConnection(url, "vq", "q7");
+    double insert;
+    try {
+      insert = insertRows(connection, rows, transactionRows);
+    } catch (Exception e) {
+      connection.close();
+      throw e;
     }
-    System.out.printf("%.3f %.3f %.3f %.3f %.3f%n", insert, read, scriptTo, runScript, insertInOne);
+    final long start = System.nanoTime();
+    connection.close();
+    final double close = ms(start);
+    return new double[] {insert + close, insert};
   }
 
   // Creates the table and inserts the rows with the driver's statement in JDBC batches, committing

@@ -247,6 +247,10 @@ void TOrlDbsBase::WriteBlobFromStream(const QString& table, const QStringList& k
                                       QStringList* messages, const QString& prefix) {
   nat_->WriteBlobFromStream(table, keyNames, keyValues, fieldName, stream, messages, prefix);
 }
+void TOrlDbsBase::WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                             const std::vector<TBlobWrite>& blobs, const QString& prefix) {
+  nat_->WriteBlobs(table, keyNames, fieldName, blobs, prefix);
+}
 DbQuery* TOrlDbsBase::CreateAbfrageLike(const QString& table, const QStringList& keyNames,
                                         const QStringList& keyValues, qint32 rowLimit) {
   return nat_->CreateAbfrageLike(table, keyNames, keyValues, rowLimit);

@@ -134,6 +134,8 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   void WriteBlobFromStream(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                            const QString& fieldName, QIODevice& stream, QStringList* messages,
                            const QString& prefix) override;
+  void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                  const std::vector<TBlobWrite>& blobs, const QString& prefix) override;
   DbQuery* CreateAbfrageLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                              qint32 rowLimit) override;
   DbQuery* CreateAbfrageAll(const QString& table, const QStringList& orderNames, qint32 rowLimit) override;

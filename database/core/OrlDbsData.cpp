@@ -74,6 +74,8 @@ void TOrlDbsDataBase::Rollback() {}
 
 bool TOrlDbsDataBase::InTransaction() { return false; }
 
+void TOrlDbsDataBase::CommitWorkSoFar() {}
+
 bool TOrlDbsDataBase::CanCreateTables() { return true; }
 
 bool TOrlDbsDataBase::IsUnicodeTable(const QString&) { return true; }
@@ -337,6 +339,16 @@ bool TOrlDbsDataBase::ReadBlob(DbQuery*, const QString&, QIODevice&) { RaiseAbst
 void TOrlDbsDataBase::WriteBlob(const QString&, const QStringList&, const QStringList&, const QString&, QIODevice&,
                                 const QString&) {
   RaiseAbstract("WriteBlob");
+}
+
+void TOrlDbsDataBase::WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                                 const std::vector<TBlobWrite>& blobs, const QString& prefix) {
+  for (const TBlobWrite& blob : blobs) {
+    QBuffer content;
+    content.setData(blob.content);
+    content.open(QIODevice::ReadOnly);
+    WriteBlob(table, keyNames, blob.keyValues, fieldName, content, prefix);
+  }
 }
 
 bool TOrlDbsDataBase::ReplaceTable(const QString&, const QString&) { RaiseAbstract("ReplaceTable"); }

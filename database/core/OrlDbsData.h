@@ -70,6 +70,11 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   virtual void Commit();
   virtual void Rollback();
   virtual bool InTransaction();
+  // Makes the work of the running transaction so far lasting without ending the transaction or
+  // giving up the access it holds, for rows that nobody sees before the transaction ends (a copy
+  // that replaces a table later): a long transaction costs the engine more at its end than in
+  // parts. Nothing in the base, where the work stays in the one transaction.
+  virtual void CommitWorkSoFar();
   virtual bool CanCreateTables();
   // True: the lengths of the table's text columns count characters; false: bytes of the stored
   // form.
@@ -184,6 +189,9 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // key, in the table prefix + table.
   virtual void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                          const QString& fieldName, QIODevice& stream, const QString& prefix);
+  // WriteBlob for each value in turn, where the driver has no faster way.
+  virtual void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                          const std::vector<TBlobWrite>& blobs, const QString& prefix);
   // Drops the table and renames prefix + table (with its indexes) to the table's name.
   virtual bool ReplaceTable(const QString& table, const QString& prefix);
   // Drops the table prefix + table; a table that is not there is no error.

@@ -5,6 +5,7 @@
 
 #include "database/core/OrlDbsQuery.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -28,6 +29,12 @@ QString VQPersistStringTypeToString(TVQPersistStringType type);
 TVQPersistStringType StringToVQPersistStringType(const QString& text);
 
 // The column information of one table field as the server reports it.
+// One value of WriteBlobs: the key values of its row and its bytes (none: the column is emptied).
+struct TBlobWrite {
+  QStringList keyValues;
+  QByteArray content;
+};
+
 class TFieldInfo {
  public:
   quint8 DataType = 0;  // a TOrlDataType number

@@ -148,6 +148,10 @@ class IOrlDbsNat {
   virtual void WriteBlobFromStream(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                    const QString& fieldName, QIODevice& stream, QStringList* messages,
                                    const QString& prefix) = 0;
+  // The BLOB field of many rows, each as WriteBlobFromStream without messages would write it, in
+  // one go where the driver can.
+  virtual void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                          const std::vector<TBlobWrite>& blobs, const QString& prefix) = 0;
 
   // ---- Queries ----
   virtual DbQuery* CreateAbfrageLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues,

@@ -662,6 +662,22 @@ void TOrlDbsNat::WriteBlobFromStream(const QString& table, const QStringList& ke
   driver.WriteBlob(table, keyNames, values, fieldName, empty, prefix);
 }
 
+void TOrlDbsNat::WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                            const std::vector<TBlobWrite>& blobs, const QString& prefix) {
+  TOrlDbsDataBase& driver = *GetDriver();
+  const qint32 limit = driver.GetMaxBlobSize();
+  std::vector<TBlobWrite> fitted;
+  fitted.reserve(blobs.size());
+  for (const TBlobWrite& blob : blobs) {
+    TBlobWrite& value = fitted.emplace_back();
+    value.keyValues = blob.keyValues;
+    FitKeyValues(prefix + table, keyNames, value.keyValues, nullptr);
+    // Too large a value leaves the column empty, as WriteBlobFromStream does.
+    if (blob.content.size() <= limit) value.content = blob.content;
+  }
+  driver.WriteBlobs(table, keyNames, fieldName, fitted, prefix);
+}
+
 // ---- Queries ---------------------------------------------------------------------------------------
 
 void TOrlDbsNat::CheckKeyCounts(const QStringList& keyNames, const QStringList& keyValues, const QString& prefix) {

@@ -128,6 +128,8 @@ class TOrlDbsNat : public IOrlDbsNat {
   void WriteBlobFromStream(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                            const QString& fieldName, QIODevice& stream, QStringList* messages,
                            const QString& prefix) override;
+  void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                  const std::vector<TBlobWrite>& blobs, const QString& prefix) override;
 
   // Name and value counts that differ raise before anything reaches the driver; the values are
   // cut to their columns.

@@ -21,6 +21,8 @@ namespace {
 constexpr char kRecord[] = "Record";
 constexpr char kFile[] = "File";
 constexpr qint64 kProgressInterval = 300;
+// BLOB values wait for their rows to be inserted up to about this many bytes.
+constexpr qint64 kPendingBlobBytes = 16 << 20;
 // The copy a table is filled as before it replaces the table.
 constexpr char16_t kCopyPrefix[] = u"TMP_";
 
@@ -91,18 +93,11 @@ void ReportMessages(const TXmlMessageEvent& onMessage, const QStringList& messag
   for (const QString& message : messages) onMessage(message, 1);
 }
 
-// The file's content into the BLOB field of the row of prefix + table; a file that is missing,
-// empty or too large leaves the field empty.
-void WriteBlobFile(TOrlDbsBase& database, const QString& table, const QStringList& keyFields,
-                   const QStringList& keyValues, const QString& field, const QString& path, const QString& prefix) {
+// The content of a BLOB file; a missing file gives none, which leaves the field empty.
+QByteArray ReadBlobFile(const QString& path) {
   QFile file(path);
-  QBuffer nothing;
-  QIODevice* stream = &file;
-  if (!file.open(QIODevice::ReadOnly)) {
-    nothing.open(QIODevice::ReadOnly);
-    stream = &nothing;
-  }
-  database.WriteBlobFromStream(table, keyFields, keyValues, field, *stream, nullptr, prefix);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
 }
 
 // After a failure or a cancel: the copy goes; the error that led here is the one to report.
@@ -290,7 +285,8 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   // under the prefix that replaces the table only once it is complete: a driver may commit a
   // table change at once, which may not show a half-filled target. The copy is filled in one
   // transaction as well: a driver's commit in parts gives up its write access and opens the
-  // database anew for the next rows, which costs far more than the rows themselves.
+  // database anew for the next rows, which costs far more than the rows themselves. Its work is
+  // made lasting after each data file without ending it (CommitWorkSoFar).
   const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
   const bool asCopy = described != nullptr && !ImportsIntoExistingTable(database, table);
   const bool staged = !stagingPrefix.isEmpty();
@@ -311,6 +307,18 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
       const TXmlTableFileReader reader(dataFile);
       TInsertCacheXMLImport cache(database, table, onMessage);
       cache.Prefix = prefix;
+      // The BLOB values of the rows in the cache, per BLOB field: they go in once their rows are
+      // in, in one call per field.
+      std::vector<std::vector<TBlobWrite>> pendingBlobs(size_t(blobFields.size()));
+      qint64 pendingBytes = 0;
+      const auto writeBlobs = [&] {
+        for (qsizetype f = 0; f < blobFields.size(); ++f) {
+          std::vector<TBlobWrite>& blobs = pendingBlobs[size_t(f)];
+          if (!blobs.empty()) database.WriteBlobs(table, keyFields, blobFields.at(f), blobs, prefix);
+          blobs.clear();
+        }
+        pendingBytes = 0;
+      };
       ++fileNumber;
       reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
         ++rowsRead;
@@ -329,17 +337,20 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           FillLanguageDefaults(table, row);
         if (keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix)) return true;
         cache.Add(row);
-        for (const QString& blobField : blobFields) {
+        for (qsizetype f = 0; f < blobFields.size(); ++f) {
           QString relative;
-          attribute((blobField + QStringLiteral(".blob")).toUtf8().constData(), relative);
+          attribute((blobFields.at(f) + QStringLiteral(".blob")).toUtf8().constData(), relative);
           if (relative.isEmpty()) continue;
           const QString path = ResolveExchangePath(root, relative);
           useFile(path);
-          cache.Flush();
-          QStringList keyValues;
-          row.GetValues(keyFields, keyValues);
-          WriteBlobFile(database, table, keyFields, keyValues, blobField, path, prefix);
+          TBlobWrite& blob = pendingBlobs[size_t(f)].emplace_back();
+          row.GetValues(keyFields, blob.keyValues);
+          blob.content = ReadBlobFile(path);
+          pendingBytes += blob.content.size();
         }
+        // An empty cache was just flushed: the rows of every waiting value are in.
+        if (pendingBytes >= kPendingBlobBytes) cache.Flush();
+        if (cache.Records.Count() == 0) writeBlobs();
         return true;
       });
       if (cancel) {
@@ -347,6 +358,10 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
         break;
       }
       cache.Flush();
+      writeBlobs();
+      // Nobody sees a copy before it replaces the table, so its rows so far may last: the engine
+      // ends many short transactions faster than one long one.
+      if (asCopy) database.GetDriver()->CommitWorkSoFar();
       report(true);
     }
     if (asCopy && !cancel && !staged) {

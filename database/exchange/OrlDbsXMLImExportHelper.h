@@ -6,8 +6,9 @@
 // checkBlobFiles every BLOB file the records name; a path that leaves the folder is refused),
 // then, in one transaction, creates the table afresh as a copy under the prefix "TMP_" (a copy
 // left over from an import that was killed goes first), reads every record into a row, completes
-// the row and inserts the rows into the copy in batches of 50, writing BLOB values from their
-// files. Only once every row and BLOB is in does the copy replace the table. A failure or a cancel
+// the row and inserts the rows into the copy in batches of 50, each batch followed by the BLOB
+// values of its rows from their files in one call per BLOB field; the copy's work is made lasting
+// after each data file. Only once every row and BLOB is in does the copy replace the table. A failure or a cancel
 // rolls the transaction back and drops the copy: the target table is as it was before on every
 // driver, also on one that commits a table change at once or a large transaction in parts.
 // KEYVALUE keeps its table and its rows and gets the rows of new keys added within the

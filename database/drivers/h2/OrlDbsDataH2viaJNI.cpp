@@ -322,7 +322,11 @@ QString TOrlDbsDataBaseH2::GetUrlPrefix() const {
 }
 
 QString TOrlDbsDataBaseH2::GetUrlOptions(bool write) const {
-  if (serverMode_ || write) return {};
+  if (serverMode_) return {};
+  // The files are closed at the end of every writing transaction, so that other programs get
+  // them: the engine's compaction at closing would then cost a second and more after a large
+  // write, every time. The engine still compacts while the files are open.
+  if (write) return QStringLiteral(";MAX_COMPACT_TIME=0");
   return QStringLiteral(";ACCESS_MODE_DATA=r");
 }
 
@@ -361,6 +365,7 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
       dataReadOnly_ = localReadOnly_ = false;
       UseTrustStore(config, key);
       Open(true, true);
+      RecoverInterruptedReplacements();
     } else {
       dataFolder_ = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
       WideForceDirectories(dataFolder_);
@@ -380,6 +385,7 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
       try {
         CreateDatabaseIfNotExists();
         EnsureOpenWithRetry();
+        RecoverInterruptedReplacements();
       } catch (...) {
         pollObject_.reset();
         dataLock_.reset();
@@ -694,6 +700,10 @@ void TOrlDbsDataBaseH2::RestartTransaction() {
   connection_->SetAutoCommit(false);
 }
 
+void TOrlDbsDataBaseH2::CommitWorkSoFar() {
+  if (transactionLevel_ > 0 && connection_) connection_->Commit();
+}
+
 // ---- Linked user tables and polling -----------------------------------------------------------
 
 std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
@@ -915,16 +925,20 @@ void TOrlDbsDataBaseH2::BindKeyValues(const QString& table, TJDBCSimpleAbfrageOb
                                       const QStringList& keyNames) {
   const auto description = GetConfig()->GetDatabaseDescription();
   const QString base = prefix.isEmpty() ? copies_.value(table.toUpper(), table) : BaseName(table, prefix);
-  for (int i = 0; i < values.size(); ++i) {
-    const TOrlDataBaseField* field = description->FindField(base, keyNames.value(i));
-    if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
-    QString value = like ? EscapeLikePattern(values.at(i)) : EncodeValue(values.at(i));
-    if (!field->IsInteger()) {
-      if (field->DataType() == dtMemo) throw VQException(QStringLiteral("Memo für AddFeldWerteToDataSet nicht erlaubt"));
-      if (field->Length() > 0 && value.size() > field->Length()) value.truncate(field->Length());
-    }
-    query.Statement->SetString(firstIndex + i, value);
+  for (int i = 0; i < values.size(); ++i)
+    query.Statement->SetString(firstIndex + i, KeyBindText(*description, base, keyNames.value(i), values.at(i), like));
+}
+
+QString TOrlDbsDataBaseH2::KeyBindText(const TOrlDataBaseDescription& description, const QString& base,
+                                       const QString& keyName, const QString& value, bool like) {
+  const TOrlDataBaseField* field = description.FindField(base, keyName);
+  if (field == nullptr) throw VQException(QStringLiteral("Feld für AddFeldWerteToDataSet nicht definiert"));
+  QString text = like ? EscapeLikePattern(value) : EncodeValue(value);
+  if (!field->IsInteger()) {
+    if (field->DataType() == dtMemo) throw VQException(QStringLiteral("Memo für AddFeldWerteToDataSet nicht erlaubt"));
+    if (field->Length() > 0 && text.size() > field->Length()) text.truncate(field->Length());
   }
+  return text;
 }
 
 std::vector<bool> TOrlDbsDataBaseH2::IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
@@ -1419,6 +1433,47 @@ void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNa
   });
 }
 
+void TOrlDbsDataBaseH2::WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                                   const std::vector<TBlobWrite>& blobs, const QString& prefix) {
+  if (blobs.size() < 2 || !RowBlocksAvailable())
+    return TOrlDbsDataBaseSQL::WriteBlobs(table, keyNames, fieldName, blobs, prefix);
+  // The table is named without the prefix here, as for WriteBlob.
+  Writing(
+      table,
+      [&] {
+        const QString full = prefix + table;
+        const auto description = GetConfig()->GetDatabaseDescription();
+        bool created = false;
+        TJDBCSimpleAbfrageObj* query =
+            PrepareQuery(full,
+                         QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
+                             GetPhysicalFieldName(fieldName) + QStringLiteral(" = ?") +
+                             BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+                         created);
+        const int columns = 1 + int(keyNames.size());
+        try {
+          TRowBlockWriter block;
+          for (const TBlobWrite& blob : blobs) {
+            // No bytes: the column is emptied, as WriteBlob does.
+            if (blob.content.isEmpty())
+              block.AddNull();
+            else
+              block.AddBytes(blob.content);
+            for (int i = 0; i < keyNames.size(); ++i)
+              block.AddText(KeyBindText(*description, table, keyNames.at(i), blob.keyValues.value(i), false));
+            block.EndRow();
+            if (block.Size() >= kH2InsertBlockBytes) block.Execute(query->Statement->Statement(), columns);
+          }
+          block.Execute(query->Statement->Statement(), columns);
+        } catch (...) {
+          ReleaseQuery(query);
+          throw;
+        }
+        ReleaseQuery(query);
+      },
+      qint32(blobs.size()));
+}
+
 // ---- Tables, columns, indexes -----------------------------------------------------------------
 
 namespace {
@@ -1444,12 +1499,16 @@ QString columnType(const TOrlDataBaseField& field) {
 
 }  // namespace
 
-void TOrlDbsDataBaseH2::RunSchemaStatement(const QString& sql, bool userTable,
-                                           std::unique_ptr<TJDBCConnection>& local) {
-  if (!userTable) return GetConnection().ExecuteSQL(sql);
+TJDBCConnection& TOrlDbsDataBaseH2::SchemaConnection(bool userTable, std::unique_ptr<TJDBCConnection>& local) {
+  if (!userTable) return GetConnection();
   EnsureOpenWithRetry();
   if (!local) local = ConnectLocal(serverMode_ || localOpenForWrite_);
-  local->ExecuteSQL(sql);
+  return *local;
+}
+
+void TOrlDbsDataBaseH2::RunSchemaStatement(const QString& sql, bool userTable,
+                                           std::unique_ptr<TJDBCConnection>& local) {
+  SchemaConnection(userTable, local).ExecuteSQL(sql);
 }
 
 void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*, bool scriptOnly,
@@ -1529,6 +1588,58 @@ void TOrlDbsDataBaseH2::ChangingSchema(Body body) {
   Commit();
 }
 
+namespace {
+
+void readIndexInfo(TJDBCConnection& connection, const QString& table, const TOrlDbsDataBaseH2::TIndexRow& row) {
+  std::unique_ptr<TJDBCResultSet> result = connection.GetIndexInfo(table);
+  while (!result->IsEof()) {
+    row(result->GetStringByName(QStringLiteral("INDEX_NAME")), result->GetStringByName(QStringLiteral("COLUMN_NAME")));
+    result->Next();
+  }
+}
+
+// The names a table goes through while a copy replaces it (FinishReplacement).
+constexpr char16_t kReplacingPrefix[] = u"replacing_";
+constexpr char16_t kReplacedPrefix[] = u"replaced_";
+
+QString ReplacementName(const char16_t* start, const QString& table) {
+  return QString::fromUtf16(start) + table.toLower();
+}
+
+std::function<void(int)>& replaceStepHook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+
+void ReplaceStep(int step) {
+  if (replaceStepHook()) replaceStepHook()(step);
+}
+
+// Of the names (any case), those the connection's database has as tables, or with names empty,
+// the tables whose names are like the pattern; in lower case.
+QStringList PresentTables(TJDBCConnection& connection, const QStringList& names, const QString& like = QString()) {
+  QStringList markers;
+  for (qsizetype i = 0; i < names.size(); ++i) markers << QStringLiteral("?");
+  const std::unique_ptr<TJDBCPreparedStatement> statement = connection.PrepareStatement(
+      QStringLiteral("select table_name from information_schema.tables where table_schema = 'PUBLIC' and ") +
+      (names.isEmpty() ? QStringLiteral("table_name like ?")
+                       : QStringLiteral("table_name in (") + markers.join(u',') + u')'));
+  if (names.isEmpty()) statement->SetString(0, like);
+  for (qsizetype i = 0; i < names.size(); ++i) statement->SetString(int(i), names.at(i).toUpper());
+  QStringList present;
+  const std::unique_ptr<TJDBCResultSet> result = statement->ExecuteQuery();
+  while (!result->IsEof()) {
+    present << result->GetString(0).toLower();
+    result->Next();
+  }
+  statement->Close();
+  return present;
+}
+
+}  // namespace
+
+void SetH2ReplaceStepHook(std::function<void(int step)> hook) { replaceStepHook() = std::move(hook); }
+
 bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix) {
   const QString target = table.toLower();
   const QString source = (prefix + table).toLower();
@@ -1537,12 +1648,7 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
   // Once renamed, the copy is no table to link any more: kept in the list, every later linking
   // would try it and fail.
   extraLinkedTables_.removeIf([&source](const QString& linked) { return linked.toLower() == source; });
-  // The engine commits every schema statement on its own: the old table goes aside, not away, and
-  // is dropped only once the copy holds the name, so that a failed rename never leaves the rows in
-  // the copy alone.
-  const QString aside = QStringLiteral("replaced_") + target;
   ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
-    const auto run = [&](const QString& sql) { RunSchemaStatement(sql, userTable, local); };
     if (userTable) {
       try {
         // Only the links on the main connection: the tables they name are renamed below.
@@ -1551,31 +1657,112 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
       } catch (...) {
       }
     }
-    run(QStringLiteral("drop table if exists ") + aside);
-    run(QStringLiteral("alter table if exists ") + target + QStringLiteral(" rename to ") + aside);
-    try {
-      run(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") + target);
-    } catch (...) {
-      try {
-        run(QStringLiteral("alter table if exists ") + aside + QStringLiteral(" rename to ") + target);
-      } catch (...) {
-      }
-      throw;
-    }
-    run(QStringLiteral("drop table if exists ") + aside);
-    if (userTable) RememberLocalTable(target);
-    QStringList indexes;
-    GetIndexNames(table.toUpper(), indexes);
-    const QString lowerPrefix = prefix.toLower();
-    for (const QString& index : indexes) {
-      const QString lower = index.toLower();
-      if (lower.size() > lowerPrefix.size() && lower.startsWith(lowerPrefix))
-        RunSchemaStatement(QStringLiteral("alter index ") + lower + QStringLiteral(" rename to ") +
-                               lower.mid(lowerPrefix.size()),
-                           userTable, local);
-    }
+    // A replacement of the table that stopped half-way goes first, so that its names are free.
+    FinishReplacement(table, userTable, local, QString());
+    // Without a copy this fails with nothing changed.
+    ReplaceStep(1);
+    RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") +
+                           ReplacementName(kReplacingPrefix, table),
+                       userTable, local);
+    FinishReplacement(table, userTable, local, prefix);
   });
   return true;
+}
+
+// The engine commits every schema statement on its own, so a replacement is a row of steps, each
+// committed, that a stop (a killed process, a failed statement) may cut anywhere. Every state
+// between the first and the last step has a table named "replacing_<t>" (the complete copy), and
+// this routine takes any of them to the end: the copy under the table's name with the table's
+// index names, nothing left aside. The steps:
+//   1. the copy is renamed to replacing_<t> (ReplaceTable)
+//   2. the table is renamed to replaced_<t>
+//   3. replaced_<t> is dropped, and its index names with it
+//   4. the copy's indexes take the table's index names
+//   5. replacing_<t> is renamed to <t>
+// A replaced_<t> without replacing_<t> is what the earlier two-rename replacement left: the old
+// table comes back under its name, or goes when the new one holds it.
+void TOrlDbsDataBaseH2::FinishReplacement(const QString& table, bool userTable,
+                                          std::unique_ptr<TJDBCConnection>& local, const QString& prefix) {
+  const QString target = table.toLower();
+  const QString replacing = ReplacementName(kReplacingPrefix, table);
+  const QString replaced = ReplacementName(kReplacedPrefix, table);
+  const QStringList present = PresentTables(SchemaConnection(userTable, local), {target, replacing, replaced});
+  const auto run = [&](int step, const QString& sql) {
+    ReplaceStep(step);
+    RunSchemaStatement(sql, userTable, local);
+  };
+  if (!present.contains(replacing)) {
+    if (!present.contains(replaced)) return;
+    if (present.contains(target))
+      run(3, QStringLiteral("drop table ") + replaced);
+    else
+      run(5, QStringLiteral("alter table ") + replaced + QStringLiteral(" rename to ") + target);
+    if (userTable) RememberLocalTable(target);
+    return;
+  }
+  if (present.contains(target)) {
+    if (present.contains(replaced)) run(2, QStringLiteral("drop table ") + replaced);
+    run(2, QStringLiteral("alter table ") + target + QStringLiteral(" rename to ") + replaced);
+  }
+  run(3, QStringLiteral("drop table if exists ") + replaced);
+  // The copy's indexes were made under the copy's name: the prefix in front of the table's index
+  // name goes. Without the prefix (a replacement finished later) the described indexes tell
+  // which names end in one of the table's index names.
+  QStringList wanted;
+  if (HasConfig()) {
+    if (const TOrlDataBaseTable* described = GetConfig()->GetDatabaseDescription()->FindTable(table)) {
+      for (int i = 0; i < described->AllIndexCount(); ++i)
+        if (!TOrlDataBaseIndex::IsPrimaryIndex(described->GetAnyIndex(i), *described))
+          wanted << GetPhysicalTableName(table).toUpper() + QString::number(i);
+    }
+  }
+  const QString prefixed = (prefix + table).toUpper();
+  QStringList indexes;
+  readIndexInfo(SchemaConnection(userTable, local), replacing.toUpper(), [&indexes](const QString& index, const QString&) {
+    if (!indexes.contains(index)) indexes << index;
+  });
+  for (const QString& index : indexes) {
+    QString name;
+    const QString upper = index.toUpper();
+    if (!prefix.isEmpty() && upper.size() > prefix.size() && upper.startsWith(prefixed))
+      name = upper.mid(prefix.size());
+    for (const QString& candidate : wanted)
+      if (name.isEmpty() && upper.size() > candidate.size() && upper.endsWith(candidate)) name = candidate;
+    if (!name.isEmpty())
+      run(4, QStringLiteral("alter index ") + index.toLower() + QStringLiteral(" rename to ") + name.toLower());
+  }
+  run(5, QStringLiteral("alter table ") + replacing + QStringLiteral(" rename to ") + target);
+  // QXLocal's tables were listed before the table had its name again: the next linking must know it.
+  if (userTable) RememberLocalTable(target);
+}
+
+void TOrlDbsDataBaseH2::RecoverInterruptedReplacements() {
+  if (!HasConfig() || !connection_) return;
+  const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+  // QXLocal's names were listed when its tables were linked; QXData's are asked for.
+  QStringList names = localTableNamesCache_;
+  names += PresentTables(*connection_, {}, QStringLiteral("REPLAC%"));
+  QStringList pending;
+  for (const QString& name : names) {
+    const QString upper = name.toUpper();
+    for (const char16_t* start : {kReplacingPrefix, kReplacedPrefix}) {
+      const QString head = QString::fromUtf16(start).toUpper();
+      if (!upper.startsWith(head)) continue;
+      const TOrlDataBaseTable* described = description->FindTable(upper.mid(head.size()));
+      if (described == nullptr || pending.contains(described->Name)) continue;
+      const bool userTable = IsUserTable(described->Name);
+      if (!serverMode_ && (userTable ? localReadOnly_ : dataReadOnly_)) continue;
+      pending << described->Name;
+    }
+  }
+  if (pending.isEmpty()) return;
+  try {
+    ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
+      for (const QString& table : pending) FinishReplacement(table, IsUserTable(table), local, QString());
+    });
+  } catch (const std::exception&) {
+    // Whatever is left is finished by the next replacement of the table or the next start.
+  }
 }
 
 void TOrlDbsDataBaseH2::DropTable(const QString& table, const QString& prefix) {
@@ -1669,17 +1856,6 @@ bool TOrlDbsDataBaseH2::TableExists(const QString& table) {
   }
 }
 
-namespace {
-
-void readIndexInfo(TJDBCConnection& connection, const QString& table, const TOrlDbsDataBaseH2::TIndexRow& row) {
-  std::unique_ptr<TJDBCResultSet> result = connection.GetIndexInfo(table);
-  while (!result->IsEof()) {
-    row(result->GetStringByName(QStringLiteral("INDEX_NAME")), result->GetStringByName(QStringLiteral("COLUMN_NAME")));
-    result->Next();
-  }
-}
-
-}  // namespace
 
 void TOrlDbsDataBaseH2::readTableIndexInfo(const QString& table, const TIndexRow& row) {
   if (IsUserTable(table)) {

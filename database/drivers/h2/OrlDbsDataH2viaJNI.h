@@ -100,6 +100,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;
+  // Commits the connection's work; the transaction level and the write access stay.
+  void CommitWorkSoFar() override;
   bool InTransaction() override;
   void RestartTransaction() override;
   bool CanCreateTables() override;
@@ -155,6 +157,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   bool ReadBlob(DbQuery* query, const QString& fieldName, QIODevice& stream) override;
   void WriteBlob(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                  const QString& fieldName, QIODevice& stream, const QString& prefix) override;
+  // Two values and more go to the engine as batches of row blocks.
+  void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
+                  const std::vector<TBlobWrite>& blobs, const QString& prefix) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
   // A prefixed copy of a user table loses its link on the catalogue connection too.
   void DropTable(const QString& table, const QString& prefix) override;
@@ -251,6 +256,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   QString BaseName(const QString& table, const QString& prefix) const;
   void BindKeyValues(const QString& table, TJDBCSimpleAbfrageObj& query, const QString& prefix, int firstIndex,
                      bool like, const QStringList& values, const QStringList& keyNames);
+  // A key value as BindKeyValues binds it, for the described table base.
+  QString KeyBindText(const TOrlDataBaseDescription& description, const QString& base, const QString& keyName,
+                      const QString& value, bool like);
   // Per field of the record: whether it goes to an integer column of the described table.
   std::vector<bool> IntegerFields(const TOrlDataBaseDescription& description, const QString& table,
                                   const TOrlRecord& record) const;
@@ -264,6 +272,15 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // Runs a schema statement on the catalogue connection, or for a user table on a connection of
   // its own to QXLocal (kept in `local` until the caller's operation ends).
   void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // The connection RunSchemaStatement runs on.
+  TJDBCConnection& SchemaConnection(bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // Takes a replacement of the table by a copy (ReplaceTable) that stopped half-way to its end;
+  // the prefix, when known, is the copy's. Nothing to do when none is under way.
+  void FinishReplacement(const QString& table, bool userTable, std::unique_ptr<TJDBCConnection>& local,
+                         const QString& prefix);
+  // At connecting: finishes the replacements a killed process left half-way, where the database
+  // may be written.
+  void RecoverInterruptedReplacements();
   // Runs body(local) with write access to everything inside its own transaction level, where
   // body runs its statements by RunSchemaStatement; a failure rolls the level back.
   template <class Body>
@@ -349,6 +366,10 @@ class TH2SerializedPollObject {
   std::unique_ptr<QTimer> timer_;
   quint32 lastActivity_ = 0;
 };
+
+// For tests: called with the step number (1-5, see FinishReplacement) before each step of a table
+// replacement; an exception from it stops the replacement there, as a killed process would.
+void SetH2ReplaceStepHook(std::function<void(int step)> hook);
 
 // The engine's jar is there, the runtime is Java 11 or later.
 bool IsH2DriverAvailable();

@@ -272,6 +272,32 @@ TEST_P(DbsDriverContract, KeepsBlobsAsTheyWereWrittenAndANullOneIsAbsent) {
   EXPECT_EQ(readBlob(), QByteArray("<absent>"));
 }
 
+// Many rows' BLOBs in one call: each row gets its own bytes, no bytes empty a BLOB that was there.
+TEST_P(DbsDriverContract, WritesTheBlobsOfManyRowsInOneCall) {
+  const QByteArray picture("\x89PNG\0\x01\xFF data", 13);
+  std::vector<TBlobWrite> blobs;
+  for (const char* key1 : {"A", "B", "C"}) {
+    insert(QString::fromLatin1(key1), QStringLiteral("1"), QStringLiteral("x"), QString());
+    blobs.push_back({{QString::fromLatin1(key1), QStringLiteral("1"), QStringLiteral("x")}, QByteArray()});
+  }
+  blobs[0].content = picture;
+  blobs[1].content = "before";
+  dbs_.WriteBlobs(kTable, kKeys, QStringLiteral("P_PIC"), {blobs[1]}, QString());
+  blobs[1].content.clear();
+  blobs[2].content = QByteArray(70000, 'z');
+  dbs_.WriteBlobs(kTable, kKeys, QStringLiteral("P_PIC"), blobs, QString());
+  for (const TBlobWrite& blob : blobs) {
+    SCOPED_TRACE(blob.keyValues.first().toStdString());
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    const bool present = dbs_.ReadBlobToStream(kTable, kKeys, blob.keyValues, QStringLiteral("P_PIC"), stream, 0);
+    EXPECT_EQ(present, !blob.content.isEmpty());
+    if (present) {
+      EXPECT_EQ(stream.data(), blob.content);
+    }
+  }
+}
+
 // Rows marked deleted are left out of a read and do not count against its row limit.
 TEST_P(DbsDriverContract, ARowLimitOfAPatternReadCountsOnlyTheRowsReturned) {
   insert(QStringLiteral("R1"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("eins"));

@@ -447,6 +447,77 @@ TEST_F(H2TablesTest, AReplacementWhoseRenameFailsKeepsTheOldTable) {
   EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_ART")));
 }
 
+// The engine commits each step of a replacement on its own; a process killed between two steps
+// left the table missing and its rows under other names. Stopped before any step after the first,
+// the next connect finds the new rows under the table's name and its index names, and nothing
+// aside, for a catalogue table as for a user table.
+TEST_F(H2TablesTest, AReplacementStoppedBetweenItsStepsIsFinishedByTheNextConnect) {
+  const QByteArray tables =
+      "<TABLES><ART><Felder><ARTNR><Size>i20</Size></ARTNR><MENGE><Typ>i4</Typ></MENGE></Felder>"
+      "<UserIndexe><Key><Fields>lsARTNR</Fields><Unique>bTrue</Unique></Key>"
+      "<ByAmount><Fields>lsMENGE</Fields></ByAmount></UserIndexe></ART></TABLES>";
+  connectAndCreate(tables);
+  struct Stopped {};
+  int number = 0;
+  for (const char* table : {"ART", "NOTIZ"}) {
+    const QString name = QString::fromLatin1(table);
+    const TOrlDataBaseTable& described = *config_.GetDatabaseDescription()->FindTable(name);
+    for (int stop = 2; stop <= 5; ++stop) {
+      SCOPED_TRACE(std::string(table) + " stopped before step " + std::to_string(stop));
+      driver_.DoCreateTableEx(described, nullptr, false, nullptr, QStringLiteral("TMP_"), 0);
+      const QString copy = QStringLiteral("TMP_") + name;
+      ++number;
+      if (name == u"ART") {
+        TOrlRecord record;
+        record.SetValue(QStringLiteral("ARTNR"), QString::number(number));
+        record.SetValue(QStringLiteral("MENGE"), QStringLiteral("1"));
+        driver_.InsertRecord(copy, record, QStringLiteral("TMP_"));
+      } else {
+        TOrlRecord record;
+        record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+        record.SetValue(QStringLiteral("N_LFDNR"), QString::number(number));
+        driver_.InsertRecord(copy, record, QStringLiteral("TMP_"));
+      }
+      SetH2ReplaceStepHook([stop](int step) {
+        if (step >= stop) throw Stopped{};
+      });
+      EXPECT_THROW(driver_.ReplaceTable(name, QStringLiteral("TMP_")), Stopped);
+      SetH2ReplaceStepHook({});
+      QString user;
+      QString password;
+      driver_.SetConnected(false, user, password, false, true, false);
+
+      TOrlDbsDataBaseH2 next;
+      next.SetConfig(&config_);
+      next.SetTypeName(QStringLiteral("H2Database"));
+      next.SetConnected(true, user, password, false, true, false);
+      EXPECT_TRUE(next.TableExists(name));
+      for (const char* aside : {"TMP_", "REPLACING_", "REPLACED_"})
+        EXPECT_FALSE(next.TableExists(QString::fromLatin1(aside) + name)) << aside;
+      DbQuery* query = next.CreateAbfrageAll(name, {}, 0);
+      QStringList keys;
+      for (; !next.QueryEof(query); next.QueryNext(query)) {
+        TOrlRecord record;
+        next.QueryReadRecord(query, record);
+        keys << record.FieldByName(name == u"ART" ? QStringLiteral("ARTNR") : QStringLiteral("N_LFDNR"))->Value();
+      }
+      next.FreeQuery(query);
+      EXPECT_EQ(keys, QStringList{QString::number(number)});
+      QStringList indexes;
+      next.GetIndexNames(name, indexes);
+      if (name == u"ART") {
+        EXPECT_TRUE(indexes.contains(QStringLiteral("ART1"), Qt::CaseInsensitive)) << indexes.join(u',').toStdString();
+      }
+      for (const QString& index : indexes)
+        EXPECT_FALSE(index.startsWith(QStringLiteral("TMP_"), Qt::CaseInsensitive) ||
+                     index.startsWith(QStringLiteral("REPLAC"), Qt::CaseInsensitive))
+            << index.toStdString();
+      next.SetConnected(false, user, password, false, true, false);
+      driver_.SetConnected(true, user, password, false, true, false);
+    }
+  }
+}
+
 // A user table's copy lies in QXLocal; dropping it leaves the table alone.
 TEST_F(H2TablesTest, DroppingAUserTablesCopyLeavesTheTable) {
   connectAndCreate();
