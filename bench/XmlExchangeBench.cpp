@@ -8,7 +8,9 @@
 // connection to a database of its own, filled the same way with the same table. The contenders
 // take turns within each round (each export into a folder of its own); the best round counts.
 // The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
-// program does) and value by value (as where the row block class is missing).
+// program does) and value by value (as where the row block class is missing); the export runs a
+// third time with each range query's result built whole before its first row is read (as before
+// the range queries streamed). Each time is given on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -27,6 +29,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,26 +70,44 @@ QString FillBlobSql(int rows) {
       .arg(rows);
 }
 
-double Seconds(const std::function<void()>& body) {
-  QElapsedTimer timer;
-  timer.start();
-  body();
-  return double(timer.nsecsElapsed()) / 1e9;
+// The processor time of the whole process (every thread, the VM's too): on a busy machine it
+// varies far less than the time on the clock.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The best time of each contender over the rounds, in the order they first ran.
+struct Timing {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+
+Timing Seconds(const std::function<void()>& body) {
+  QElapsedTimer timer;
+  const double cpu = ProcessCpuSeconds();
+  timer.start();
+  body();
+  return {double(timer.nsecsElapsed()) / 1e9, ProcessCpuSeconds() - cpu};
+}
+
+// The best time of each contender over the rounds, in the order they first ran; on the clock and
+// in processor time, each the best of its own.
 struct BestTimes {
   std::vector<std::string> order;
-  std::map<std::string, std::pair<int, double>> best;
-  void add(const std::string& what, int rows, double seconds) {
-    auto [it, added] = best.try_emplace(what, rows, seconds);
+  std::map<std::string, std::pair<int, Timing>> best;
+  void add(const std::string& what, int rows, Timing timing) {
+    auto [it, added] = best.try_emplace(what, rows, timing);
     if (added) order.push_back(what);
-    it->second.second = std::min(it->second.second, seconds);
+    it->second.second.seconds = std::min(it->second.second.seconds, timing.seconds);
+    it->second.second.cpuSeconds = std::min(it->second.second.cpuSeconds, timing.cpuSeconds);
   }
   void print() const {
     for (const std::string& what : order) {
-      const auto& [rows, seconds] = best.at(what);
-      std::printf("%-48s %8d rows %9.3f s %10.0f rows/s\n", what.c_str(), rows, seconds, rows / seconds);
+      const auto& [rows, timing] = best.at(what);
+      std::printf("%-48s %8d rows %9.3f s %10.0f rows/s   cpu %8.3f s %10.0f rows/s\n", what.c_str(), rows,
+                  timing.seconds, rows / timing.seconds, timing.cpuSeconds, rows / timing.cpuSeconds);
     }
   }
 };
@@ -143,6 +165,13 @@ int main(int argc, char** argv) {
     const auto exportTable = [&](const char* table, const QString& exchange) {
       ExportTableToXML(database, QString::fromLatin1(table), exchange, {}, nullptr, nullptr, false, false, true, {});
     };
+    // As the export before it streamed its range queries: each block's result built whole first.
+    const auto exportInRanges = [&](const char* table, const QString& exchange) {
+      TExportTableToXMLClass exporter(database, exchange);
+      exporter.BlobFolders = true;
+      exporter.StreamRanges = false;
+      exporter.ExportTable(QString::fromLatin1(table), nullptr);
+    };
     const auto importTable = [&](const char* table, const QString& exchange) {
       ImportTableFromXMLUnchecked(database, QString::fromLatin1(table), QString(), exchange, false, {}, {}, 0, nullptr,
                                   {});
@@ -174,6 +203,7 @@ int main(int argc, char** argv) {
       exportTable("BLOBT", importFolder);
     }
     for (int round = 1; round <= rounds; ++round) {
+      const int firstExchange = exchangeNumber + 1;
       for (const bool blocks : {true, false}) {
         SetRowBlocksEnabled(blocks);
         const std::string side = blocks ? "XML " : "XML, value by value, ";
@@ -185,6 +215,10 @@ int main(int argc, char** argv) {
         best.add(side + "import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT", importFolder); }));
       }
       SetRowBlocksEnabled(true);
+      {
+        const QString exchange = newExchange();
+        best.add("XML export, ranges built whole, 7 columns", rows, Seconds([&] { exportInRanges("BENCH", exchange); }));
+      }
       best.add("H2 SCRIPT TO, 7 columns", rows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));
       best.add("H2 SCRIPT TO, BLOB per row", blobRows,
@@ -198,7 +232,7 @@ int main(int argc, char** argv) {
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(blobScript)); }));
       }
       // The exports of the round are not needed again.
-      for (int n = exchangeNumber - 1; n <= exchangeNumber; ++n)
+      for (int n = firstExchange; n <= exchangeNumber; ++n)
         QDir(folder + QStringLiteral("/exchange%1").arg(n)).removeRecursively();
     }
     std::printf("best of %d rounds, the contenders taking turns\n", rounds);

@@ -267,6 +267,11 @@ DbQuery* TOrlDbsBase::CreateAbfrage(const QString& table, const QStringList& key
                                     const QStringList& orderNames) {
   return nat_->CreateAbfrage(table, keyNames, keyValues, orderNames);
 }
+DbQuery* TOrlDbsBase::CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames,
+                                               const QStringList& lowerValues, const QStringList& upperValues,
+                                               const QStringList& orderNames, qint32 rowLimit) {
+  return nat_->CreateAbfrageRangeStream(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
+}
 DbQuery* TOrlDbsBase::CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) {
   return nat_->CreateAbfrageSql(select, rowFilter);
 }

@@ -144,6 +144,9 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
                               qint32 rowLimit) override;
   DbQuery* CreateAbfrage(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                          const QStringList& orderNames) override;
+  DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
+                                    const QStringList& upperValues, const QStringList& orderNames,
+                                    qint32 rowLimit) override;
   DbQuery* CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) override;
   DbQuery* CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
                                   const QStringList& paramValues) override;

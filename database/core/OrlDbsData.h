@@ -161,6 +161,12 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   virtual DbQuery* CreateAbfrageRange(const QString& table, const QStringList& keyNames,
                                       const QStringList& lowerValues, const QStringList& upperValues,
                                       const QStringList& orderNames, qint32 rowLimit);
+  // The same rows streamed (IOrlDbsNat::CreateAbfrageRangeStream); here the range query as it is.
+  virtual DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames,
+                                            const QStringList& lowerValues, const QStringList& upperValues,
+                                            const QStringList& orderNames, qint32 rowLimit) {
+    return CreateAbfrageRange(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
+  }
   virtual bool QueryFieldExists(DbQuery* query, const QString& fieldName);
   virtual qint32 QueryFieldCount(DbQuery* query);
   virtual qint32 QueryRecordCount(DbQuery* query);

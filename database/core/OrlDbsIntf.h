@@ -162,6 +162,16 @@ class IOrlDbsNat {
                                       const QStringList& orderNames, qint32 rowLimit) = 0;
   virtual DbQuery* CreateAbfrage(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                  const QStringList& orderNames) = 0;
+  // The rows of CreateAbfrageRange, streamed where the driver can: the server hands them out as
+  // they are read instead of building the whole result before the first. Such a query only moves
+  // forward and reads every column with its row (BLOBs too); it suits a reader that reads each
+  // row once, in order, and changes nothing meanwhile. Drivers that cannot stream run the range
+  // query as it is.
+  virtual DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames,
+                                            const QStringList& lowerValues, const QStringList& upperValues,
+                                            const QStringList& orderNames, qint32 rowLimit) {
+    return CreateAbfrageRange(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
+  }
   virtual DbQuery* CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) = 0;
   virtual DbQuery* CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
                                           const QStringList& paramValues) = 0;

@@ -711,6 +711,12 @@ DbQuery* TOrlDbsNat::CreateAbfrageRange(const QString& table, const QStringList&
   return GetDriver()->CreateAbfrageRange(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
 }
 
+DbQuery* TOrlDbsNat::CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames,
+                                              const QStringList& lowerValues, const QStringList& upperValues,
+                                              const QStringList& orderNames, qint32 rowLimit) {
+  return GetDriver()->CreateAbfrageRangeStream(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
+}
+
 DbQuery* TOrlDbsNat::CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) {
   TOrlDbsDataBase* driver = GetDriver();
   return driver->CreateAbfrageSql(driver->TypeName(), select, rowFilter);

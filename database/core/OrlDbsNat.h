@@ -139,6 +139,9 @@ class TOrlDbsNat : public IOrlDbsNat {
   DbQuery* CreateAbfrageRange(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
                               const QStringList& upperValues, const QStringList& orderNames,
                               qint32 rowLimit) override;
+  DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
+                                    const QStringList& upperValues, const QStringList& orderNames,
+                                    qint32 rowLimit) override;
   DbQuery* CreateAbfrage(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                          const QStringList& orderNames) override;
   DbQuery* CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) override;

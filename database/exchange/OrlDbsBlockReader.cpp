@@ -90,7 +90,9 @@ void TOrlDbsBlockReader::OpenWholeTable() {
 
 void TOrlDbsBlockReader::OpenQuery() {
   try {
-    query_ = database_->CreateAbfrageRange(tableName_, keyFields_, keyStart_, {}, keyFields_, blockSize_ + 2);
+    query_ = StreamRanges
+                 ? database_->CreateAbfrageRangeStream(tableName_, keyFields_, keyStart_, {}, keyFields_, blockSize_ + 2)
+                 : database_->CreateAbfrageRange(tableName_, keyFields_, keyStart_, {}, keyFields_, blockSize_ + 2);
     if (BlobsWithRows && query_ != nullptr) query_->readBlobsWithRows();
     ++queriesOpened_;
   } catch (const std::exception&) {

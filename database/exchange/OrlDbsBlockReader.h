@@ -9,6 +9,11 @@
 // delivered once, from the new query. A driver that cannot run the range query (for instance
 // because of the index's field types), or a table whose configured indexes are missing on the
 // server, is read by one query over the whole table instead.
+//
+// With StreamRanges, each range query is streamed where the driver can
+// (IOrlDbsNat::CreateAbfrageRangeStream): the server hands out the block's rows as they are read
+// instead of building the block's whole result first. The blocks stay: a query that has to be
+// copied into memory (its connection closes on the way) holds one block at most.
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +64,9 @@ class TOrlDbsBlockReader {
   bool SizePerTable = true;
   // Each query is asked to read the BLOBs with the rows (DbQuery::readBlobsWithRows).
   bool BlobsWithRows = false;
+  // The range queries are streamed where the driver can (false from creation): only for a reader
+  // that changes nothing in the table while it reads.
+  bool StreamRanges = false;
 
  private:
   // The range query from KeyStart, or the whole-table query when the range query cannot run.

@@ -254,6 +254,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
     TOrlDbsBlockReader reader;
     // BLOBs come with their rows where the driver can do so, instead of a query each.
     reader.BlobsWithRows = true;
+    reader.StreamRanges = StreamRanges;
     reader.Open(database_, table);
     TOrlRecord row;
     while (!cancel && reader.MoveNext()) {

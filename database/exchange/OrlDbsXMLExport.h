@@ -41,6 +41,9 @@ class TExportTableToXMLClass {
   bool WarningPrefix = false;
   // Progress texts carry the row count.
   bool ShowCount = true;
+  // The table's ranges of rows are read by streamed queries where the driver can
+  // (TOrlDbsBlockReader::StreamRanges); the files are the same either way.
+  bool StreamRanges = true;
   // Every file written for the current table: data files, BLOB files, index file.
   QStringList WrittenFiles;
   // The running number of the BLOB files of the current table.

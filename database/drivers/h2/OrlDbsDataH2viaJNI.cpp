@@ -120,8 +120,10 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
   bool IsOffline() const { return Statement == nullptr; }
   void ExecuteQuery() {
     ResultSet.reset();
-    ResultSet = Statement->ExecuteQuery();
+    ResultSet = Streamed ? Statement->ExecuteLazyQuery(owner_.GetConnection()) : Statement->ExecuteQuery();
     if (RowBlocksEnabled()) ResultSet->UseRowBlocks();
+    // A streamed result cannot go back to a row for a BLOB left out of its block.
+    if (Streamed) ResultSet->ReadBlobsInBlocks();
   }
   void CloseResult() {
     ResultSet.reset();
@@ -138,7 +140,8 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
         Records->Add(std::move(record));
         ResultSet->Next();
       }
-      RecordCountCopy = ResultSet->GetRecordCount();
+      // A streamed result cannot count backwards; what is left is what it holds now.
+      RecordCountCopy = Streamed ? int(Records->Count()) : ResultSet->GetRecordCount();
       FieldNames.clear();
       const int count = ResultSet->GetFieldCount();
       for (int i = 0; i < count; ++i) FieldNames << ResultSet->GetFieldName(i);
@@ -258,6 +261,8 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
 
   std::unique_ptr<TJDBCPreparedStatement> Statement;
   QString TableName;
+  // From CreateAbfrageRangeStream: forward only, never cached.
+  bool Streamed = false;
   std::unique_ptr<TJDBCResultSet> ResultSet;
   std::unique_ptr<TOrlRecords> Records;
   int RecordIndex = 0;
@@ -863,12 +868,22 @@ TJDBCSimpleAbfrageObj* TOrlDbsDataBaseH2::PrepareQuery(const QString& table, con
   return query;
 }
 
+TJDBCSimpleAbfrageObj* TOrlDbsDataBaseH2::PrepareStreamQuery(const QString& table, const QString& sql) {
+  auto query = std::make_unique<TJDBCSimpleAbfrageObj>(*this);
+  query->Statement = GetConnection().PrepareForwardStatement(sql);
+  query->TableName = table;
+  query->Streamed = true;
+  openQueries_.push_back(query.get());
+  if (pollObject_) pollObject_->Touch(nowTick());
+  return query.release();
+}
+
 void TOrlDbsDataBaseH2::ReleaseQuery(TJDBCSimpleAbfrageObj* query) {
   if (query == nullptr) return;
   query->CloseResult();
   UnregisterQuery(query);
   std::unique_ptr<TJDBCSimpleAbfrageObj> owned(query);
-  if (query->IsOffline() || query->TableName.isEmpty() || IsUserTable(query->TableName)) return;
+  if (query->IsOffline() || query->Streamed || query->TableName.isEmpty() || IsUserTable(query->TableName)) return;
   const QString sql = query->Statement->SqlText();
   QueryCache().Add(std::move(owned), sql);
 }
@@ -1007,6 +1022,18 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageAll(const QString& table, const QString
 DbQuery* TOrlDbsDataBaseH2::CreateAbfrageRange(const QString& table, const QStringList& keyNames,
                                                const QStringList& lowerValues, const QStringList& upperValues,
                                                const QStringList& orderNames, qint32 rowLimit) {
+  return RangeQuery(table, keyNames, lowerValues, upperValues, orderNames, rowLimit, false);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames,
+                                                     const QStringList& lowerValues, const QStringList& upperValues,
+                                                     const QStringList& orderNames, qint32 rowLimit) {
+  return RangeQuery(table, keyNames, lowerValues, upperValues, orderNames, rowLimit, true);
+}
+
+DbQuery* TOrlDbsDataBaseH2::RangeQuery(const QString& table, const QStringList& keyNames,
+                                       const QStringList& lowerValues, const QStringList& upperValues,
+                                       const QStringList& orderNames, qint32 rowLimit, bool streamed) {
   // The range select is rendered once with named markers to learn which value each "?" takes,
   // and once with "?" to run.
   const QString from = QStringLiteral("FROMWERTE");
@@ -1023,7 +1050,7 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageRange(const QString& table, const QStri
   QString sql = BuildRangeSelectSql(table, keyNames, lowerValues, upperValues, orderNames, from, to);
   if (rowLimit > 0) sql.replace(u'*', QStringLiteral("top %1 *").arg(rowLimit));
   bool created = false;
-  TJDBCSimpleAbfrageObj* query = PrepareQuery(table, sql, created);
+  TJDBCSimpleAbfrageObj* query = streamed ? PrepareStreamQuery(table, sql) : PrepareQuery(table, sql, created);
   try {
     const auto description = GetConfig()->GetDatabaseDescription();
     static const QRegularExpression marker(QStringLiteral(":(FROMWERTE|TOWERTE)(\\d+) "));

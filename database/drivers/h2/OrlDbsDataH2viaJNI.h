@@ -137,6 +137,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   DbQuery* CreateAbfrageRange(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
                               const QStringList& upperValues, const QStringList& orderNames,
                               qint32 rowLimit) override;
+  // A forward-only statement run with lazy query execution; not kept in the statement cache, as
+  // a scrolling query of the same text must not get it.
+  DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
+                                    const QStringList& upperValues, const QStringList& orderNames,
+                                    qint32 rowLimit) override;
   bool QueryFieldExists(DbQuery* query, const QString& fieldName) override;
   qint32 QueryFieldCount(DbQuery* query) override;
   qint32 QueryRecordCount(DbQuery* query) override;
@@ -203,6 +208,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
 
   // Query objects.
   TJDBCSimpleAbfrageObj* PrepareQuery(const QString& table, const QString& sql, bool& created);
+  // A forward-only statement of its own for a streamed query (never from the cache).
+  TJDBCSimpleAbfrageObj* PrepareStreamQuery(const QString& table, const QString& sql);
+  DbQuery* RangeQuery(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
+                      const QStringList& upperValues, const QStringList& orderNames, qint32 rowLimit, bool streamed);
   void ReleaseQuery(TJDBCSimpleAbfrageObj* query);
   void UnregisterQuery(TJDBCSimpleAbfrageObj* query);
   void MakeQueriesOffline();

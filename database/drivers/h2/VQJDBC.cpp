@@ -153,6 +153,11 @@ std::unique_ptr<TJDBCPreparedStatement> TJDBCConnection::PrepareStatement(const 
   return std::make_unique<TJDBCPreparedStatement>(statement, sql);
 }
 
+std::unique_ptr<TJDBCPreparedStatement> TJDBCConnection::PrepareForwardStatement(const QString& sql) {
+  const jobject statement = keep(jdbc::PrepareStatement(connection_, sql, kJdbcTypeForwardOnly, kJdbcConcurReadOnly));
+  return std::make_unique<TJDBCPreparedStatement>(statement, sql);
+}
+
 jobject TJDBCConnection::GetMetaData() {
   if (!metaData_) metaData_ = keep(jdbc::GetMetaData(connection_));
   return metaData_;
@@ -184,6 +189,23 @@ std::unique_ptr<TJDBCResultSet> TJDBCPreparedStatement::ExecuteQuery() {
   auto result = std::make_unique<TJDBCResultSet>(keep(jdbc::ExecuteQuery(statement_)));
   result->EnsureFetched();
   return result;
+}
+
+std::unique_ptr<TJDBCResultSet> TJDBCPreparedStatement::ExecuteLazyQuery(TJDBCConnection& connection) {
+  // The engine decides lazy or not when the query runs; the result stays lazy afterwards, while
+  // every other query of the session builds its result as before.
+  connection.ExecuteSQL(QStringLiteral("SET LAZY_QUERY_EXECUTION TRUE"));
+  jobject result = nullptr;
+  try {
+    result = keep(jdbc::ExecuteQuery(statement_));
+  } catch (...) {
+    connection.ExecuteSQL(QStringLiteral("SET LAZY_QUERY_EXECUTION FALSE"));
+    throw;
+  }
+  auto owned = std::make_unique<TJDBCResultSet>(result);
+  connection.ExecuteSQL(QStringLiteral("SET LAZY_QUERY_EXECUTION FALSE"));
+  owned->EnsureFetched();
+  return owned;
 }
 
 int TJDBCPreparedStatement::ExecuteUpdate() { return jdbc::ExecuteUpdate(statement_); }

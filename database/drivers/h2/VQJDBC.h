@@ -54,6 +54,11 @@ class TJDBCConnection {
   void ExecuteSQL(const QString& sql);
   // A statement whose result sets scroll (insensitive, read only).
   std::unique_ptr<TJDBCPreparedStatement> PrepareStatement(const QString& sql);
+  // A statement whose result sets only go forward (read only). With lazy the engine hands out the
+  // rows as they are read instead of building the whole result first: memory stays small for a
+  // table of any size and the first row comes at once. Such a result cannot be positioned, so
+  // every column of it is read with its row.
+  std::unique_ptr<TJDBCPreparedStatement> PrepareForwardStatement(const QString& sql);
   // The connection's DatabaseMetaData, fetched on first use.
   jobject GetMetaData();
   // The tables of the connection's catalog in the schema PUBLIC; the engine's own schema
@@ -84,6 +89,9 @@ class TJDBCPreparedStatement {
 
   // The result, standing on its first row.
   std::unique_ptr<TJDBCResultSet> ExecuteQuery();
+  // As ExecuteQuery, with the session's lazy query execution switched on for this one query: the
+  // result streams from the engine as it is read (for a statement of PrepareForwardStatement).
+  std::unique_ptr<TJDBCResultSet> ExecuteLazyQuery(TJDBCConnection& connection);
   // The update count.
   int ExecuteUpdate();
   void SetString(int index, const QString& text);

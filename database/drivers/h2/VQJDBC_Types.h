@@ -45,5 +45,6 @@ enum TFieldType {
 };
 
 // The result-set type and concurrency of java.sql.ResultSet that prepared statements use.
+inline constexpr int kJdbcTypeForwardOnly = 1003;
 inline constexpr int kJdbcTypeScrollInsensitive = 1004;
 inline constexpr int kJdbcConcurReadOnly = 1007;

@@ -101,6 +101,53 @@ TEST_P(ExchangeOnH2Test, BlockReaderReadsFortyFiveThousandRowsInThreeRangeQuerie
   EXPECT_EQ(reader.QueriesOpened(), 3);
 }
 
+// Streamed range queries deliver every row once in key order, NULLs and texts beyond Latin-1 as
+// they are, while look-ups run on the same connection between rows (as the export's reads of a
+// BLOB by key do) and while the connection closes under the open query (as when a writer waits):
+// the rest of that block is then read from memory. A reader given up halfway leaves nothing open.
+TEST_P(ExchangeOnH2Test, StreamedRangesDeliverEveryRowOnceInKeyOrder) {
+  fillArtBySql(45000);
+  insert(QStringLiteral("ART"), {"A_NR"}, {"ZNULL"});
+  insert(QStringLiteral("ART"), kArtFields, {"ZUNI", "-5", QString::fromUtf16(u"\u20AC \U0001F600 \u00FF")});
+  const QStringList expected = rowsOf(QStringLiteral("ART"), kArtFields);
+  auto* h2 = dynamic_cast<TOrlDbsDataBaseH2*>(dbs_.GetDriver());
+  ASSERT_NE(h2, nullptr);
+
+  const auto readAll = [&](TOrlDbsBlockReader& reader, int stopAfter) {
+    QStringList read;
+    TOrlRecord row;
+    while (read.size() < stopAfter && reader.ReadNext(row)) {
+      QStringList parts;
+      for (const QString& field : kArtFields) parts << field + u'=' + row.FieldByName(field)->Value();
+      read << parts.join(u';');
+      if (read.size() == 7000) {
+        const int columns = reader.Query()->fieldCount();
+        h2->CloseAll(false);
+        // The rest of the block in memory still tells its columns.
+        EXPECT_EQ(reader.Query()->fieldCount(), columns);
+      }
+      if (read.size() % 10000 == 0) {
+        TOrlRecord looked;
+        EXPECT_TRUE(dbs_.ReadRecord(looked, QStringLiteral("ART"), {"A_NR"}, {QStringLiteral("K00007")}));
+        EXPECT_EQ(looked.FieldByName(QStringLiteral("A_MENGE"))->Value(), QStringLiteral("7"));
+      }
+    }
+    return read;
+  };
+  {
+    TOrlDbsBlockReader halfway;
+    halfway.StreamRanges = true;
+    ASSERT_TRUE(halfway.Open(dbs_, QStringLiteral("ART")));
+    EXPECT_EQ(readAll(halfway, 25000).size(), 25000);
+  }
+  TOrlDbsBlockReader reader;
+  reader.StreamRanges = true;
+  ASSERT_TRUE(reader.Open(dbs_, QStringLiteral("ART")));
+  // In the order the queries delivered them, which is the sorted order.
+  EXPECT_EQ(readAll(reader, 1000000), expected);
+  EXPECT_EQ(reader.QueriesOpened(), 3);
+}
+
 TEST_P(ExchangeOnH2Test, ExportAndImportGiveBackEveryRowAndBlob) {
   fillArtBySql(12000);
   insert(QStringLiteral("ART"), kArtFields,
@@ -199,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExchangeOnH2Test, ::testing::Values(true, false)
 namespace {
 
 // The export writes the values it finds in the row blocks in place; where the blocks are off,
-// it reads records. Both give the same bytes.
+// it reads records. Its range queries stream, or build each block's result whole. All give the
+// same bytes.
 class ExportPathsOnH2Test : public H2ExchangeTest {
  protected:
   void SetUp() override {
@@ -213,9 +261,10 @@ class ExportPathsOnH2Test : public H2ExchangeTest {
     SetRowBlocksEnabled(true);
   }
   // Exports the table into a folder of its own; returns the rows that went in place.
-  qint32 exportInto(const QString& table, const QString& into) {
+  qint32 exportInto(const QString& table, const QString& into, bool streamed = true) {
     TExportTableToXMLClass exporter(dbs_, into);
     exporter.BlobFolders = true;
+    exporter.StreamRanges = streamed;
     exporter.ExportTable(table, nullptr);
     return exporter.RowsInPlace;
   }
@@ -277,14 +326,19 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
 
   const QString inPlace = makeDir(QStringLiteral("inplace"));
   const QString records = makeDir(QStringLiteral("records"));
+  const QString paged = makeDir(QStringLiteral("paged"));
   EXPECT_GT(exportInto(QStringLiteral("ART"), inPlace), 10000);
   EXPECT_GT(exportInto(QStringLiteral("PIC"), inPlace), 1000);
+  EXPECT_GT(exportInto(QStringLiteral("ART"), paged, false), 10000);
+  EXPECT_GT(exportInto(QStringLiteral("PIC"), paged, false), 1000);
   SetRowBlocksEnabled(false);
   EXPECT_EQ(exportInto(QStringLiteral("ART"), records), 0);
   EXPECT_EQ(exportInto(QStringLiteral("PIC"), records), 0);
 
-  for (const char* file : {"ART.XML", "ART1.XML", "ART2.XML", "PIC.XML"})
+  for (const char* file : {"ART.XML", "ART1.XML", "ART2.XML", "PIC.XML"}) {
     EXPECT_EQ(contentOf(inPlace + u'/' + QLatin1String(file)), contentOf(records + u'/' + QLatin1String(file))) << file;
+    EXPECT_EQ(contentOf(inPlace + u'/' + QLatin1String(file)), contentOf(paged + u'/' + QLatin1String(file))) << file;
+  }
   const QByteArray art2 = contentOf(inPlace + QStringLiteral("/ART2.XML"));
   EXPECT_TRUE(art2.contains("A_NR=\"ZESC\" A_MENGE=\"-2147483648\" A_TEXT=\"&amp;amp; &amp;#x0A; &quot;q&quot;"))
       << art2.right(500).toStdString();
@@ -292,6 +346,9 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
   int recordBlobs = 0;
   const QByteArray pictures = withBlobContents(inPlace, QStringLiteral("PIC1.XML"), inPlaceBlobs);
   EXPECT_EQ(pictures, withBlobContents(records, QStringLiteral("PIC1.XML"), recordBlobs));
+  int pagedBlobs = 0;
+  EXPECT_EQ(pictures, withBlobContents(paged, QStringLiteral("PIC1.XML"), pagedBlobs));
+  EXPECT_EQ(blobFilesIn(paged), pagedBlobs);
   EXPECT_TRUE(pictures.contains("Blobs\\PIC\\01\\|"));
   // The 1,200 rows less the NULL ones (every seventh) and the empty ones (every eleventh that is
   // no seventh); the row inserted first has none either.
