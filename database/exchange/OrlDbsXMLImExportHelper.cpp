@@ -4,6 +4,7 @@
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsBase.h"
 #include "database/core/OrlDbsData.h"
+#include "database/exchange/OrlDbsBlobFiles.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "foundation/base/_4string.h"
 #include "foundation/translation/OrlTrans.h"
@@ -91,13 +92,6 @@ class TWholeTransaction {
 void ReportMessages(const TXmlMessageEvent& onMessage, const QStringList& messages) {
   if (!onMessage) return;
   for (const QString& message : messages) onMessage(message, 1);
-}
-
-// The content of a BLOB file; a missing file gives none, which leaves the field empty.
-QByteArray ReadBlobFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
 }
 
 // After a failure or a cancel: the copy goes; the error that led here is the one to report.
@@ -206,13 +200,15 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   QStringList keyFields;
   std::vector<TImportField> fields;
   QStringList blobFields;
+  std::vector<QByteArray> blobAttributes;
   if (described != nullptr) {
     described->GetPrimaryKeyFields(keyFields);
     for (int i = 0; i < described->FieldCount(); ++i) {
       const TOrlDataBaseField& field = *described->GetField(i);
-      if (field.DataType() == dtBlob)
+      if (field.DataType() == dtBlob) {
         blobFields << field.Name();
-      else
+        blobAttributes.push_back((field.Name() + QStringLiteral(".blob")).toUtf8());
+      } else
         fields.push_back({field.Name(), field.Name().toUtf8(), field.IsInteger()});
     }
   }
@@ -305,6 +301,20 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
     for (const QString& dataFile : dataFiles) {
       if (cancel) break;
       const TXmlTableFileReader reader(dataFile);
+      // The BLOB files the records name, in their order, read on other threads ahead of the rows
+      // that take them, while the rows before are inserted. A missing file gives no bytes, which
+      // leaves the field empty.
+      QStringList blobPaths;
+      if (!blobFields.isEmpty())
+        reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
+          QString relative;
+          for (const QByteArray& name : blobAttributes)
+            if (attribute(name.constData(), relative) && !relative.isEmpty())
+              blobPaths << ResolveExchangePath(root, relative);
+          return true;
+        });
+      qsizetype nextBlob = 0;
+      TBlobFilePrefetch blobFiles(blobPaths);
       TInsertCacheXMLImport cache(database, table, onMessage);
       cache.Prefix = prefix;
       // The BLOB values of the rows in the cache, per BLOB field: they go in once their rows are
@@ -335,19 +345,22 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           onRecord(table, row, version);
         else
           FillLanguageDefaults(table, row);
-        if (keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix)) return true;
-        cache.Add(row);
+        // The row's BLOB files are taken whether the row goes in or not: the next row's follow.
+        const bool skipped = keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix);
+        if (!skipped) cache.Add(row);
         for (qsizetype f = 0; f < blobFields.size(); ++f) {
           QString relative;
-          attribute((blobFields.at(f) + QStringLiteral(".blob")).toUtf8().constData(), relative);
-          if (relative.isEmpty()) continue;
-          const QString path = ResolveExchangePath(root, relative);
+          if (!attribute(blobAttributes[size_t(f)].constData(), relative) || relative.isEmpty()) continue;
+          const QString& path = blobPaths.at(nextBlob++);
+          QByteArray content = blobFiles.TakeNext();
+          if (skipped) continue;
           useFile(path);
           TBlobWrite& blob = pendingBlobs[size_t(f)].emplace_back();
           row.GetValues(keyFields, blob.keyValues);
-          blob.content = ReadBlobFile(path);
+          blob.content = std::move(content);
           pendingBytes += blob.content.size();
         }
+        if (skipped) return true;
         // An empty cache was just flushed: the rows of every waiting value are in.
         if (pendingBytes >= kPendingBlobBytes) cache.Flush();
         if (cache.Records.Count() == 0) writeBlobs();
