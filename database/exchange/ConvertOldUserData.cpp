@@ -87,6 +87,39 @@ void RemoveExport(const QString& folder) {
     qWarning().noquote() << "The user-table export" << folder << "could not be removed:" << errors.join(QStringLiteral("; "));
 }
 
+// The user's local H2 database file, before the first try of an import, is kept in the export
+// folder ("QXLocal.mv.db", or the marker "QXLocal.none" when there was none), and every later try
+// starts from it again. The engine may leave the file it writes unreadable when its process is
+// killed while it closes the file; the import makes every carried table anew anyway, and the
+// tables it does not carry must come back as they were. Nothing for another database or an H2
+// server's files (the server is no part of the killed process). False when the file could not be
+// kept or put back.
+bool KeepOrRestoreLocalDatabase(const QString& projectFile, const QString& folder) {
+  TOrlConfigExe config;
+  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QLatin1String("H2Database")) return true;
+  const QString key = QStringLiteral("DATABASE\\H2Database");
+  if (config.ReadBool(key + QStringLiteral("\\ServerMode"), false)) return true;
+  const QString local =
+      config.GetH2LocalDir(config.ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), QStringLiteral("Data")));
+  const QString file = QDir(local).filePath(QStringLiteral("QXLocal.mv.db"));
+  const QString kept = XmlFolderPath(folder, QStringLiteral("QXLocal.mv.db"));
+  const QString none = XmlFolderPath(folder, QStringLiteral("QXLocal.none"));
+  bool done = true;
+  if (QFileInfo::exists(kept)) {
+    qInfo().noquote() << "An earlier import of the user tables was ended on its way; it starts again from the local database before it:" << file;
+    done = platform::copyFile(kept, file, false);
+  } else if (QFileInfo::exists(none)) {
+    done = !QFileInfo::exists(file) || platform::deleteFile(file);
+  } else if (QFileInfo::exists(file)) {
+    // Copied under a temporary name and renamed: a kept file is always whole.
+    done = platform::copyFile(file, kept, false);
+  } else {
+    done = platform::replaceFile(none, QByteArray(), 0644);
+  }
+  if (!done) qWarning().noquote() << "The local database" << file << "could not be kept or put back before the import.";
+  return done;
+}
+
 }  // namespace
 
 QStringList OldUserTables() {
@@ -165,6 +198,7 @@ bool ImportOldUserTables(const QString& projectFile, const QString& folder, cons
     qWarning().noquote() << "The user-table export" << folder << "is not complete; it is not imported.";
     return false;
   }
+  if (!KeepOrRestoreLocalDatabase(projectFile, folder)) return false;
   try {
     TOpenProject project(projectFile);
     const bool copyPreise = project.config.ReadBool(QString::fromUtf16(CopyPreiseKey), false);

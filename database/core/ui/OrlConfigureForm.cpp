@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,6 +93,12 @@ void TConfigureForm::SetControlsParent(QWidget* host) {
 }
 
 void TConfigureForm::ApplySettings() {}
+
+void TConfigureForm::SetNumberFromText(QSpinBox& box, const QString& text, int fallback) {
+  bool ok = false;
+  const int number = text.trimmed().toInt(&ok);
+  box.setValue(ok ? number : fallback);
+}
 
 void TConfigureForm::ReconnectWithNewSettings(TOrlDbsDataBase& driver) {
   const bool wasConnected = driver.IsConnected();

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QLabel;
+class QSpinBox;
 class QTimer;
 class TVQButtonPanel;
 
@@ -69,6 +70,8 @@ class TConfigureForm : public TOrlForm, public IConfigureDialog {
   // After a dialog saved new settings: the driver disconnects and, when it was connected,
   // connects again with them and its login, without a login dialog.
   static void ReconnectWithNewSettings(TOrlDbsDataBase& driver);
+  // A number setting as a host passes it: text that is no number sets the fallback.
+  static void SetNumberFromText(QSpinBox& box, const QString& text, int fallback);
 
   QWidget* PanelControls() const { return panelControls_; }
   TVQButtonPanel* ButtonPanel() const { return buttonPanel_; }

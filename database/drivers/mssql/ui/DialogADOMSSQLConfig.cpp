@@ -183,12 +183,9 @@ void TDialogADOMSSQLConfig::SetValueById(quint8 id, const QString& value) {
     case csDatabase:
       cbxInitialCatalog_->setEditText(value);
       return;
-    case csMaxTransactionRows: {
-      bool ok = false;
-      const int rows = value.trimmed().toInt(&ok);
-      editMaxTransaktion_->setValue(ok ? rows : 0);
+    case csMaxTransactionRows:
+      SetNumberFromText(*editMaxTransaktion_, value, 0);
       return;
-    }
     case csNetworkLibrary:
       selectNetworkLibrary(value);
       return;

@@ -101,16 +101,13 @@ void TDialogMySQLDACConfig::GetValueById(quint8 id, QString& value) {
 }
 
 void TDialogMySQLDACConfig::SetValueById(quint8 id, const QString& value) {
-  bool ok = false;
   switch (id) {
     case csServer:
       edtServer_->setEditText(value);
       return;
-    case csPort: {
-      const int port = value.trimmed().toInt(&ok);
-      edtPort_->setValue(ok ? port : kMySQLDefaultPort);
+    case csPort:
+      SetNumberFromText(*edtPort_, value, kMySQLDefaultPort);
       return;
-    }
     case csDatabase:
       edtDatabase_->setEditText(value);
       return;
@@ -118,11 +115,9 @@ void TDialogMySQLDACConfig::SetValueById(quint8 id, const QString& value) {
       cbxSupportTransaction_->setChecked(IsTrueText(value));
       cbxSupportTransactionClick();
       return;
-    case csMaxTransactionRows: {
-      const int rows = value.trimmed().toInt(&ok);
-      editMaxTransaktion_->setValue(ok ? rows : 0);
+    case csMaxTransactionRows:
+      SetNumberFromText(*editMaxTransaktion_, value, 0);
       return;
-    }
     default:
       return;
   }

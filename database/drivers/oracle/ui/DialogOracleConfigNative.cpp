@@ -119,12 +119,9 @@ void TDialogOracleConfigNative::SetValueById(quint8 id, const QString& value) {
     case csAlias:
       editAlias_->setEditText(value);
       return;
-    case csMaxTransactionRows: {
-      bool ok = false;
-      const int rows = value.trimmed().toInt(&ok);
-      editMaxTransaktion_->setValue(ok ? rows : 0);
+    case csMaxTransactionRows:
+      SetNumberFromText(*editMaxTransaktion_, value, 0);
       return;
-    }
     case csOracleClobs:
       checkBoxUseClobs_->setChecked(IsTrueText(value));
       return;

@@ -5,6 +5,7 @@
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQJDBC.h"
 #include "database/drivers/h2/VQJavaRowBlocks.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace {
 
@@ -319,6 +323,43 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
   EXPECT_EQ(inPlaceBlobs, 1200 - 171 - (109 - 15));
   EXPECT_EQ(blobFilesIn(inPlace), inPlaceBlobs);
   EXPECT_EQ(blobFilesIn(records), recordBlobs);
+}
+
+// The carry-over of the user tables into an installation's H2 database.
+class CarryOverOnH2Test : public H2ExchangeTest {
+ protected:
+  void SetUp() override {
+    testsupport::StartH2Driver();
+    ExchangeTest::SetUp();
+  }
+};
+
+// An import ended on its way may leave the local database unreadable (the engine was killed while
+// it wrote the file): the next try starts from the database as it was before the first one, so the
+// carried tables come from the export and a table not carried keeps its rows.
+TEST_F(CarryOverOnH2Test, AnImportEndedOnItsWayStartsAgainFromTheLocalDatabaseBeforeIt) {
+  insert(QStringLiteral("NOTIZ"), {"N_SPRACH", "N_KVARI", "N_TITEL", "N_TEXT"}, {"DE", "4711", "Meine Notiz", "carried"});
+  insert(QStringLiteral("PREISE"), {"P_MATNR", "P_PREIS"}, {"M-1", "12.50"});
+  const QString local =
+      QDir(dynamic_cast<TOrlDbsDataBaseH2&>(*dbs_.GetDriver()).GetLocalFolder()).filePath(QStringLiteral("QXLocal.mv.db"));
+  dbs_.SetActive(false);
+  QString exported;
+  ASSERT_TRUE(ExportOldUserTables(path_, exported, {}));
+  int reports = 0;
+  EXPECT_FALSE(ImportOldUserTables(path_, exported, [&](qint32, qint32, const QString&, bool&) {
+    if (++reports == 1) throw std::runtime_error("ended on its way");
+  }));
+  ASSERT_EQ(reports, 1);
+  {
+    QFile torn(local);
+    ASSERT_TRUE(torn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    torn.write(QByteArray(8192, '\xA5'));
+  }
+  EXPECT_TRUE(ImportOldUserTables(path_, exported, {}));
+  EXPECT_FALSE(QFileInfo::exists(exported));
+  dbs_.SetActive(true);
+  EXPECT_EQ(rowsOf(QStringLiteral("NOTIZ"), {"N_TEXT"}), QStringList{"N_TEXT=carried"});
+  EXPECT_EQ(rowsOf(QStringLiteral("PREISE"), {"P_MATNR"}), QStringList{"P_MATNR=M-1"});
 }
 
 }  // namespace
