@@ -1,17 +1,12 @@
 #include "database/exchange/OrlDbsBlobFiles.h"
 
 #include "foundation/base/VQTypes.h"
+#include "platform/SmallFiles.h"
 
-#include <QFile>
+#include <QDir>
 #include <QRandomGenerator>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -45,11 +40,9 @@ bool BlobNameNumber(const char* name, quint64& number) {
 // ---- TBlobFileWriter ------------------------------------------------------------------------------
 
 struct TBlobFileWriter::Folder {
+  explicit Folder(const QString& folderPath) : path(folderPath), handle(folderPath) {}
   QString path;
-  int fd = -1;
-  ~Folder() {
-    if (fd >= 0) ::close(fd);
-  }
+  platform::CreateFolder handle;
 };
 
 TBlobFileWriter::TBlobFileWriter(int threads) {
@@ -67,19 +60,13 @@ TBlobFileWriter::~TBlobFileWriter() {
 
 void TBlobFileWriter::SetFolder(const QString& path) {
   if (folder_ && folder_->path == path) return;
-  auto folder = std::make_shared<Folder>();
-  folder->path = path;
-  const QByteArray native = QFile::encodeName(path);
-  folder->fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder->fd < 0) throw VQException(CannotCreate(path));
+  auto folder = std::make_shared<Folder>(path);
+  if (!folder->handle.isOpen()) throw VQException(CannotCreate(path));
   // The names the folder holds already: a new file never takes one of them.
   names_.clear();
-  if (DIR* entries = ::opendir(native.constData())) {
-    while (const dirent* entry = ::readdir(entries)) {
-      quint64 number = 0;
-      if (BlobNameNumber(entry->d_name, number)) names_.insert(number);
-    }
-    ::closedir(entries);
+  for (const QString& name : QDir(path).entryList({QStringLiteral("*.blob")}, QDir::Files | QDir::System | QDir::Hidden)) {
+    quint64 number = 0;
+    if (BlobNameNumber(name.toLatin1().constData(), number)) names_.insert(number);
   }
   folder_ = std::move(folder);
 }
@@ -148,22 +135,10 @@ void TBlobFileWriter::Run() {
       ++busy_;
     }
     QString failure;
-    int fd;
-    do {
-      fd = ::openat(job.folder->fd, job.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    const auto path = [&job] { return job.folder->path + u'/' + QLatin1String(job.name); };
-    if (fd < 0) {
-      failure = CannotCreate(path());
-    } else {
-      qsizetype done = 0;
-      while (done < job.bytes.size()) {
-        const ssize_t written = ::write(fd, job.bytes.constData() + done, size_t(job.bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += written;
-      }
-      if (::close(fd) != 0 || done != job.bytes.size()) failure = CannotWrite(path());
+    const auto result = job.folder->handle.createWith(job.name, job.bytes.constData(), job.bytes.size());
+    if (result != platform::CreateFolder::Result::Written) {
+      const QString path = job.folder->path + u'/' + QLatin1String(job.name);
+      failure = result == platform::CreateFolder::Result::NotCreated ? CannotCreate(path) : CannotWrite(path);
     }
     {
       const std::lock_guard lock(mutex_);
@@ -234,35 +209,4 @@ void TBlobFilePrefetch::Run() {
   }
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& content) {
-  content.clear();
-  int fd;
-  do {
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // A regular file is read up to the size it had when opened; anything else to its end.
-  const qsizetype size = S_ISREG(st.st_mode) ? qsizetype(st.st_size) : 0;
-  content.resize(size > 0 ? size : 64 << 10);
-  qsizetype done = 0;
-  bool ok = true;
-  for (;;) {
-    if (done == content.size()) {
-      if (size > 0) break;
-      content.resize(content.size() * 2);
-    }
-    const ssize_t n = ::read(fd, content.data() + done, size_t(content.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    done += n;
-  }
-  ::close(fd);
-  content.resize(ok ? done : 0);
-  return ok;
-}
+bool ReadWholeFile(const QString& path, QByteArray& content) { return platform::readWholeFile(path, content); }

@@ -1227,26 +1227,16 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
 }
 
 void TOrlDbsDataBaseH2::InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix) {
-  if (records.Count() < 2 || !RowBlocksAvailable()) {
-    TOrlDbsDataBaseSQL::InsertRecords(table, records, prefix);
-    return;
-  }
-  const QString base = BaseName(table, prefix);
-  const bool userTable = IsUserTable(base);
-  LinkPrefixedUserTable(table, prefix, userTable);
-  Writing(
-      base,
-      [&] {
-        for (int first = 0; first < records.Count();) first = InsertBlock(table, base, userTable, records, first);
-      },
-      records.Count());
+  InsertRecordsWithBlobs(table, records, {}, {}, {}, prefix);
 }
 
 void TOrlDbsDataBaseH2::InsertRecordsWithBlobs(const QString& table, const TOrlRecords& records,
                                                const QStringList& keyNames, const QStringList& blobFields,
                                                const std::vector<QByteArray>& blobs, const QString& prefix) {
-  if (records.Count() < 2 || blobFields.isEmpty() || !RowBlocksAvailable())
+  if (records.Count() < 2 || !RowBlocksAvailable()) {
+    if (blobFields.isEmpty()) return TOrlDbsDataBaseSQL::InsertRecords(table, records, prefix);
     return TOrlDbsDataBaseSQL::InsertRecordsWithBlobs(table, records, keyNames, blobFields, blobs, prefix);
+  }
   const QString base = BaseName(table, prefix);
   const bool userTable = IsUserTable(base);
   LinkPrefixedUserTable(table, prefix, userTable);
