@@ -110,6 +110,14 @@ void TOrlDbsBase::InsertRecords(const QString& table, TOrlRecords& records, QStr
   nat_->InsertRecords(table, records, messages, prefix);
 }
 
+void TOrlDbsBase::InsertRecordsWithBlobs(const QString& table, TOrlRecords& records, const QStringList& keyNames,
+                                         const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                                         QStringList* messages, const QString& prefix) {
+  for (int i = 0; i < records.Count(); ++i)
+    NormalizeWhenVersioned(table.mid(prefix.size()), *records.GetRecord(i), messages);
+  nat_->InsertRecordsWithBlobs(table, records, keyNames, blobFields, blobs, messages, prefix);
+}
+
 void TOrlDbsBase::UpdateRecord(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                TOrlRecord& record, QStringList* messages) {
   NormalizeWhenVersioned(table, record, messages);

@@ -102,6 +102,9 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   void InsertRecord(const QString& table, TOrlRecord& record, QStringList* messages, const QString& prefix) override;
   void InsertRecords(const QString& table, TOrlRecords& records, QStringList* messages,
                      const QString& prefix) override;
+  void InsertRecordsWithBlobs(const QString& table, TOrlRecords& records, const QStringList& keyNames,
+                              const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                              QStringList* messages, const QString& prefix) override;
   void UpdateRecord(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                     TOrlRecord& record, QStringList* messages) override;
   void UpdateRecordLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues,

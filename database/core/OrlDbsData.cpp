@@ -351,6 +351,27 @@ void TOrlDbsDataBase::WriteBlobs(const QString& table, const QStringList& keyNam
   }
 }
 
+void TOrlDbsDataBase::InsertRecordsWithBlobs(const QString& table, const TOrlRecords& records,
+                                             const QStringList& keyNames, const QStringList& blobFields,
+                                             const std::vector<QByteArray>& blobs, const QString& prefix) {
+  InsertRecords(table, records, prefix);
+  const qsizetype fields = blobFields.size();
+  for (qsizetype f = 0; f < fields; ++f) {
+    std::vector<TBlobWrite> writes;
+    for (int row = 0; row < records.Count(); ++row) {
+      const QByteArray& content = blobs.at(size_t(row * fields + f));
+      if (content.isEmpty()) continue;
+      TBlobWrite& write = writes.emplace_back();
+      records.GetRecord(row)->GetValues(keyNames, write.keyValues);
+      write.content = content;
+    }
+    // WriteBlobs names the table without the prefix.
+    if (!writes.empty()) WriteBlobs(table.mid(prefix.size()), keyNames, blobFields.at(f), writes, prefix);
+  }
+}
+
+bool TOrlDbsDataBase::InsertsBlobsWithRows() { return false; }
+
 bool TOrlDbsDataBase::ReplaceTable(const QString&, const QString&) { RaiseAbstract("ReplaceTable"); }
 
 void TOrlDbsDataBase::DropTable(const QString&, const QString&) { RaiseAbstract("DropTable"); }

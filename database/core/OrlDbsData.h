@@ -192,6 +192,14 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // WriteBlob for each value in turn, where the driver has no faster way.
   virtual void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
                           const std::vector<TBlobWrite>& blobs, const QString& prefix);
+  // The rows into prefix + table (named with the prefix, as for InsertRecords) with the bytes of
+  // their BLOB fields: blobs holds, row after row, one value per field of blobFields (none: the
+  // field stays empty). Here: InsertRecords, then WriteBlobs per field by the rows' keys.
+  virtual void InsertRecordsWithBlobs(const QString& table, const TOrlRecords& records, const QStringList& keyNames,
+                                      const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                                      const QString& prefix);
+  // InsertRecordsWithBlobs writes the BLOB values in the rows' own statements (false here).
+  virtual bool InsertsBlobsWithRows();
   // Drops the table and renames prefix + table (with its indexes) to the table's name.
   virtual bool ReplaceTable(const QString& table, const QString& prefix);
   // Drops the table prefix + table; a table that is not there is no error.

@@ -152,6 +152,12 @@ class IOrlDbsNat {
   // one go where the driver can.
   virtual void WriteBlobs(const QString& table, const QStringList& keyNames, const QString& fieldName,
                           const std::vector<TBlobWrite>& blobs, const QString& prefix) = 0;
+  // InsertRecords of rows that come with the bytes of their BLOB fields: blobs holds, row after
+  // row, one value per field of blobFields (none: the field stays empty). The values are written
+  // as WriteBlobs would write them by the rows' keys (keyNames), with the rows where the driver can.
+  virtual void InsertRecordsWithBlobs(const QString& table, TOrlRecords& records, const QStringList& keyNames,
+                                      const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                                      QStringList* messages, const QString& prefix) = 0;
 
   // ---- Queries ----
   virtual DbQuery* CreateAbfrageLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues,

@@ -438,6 +438,26 @@ void TOrlDbsNat::InsertRecord(const QString& table, TOrlRecord& record, QStringL
 
 void TOrlDbsNat::InsertRecords(const QString& table, TOrlRecords& records, QStringList* messages,
                                const QString& prefix) {
+  InsertRecordsAs(table, records, messages, prefix,
+                  [&](const TOrlRecords& copies) { GetDriver()->InsertRecords(table, copies, prefix); });
+}
+
+void TOrlDbsNat::InsertRecordsWithBlobs(const QString& table, TOrlRecords& records, const QStringList& keyNames,
+                                        const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                                        QStringList* messages, const QString& prefix) {
+  TOrlDbsDataBase& driver = *GetDriver();
+  // Too large a value leaves the field empty, as WriteBlobs does.
+  const qint32 limit = driver.GetMaxBlobSize();
+  std::vector<QByteArray> fitted;
+  fitted.reserve(blobs.size());
+  for (const QByteArray& blob : blobs) fitted.push_back(blob.size() <= limit ? blob : QByteArray());
+  InsertRecordsAs(table, records, messages, prefix, [&](const TOrlRecords& copies) {
+    driver.InsertRecordsWithBlobs(table, copies, keyNames, blobFields, fitted, prefix);
+  });
+}
+
+void TOrlDbsNat::InsertRecordsAs(const QString& table, TOrlRecords& records, QStringList* messages,
+                                 const QString& prefix, const std::function<void(const TOrlRecords&)>& insert) {
   const QString described = table.mid(prefix.size());
   for (int i = 0; i < records.Count(); ++i) DoTableChange(tcBeforeInsert, table, records.GetRecord(i), nullptr, nullptr);
   TOrlRecords copies;
@@ -447,7 +467,7 @@ void TOrlDbsNat::InsertRecords(const QString& table, TOrlRecords& records, QStri
   // count.
   FitRecords(table, copies, messages);
   try {
-    GetDriver()->InsertRecords(table, copies, prefix);
+    insert(copies);
   } catch (...) {
     QStringList texts;
     for (int i = 0; i < copies.Count(); ++i) texts << copies.GetRecord(i)->ToText();

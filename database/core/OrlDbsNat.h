@@ -10,6 +10,7 @@
 #include "database/core/OrlDbsData.h"
 #include "database/core/OrlDbsIntf.h"
 
+#include <functional>
 #include <memory>
 
 class TSqlSelect;
@@ -94,6 +95,9 @@ class TOrlDbsNat : public IOrlDbsNat {
   void InsertRecord(const QString& table, TOrlRecord& record, QStringList* messages, const QString& prefix) override;
   void InsertRecords(const QString& table, TOrlRecords& records, QStringList* messages,
                      const QString& prefix) override;
+  void InsertRecordsWithBlobs(const QString& table, TOrlRecords& records, const QStringList& keyNames,
+                              const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                              QStringList* messages, const QString& prefix) override;
   void UpdateRecord(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                     TOrlRecord& record, QStringList* messages) override;
   void UpdateRecordLike(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
@@ -191,6 +195,9 @@ class TOrlDbsNat : public IOrlDbsNat {
   // FitRecord for every record, each column's kind and width looked up once for all of them: a
   // value that is no longer than its column is left without a look-up.
   void FitRecords(const QString& table, TOrlRecords& records, QStringList* messages);
+  // The rows announced, stamped and fitted as InsertRecords does, then handed to insert.
+  void InsertRecordsAs(const QString& table, TOrlRecords& records, QStringList* messages, const QString& prefix,
+                       const std::function<void(const TOrlRecords&)>& insert);
   // The values of the names given; a value without a name is left as it is.
   void FitKeyValues(const QString& table, const QStringList& keyNames, QStringList& keyValues,
                     QStringList* messages);

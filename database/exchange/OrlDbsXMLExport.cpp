@@ -3,20 +3,17 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/model/OrlDbsTypes.h"
 #include "database/core/OrlDbsBase.h"
+#include "database/exchange/OrlDbsBlobFiles.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesText.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
-#include "platform/FileLayer.h"
-#include "platform/LastError.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
-#include <cstdio>
 
 namespace {
 
@@ -27,6 +24,14 @@ constexpr char kFile[] = "File";
 
 TExportTableToXMLClass::TExportTableToXMLClass(TOrlDbsBase& database, const QString& folder)
     : database_(database), folder_(TrimExchangeFolder(folder)) {}
+
+TExportTableToXMLClass::~TExportTableToXMLClass() = default;
+
+TBlobFileWriter& TExportTableToXMLClass::BlobWriter(const QString& folder) {
+  if (!blobWriter_) blobWriter_ = std::make_unique<TBlobFileWriter>();
+  blobWriter_->SetFolder(folder);
+  return *blobWriter_;
+}
 
 void TExportTableToXMLClass::Progress(qint32 position, qint32 maximum, const QString& text, bool& cancel) {
   if (OnProgress) OnProgress(position, maximum, text, cancel);
@@ -70,7 +75,8 @@ QString TExportTableToXMLClass::WriteBlobFile(const QString& field, const TOrlRe
 
   const QString relativeFolder = NextBlobFolder();
   const QString folder = relativeFolder.isEmpty() ? folder_ : XmlFolderPath(folder_, relativeFolder);
-  const QString fileName = GetUniqueFileName(folder, QStringLiteral("blob"));
+  // A name the writer knows as taken, so that the files it writes meanwhile keep theirs.
+  const QString fileName = XmlFolderPath(folder, BlobWriter(folder).NewName());
   bool written = false;
   if (memo) {
     WriteTextFile(fileName, value->Value(), kEncodingUtf16BE);
@@ -95,32 +101,10 @@ QString TExportTableToXMLClass::WriteBlobBytes(const char* data, qint32 count) {
   const QString relativeFolder = NextBlobFolder();
   if (count <= 0) return {};
   const QString folder = relativeFolder.isEmpty() ? folder_ : XmlFolderPath(folder_, relativeFolder);
-  // The names GetUniqueFileName gives, claimed by creating the file rather than by looking first.
-  auto* random = QRandomGenerator::global();
-  char name[32];
-  QString fileName;
-  platform::File file;
-  do {
-    std::snprintf(name, sizeof name, "%03d%03d%03d%03d.blob", int(random->bounded(999)), int(random->bounded(999)),
-                  int(random->bounded(999)), int(random->bounded(999)));
-    fileName = XmlFolderPath(folder, QLatin1String(name));
-    file = platform::File::open(fileName, platform::FileAccess::Write, platform::FileShare::DenyNone,
-                                platform::FileCreation::CreateNew);
-  } while (!file.isOpen() && platform::lastError().kind == platform::ErrorKind::AlreadyExists);
-  if (!file.isOpen())
-    throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
-  WrittenFiles << fileName;
-  qint64 done = 0;
-  while (done < count) {
-    const qint64 written = file.write(data + done, count - done);
-    if (written <= 0) break;
-    done += written;
-  }
-  file.close();
-  if (done != count)
-    throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
-  const QString nameOnly = QLatin1String(name);
-  return relativeFolder.isEmpty() ? nameOnly : relativeFolder + u'/' + nameOnly;
+  // Written on the writer's threads while the rows go on; Finish waits for them before the index.
+  const QString name = BlobWriter(folder).Write(data, count);
+  WrittenFiles << XmlFolderPath(folder, name);
+  return relativeFolder.isEmpty() ? name : relativeFolder + u'/' + name;
 }
 
 void TExportTableToXMLClass::AddBlobAttribute(TXmlTableFileWriter& writer, const QString& field, const QString& blob) {
@@ -220,6 +204,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   memo_.clear();
   planned_ = recordsOnly_ = false;
   lastBlobFolder_.clear();
+  blobWriter_.reset();
   if (!database_.TableExists(table)) return;
 
   description_ = database_.GetConfig()->GetDatabaseDescription();
@@ -250,7 +235,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   qint32 read = 0;
   int rowsInFile = 0;
   bool cancel = false;
-  {
+  try {
     TOrlDbsBlockReader reader;
     // BLOBs come with their rows where the driver can do so, instead of a query each.
     reader.BlobsWithRows = true;
@@ -279,6 +264,12 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
       if (OnProgress)
         Progress(read, total, ShowCount ? IntToGroupedText(read) + u' ' + rowsText : rowsText, cancel);
     }
+    // Every BLOB file is whole before the index file says that the export is complete.
+    if (blobWriter_) blobWriter_->Finish();
+  } catch (...) {
+    // No file is written after the export gave up.
+    blobWriter_.reset();
+    throw;
   }
   closeDataFile(*writer);
   if (cancel) return;

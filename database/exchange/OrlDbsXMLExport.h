@@ -12,11 +12,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TOrlDataBaseTable;
 class TOrlDbsBase;
 class TOrlRecord;
+class TBlobFileWriter;
 class TXmlTableFileWriter;
 
 // Asked for every row read: clearing include leaves the row out (it still counts as read).
@@ -25,6 +27,7 @@ using TExportFilterRecordEvent = std::function<void(const QString& table, const 
 class TExportTableToXMLClass {
  public:
   TExportTableToXMLClass(TOrlDbsBase& database, const QString& folder);
+  ~TExportTableToXMLClass();
 
   // Writes every data, BLOB and index file of the table. A table the database lacks writes
   // nothing. After a cancel the data files written so far stay and no index file is written.
@@ -79,6 +82,8 @@ class TExportTableToXMLClass {
   // The folder of the next BLOB file, relative to the export folder ("" for the folder itself),
   // created when it is new.
   QString NextBlobFolder();
+  // The writer of BLOB files, made on first use, set to that folder.
+  TBlobFileWriter& BlobWriter(const QString& folder);
   void Progress(qint32 position, qint32 maximum, const QString& text, bool& cancel);
   void ReportSaving(const QString& fileName);
 
@@ -95,6 +100,7 @@ class TExportTableToXMLClass {
   QStringList missingBlobs_;
   QMap<QString, bool> memo_;
   QString lastBlobFolder_;
+  std::unique_ptr<TBlobFileWriter> blobWriter_;
   std::vector<DbValueView> views_;
 };
 

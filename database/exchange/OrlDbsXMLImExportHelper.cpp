@@ -4,6 +4,7 @@
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsBase.h"
 #include "database/core/OrlDbsData.h"
+#include "database/exchange/OrlDbsBlobFiles.h"
 #include "database/exchange/OrlDbsBlockReader.h"
 #include "foundation/base/_4string.h"
 #include "foundation/translation/OrlTrans.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 
 #include <cstring>
 #include <vector>
@@ -21,8 +23,6 @@ namespace {
 constexpr char kRecord[] = "Record";
 constexpr char kFile[] = "File";
 constexpr qint64 kProgressInterval = 300;
-// BLOB values wait for their rows to be inserted up to about this many bytes.
-constexpr qint64 kPendingBlobBytes = 16 << 20;
 // The copy a table is filled as before it replaces the table.
 constexpr char16_t kCopyPrefix[] = u"TMP_";
 
@@ -93,13 +93,6 @@ void ReportMessages(const TXmlMessageEvent& onMessage, const QStringList& messag
   for (const QString& message : messages) onMessage(message, 1);
 }
 
-// The content of a BLOB file; a missing file gives none, which leaves the field empty.
-QByteArray ReadBlobFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
 // After a failure or a cancel: the copy goes; the error that led here is the one to report.
 void DropCopy(TOrlDbsBase& database, const QString& table, const QString& prefix) {
   try {
@@ -131,17 +124,62 @@ void TInsertCache::Add(const TOrlRecord& row) {
   if (Records.Count() >= BatchSize) Flush();
 }
 
-void TInsertCache::Flush() {
-  if (Records.Count() == 0) return;
+void TInsertCache::AddWithBlobs(const TOrlRecord& row, std::vector<QByteArray> blobs) {
+  for (QByteArray& blob : blobs) {
+    blobBytes_ += blob.size();
+    Blobs.push_back(std::move(blob));
+  }
+  if (blobBytes_ >= MaxBlobBytes) Flush();
+  Add(row);
+}
+
+bool TInsertCache::BlobsWithRows() { return !BlobFields.isEmpty() && database_.GetDriver()->InsertsBlobsWithRows(); }
+
+void TInsertCache::InsertRows() {
   Messages.clear();
   try {
-    database_.InsertRecords(Prefix + TableName, Records, &Messages, Prefix);
+    if (BlobsWithRows())
+      database_.InsertRecordsWithBlobs(Prefix + TableName, Records, KeyFields, BlobFields, Blobs, &Messages, Prefix);
+    else
+      database_.InsertRecords(Prefix + TableName, Records, &Messages, Prefix);
   } catch (...) {
     ReportMessages(OnMessage, Messages);
     throw;
   }
   ReportMessages(OnMessage, Messages);
+}
+
+void TInsertCache::WriteBlobsByKey() {
+  if (BlobFields.isEmpty() || BlobsWithRows()) return;
+  const qsizetype fields = BlobFields.size();
+  std::vector<std::vector<TBlobWrite>> writes(static_cast<size_t>(fields));
+  QSet<QStringList> keysSeen;
+  for (int i = 0; i < Records.Count(); ++i) {
+    QStringList key;
+    Records.GetRecord(i)->GetValues(KeyFields, key);
+    if (keysSeen.contains(key)) continue;
+    keysSeen.insert(key);
+    for (qsizetype f = 0; f < fields; ++f) {
+      const QByteArray& content = Blobs.at(size_t(i * fields + f));
+      if (!content.isEmpty()) writes[size_t(f)].push_back({key, content});
+    }
+  }
+  for (qsizetype f = 0; f < fields; ++f)
+    if (!writes[size_t(f)].empty())
+      database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), writes[size_t(f)], Prefix);
+}
+
+void TInsertCache::ClearRows() {
   Records.Clear();
+  Blobs.clear();
+  blobBytes_ = 0;
+}
+
+void TInsertCache::Flush() {
+  if (Records.Count() == 0) return;
+  InsertRows();
+  WriteBlobsByKey();
+  ClearRows();
 }
 
 TInsertCacheXMLImport::~TInsertCacheXMLImport() {
@@ -153,19 +191,36 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
 }
 
 void TInsertCacheXMLImport::Flush() {
+  if (Records.Count() == 0) return;
   try {
-    TInsertCache::Flush();
+    InsertRows();
   } catch (const std::exception&) {
-    // Rows the batch wrote before it failed are there; the rest go in one by one.
+    // Rows the batch wrote before it failed are there; the rest go in one by one. Where the
+    // BLOBs went with the rows, each key's first row of the batch writes them by key: its row may
+    // be one the batch did not write.
+    const bool withRows = BlobsWithRows();
+    QSet<QStringList> keysSeen;
     for (int i = 0; i < Records.Count(); ++i) {
       TOrlRecord& row = *Records.GetRecord(i);
-      if (database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) continue;
-      Messages.clear();
-      database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
-      ReportMessages(OnMessage, Messages);
+      if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
+        Messages.clear();
+        database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
+        ReportMessages(OnMessage, Messages);
+      }
+      if (!withRows) continue;
+      QStringList key;
+      row.GetValues(KeyFields, key);
+      if (keysSeen.contains(key)) continue;
+      keysSeen.insert(key);
+      for (qsizetype f = 0; f < BlobFields.size(); ++f) {
+        const QByteArray& content = Blobs.at(size_t(i * BlobFields.size() + f));
+        if (!content.isEmpty()) database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), {{key, content}}, Prefix);
+      }
     }
-    Records.Clear();
   }
+  // A failure of these passes on: the rows are in, their BLOBs are not.
+  WriteBlobsByKey();
+  ClearRows();
 }
 
 // ---- Import -------------------------------------------------------------------------------------
@@ -206,13 +261,15 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   QStringList keyFields;
   std::vector<TImportField> fields;
   QStringList blobFields;
+  std::vector<QByteArray> blobAttributes;
   if (described != nullptr) {
     described->GetPrimaryKeyFields(keyFields);
     for (int i = 0; i < described->FieldCount(); ++i) {
       const TOrlDataBaseField& field = *described->GetField(i);
-      if (field.DataType() == dtBlob)
+      if (field.DataType() == dtBlob) {
         blobFields << field.Name();
-      else
+        blobAttributes.push_back((field.Name() + QStringLiteral(".blob")).toUtf8());
+      } else
         fields.push_back({field.Name(), field.Name().toUtf8(), field.IsInteger()});
     }
   }
@@ -305,20 +362,25 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
     for (const QString& dataFile : dataFiles) {
       if (cancel) break;
       const TXmlTableFileReader reader(dataFile);
+      // The BLOB files the records name, in their order, read on other threads ahead of the rows
+      // that take them, while the rows before are inserted. A missing file gives no bytes, which
+      // leaves the field empty.
+      QStringList blobPaths;
+      if (!blobFields.isEmpty())
+        reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
+          QString relative;
+          for (const QByteArray& name : blobAttributes)
+            if (attribute(name.constData(), relative) && !relative.isEmpty())
+              blobPaths << ResolveExchangePath(root, relative);
+          return true;
+        });
+      qsizetype nextBlob = 0;
+      TBlobFilePrefetch blobFiles(blobPaths);
       TInsertCacheXMLImport cache(database, table, onMessage);
       cache.Prefix = prefix;
-      // The BLOB values of the rows in the cache, per BLOB field: they go in once their rows are
-      // in, in one call per field.
-      std::vector<std::vector<TBlobWrite>> pendingBlobs(size_t(blobFields.size()));
-      qint64 pendingBytes = 0;
-      const auto writeBlobs = [&] {
-        for (qsizetype f = 0; f < blobFields.size(); ++f) {
-          std::vector<TBlobWrite>& blobs = pendingBlobs[size_t(f)];
-          if (!blobs.empty()) database.WriteBlobs(table, keyFields, blobFields.at(f), blobs, prefix);
-          blobs.clear();
-        }
-        pendingBytes = 0;
-      };
+      // The BLOB values go with their rows.
+      cache.BlobFields = blobFields;
+      cache.KeyFields = keyFields;
       ++fileNumber;
       reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
         ++rowsRead;
@@ -335,22 +397,17 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           onRecord(table, row, version);
         else
           FillLanguageDefaults(table, row);
-        if (keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix)) return true;
-        cache.Add(row);
+        // The row's BLOB files are taken whether the row goes in or not: the next row's follow.
+        const bool skipped = keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix);
+        std::vector<QByteArray> blobs(size_t(blobFields.size()));
         for (qsizetype f = 0; f < blobFields.size(); ++f) {
           QString relative;
-          attribute((blobFields.at(f) + QStringLiteral(".blob")).toUtf8().constData(), relative);
-          if (relative.isEmpty()) continue;
-          const QString path = ResolveExchangePath(root, relative);
-          useFile(path);
-          TBlobWrite& blob = pendingBlobs[size_t(f)].emplace_back();
-          row.GetValues(keyFields, blob.keyValues);
-          blob.content = ReadBlobFile(path);
-          pendingBytes += blob.content.size();
+          if (!attribute(blobAttributes[size_t(f)].constData(), relative) || relative.isEmpty()) continue;
+          const QString& path = blobPaths.at(nextBlob++);
+          blobs[size_t(f)] = blobFiles.TakeNext();
+          if (!skipped) useFile(path);
         }
-        // An empty cache was just flushed: the rows of every waiting value are in.
-        if (pendingBytes >= kPendingBlobBytes) cache.Flush();
-        if (cache.Records.Count() == 0) writeBlobs();
+        if (!skipped) cache.AddWithBlobs(row, std::move(blobs));
         return true;
       });
       if (cancel) {
@@ -358,7 +415,6 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
         break;
       }
       cache.Flush();
-      writeBlobs();
       // Nobody sees a copy before it replaces the table, so its rows so far may last: the engine
       // ends many short transactions faster than one long one.
       if (asCopy) database.GetDriver()->CommitWorkSoFar();

@@ -40,6 +40,9 @@ class TInsertCache {
 
   // Appends a copy of the row; at BatchSize rows the cache is flushed.
   void Add(const TOrlRecord& row);
+  // The same for a row with the bytes of its BLOB fields, one per BlobFields entry (none: the field
+  // stays empty); the cache is flushed as well once the bytes waiting reach MaxBlobBytes.
+  void AddWithBlobs(const TOrlRecord& row, std::vector<QByteArray> blobs);
   // Inserts the cached rows in one call into Prefix + TableName and reports the driver's messages
   // as warnings (also when the insert raises; the error passes on).
   virtual void Flush();
@@ -49,11 +52,27 @@ class TInsertCache {
   // The rows go into the copy of the table under this prefix (empty: into the table).
   QString Prefix;
   int BatchSize = 50;
+  // The BLOB fields of the rows and the key fields by which a driver writes them after the rows.
+  QStringList BlobFields;
+  QStringList KeyFields;
+  // The BLOB values of the cached rows, row after row.
+  std::vector<QByteArray> Blobs;
+  qint64 MaxBlobBytes = 16 << 20;
   QStringList Messages;
   TXmlMessageEvent OnMessage;
 
  protected:
+  // The cached rows into the table, with their BLOB values where the driver carries them in the
+  // rows' statements; the driver's messages reported.
+  void InsertRows();
+  // Where the driver does not carry them: the BLOB values by the rows' keys, each key's first row
+  // of the cache only.
+  void WriteBlobsByKey();
+  bool BlobsWithRows();
+  void ClearRows();
+
   TOrlDbsBase& database_;
+  qint64 blobBytes_ = 0;
 };
 
 // A batch that fails (a key that is there already) falls back to single inserts of the rows not

@@ -1254,9 +1254,15 @@ void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& rec
 }
 
 void TOrlDbsDataBaseH2::InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix) {
+  InsertRecordsWithBlobs(table, records, {}, {}, {}, prefix);
+}
+
+void TOrlDbsDataBaseH2::InsertRecordsWithBlobs(const QString& table, const TOrlRecords& records,
+                                               const QStringList& keyNames, const QStringList& blobFields,
+                                               const std::vector<QByteArray>& blobs, const QString& prefix) {
   if (records.Count() < 2 || !RowBlocksAvailable()) {
-    TOrlDbsDataBaseSQL::InsertRecords(table, records, prefix);
-    return;
+    if (blobFields.isEmpty()) return TOrlDbsDataBaseSQL::InsertRecords(table, records, prefix);
+    return TOrlDbsDataBaseSQL::InsertRecordsWithBlobs(table, records, keyNames, blobFields, blobs, prefix);
   }
   const QString base = BaseName(table, prefix);
   const bool userTable = IsUserTable(base);
@@ -1264,13 +1270,17 @@ void TOrlDbsDataBaseH2::InsertRecords(const QString& table, const TOrlRecords& r
   Writing(
       base,
       [&] {
-        for (int first = 0; first < records.Count();) first = InsertBlock(table, base, userTable, records, first);
+        for (int first = 0; first < records.Count();)
+          first = InsertBlock(table, base, userTable, records, first, blobFields, &blobs);
       },
       records.Count());
 }
 
+bool TOrlDbsDataBaseH2::InsertsBlobsWithRows() { return RowBlocksAvailable(); }
+
 int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bool userTable,
-                                   const TOrlRecords& records, int first) {
+                                   const TOrlRecords& records, int first, const QStringList& blobFields,
+                                   const std::vector<QByteArray>* blobs) {
   // The fields of the first row make the statement; the rows after it that have the same fields
   // go into its batch. What the statement needs is worked out once, not per row: the columns, which
   // of them are integers, and for a user table the values of the fields the rows lack.
@@ -1279,9 +1289,15 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
   layout.Assign(model);
   if (userTable) AddMissingUserFields(base, layout);
   const int given = model.FieldCount();
-  const int columns = layout.FieldCount();
+  const int filled = layout.FieldCount();
   std::vector<QString> added;
-  for (int i = given; i < columns; ++i) added.push_back(EncodeValue(layout.GetField(i)->Value()));
+  for (int i = given; i < filled; ++i) added.push_back(EncodeValue(layout.GetField(i)->Value()));
+  // The BLOB fields follow every other (missing user fields never include them).
+  for (const QString& field : blobFields) {
+    if (layout.HasField(field)) throw Exception(QStringLiteral("InsertBlock: the BLOB field %1 is a field of the row").arg(field));
+    layout.SetValue(field, QString());
+  }
+  const int columns = layout.FieldCount();
   const InsertStatement& insert = PrepareInsert(table, base, layout);
   const std::vector<bool> integer = insert.integer;
   const auto sameFields = [&model, given](const TOrlRecord& record) {
@@ -1306,7 +1322,14 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
       const TOrlRecord& record = *records.GetRecord(row);
       if (row != first && !sameFields(record)) break;
       for (int i = 0; i < given; ++i) add(block, i, EncodeValue(record.GetField(i)->Value()));
-      for (int i = given; i < columns; ++i) add(block, i, added[size_t(i - given)]);
+      for (int i = given; i < filled; ++i) add(block, i, added[size_t(i - given)]);
+      for (qsizetype f = 0; f < blobFields.size(); ++f) {
+        const QByteArray& content = blobs->at(size_t(row * blobFields.size() + f));
+        if (content.isEmpty())
+          block.AddNull();
+        else
+          block.AddBytes(content);
+      }
       block.EndRow();
       if (block.Size() >= kH2InsertBlockBytes) block.Execute(query->Statement->Statement(), columns);
     }

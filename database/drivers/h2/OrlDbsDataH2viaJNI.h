@@ -126,6 +126,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // The rows go in as JDBC batches of whole blocks when the block class is there (one bridge
   // call per block); else row by row.
   void InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix) override;
+  // The BLOB values in the rows' insert statements, carried in the same blocks: no update by key.
+  void InsertRecordsWithBlobs(const QString& table, const TOrlRecords& records, const QStringList& keyNames,
+                              const QStringList& blobFields, const std::vector<QByteArray>& blobs,
+                              const QString& prefix) override;
+  bool InsertsBlobsWithRows() override;
   void UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                      const TOrlRecord& record, quint8 mode) override;
   bool GetDatabasePassword(QString& password) override;
@@ -293,8 +298,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // A user table's row gets every described field it lacks (BLOBs aside): integers 0, texts empty.
   void AddMissingUserFields(const QString& base, TOrlRecord& record) const;
   // Inserts the row `first` and the rows after it with the same fields as batches; returns the
-  // index of the first row not inserted.
-  int InsertBlock(const QString& table, const QString& base, bool userTable, const TOrlRecords& records, int first);
+  // index of the first row not inserted. With blobFields, blobs holds per row one value per field
+  // (none: NULL), bound after the row's fields.
+  int InsertBlock(const QString& table, const QString& base, bool userTable, const TOrlRecords& records, int first,
+                  const QStringList& blobFields = {}, const std::vector<QByteArray>* blobs = nullptr);
   void RollbackAfterError();
   // Ends the outermost transaction: commits or rolls back the connection's work, then gives the
   // write access back.

@@ -211,6 +211,31 @@ TEST_P(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
                          "A_NR=K3;A_MENGE=4;A_TEXT=three"}));
 }
 
+// The same with BLOBs, which the block path carries in the rows' batch and the other path writes
+// by key: each key keeps the BLOB of its first row, and the rows after the failing one theirs.
+TEST_P(ExchangeOnH2Test, AKeyTwiceKeepsTheBlobOfItsFirstRow) {
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/PIC.XML"), head + "<File Name=\"PIC1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  QByteArray records;
+  const std::vector<std::pair<int, QByteArray>> rows{{1, "first"}, {2, "two"}, {1, "second"}, {3, ""}, {4, "four"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& [id, content] = rows[i];
+    records += "<Record P_ID=\"" + QByteArray::number(id) + "\"";
+    if (!content.isEmpty()) {
+      const QByteArray name = "b" + QByteArray::number(int(i)) + ".blob";
+      writeFile(QStringLiteral("export/") + QString::fromLatin1(name), content);
+      records += " P_DATA.blob=\"" + name + "\"";
+    }
+    records += ">\r\n</Record>\r\n";
+  }
+  writeFile(QStringLiteral("export/PIC1.XML"), head + records + "</KORVANE>\r\n");
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("PIC"), folder_, true, {}, {}, 0, nullptr, {});
+  EXPECT_EQ(picturesOf(), (QStringList{"P_ID=1|" + QString::fromLatin1(QByteArray("first").toHex()),
+                                       "P_ID=2|" + QString::fromLatin1(QByteArray("two").toHex()),
+                                       "P_ID=3|" + QString::fromLatin1(QByteArray("<none>").toHex()),
+                                       "P_ID=4|" + QString::fromLatin1(QByteArray("four").toHex())}));
+}
+
 // A failed or cancelled import leaves the table as it was, though creating a table commits at
 // once and the driver commits every ten rows here.
 TEST_P(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
