@@ -646,10 +646,6 @@ void PendingFile::preallocate(qint64 size) {
   if (fd_ >= 0 && size > 0) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(size));
 }
 
-void PendingFile::startWriteBack(qint64 offset, qint64 length) {
-  if (fd_ >= 0 && length > 0) ::sync_file_range(fd_, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE);
-}
-
 bool PendingFile::commit(const File& source) { return settle(source) && commit(); }
 
 bool PendingFile::settle(const File& source) {

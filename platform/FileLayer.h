@@ -219,9 +219,6 @@ class PendingFile {
   // Reserves room for size bytes without changing the file's size, so that the file system can
   // lay the copy out in one piece; where it cannot, nothing happens.
   void preallocate(qint64 size);
-  // Starts writing the given bytes to the disk without waiting for them, so that a large copy
-  // keeps the disk busy while it runs and a sync after it has less left to do.
-  void startWriteBack(qint64 offset, qint64 length);
   // Gives the file the source's modification time (to the nanosecond) and its mode, and renames
   // it over the target. The mode: 0644, or 0755 when the source is executable, without the read
   // and execute bits for group and others that the source lacks, so a copy is never open to more

@@ -75,10 +75,7 @@ void fillPendingFile(platform::File& from, platform::PendingFile& to, IProgressC
   const qint64 bufferSize = control == nullptr          ? kUnwatchedCopyStep
                             : from.size() < kLargeFileSize ? kSmallCopyBuffer  // also when unknown (-1)
                                                            : kLargeCopyBuffer;
-  // A large file goes in spans also when nobody watches, each handed to the disk as soon as it
-  // is copied: the disk writes while the copy goes on, instead of all of it at the next sync.
-  const bool large = size >= kLargeFileSize;
-  const qint64 span = control == nullptr && !large ? kUnwatchedCopyStep : kWatchedCopySpan;
+  const qint64 span = control == nullptr ? kUnwatchedCopyStep : kWatchedCopySpan;
   qint64 done = 0;
   qint64 shown = 0;  // the whole buffers the control has seen
   for (;;) {
@@ -92,7 +89,6 @@ void fillPendingFile(platform::File& from, platform::PendingFile& to, IProgressC
     // size the source had when it was opened (held against writers) is its end too, which spares
     // asking for more only to be told there is none.
     if (moved == 0) break;
-    if (large) to.startWriteBack(done, moved);
     done += moved;
     for (; control != nullptr && shown + bufferSize <= done; shown += bufferSize)
       control->SetPosition(int((shown + bufferSize) / kProgressUnit));
