@@ -1324,11 +1324,7 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
       for (int i = 0; i < given; ++i) add(block, i, EncodeValue(record.GetField(i)->Value()));
       for (int i = given; i < filled; ++i) add(block, i, added[size_t(i - given)]);
       for (qsizetype f = 0; f < blobFields.size(); ++f) {
-        const QByteArray& content = blobs->at(size_t(row * blobFields.size() + f));
-        if (content.isEmpty())
-          block.AddNull();
-        else
-          block.AddBytes(content);
+        block.AddBlob(blobs->at(size_t(row * blobFields.size() + f)));
       }
       block.EndRow();
       if (block.Size() >= kH2InsertBlockBytes) block.Execute(query->Statement->Statement(), columns);
@@ -1478,10 +1474,7 @@ void TOrlDbsDataBaseH2::WriteBlobs(const QString& table, const QStringList& keyN
           TRowBlockWriter block;
           for (const TBlobWrite& blob : blobs) {
             // No bytes: the column is emptied, as WriteBlob does.
-            if (blob.content.isEmpty())
-              block.AddNull();
-            else
-              block.AddBytes(blob.content);
+            block.AddBlob(blob.content);
             for (int i = 0; i < keyNames.size(); ++i)
               block.AddText(KeyBindText(*description, table, keyNames.at(i), blob.keyValues.value(i), false));
             block.EndRow();

@@ -55,6 +55,13 @@ class TRowBlockWriter {
   // As rbLatin1 where every character allows it, else as rbText.
   void AddText(QStringView text);
   void AddBytes(QByteArrayView bytes);
+  // A BLOB's content; no bytes go in as NULL, as writing an empty BLOB empties its column.
+  void AddBlob(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+      AddNull();
+    else
+      AddBytes(bytes);
+  }
   void EndRow() { ++rows_; }
 
   int Rows() const { return rows_; }
