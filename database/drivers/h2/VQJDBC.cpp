@@ -258,9 +258,16 @@ void TJDBCResultSet::EnsureBlock() {
   blocks_->Fetch(resultSet_, blockKinds_, blockMaxRows_);
   blockRow_ = 0;
   blockActive_ = true;
+  ReadNextBlockAhead();
+}
+
+void TJDBCResultSet::ReadNextBlockAhead() {
+  if (!blocks_->End()) blocks_->ReadAhead(resultSet_, blockKinds_, std::min(blockMaxRows_ * 4, kLargestBlockRows));
 }
 
 void TJDBCResultSet::PositionOnBlockRow() {
+  // The block read ahead would start where the result stood; Next reads it anew from there.
+  blocks_->CancelReadAhead();
   jdbc::Absolute(resultSet_, blocks_->FirstRow() + blockRow_);
   cursorMoved_ = true;
 }
@@ -295,6 +302,7 @@ bool TJDBCResultSet::Next() {
     blockMaxRows_ = std::min(blockMaxRows_ * 4, kLargestBlockRows);
     blocks_->Fetch(resultSet_, blockKinds_, blockMaxRows_);
     blockRow_ = 0;
+    ReadNextBlockAhead();
     return true;
   }
   const bool moved = jdbc::Next(resultSet_);

@@ -121,7 +121,8 @@ class TJDBCResultSet {
   // whole block cross the bridge in one call, from the result's second row on (its first is read
   // value by value, which costs less for a look-up). For scrolling results only (those of
   // TJDBCConnection::PrepareStatement): a read of a column the block leaves out, and a BLOB read,
-  // move the result to the row first.
+  // move the result to the row first. While a block is used the next one is read ahead where the
+  // class can (ReadAheadAvailable).
   void UseRowBlocks();
   bool ReadsRowBlocks() const { return blocksWanted_; }
   // The blocks read the BLOB columns with the rows, as bytes, instead of leaving them out; before
@@ -160,6 +161,9 @@ class TJDBCResultSet {
   // The first block, read from the current row when blocks are wanted and none is read yet.
   void EnsureBlock();
   bool InBlock() const { return blockActive_ && !eof_; }
+  // Starts reading the block after this one on the reader's Java thread, while this one is used;
+  // the result is the reader's until the next Fetch.
+  void ReadNextBlockAhead();
   // Moves the result to the block's current row, for a read the block does not serve.
   void PositionOnBlockRow();
   int ColumnOf(const QString& name);

@@ -1,5 +1,6 @@
 #include "database/drivers/h2/VQJNI_JDBC.h"
 
+#include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "foundation/base/VQTypes.h"
 
 #include <array>
@@ -148,10 +149,12 @@ Jdbc& state() {
   return instance;
 }
 
-// The environment of a JDBC call: the creating thread's, checked once per call.
+// The environment of a JDBC call: the creating thread's, checked once per call. A block read
+// ahead ends first: the engine's objects are used by one thread at a time.
 JNIEnv* env() {
   Jdbc& s = state();
   if (!s.env) throw Exception(QStringLiteral("The JDBC methods are not bound"));
+  SettleReadAheads();
   return GetJavaEnv();
 }
 

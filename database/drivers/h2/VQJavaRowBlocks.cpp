@@ -19,9 +19,15 @@ constexpr size_t kLargestReadCapacity = 1024 * 1024;
 struct RowBlocksClass {
   bool lookedUp = false;
   bool enabled = true;
+  bool readAheadEnabled = true;
   jclass type = nullptr;
   jmethodID execute = nullptr;
   jmethodID read = nullptr;
+  // RowBlocks.readAhead and its RowBlocks.ReadAhead; null where the class cannot read ahead.
+  jmethodID readAhead = nullptr;
+  jmethodID await = nullptr;
+  jmethodID finish = nullptr;
+  jmethodID cancel = nullptr;
 };
 
 RowBlocksClass& rowBlocks() {
@@ -48,6 +54,21 @@ void lookUp(RowBlocksClass& c) {
   }
   c.type = static_cast<jclass>(env->NewGlobalRef(local));
   env->DeleteLocalRef(local);
+
+  c.readAhead = env->GetStaticMethodID(c.type, "readAhead",
+                                       "(Ljava/sql/ResultSet;Ljava/nio/ByteBuffer;I[I)Lkorvane/jdbc/RowBlocks$ReadAhead;");
+  const jclass ahead = c.readAhead ? env->FindClass("korvane/jdbc/RowBlocks$ReadAhead") : nullptr;
+  if (ahead) {
+    c.await = env->GetMethodID(ahead, "await", "()V");
+    c.finish = env->GetMethodID(ahead, "finish", "()I");
+    c.cancel = env->GetMethodID(ahead, "cancel", "()V");
+    env->DeleteLocalRef(ahead);
+  }
+  if (!c.readAhead || !c.await || !c.finish || !c.cancel) {
+    // The blocks serve without reading ahead.
+    env->ExceptionClear();
+    c.readAhead = c.await = c.finish = c.cancel = nullptr;
+  }
 }
 
 qint32 readInt(const char* at) {
@@ -68,6 +89,23 @@ bool RowBlocksAvailable() {
 void SetRowBlocksEnabled(bool enabled) { rowBlocks().enabled = enabled; }
 
 bool RowBlocksEnabled() { return rowBlocks().enabled; }
+
+bool ReadAheadAvailable() { return RowBlocksAvailable() && rowBlocks().readAheadEnabled && rowBlocks().readAhead; }
+
+void SetReadAheadEnabled(bool enabled) { rowBlocks().readAheadEnabled = enabled; }
+
+int OpenReadAheads() { return int(rowblocks_detail::running.size()); }
+
+namespace rowblocks_detail {
+
+std::vector<TRowBlockReader*> running;
+
+void Settle() {
+  // Each one settled leaves the list.
+  while (!running.empty()) running.back()->Settle();
+}
+
+}  // namespace rowblocks_detail
 
 // ---- TRowBlockWriter ------------------------------------------------------------------------------
 
@@ -120,6 +158,7 @@ void TRowBlockWriter::Clear() {
 int TRowBlockWriter::Execute(jobject statement, int columns) {
   if (rows_ == 0) return 0;
   if (!RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
+  SettleReadAheads();
   const RowBlocksClass& c = rowBlocks();
   JNIEnv* env = GetJavaEnv();
   const jobject buffer = env->NewDirectByteBuffer(bytes_.data(), jlong(bytes_.size()));
@@ -141,61 +180,158 @@ int TRowBlockWriter::Execute(jobject statement, int columns) {
 TRowBlockReader::TRowBlockReader() = default;
 
 TRowBlockReader::~TRowBlockReader() {
-  if (!direct_ || GetJavaVMState() != TJavaVMState::Started) return;
+  if (GetJavaVMState() != TJavaVMState::Started) return;
   try {
-    GetJavaEnv()->DeleteGlobalRef(direct_);
+    CancelReadAhead();
+    release(current_);
+    release(ahead_);
   } catch (const std::exception&) {
-    // Not the VM's thread: the reference stays with the VM, which lives to the process's end.
+    // Not the VM's thread: the references stay with the VM, which lives to the process's end.
   }
 }
 
-void TRowBlockReader::allocate(size_t capacity) {
+void TRowBlockReader::allocate(TBuffer& buffer, size_t capacity) {
   JNIEnv* env = GetJavaEnv();
-  if (direct_) env->DeleteGlobalRef(direct_);
-  direct_ = nullptr;
-  buffer_.reset(new char[capacity]);
-  capacity_ = capacity;
-  const jobject local = env->NewDirectByteBuffer(buffer_.get(), jlong(capacity));
+  release(buffer);
+  buffer.bytes.reset(new char[capacity]);
+  buffer.capacity = capacity;
+  const jobject local = env->NewDirectByteBuffer(buffer.bytes.get(), jlong(capacity));
   if (!local) {
     CheckJavaException(env);
     throw Exception(QStringLiteral("No direct buffer for a row block"));
   }
-  direct_ = env->NewGlobalRef(local);
+  buffer.direct = env->NewGlobalRef(local);
   env->DeleteLocalRef(local);
 }
+
+void TRowBlockReader::release(TBuffer& buffer) {
+  if (buffer.direct) GetJavaEnv()->DeleteGlobalRef(buffer.direct);
+  buffer.direct = nullptr;
+}
+
+size_t TRowBlockReader::nextCapacity() const {
+  if (current_.capacity == 0) return kFirstReadCapacity;
+  if (full_ && current_.capacity < kLargestReadCapacity) return std::min(current_.capacity * 2, kLargestReadCapacity);
+  return current_.capacity;
+}
+
+jint TRowBlockReader::read(TBuffer& buffer, jobject resultSet, jintArray kinds, int maxRows) {
+  const RowBlocksClass& c = rowBlocks();
+  JNIEnv* env = GetJavaEnv();
+  for (;;) {
+    const jint rows = env->CallStaticIntMethod(c.type, c.read, resultSet, buffer.direct, jint(maxRows), kinds);
+    CheckJavaException(env);
+    if (rows >= 0) return rows;
+    // Not even one row fitted: a buffer of twice the size, until it does.
+    allocate(buffer, buffer.capacity * 2);
+  }
+}
+
+namespace {
+
+// The kinds as a Java array, a local reference the caller deletes.
+jintArray kindArray(JNIEnv* env, std::span<const jint> kinds) {
+  const jintArray array = env->NewIntArray(jsize(kinds.size()));
+  CheckJavaException(env);
+  env->SetIntArrayRegion(array, 0, jsize(kinds.size()), kinds.data());
+  return array;
+}
+
+}  // namespace
 
 int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int maxRows) {
   if (!RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
   const RowBlocksClass& c = rowBlocks();
   JNIEnv* env = GetJavaEnv();
-  // A buffer that the last block filled before its row count grows for the next one.
-  if (!direct_)
-    allocate(kFirstReadCapacity);
-  else if (full_ && capacity_ < kLargestReadCapacity)
-    allocate(std::min(capacity_ * 2, kLargestReadCapacity));
   rows_ = 0;
   columns_ = int(kinds.size());
-  const jintArray kindArray = env->NewIntArray(jsize(kinds.size()));
-  CheckJavaException(env);
-  env->SetIntArrayRegion(kindArray, 0, jsize(kinds.size()), kinds.data());
-  jint rows = -1;
-  for (;;) {
-    rows = env->CallStaticIntMethod(c.type, c.read, resultSet, direct_, jint(maxRows), kindArray);
-    if (env->ExceptionCheck()) {
-      env->DeleteLocalRef(kindArray);
-      CheckJavaException(env);
+  maxRows_ = maxRows;
+  if (pending_) {
+    const jint rows = env->CallIntMethod(pending_, c.finish);
+    const bool failed = env->ExceptionCheck();
+    dropPending();
+    // The read's own exception, with the driver's message, raised here.
+    if (failed) CheckJavaException(env);
+    if (rows < 0) {
+      // Not even the first row fitted; the result still stands on it.
+      const jintArray array = kindArray(env, kinds);
+      try {
+        allocate(ahead_, ahead_.capacity * 2);
+        read(ahead_, resultSet, array, maxRows);
+      } catch (...) {
+        env->DeleteLocalRef(array);
+        throw;
+      }
+      env->DeleteLocalRef(array);
     }
-    if (rows >= 0) break;
-    // Not even one row fitted: a buffer of twice the size, until it does.
-    allocate(capacity_ * 2);
+    std::swap(current_, ahead_);
+  } else {
+    // Any other result's read ahead ends first: one thread at a time in the engine.
+    SettleReadAheads();
+    // A buffer that the last block filled before its row count grows for the next one.
+    const size_t capacity = nextCapacity();
+    if (current_.capacity != capacity) allocate(current_, capacity);
+    const jintArray array = kindArray(env, kinds);
+    try {
+      read(current_, resultSet, array, maxRows);
+    } catch (...) {
+      env->DeleteLocalRef(array);
+      throw;
+    }
+    env->DeleteLocalRef(array);
   }
-  env->DeleteLocalRef(kindArray);
+  takeBlock();
+  return rows_;
+}
 
-  const char* block = buffer_.get();
+void TRowBlockReader::ReadAhead(jobject resultSet, std::span<const jint> kinds, int maxRows) {
+  if (pending_ || !ReadAheadAvailable()) return;
+  const RowBlocksClass& c = rowBlocks();
+  SettleReadAheads();
+  JNIEnv* env = GetJavaEnv();
+  const size_t capacity = nextCapacity();
+  if (ahead_.capacity < capacity) allocate(ahead_, capacity);
+  const jintArray array = kindArray(env, kinds);
+  const jobject started = env->CallStaticObjectMethod(c.type, c.readAhead, resultSet, ahead_.direct, jint(maxRows), array);
+  env->DeleteLocalRef(array);
+  CheckJavaException(env);
+  pending_ = env->NewGlobalRef(started);
+  env->DeleteLocalRef(started);
+  settled_ = false;
+  rowblocks_detail::running.push_back(this);
+}
+
+void TRowBlockReader::Settle() {
+  if (!pending_ || settled_) return;
+  JNIEnv* env = GetJavaEnv();
+  env->CallVoidMethod(pending_, rowBlocks().await);
+  CheckJavaException(env);
+  settled_ = true;
+  std::erase(rowblocks_detail::running, this);
+}
+
+void TRowBlockReader::CancelReadAhead() {
+  if (!pending_) return;
+  JNIEnv* env = GetJavaEnv();
+  env->CallVoidMethod(pending_, rowBlocks().cancel);
+  // The block is given up, and any exception of it with it.
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  dropPending();
+}
+
+void TRowBlockReader::dropPending() {
+  std::erase(rowblocks_detail::running, this);
+  GetJavaEnv()->DeleteGlobalRef(pending_);
+  pending_ = nullptr;
+  settled_ = false;
+}
+
+void TRowBlockReader::takeBlock() {
+  const char* block = current_.bytes.get();
   rows_ = readInt(block);
   end_ = readInt(block + 4) != 0;
   firstRow_ = readInt(block + 8);
-  full_ = rows_ < maxRows && !end_;
+  full_ = rows_ < maxRows_ && !end_;
   // Where each value begins, found in one pass; the values stay where they are.
   offsets_.resize(size_t(rows_) * size_t(columns_));
   size_t at = kHeaderBytes;
@@ -211,7 +347,6 @@ int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int m
       default: break;
     }
   }
-  return rows_;
 }
 
 QString TRowBlockReader::Text(int row, int column) const {

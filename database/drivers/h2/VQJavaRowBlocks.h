@@ -12,6 +12,13 @@
 //
 // Where the class is missing (the jar is not beside the program) the callers keep to the
 // per-value calls of VQJNI_JDBC.h.
+//
+// A reader can read the next block ahead on a Java thread of the class while the program works on
+// the block before it. While that read runs, the thread owns the result and, since the engine's
+// objects are not made for two threads at once, the whole VM's JDBC side: every other call into
+// it (the routines of VQJNI_JDBC.h, the blocks of other results, a batch) first waits for the
+// reads ahead to end (SettleReadAheads). A failed read ahead raises its exception when its block
+// is fetched, on the fetching thread.
 
 #include <jni.h>
 
@@ -45,6 +52,16 @@ bool RowBlocksAvailable();
 // comparisons.
 void SetRowBlocksEnabled(bool enabled);
 bool RowBlocksEnabled();
+// Whether a reader may read ahead: the blocks are available, the class can do so, and reading
+// ahead is not switched off (on at start; off, the blocks are read one after the other when
+// needed, for comparisons).
+bool ReadAheadAvailable();
+void SetReadAheadEnabled(bool enabled);
+// Waits until no read ahead runs any more; their blocks and exceptions stay for their fetches.
+// Called before every other use of the VM's JDBC objects.
+inline void SettleReadAheads();
+// The reads ahead started and not yet fetched or cancelled.
+int OpenReadAheads();
 
 // The rows of one batch, filled value by value and run in one call.
 class TRowBlockWriter {
@@ -91,8 +108,20 @@ class TRowBlockReader {
   // Reads up to maxRows rows from the row the result (a java.sql.ResultSet) stands on, which must
   // be a row; per column kinds says what to read (rbInt, rbText, rbBytes or rbSkipped).
   // Afterwards the result stands on the first row not read, or after the last (End()). The
-  // buffer grows for a row that does not fit. Returns the rows read.
+  // buffer grows for a row that does not fit. Returns the rows read. With a read ahead running,
+  // its block is the one fetched (the arguments are those given to ReadAhead), or its exception
+  // raised.
   int Fetch(jobject resultSet, std::span<const jint> kinds, int maxRows);
+  // Starts reading the next block, as Fetch would, into a second buffer while the values of this
+  // block stay readable; the next Fetch takes it. The result must not be used until then (or
+  // CancelReadAhead); other calls into the VM wait for the read. Not after End().
+  void ReadAhead(jobject resultSet, std::span<const jint> kinds, int maxRows);
+  bool ReadingAhead() const { return pending_ != nullptr; }
+  // Stops a read ahead and drops its block and any exception of it; the result's position is then
+  // undefined. Freeing the reader does so too.
+  void CancelReadAhead();
+  // Waits for the read ahead to end; its outcome stays for Fetch.
+  void Settle();
 
   int Rows() const { return rows_; }
   // The result has no row after this block.
@@ -112,17 +141,44 @@ class TRowBlockReader {
   TRowBlockTag Raw(int row, int column, const char*& data, qint32& count) const;
 
  private:
-  const char* at(int row, int column) const { return buffer_.get() + offsets_[size_t(row * columns_ + column)]; }
-  void allocate(size_t capacity);
+  // Memory of this process that the VM sees as a direct buffer.
+  struct TBuffer {
+    // Not zeroed: the VM writes every byte that is read.
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    jobject direct = nullptr;  // global reference of the direct buffer over bytes
+  };
+  const char* at(int row, int column) const { return current_.bytes.get() + offsets_[size_t(row * columns_ + column)]; }
+  static void allocate(TBuffer& buffer, size_t capacity);
+  static void release(TBuffer& buffer);
+  // The capacity for the next block: grown when this one was cut short by its buffer's size.
+  size_t nextCapacity() const;
+  // Reads the block into the buffer on this thread, growing it until the first row fits.
+  static jint read(TBuffer& buffer, jobject resultSet, jintArray kinds, int maxRows);
+  void takeBlock();
+  // Forgets the read ahead: its reference and its place among the running ones.
+  void dropPending();
 
-  // Not zeroed: the VM writes every byte that is read.
-  std::unique_ptr<char[]> buffer_;
-  size_t capacity_ = 0;
-  jobject direct_ = nullptr;  // global reference of the direct buffer over buffer_
+  TBuffer current_;
+  // The buffer the read ahead fills, the current one once fetched.
+  TBuffer ahead_;
+  jobject pending_ = nullptr;  // global reference of the RowBlocks.ReadAhead running
+  bool settled_ = false;
   std::vector<quint32> offsets_;
   int rows_ = 0;
   int columns_ = 0;
+  int maxRows_ = 0;
   int firstRow_ = 0;
   bool end_ = false;
   bool full_ = false;
 };
+
+namespace rowblocks_detail {
+// The readers whose read ahead may still run; on the VM's thread only.
+extern std::vector<TRowBlockReader*> running;
+void Settle();
+}  // namespace rowblocks_detail
+
+inline void SettleReadAheads() {
+  if (!rowblocks_detail::running.empty()) rowblocks_detail::Settle();
+}

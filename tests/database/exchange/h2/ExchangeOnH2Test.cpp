@@ -284,6 +284,7 @@ class ExportPathsOnH2Test : public H2ExchangeTest {
   void TearDown() override {
     ExchangeTest::TearDown();
     SetRowBlocksEnabled(true);
+    SetReadAheadEnabled(true);
   }
   // Exports the table into a folder of its own; returns the rows that went in place.
   qint32 exportInto(const QString& table, const QString& into, bool streamed = true) {
@@ -356,6 +357,12 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
   EXPECT_GT(exportInto(QStringLiteral("PIC"), inPlace), 1000);
   EXPECT_GT(exportInto(QStringLiteral("ART"), paged, false), 10000);
   EXPECT_GT(exportInto(QStringLiteral("PIC"), paged, false), 1000);
+  // Each block read when needed instead of ahead.
+  const QString whenNeeded = makeDir(QStringLiteral("whenneeded"));
+  SetReadAheadEnabled(false);
+  EXPECT_GT(exportInto(QStringLiteral("ART"), whenNeeded), 10000);
+  EXPECT_GT(exportInto(QStringLiteral("PIC"), whenNeeded), 1000);
+  SetReadAheadEnabled(true);
   SetRowBlocksEnabled(false);
   EXPECT_EQ(exportInto(QStringLiteral("ART"), records), 0);
   EXPECT_EQ(exportInto(QStringLiteral("PIC"), records), 0);
@@ -363,6 +370,7 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
   for (const char* file : {"ART.XML", "ART1.XML", "ART2.XML", "PIC.XML"}) {
     EXPECT_EQ(contentOf(inPlace + u'/' + QLatin1String(file)), contentOf(records + u'/' + QLatin1String(file))) << file;
     EXPECT_EQ(contentOf(inPlace + u'/' + QLatin1String(file)), contentOf(paged + u'/' + QLatin1String(file))) << file;
+    EXPECT_EQ(contentOf(inPlace + u'/' + QLatin1String(file)), contentOf(whenNeeded + u'/' + QLatin1String(file))) << file;
   }
   const QByteArray art2 = contentOf(inPlace + QStringLiteral("/ART2.XML"));
   EXPECT_TRUE(art2.contains("A_NR=\"ZESC\" A_MENGE=\"-2147483648\" A_TEXT=\"&amp;amp; &amp;#x0A; &quot;q&quot;"))
@@ -373,6 +381,8 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
   EXPECT_EQ(pictures, withBlobContents(records, QStringLiteral("PIC1.XML"), recordBlobs));
   int pagedBlobs = 0;
   EXPECT_EQ(pictures, withBlobContents(paged, QStringLiteral("PIC1.XML"), pagedBlobs));
+  int whenNeededBlobs = 0;
+  EXPECT_EQ(pictures, withBlobContents(whenNeeded, QStringLiteral("PIC1.XML"), whenNeededBlobs));
   EXPECT_EQ(blobFilesIn(paged), pagedBlobs);
   EXPECT_TRUE(pictures.contains("Blobs\\PIC\\01\\|"));
   // The 1,200 rows less the NULL ones (every seventh) and the empty ones (every eleventh that is

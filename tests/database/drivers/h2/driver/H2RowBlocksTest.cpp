@@ -6,6 +6,7 @@
 #include "config/model/OrlDbsTypes.h"
 #include "database/core/OrlDbsExe.h"
 #include "database/drivers/h2/VQJDBC.h"
+#include "database/drivers/h2/VQJNI_JDBC.h"
 #include "database/drivers/h2/VQJavaRowBlocks.h"
 
 #include "tests/config/store/ConfigObjectTest.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+
+#include <functional>
 
 namespace testsupport {
 namespace {
@@ -28,17 +31,18 @@ const QStringList kFields{"R_NR", "R_N", "R_TEXT", "R_LONG", "R_MEMO"};
 
 class H2RowBlocksTest : public ConfigObjectTest, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(GetParam()); }
+  void start(bool blocks) {
     ConfigObjectTest::SetUp();
     StartH2Driver();
-    SetRowBlocksEnabled(GetParam());
+    SetRowBlocksEnabled(blocks);
     open("<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + kTables + "</DATABASE>");
     dbs_.SetConfig(&config_);
     dbs_.SetActive(true);
     ASSERT_TRUE(dbs_.GetActive());
     dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(kTable), nullptr, false, nullptr, QString(), 0);
     // The block case must run on blocks: the class is beside the test program.
-    ASSERT_EQ(RowBlocksAvailable(), GetParam());
+    ASSERT_EQ(RowBlocksAvailable(), blocks);
   }
   void TearDown() override {
     dbs_.SetActive(false);
@@ -199,6 +203,166 @@ TEST_P(H2RowBlocksTest, NullsReadAsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, H2RowBlocksTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
+
+// Blocks read ahead on the class's thread while the one before is used, and blocks read when
+// needed: the same rows, the same errors at the same row, and nothing left running or open.
+class H2ReadAheadTest : public H2RowBlocksTest {
+ protected:
+  void SetUp() override {
+    SetReadAheadEnabled(GetParam());
+    start(true);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ReadAheadAvailable(), GetParam());
+  }
+  void TearDown() override {
+    SetReadAheadEnabled(true);
+    H2RowBlocksTest::TearDown();
+  }
+  static QString key(int n) { return QStringLiteral("K%1").arg(n, 6, 10, QChar(u'0')); }
+  void fill(int count) {
+    TOrlRecords records;
+    for (int n = 0; n < count; ++n)
+      records.Add(row(kFields, {key(n), QString::number(n), QString::number(n % 1000), padding_ + QString::number(n), {}}));
+    dbs_.BeginTransaction();
+    dbs_.InsertRecords(kTable, records, nullptr, QString());
+    dbs_.Commit();
+  }
+  TOrlDbsDataBaseH2& h2() { return dynamic_cast<TOrlDbsDataBaseH2&>(*dbs_.GetDriver()); }
+
+  const QString padding_ = QString(300, u'p');
+};
+
+// A streamed read (as the export's) goes on across many blocks while other statements run on the
+// same connection between its rows: BLOBs read by key and counts. Each row comes once, in order,
+// with its BLOB read in the block.
+TEST_P(H2ReadAheadTest, AStreamedReadCrossesBlocksWhileBlobsAreReadByKeyAndRowsCounted) {
+  constexpr int kRows = 30000;
+  fill(kRows);
+  constexpr int kBlobEvery = 1009;
+  for (int n = 0; n < kRows; n += kBlobEvery) writeBlob(key(n), blobOf(n));
+
+  DbQuery* query = dbs_.CreateAbfrageRangeStream(kTable, {QStringLiteral("R_NR")}, {QString()}, {},
+                                                 {QStringLiteral("R_NR")}, 0);
+  TOrlRecord record;
+  int n = 0;
+  int lookUps = 0;
+  bool readAhead = false;
+  for (; !dbs_.QueryEof(query); ++n, dbs_.QueryNext(query)) {
+    dbs_.QueryReadRecord(query, record);
+    ASSERT_EQ(record.FieldByName(QStringLiteral("R_NR"))->Value(), key(n));
+    ASSERT_EQ(record.FieldByName(QStringLiteral("R_LONG"))->Value(), padding_ + QString::number(n));
+    readAhead = readAhead || OpenReadAheads() != 0;
+    if (n % 2500 != 1234) continue;
+    // In the middle of a block, with the next one on its way.
+    const int other = (n / kBlobEvery) * kBlobEvery;
+    QBuffer blob;
+    blob.open(QIODevice::ReadWrite);
+    EXPECT_EQ(dbs_.ReadBlobToStream(kTable, {QStringLiteral("R_NR")}, {key(other)}, QStringLiteral("R_DATA"), blob, 0),
+              !blobOf(other).isEmpty())
+        << n;
+    EXPECT_EQ(blob.data(), blobOf(other)) << n;
+    EXPECT_EQ(dbs_.CountTableRecords(kTable), kRows);
+    ++lookUps;
+  }
+  dbs_.FreeQuery(query);
+  EXPECT_EQ(n, kRows);
+  EXPECT_EQ(lookUps, 12);
+  EXPECT_EQ(readAhead, GetParam());
+  EXPECT_EQ(OpenReadAheads(), 0);
+}
+
+// An error of the engine in the middle of a result (here a division by zero in its 3,000th row,
+// computed as the row is read) reaches the reader as the engine's SQLException, with its message
+// and code, when it comes to the block that holds the row: read ahead or not, the same rows before
+// it are read, and nothing is left running or open.
+class H2ReadAheadErrorTest : public H2ReadAheadTest {};
+
+TEST_P(H2ReadAheadErrorTest, AnErrorInABlockReachesTheReaderWithTheEnginesMessageAtThatBlock) {
+  dbs_.BeginTransaction();
+  // A write through the driver takes its write access.
+  TOrlRecords open;
+  open.Add(row(kFields, {"OPEN", "0", "", "", ""}));
+  dbs_.InsertRecords(kTable, open, nullptr, QString());
+  h2().GetConnection().ExecuteSQL(QStringLiteral("create table DIV (ID int primary key, D int)"));
+  h2().GetConnection().ExecuteSQL(QStringLiteral("insert into DIV select x, x - 3000 from system_range(1, 20000)"));
+  dbs_.Commit();
+  struct Outcome {
+    int read = 0;
+    QString message;
+    int code = 0;
+    bool readAhead = false;
+  };
+  const auto readUntilError = [&](bool ahead) {
+    SetReadAheadEnabled(ahead);
+    // The connection after the write, which reopened it.
+    TJDBCConnection& connection = h2().GetConnection();
+    const int resultsBefore = OpenJdbcResultSets();
+    Outcome outcome;
+    {
+      auto statement = connection.PrepareForwardStatement(QStringLiteral("select ID, 100 / D from DIV order by ID"));
+      auto result = statement->ExecuteLazyQuery(connection);
+      result->UseRowBlocks();
+      EXPECT_TRUE(result->ReadsRowBlocks());
+      try {
+        for (; !result->IsEof(); result->Next()) {
+          if (result->GetInt(0) != outcome.read + 1) break;
+          ++outcome.read;
+          outcome.readAhead = outcome.readAhead || OpenReadAheads() != 0;
+        }
+      } catch (const EVQJNIException& e) {
+        outcome.message = e.Message();
+        outcome.code = e.ErrorCode();
+      }
+      EXPECT_EQ(OpenReadAheads(), 0) << ahead;
+    }
+    EXPECT_EQ(OpenJdbcResultSets(), resultsBefore) << ahead;
+    return outcome;
+  };
+  const Outcome whenNeeded = readUntilError(false);
+  const Outcome ahead = readUntilError(true);
+  EXPECT_FALSE(whenNeeded.readAhead);
+  EXPECT_TRUE(ahead.readAhead);
+  EXPECT_TRUE(ahead.message.contains(QStringLiteral("Division by zero"))) << ahead.message.toStdString();
+  EXPECT_EQ(ahead.code, 22012);
+  EXPECT_EQ(ahead.message, whenNeeded.message);
+  EXPECT_EQ(ahead.read, whenNeeded.read);
+  // Up to the block before the row; the blocks grow to thousands of rows by then.
+  EXPECT_GT(ahead.read, 1000);
+  EXPECT_LT(ahead.read, 3000);
+  // The connection serves on.
+  EXPECT_EQ(dbs_.CountTableRecords(kTable), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadErrorTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return "BothWays"; });
+
+// A query freed while its next block is being read ahead stops that read and waits for it before
+// the block's memory and the result go: nothing stays running or open, and the connection serves
+// on. So for the streamed results and for those that scroll.
+TEST_P(H2ReadAheadTest, AQueryFreedWhileItsNextBlockIsReadLeavesNothingRunningOrOpen) {
+  constexpr int kRows = 20000;
+  fill(kRows);
+  const std::pair<const char*, std::function<DbQuery*()>> cases[] = {
+      {"streamed", [&] { return dbs_.CreateAbfrageRangeStream(kTable, {"R_NR"}, {QString()}, {}, {"R_NR"}, 0); }},
+      {"scrolling", [&] { return dbs_.CreateAbfrageAll(kTable, {QStringLiteral("R_NR")}, 0); }},
+  };
+  for (const auto& [what, open] : cases) {
+    const int resultsBefore = OpenJdbcResultSets();
+    DbQuery* query = open();
+    TOrlRecord record;
+    // Into the third block (512 rows), while the fourth (2,048) is read ahead.
+    for (int n = 0; n < 200; ++n, dbs_.QueryNext(query)) dbs_.QueryReadRecord(query, record);
+    EXPECT_EQ(record.FieldByName(QStringLiteral("R_NR"))->Value(), key(199)) << what;
+    EXPECT_EQ(OpenReadAheads(), GetParam() ? 1 : 0) << what;
+    dbs_.FreeQuery(query);
+    EXPECT_EQ(OpenReadAheads(), 0) << what;
+    EXPECT_EQ(OpenJdbcResultSets(), resultsBefore) << what;
+    EXPECT_EQ(dbs_.CountTableRecords(kTable), kRows) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "ReadAhead" : "WhenNeeded"; });
 
 }  // namespace
 }  // namespace testsupport

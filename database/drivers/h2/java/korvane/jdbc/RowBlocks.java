@@ -8,6 +8,9 @@ import java.sql.PreparedStatement;
 import java.sql.ResultSet;
 import java.sql.SQLException;
 import java.sql.Types;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.ThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
 
 /**
  * Moves whole blocks of rows between the program and JDBC, so that the program crosses into the
@@ -25,6 +28,9 @@ import java.sql.Types;
  *   6 LATIN1  a text whose characters are all below 256: a 4-byte count, then one byte each
  * A block that is read starts with a header of three ints: the rows in the block, 1 when the
  * result has no row after the block, and the result's row number of the block's first row.
+ *
+ * A read can also run ahead (readAhead): the next block is read on a thread of this class while
+ * the program works on the block before it.
  */
 public final class RowBlocks {
   public static final byte NULL = 0;
@@ -37,6 +43,97 @@ public final class RowBlocks {
   public static final int HEADER_BYTES = 12;
 
   private RowBlocks() {}
+
+  // The thread of the reads ahead: one, so that they run one after the other as the program asked
+  // for them; it ends after a few idle seconds and never keeps the VM from ending.
+  private static final ThreadPoolExecutor READER = readerThread();
+
+  private static ThreadPoolExecutor readerThread() {
+    final ThreadPoolExecutor executor = new ThreadPoolExecutor(1, 1, 5, TimeUnit.SECONDS, new LinkedBlockingQueue<>(),
+        task -> {
+          final Thread thread = new Thread(task, "korvane row blocks read ahead");
+          thread.setDaemon(true);
+          return thread;
+        });
+    executor.allowCoreThreadTimeOut(true);
+    return executor;
+  }
+
+  /**
+   * One block read on the reader thread. Between readAhead and the end of await the thread owns
+   * the result: the program touches neither it nor the block, nor any other object of its
+   * connection.
+   */
+  public static final class ReadAhead implements Runnable {
+    private final ResultSet result;
+    private final ByteBuffer block;
+    private final int maxRows;
+    private final int[] kinds;
+    private volatile boolean cancelled;
+    private boolean done;
+    private int rows;
+    private Throwable failure;
+
+    ReadAhead(ResultSet result, ByteBuffer block, int maxRows, int[] kinds) {
+      this.result = result;
+      this.block = block;
+      this.maxRows = maxRows;
+      this.kinds = kinds.clone();
+    }
+
+    @Override
+    public void run() {
+      int read = 0;
+      Throwable failed = null;
+      try {
+        read = read(result, block, maxRows, kinds, this);
+      } catch (Throwable t) {
+        failed = t;
+      }
+      synchronized (this) {
+        rows = read;
+        failure = failed;
+        done = true;
+        notifyAll();
+      }
+    }
+
+    /** Waits until the read has ended, either way; the outcome stays for finish. */
+    public synchronized void await() {
+      boolean interrupted = false;
+      while (!done) {
+        try {
+          wait();
+        } catch (InterruptedException e) {
+          interrupted = true;
+        }
+      }
+      if (interrupted) Thread.currentThread().interrupt();
+    }
+
+    /** The outcome of readBlock for this block: its rows, or the exception of the read as it was. */
+    public int finish() throws SQLException {
+      await();
+      if (failure instanceof SQLException) throw (SQLException) failure;
+      if (failure instanceof RuntimeException) throw (RuntimeException) failure;
+      if (failure instanceof Error) throw (Error) failure;
+      if (failure != null) throw new SQLException(failure);
+      return rows;
+    }
+
+    /** Stops the read at the next row and waits for it; the block and the result's position are then of no use. */
+    public void cancel() {
+      cancelled = true;
+      await();
+    }
+  }
+
+  /** Starts reading the block as readBlock would, on the reader thread; ReadAhead.finish gives the outcome. */
+  public static ReadAhead readAhead(ResultSet result, ByteBuffer block, int maxRows, int[] kinds) {
+    final ReadAhead read = new ReadAhead(result, block, maxRows, kinds);
+    READER.execute(read);
+    return read;
+  }
 
   /** The characters of one text on their way, grown as needed; one per call, so any thread may call. */
   private static final class Scratch {
@@ -123,6 +220,11 @@ public final class RowBlocks {
    * first row fits (the block is too small for it).
    */
   public static int readBlock(ResultSet result, ByteBuffer block, int maxRows, int[] kinds) throws SQLException {
+    return read(result, block, maxRows, kinds, null);
+  }
+
+  private static int read(ResultSet result, ByteBuffer block, int maxRows, int[] kinds, ReadAhead ahead)
+      throws SQLException {
     final ByteBuffer out = block.duplicate().order(ByteOrder.nativeOrder());
     out.clear();
     out.position(HEADER_BYTES);
@@ -131,6 +233,7 @@ public final class RowBlocks {
     int rows = 0;
     boolean end = false;
     while (rows < maxRows) {
+      if (ahead != null && ahead.cancelled) break;
       final int start = out.position();
       try {
         writeRow(result, out, kinds, scratch);
