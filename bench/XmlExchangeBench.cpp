@@ -10,7 +10,8 @@
 // The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
 // program does) and value by value (as where the row block class is missing); the export runs a
 // third time with each range query's result built whole before its first row is read (as before
-// the range queries streamed). Each time is given on the clock and in processor time.
+// the range queries streamed), and a fourth with each row block read only when needed instead of
+// while the one before is written. Each time is given on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -224,6 +225,13 @@ int main(int argc, char** argv) {
       {
         const QString exchange = newExchange();
         best.add("XML export, ranges built whole, 7 columns", rows, Seconds([&] { exportInRanges("BENCH", exchange); }));
+      }
+      {
+        // Each row block read when the export needs it, not while it writes the one before.
+        SetReadAheadEnabled(false);
+        const QString exchange = newExchange();
+        best.add("XML export, no read ahead, 7 columns", rows, Seconds([&] { exportTable("BENCH", exchange); }));
+        SetReadAheadEnabled(true);
       }
       best.add("H2 SCRIPT TO, 7 columns", rows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));

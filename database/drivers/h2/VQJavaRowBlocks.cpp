@@ -180,13 +180,17 @@ int TRowBlockWriter::Execute(jobject statement, int columns) {
 TRowBlockReader::TRowBlockReader() = default;
 
 TRowBlockReader::~TRowBlockReader() {
+  // Never left in the list of the running reads, whatever happens below.
+  std::erase(rowblocks_detail::running, this);
   if (GetJavaVMState() != TJavaVMState::Started) return;
   try {
     CancelReadAhead();
     release(current_);
     release(ahead_);
   } catch (const std::exception&) {
-    // Not the VM's thread: the references stay with the VM, which lives to the process's end.
+    // Not the VM's thread: the references stay with the VM, which lives to the process's end, and
+    // so does the memory a read ahead may still be writing.
+    if (pending_) (void)ahead_.bytes.release();
   }
 }
 
@@ -240,7 +244,8 @@ jintArray kindArray(JNIEnv* env, std::span<const jint> kinds) {
 }  // namespace
 
 int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int maxRows) {
-  if (!RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
+  // A block read ahead is taken even where the blocks were switched off meanwhile.
+  if (!pending_ && !RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
   const RowBlocksClass& c = rowBlocks();
   JNIEnv* env = GetJavaEnv();
   rows_ = 0;
@@ -293,8 +298,13 @@ void TRowBlockReader::ReadAhead(jobject resultSet, std::span<const jint> kinds, 
   if (ahead_.capacity < capacity) allocate(ahead_, capacity);
   const jintArray array = kindArray(env, kinds);
   const jobject started = env->CallStaticObjectMethod(c.type, c.readAhead, resultSet, ahead_.direct, jint(maxRows), array);
+  if (env->ExceptionCheck()) {
+    // No thread for it: the next Fetch reads the block when needed, with nothing lost.
+    env->ExceptionClear();
+    env->DeleteLocalRef(array);
+    return;
+  }
   env->DeleteLocalRef(array);
-  CheckJavaException(env);
   pending_ = env->NewGlobalRef(started);
   env->DeleteLocalRef(started);
   settled_ = false;
