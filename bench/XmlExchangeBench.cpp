@@ -10,8 +10,9 @@
 // The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
 // program does) and value by value (as where the row block class is missing); the export runs a
 // third time with each range query's result built whole before its first row is read (as before
-// the range queries streamed), and a fourth with each row block read only when needed instead of
-// while the one before is written. Each time is given on the clock and in processor time.
+// the range queries streamed). The export on blocks also runs with each row block read only when
+// needed instead of while the one before is written, the two back to back, each first every other
+// round. Each time is given on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -215,7 +216,19 @@ int main(int argc, char** argv) {
         SetRowBlocksEnabled(blocks);
         const std::string side = blocks ? "XML " : "XML, value by value, ";
         const QString exchange = newExchange();
-        best.add(side + "export, 7 columns", rows, Seconds([&] { exportTable("BENCH", exchange); }));
+        if (blocks) {
+          // Beside it, each row block read only when the export needs it instead of while it writes
+          // the one before; the two back to back, each first every other round.
+          for (const bool ahead : {round % 2 == 0, round % 2 != 0}) {
+            SetReadAheadEnabled(ahead);
+            const QString into = ahead ? exchange : newExchange();
+            best.add(ahead ? side + "export, 7 columns" : "XML export, no read ahead, 7 columns", rows,
+                     Seconds([&] { exportTable("BENCH", into); }));
+          }
+          SetReadAheadEnabled(true);
+        } else {
+          best.add(side + "export, 7 columns", rows, Seconds([&] { exportTable("BENCH", exchange); }));
+        }
         best.add(side + "export, BLOB per row", blobRows, Seconds([&] { exportTable("BLOBT", exchange); }));
         if (exportOnly) continue;
         best.add(side + "import, 7 columns", importRows, Seconds([&] { importTable("BENCHI", importFolder); }));
@@ -226,13 +239,7 @@ int main(int argc, char** argv) {
         const QString exchange = newExchange();
         best.add("XML export, ranges built whole, 7 columns", rows, Seconds([&] { exportInRanges("BENCH", exchange); }));
       }
-      {
-        // Each row block read when the export needs it, not while it writes the one before.
-        SetReadAheadEnabled(false);
-        const QString exchange = newExchange();
-        best.add("XML export, no read ahead, 7 columns", rows, Seconds([&] { exportTable("BENCH", exchange); }));
-        SetReadAheadEnabled(true);
-      }
+
       best.add("H2 SCRIPT TO, 7 columns", rows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));
       best.add("H2 SCRIPT TO, BLOB per row", blobRows,

@@ -11,6 +11,7 @@ import java.sql.Types;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * Moves whole blocks of rows between the program and JDBC, so that the program crosses into the
@@ -60,15 +61,21 @@ public final class RowBlocks {
   }
 
   /**
-   * One block read on the reader thread. Between readAhead and the end of await the thread owns
-   * the result: the program touches neither it nor the block, nor any other object of its
-   * connection.
+   * One block read on the reader thread, or on the program's thread where that comes first: a
+   * read the reader thread has not begun when the program needs the block is taken back and run
+   * there (on a busy machine the reader thread may wait long for a processor). Between readAhead
+   * and the end of await the reader thread may own the result: the program touches neither it nor
+   * the block, nor any other object of its connection. await, finish and cancel are the program's.
    */
   public static final class ReadAhead implements Runnable {
     private final ResultSet result;
     private final ByteBuffer block;
     private final int maxRows;
     private final int[] kinds;
+    // Set by the first thread that takes the read: the reader thread to run it, or the program.
+    private final AtomicBoolean taken = new AtomicBoolean();
+    // The program took the read before it began and runs it in finish.
+    private boolean deferred;
     private volatile boolean cancelled;
     private boolean done;
     private int rows;
@@ -83,6 +90,10 @@ public final class RowBlocks {
 
     @Override
     public void run() {
+      if (taken.compareAndSet(false, true)) readNow();
+    }
+
+    private void readNow() {
       int read = 0;
       Throwable failed = null;
       try {
@@ -98,8 +109,16 @@ public final class RowBlocks {
       }
     }
 
-    /** Waits until the read has ended, either way; the outcome stays for finish. */
-    public synchronized void await() {
+    /** Waits until no thread reads for this block any more; a read not begun stays for finish. */
+    public void await() {
+      if (deferred || taken.compareAndSet(false, true)) {
+        deferred = true;
+        return;
+      }
+      waitUntilDone();
+    }
+
+    private synchronized void waitUntilDone() {
       boolean interrupted = false;
       while (!done) {
         try {
@@ -113,7 +132,11 @@ public final class RowBlocks {
 
     /** The outcome of readBlock for this block: its rows, or the exception of the read as it was. */
     public int finish() throws SQLException {
-      await();
+      if (deferred || taken.compareAndSet(false, true)) {
+        deferred = false;
+        readNow();
+      }
+      waitUntilDone();
       if (failure instanceof SQLException) throw (SQLException) failure;
       if (failure instanceof RuntimeException) throw (RuntimeException) failure;
       if (failure instanceof Error) throw (Error) failure;
@@ -124,7 +147,11 @@ public final class RowBlocks {
     /** Stops the read at the next row and waits for it; the block and the result's position are then of no use. */
     public void cancel() {
       cancelled = true;
-      await();
+      if (deferred || taken.compareAndSet(false, true)) {
+        deferred = false;
+        return;
+      }
+      waitUntilDone();
     }
   }
 
