@@ -14,11 +14,13 @@
 // per-value calls of VQJNI_JDBC.h.
 //
 // A reader can read the next block ahead on a Java thread of the class while the program works on
-// the block before it. While that read runs, the thread owns the result and, since the engine's
-// objects are not made for two threads at once, the whole VM's JDBC side: every other call into
-// it (the routines of VQJNI_JDBC.h, the blocks of other results, a batch) first waits for the
-// reads ahead to end (SettleReadAheads). A failed read ahead raises its exception when its block
-// is fetched, on the fetching thread.
+// the block before it; a read that thread has not begun when the block is needed runs on the
+// program's thread instead (on a busy machine the reader thread may wait long for a processor).
+// While that read runs, the thread owns the result and, since the engine's objects are not made
+// for two threads at once, the whole VM's JDBC side: every other call into it (the routines of
+// VQJNI_JDBC.h, the blocks of other results, a batch) first waits for the reads ahead to end
+// (SettleReadAheads). A failed read ahead raises its exception when its block is fetched, on the
+// fetching thread.
 
 #include <jni.h>
 
@@ -116,7 +118,6 @@ class TRowBlockReader {
   // block stay readable; the next Fetch takes it. The result must not be used until then (or
   // CancelReadAhead); other calls into the VM wait for the read. Not after End().
   void ReadAhead(jobject resultSet, std::span<const jint> kinds, int maxRows);
-  bool ReadingAhead() const { return pending_ != nullptr; }
   // Stops a read ahead and drops its block and any exception of it; the result's position is then
   // undefined. Freeing the reader does so too.
   void CancelReadAhead();
