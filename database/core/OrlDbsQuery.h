@@ -9,6 +9,16 @@
 
 #include <functional>
 
+// How a database orders the values of a key field, for a reader that checks rows for key order.
+enum class DbKeyOrder : quint8 {
+  // By number.
+  Integer,
+  // By UTF-16 code units, as stored.
+  Text,
+  // Ignoring case: as Java's String.compareToIgnoreCase.
+  TextIgnoreCase,
+};
+
 // A value of a query's current row as the driver holds it, for a reader that walks many rows
 // without making a text of each value (the XML export). Valid until the query moves.
 struct DbValueView {

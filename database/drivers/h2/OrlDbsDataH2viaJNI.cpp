@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QSysInfo>
 #include <QFileInfo>
+#include <QMap>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QTimer>
@@ -1029,6 +1030,52 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageRangeStream(const QString& table, const
                                                      const QStringList& lowerValues, const QStringList& upperValues,
                                                      const QStringList& orderNames, qint32 rowLimit) {
   return RangeQuery(table, keyNames, lowerValues, upperValues, orderNames, rowLimit, true);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                                          std::vector<DbKeyOrder>& keyOrder) {
+  keyOrder.clear();
+  // A blank read back as empty, or texts stored in another form, no longer show the stored order.
+  if (BlankForEmpty || PersistStringType() != pstWideString || keyNames.isEmpty()) return nullptr;
+  QMap<QString, QString> types;
+  bool collation = false;
+  const auto readRows = [this](const QString& sql, const std::function<void(TJDBCSimpleAbfrageObj&)>& row) {
+    bool created = false;
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(QStringLiteral("INFORMATION_SCHEMA"), sql, created);
+    Execute(query);
+    try {
+      for (; !query->eof(); query->next()) row(*query);
+    } catch (...) {
+      ReleaseQuery(query);
+      throw;
+    }
+    ReleaseQuery(query);
+  };
+  // A collation orders texts by language rules that a reader cannot follow.
+  readRows(QStringLiteral("select SETTING_VALUE from INFORMATION_SCHEMA.SETTINGS where SETTING_NAME = 'COLLATION'"),
+           [&](TJDBCSimpleAbfrageObj& query) {
+             collation = collation || query.GetValue(0).compare(QStringLiteral("OFF"), Qt::CaseInsensitive) != 0;
+           });
+  if (collation) return nullptr;
+  readRows(QStringLiteral("select COLUMN_NAME, DATA_TYPE from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = "
+                          "'PUBLIC' and TABLE_NAME = '") +
+               GetPhysicalTableName(table).toUpper().replace(u'\'', QStringLiteral("''")) + u'\'',
+           [&](TJDBCSimpleAbfrageObj& query) { types.insert(query.GetValue(0).toUpper(), query.GetValue(1)); });
+  for (const QString& key : keyNames) {
+    const QString type = types.value(GetPhysicalFieldName(key).toUpper());
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("BIGINT") || type == QLatin1String("SMALLINT") ||
+        type == QLatin1String("TINYINT"))
+      keyOrder.push_back(DbKeyOrder::Integer);
+    else if (type == QLatin1String("CHARACTER VARYING"))
+      keyOrder.push_back(DbKeyOrder::Text);
+    else if (type == QLatin1String("VARCHAR_IGNORECASE"))
+      keyOrder.push_back(DbKeyOrder::TextIgnoreCase);
+    else {
+      keyOrder.clear();
+      return nullptr;
+    }
+  }
+  return Execute(PrepareStreamQuery(table, QStringLiteral("select * from ") + GetPhysicalTableName(table)));
 }
 
 DbQuery* TOrlDbsDataBaseH2::RangeQuery(const QString& table, const QStringList& keyNames,
