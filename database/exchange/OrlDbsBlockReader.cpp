@@ -224,7 +224,14 @@ bool TOrlDbsBlockReader::MoveNext() {
     onRow_ = false;
     database_->QueryNext(query_);
   }
-  if (database_->QueryEof(query_)) return false;
+  if (database_->QueryEof(query_)) {
+    // The connection closed under the table-order query: its remaining rows were not kept.
+    if (tableOrder_ && query_->cutShort()) {
+      orderBroken_ = true;
+      Close();
+    }
+    return false;
+  }
   if (tableOrder_) {
     if (!KeyAbove()) {
       orderBroken_ = true;

@@ -20,6 +20,8 @@
 // (tables are filled in key order) and reads much faster than along an index. Each row's key must
 // be above the one before in the database's key order; at the first row where the reader cannot
 // be sure of that, MoveNext stops and OrderBroken() tells the caller to read again in key ranges.
+// The same happens when the connection closes under that query: the rest of the table is not
+// copied into memory.
 
 #include "database/core/OrlDbsQuery.h"
 
@@ -80,7 +82,8 @@ class TOrlDbsBlockReader {
   bool TableOrder = false;
   // The rows come in the order the database keeps them (TableOrder took).
   bool InTableOrder() const { return tableOrder_; }
-  // MoveNext stopped at a row out of key order, or one whose order it cannot be sure of.
+  // MoveNext stopped at a row out of key order, or one whose order it cannot be sure of, or
+  // because the table-order query was cut short (DbQuery::cutShort).
   bool OrderBroken() const { return orderBroken_; }
   // The range queries are streamed where the driver can (false from creation): only for a reader
   // that changes nothing in the table while it reads.

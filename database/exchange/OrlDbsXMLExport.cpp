@@ -307,7 +307,8 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   };
   try {
     if (!(TableOrder && !HasBlobFields() && WriteDataFiles(table, true, files))) {
-      // A row out of key order: the key ranges write the same files anew, from the first.
+      // A row out of key order, or the connection closed under the query: the key ranges write
+      // the same files anew, from the first.
       firstTry = WrittenFiles;
       StartOver();
       WriteDataFiles(table, false, files);

@@ -134,7 +134,12 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     if (IsOffline()) return;
     RecordIndex = 0;
     Records = std::make_unique<TOrlRecords>();
-    if (ResultSet) {
+    if (ResultSet && WholeTable) {
+      // The rest of a whole table would be held in memory: the reader reads it again in ranges.
+      CutShort = true;
+      RecordCountCopy = 0;
+      FieldNames = ResultSet->GetFieldNames();
+    } else if (ResultSet) {
       while (!ResultSet->IsEof()) {
         auto record = std::make_unique<TOrlRecord>();
         ReadRow(*record);
@@ -256,6 +261,7 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     }
     return true;
   }
+  bool cutShort() const override { return CutShort; }
   void readBlobsWithRows() override {
     if (!IsOffline()) ResultSet->ReadBlobsInBlocks();
   }
@@ -264,6 +270,10 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
   QString TableName;
   // From CreateAbfrageRangeStream: forward only, never cached.
   bool Streamed = false;
+  // From CreateAbfrageTableOrderStream: the whole table streamed; cut short when the connection
+  // closes.
+  bool WholeTable = false;
+  bool CutShort = false;
   std::unique_ptr<TJDBCResultSet> ResultSet;
   std::unique_ptr<TOrlRecords> Records;
   int RecordIndex = 0;
@@ -1075,7 +1085,9 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageTableOrderStream(const QString& table, 
       return nullptr;
     }
   }
-  return Execute(PrepareStreamQuery(table, QStringLiteral("select * from ") + GetPhysicalTableName(table)));
+  TJDBCSimpleAbfrageObj* query = PrepareStreamQuery(table, QStringLiteral("select * from ") + GetPhysicalTableName(table));
+  query->WholeTable = true;
+  return Execute(query);
 }
 
 DbQuery* TOrlDbsDataBaseH2::RangeQuery(const QString& table, const QStringList& keyNames,

@@ -572,6 +572,30 @@ TEST_F(TableOrderOnH2Test, TheFilterDecidesAsInTheKeyRanges) {
   }
 }
 
+// The connection closes under the table-order query (as when another program waits to write):
+// the rest of the table is not copied into memory, the export starts over in key ranges.
+TEST_F(TableOrderOnH2Test, AConnectionClosedUnderTheTableOrderQueryStartsOverInKeyRanges) {
+  runSql({artRows(0, 24999)});
+  auto* h2 = dynamic_cast<TOrlDbsDataBaseH2*>(dbs_.GetDriver());
+  ASSERT_NE(h2, nullptr);
+  const QString ordered = makeDir(QStringLiteral("closed-ordered"));
+  const QString ranges = makeDir(QStringLiteral("closed-ranges"));
+  TExportTableToXMLClass first(dbs_, ordered);
+  int closed = 0;
+  first.OnProgress = [&](qint32 position, qint32 maximum, const QString&, bool&) {
+    if (maximum >= 0 && position == 7000 && closed++ == 0) h2->CloseAll(false);
+  };
+  QStringList messages;
+  exportWith(first, QStringLiteral("ART"), true, &messages);
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(first.ReadInTableOrder);
+  EXPECT_EQ(messages, QStringList{});
+  EXPECT_EQ(first.RowsWritten, 25000);
+  TExportTableToXMLClass second(dbs_, ranges);
+  exportWith(second, QStringLiteral("ART"), false);
+  EXPECT_EQ(filesIn(ordered), filesIn(ranges));
+}
+
 // Rows deleted after the first try read them, before the second: the second try writes the table
 // as it is then, counts it anew, and the data file only the first try wrote is removed.
 TEST_F(TableOrderOnH2Test, ATableChangedBetweenTheTriesIsWrittenAsItIsThen) {
