@@ -147,15 +147,15 @@ bool TOrlDbsBlockReader::OpenTableOrder() {
   }
   if (query == nullptr) return false;
   keyColumns_.clear();
-  for (qsizetype i = 0; i < keyFields_.size() && size_t(i) < order.size(); ++i)
-  {
+  for (qsizetype i = 0; i < keyFields_.size() && size_t(i) < order.size(); ++i) {
     TKeyColumn column;
     column.index = query->fieldIndex(keyFields_.at(i));
     column.order = order[size_t(i)];
     keyColumns_.push_back(std::move(column));
   }
-  const bool usable = keyColumns_.size() == size_t(keyFields_.size()) &&
-                      std::all_of(keyColumns_.begin(), keyColumns_.end(), [](const TKeyColumn& c) { return c.index >= 0; });
+  const bool usable =
+      keyColumns_.size() == size_t(keyFields_.size()) &&
+      std::all_of(keyColumns_.begin(), keyColumns_.end(), [](const TKeyColumn& column) { return column.index >= 0; });
   if (!usable) {
     database_->FreeQuery(query);
     return false;

@@ -201,7 +201,7 @@ void TExportTableToXMLClass::StartOver() {
   blobWriter_.reset();
 }
 
-bool TExportTableToXMLClass::HasBlobFields() const {
+bool TExportTableToXMLClass::HasBlobOrMemoFields() const {
   if (table_ == nullptr) return true;
   for (int i = 0; i < table_->FieldCount(); ++i)
     if (table_->GetField(i)->DataType() == dtBlob || table_->GetField(i)->DataType() == dtMemo) return true;
@@ -306,7 +306,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
       if (!WrittenFiles.contains(file)) QFile::remove(file);
   };
   try {
-    if (!(TableOrder && !HasBlobFields() && WriteDataFiles(table, true, files))) {
+    if (!(TableOrder && !HasBlobOrMemoFields() && WriteDataFiles(table, true, files))) {
       // A row out of key order, or the connection closed under the query: the key ranges write
       // the same files anew, from the first.
       firstTry = WrittenFiles;

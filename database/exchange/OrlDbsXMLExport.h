@@ -86,7 +86,7 @@ class TExportTableToXMLClass {
   // Forgets the files and counts of a try.
   void StartOver();
   // The table has BLOB or memo fields, or no description.
-  bool HasBlobFields() const;
+  bool HasBlobOrMemoFields() const;
   void WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row);
   // The row on which the query stands, from its values in place; false (nothing written) when
   // the query gives no view of a value the export needs.
