@@ -1313,10 +1313,23 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
       block.AddText(value);
   };
 
+  // Rows go in groupRows to a statement; the rows of a block after its last whole group, one to a
+  // statement.
+  const int groupRows = RowBlockGroupRows(columns);
+  const QString groupSql =
+      groupRows > 1 && records.Count() - first >= groupRows ? insert.GroupSql(groupRows) : QString();
   bool created = false;
   TJDBCSimpleAbfrageObj* query = PrepareQuery(table, insert.sql, created);
+  TJDBCSimpleAbfrageObj* groupQuery = nullptr;
   int row = first;
   try {
+    if (!groupSql.isEmpty()) groupQuery = PrepareQuery(table, groupSql, created);
+    const auto execute = [&](TRowBlockWriter& block) {
+      if (groupQuery)
+        block.Execute(query->Statement->Statement(), groupQuery->Statement->Statement(), groupRows, columns);
+      else
+        block.Execute(query->Statement->Statement(), columns);
+    };
     TRowBlockWriter block;
     for (; row < records.Count(); ++row) {
       const TOrlRecord& record = *records.GetRecord(row);
@@ -1327,15 +1340,24 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
         block.AddBlob(blobs->at(size_t(row * blobFields.size() + f)));
       }
       block.EndRow();
-      if (block.Size() >= kH2InsertBlockBytes) block.Execute(query->Statement->Statement(), columns);
+      if (block.Size() >= kH2InsertBlockBytes) execute(block);
     }
-    block.Execute(query->Statement->Statement(), columns);
+    execute(block);
   } catch (...) {
+    ReleaseQuery(groupQuery);
     ReleaseQuery(query);
     throw;
   }
+  ReleaseQuery(groupQuery);
   ReleaseQuery(query);
   return row;
+}
+
+QString TOrlDbsDataBaseH2::InsertStatement::GroupSql(int rows) const {
+  QString group = sql;
+  group.reserve(sql.size() + (rowMarkers.size() + 1) * (rows - 1));
+  for (int i = 1; i < rows; ++i) group += u',' + rowMarkers;
+  return group;
 }
 
 const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const QString& table, const QString& base,
@@ -1358,8 +1380,9 @@ const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const
     names << GetPhysicalFieldName(values.GetField(i)->Name());
     markers << QStringLiteral("?");
   }
+  last.rowMarkers = u'(' + markers.join(u',') + u')';
   last.sql = QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
-             QStringLiteral(") values (") + markers.join(u',') + u')';
+             QStringLiteral(") values ") + last.rowMarkers;
   last.description = std::move(description);
   return last;
 }
