@@ -1313,18 +1313,22 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
       block.AddText(value);
   };
 
-  // Rows go in groupRows to a statement; the rows of a block after its last whole group, one to a
-  // statement.
-  const int groupRows = RowBlockGroupRows(columns);
-  const QString groupSql =
-      groupRows > 1 && records.Count() - first >= groupRows ? insert.GroupSql(groupRows) : QString();
+  // The rows go in groupRows to a statement, as many to one as there are where the rows are fewer
+  // (a caller's batch of 50 rows makes one statement); the rows of a block after its last whole
+  // group go one to a statement, prepared only when there are such rows.
+  int rows = 1;
+  while (first + rows < records.Count() && sameFields(*records.GetRecord(first + rows))) ++rows;
+  const int groupRows = std::min(RowBlockGroupRows(columns), rows);
   bool created = false;
-  TJDBCSimpleAbfrageObj* query = PrepareQuery(table, insert.sql, created);
   TJDBCSimpleAbfrageObj* groupQuery = nullptr;
+  TJDBCSimpleAbfrageObj* query = nullptr;
   int row = first;
   try {
-    if (!groupSql.isEmpty()) groupQuery = PrepareQuery(table, groupSql, created);
+    if (groupRows > 1) groupQuery = PrepareQuery(table, insert.GroupSql(groupRows), created);
     const auto execute = [&](TRowBlockWriter& block) {
+      if (groupQuery && block.Rows() % groupRows == 0)
+        return void(block.Execute(nullptr, groupQuery->Statement->Statement(), groupRows, columns));
+      if (!query) query = PrepareQuery(table, insert.sql, created);
       if (groupQuery)
         block.Execute(query->Statement->Statement(), groupQuery->Statement->Statement(), groupRows, columns);
       else

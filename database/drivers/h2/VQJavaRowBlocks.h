@@ -80,8 +80,8 @@ class TRowBlockWriter {
   int Execute(jobject statement, int columns);
   // As Execute, with the rows bound groupRows at a time to groupStatement (a multi-row statement,
   // its parameters the values of groupRows rows one after the other) and the rows after the last
-  // whole group to statement. Both batches run; a failing one raises after the other ran. A
-  // group that fails leaves none of its rows.
+  // whole group to statement (which may be null where the rows make whole groups). Both batches
+  // run; a failing one raises after the other ran. A group that fails leaves none of its rows.
   int Execute(jobject statement, jobject groupStatement, int groupRows, int columns);
   void Clear();
 

@@ -60,9 +60,10 @@ public final class RowBlocks {
    * after the last whole group to statement, whose parameters are one row's values, as another;
    * runs them and returns the rows they changed. The engine runs one command per statement, and
    * per row the command costs more than the row itself. groupStatement may be null (groupRows
-   * below 2): every row goes to statement. Both batches run; a failing one raises
-   * its exception after the other ran (so rows of the other are written just as a one-row batch
-   * writes every row but the failing ones). A group that fails leaves none of its rows.
+   * below 2): every row goes to statement; statement may be null where every row is in a group.
+   * Both batches run; a failing one raises its exception after the other ran (so rows of the
+   * other are written just as a one-row batch writes every row but the failing ones). A group
+   * that fails leaves none of its rows.
    */
   public static int executeBlock(PreparedStatement statement, PreparedStatement groupStatement, int groupRows,
       ByteBuffer block, int length, int rows, int columns) throws SQLException {
@@ -71,6 +72,7 @@ public final class RowBlocks {
     in.position(0);
     final Scratch scratch = new Scratch();
     final int grouped = groupStatement != null && groupRows > 1 ? rows / groupRows * groupRows : 0;
+    if (grouped < rows && statement == null) throw new SQLException("No statement for the rows after the last group");
     try {
       int row = 0;
       for (; row < grouped; row += groupRows) {
@@ -85,7 +87,7 @@ public final class RowBlocks {
     } catch (RuntimeException | SQLException e) {
       // Nothing of a block that could not be bound runs, now or with a later block.
       if (grouped > 0) groupStatement.clearBatch();
-      statement.clearBatch();
+      if (statement != null) statement.clearBatch();
       throw e;
     }
     SQLException failure = null;
