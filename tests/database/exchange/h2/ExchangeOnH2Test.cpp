@@ -294,6 +294,24 @@ TEST_P(ExchangeOnH2Test, KeyValueKeepsItsRowsAndTakesTheNewOnes) {
   }
 }
 
+// A user table lives in the local database and is written through its link, several rows to a
+// statement as well; the fields a row lacks take their defaults.
+TEST_P(ExchangeOnH2Test, AUserTableTakesItsRowsThroughItsLink) {
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/PREISE.XML"), head + "<File Name=\"PREISE1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  QByteArray records;
+  QStringList expected;
+  for (int n = 1; n <= 8; ++n) {
+    const QByteArray price = n == 5 ? QByteArray() : QByteArray(" P_PREIS=\"") + QByteArray::number(n) + ".50\"";
+    records += "<Record P_MATNR=\"M-" + QByteArray::number(n) + "\"" + price + ">\r\n</Record>\r\n";
+    const QString stored = n == 5 ? QString() : QStringLiteral("%1.50").arg(n);
+    expected << QStringLiteral("P_MATNR=M-%1;P_PREIS=%2").arg(n).arg(stored);
+  }
+  writeFile(QStringLiteral("export/PREISE1.XML"), head + records + "</KORVANE>\r\n");
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("PREISE"), folder_, true, {}, {}, 0, nullptr, {});
+  EXPECT_EQ(rowsOf(QStringLiteral("PREISE"), {"P_MATNR", "P_PREIS"}), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ExchangeOnH2Test,
                          ::testing::Values(BridgePath{"Blocks", true, 0},
                                            BridgePath{"BlocksOfThreeRowStatements", true, 3},
