@@ -12,8 +12,9 @@
 // third time with each range query's result built whole before its first row is read (as before
 // the range queries streamed), a fourth in key ranges only (as before the export read tables in
 // table order), and a table whose last row is out of key order is exported too (a first try in
-// table order that gives up at that row, then the key ranges). Each time is given on the clock and
-// in processor time.
+// table order that gives up at that row, then the key ranges); the import of the 7-column table
+// runs a third time with the blocks' rows bound one to an insert statement (as before several rows
+// went to one). Each time is given on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -239,6 +240,12 @@ int main(int argc, char** argv) {
         if (exportOnly) continue;
         best.add(side + "import, 7 columns", importRows, Seconds([&] { importTable("BENCHI", importFolder); }));
         best.add(side + "import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT", importFolder); }));
+        if (!blocks) continue;
+        // The blocks' rows bound one to a statement, as before several rows went to one.
+        SetRowBlockGroupRows(1);
+        best.add("XML import, one statement per row, 7 columns", importRows,
+                 Seconds([&] { importTable("BENCHI", importFolder); }));
+        SetRowBlockGroupRows(0);
       }
       SetRowBlocksEnabled(true);
       {
