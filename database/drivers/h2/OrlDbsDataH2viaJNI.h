@@ -147,6 +147,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
                                     const QStringList& upperValues, const QStringList& orderNames,
                                     qint32 rowLimit) override;
+  // "select *" streamed as CreateAbfrageRangeStream; only while texts are stored as given and
+  // compared without a collation, and for key fields of H2's integer, VARCHAR or
+  // VARCHAR_IGNORECASE types.
+  DbQuery* CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                         std::vector<DbKeyOrder>& keyOrder) override;
   bool QueryFieldExists(DbQuery* query, const QString& fieldName) override;
   qint32 QueryFieldCount(DbQuery* query) override;
   qint32 QueryRecordCount(DbQuery* query) override;
@@ -350,6 +355,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
     QStringList fields;
     std::shared_ptr<const TOrlDataBaseDescription> description;
     QString sql;
+    // The markers of one row's values, "(?,?,...)", the end of sql.
+    QString rowMarkers;
+    // The statement of several rows: sql with the row's markers repeated.
+    QString GroupSql(int rows) const;
     std::vector<bool> integer;
   };
   const InsertStatement& PrepareInsert(const QString& table, const QString& base, const TOrlRecord& values);

@@ -1,5 +1,6 @@
-// The H2 driver's bulk insert and full read, with rows crossing the Java bridge in blocks and
-// value by value: both paths must store and give back the same rows.
+// The H2 driver's bulk insert and full read, with rows crossing the Java bridge in blocks (their
+// rows going to the engine several to a statement or one to a statement) and value by value:
+// every path must store and give back the same rows.
 
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 
@@ -29,24 +30,38 @@ const QByteArray kTables =
 const QString kTable = QStringLiteral("RB");
 const QStringList kFields{"R_NR", "R_N", "R_TEXT", "R_LONG", "R_MEMO"};
 
-class H2RowBlocksTest : public ConfigObjectTest, public ::testing::WithParamInterface<bool> {
+// How rows cross the bridge: in blocks, their rows bound to multi-row statements of the default
+// size, of four rows or one to a statement; or value by value.
+struct BridgePath {
+  const char* name;
+  bool blocks;
+  int groupRows;  // 0: the default
+  // With blocks: the next one read ahead while one is used, or each read when needed.
+  bool readAhead = true;
+};
+
+class H2RowBlocksTest : public ConfigObjectTest, public ::testing::WithParamInterface<BridgePath> {
  protected:
   void SetUp() override { start(GetParam()); }
-  void start(bool blocks) {
+  void start(const BridgePath& path) {
     ConfigObjectTest::SetUp();
     StartH2Driver();
-    SetRowBlocksEnabled(blocks);
+    SetRowBlocksEnabled(path.blocks);
+    SetRowBlockGroupRows(path.groupRows);
+    SetReadAheadEnabled(path.readAhead);
     open("<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + kTables + "</DATABASE>");
     dbs_.SetConfig(&config_);
     dbs_.SetActive(true);
     ASSERT_TRUE(dbs_.GetActive());
     dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(kTable), nullptr, false, nullptr, QString(), 0);
     // The block case must run on blocks: the class is beside the test program.
-    ASSERT_EQ(RowBlocksAvailable(), blocks);
+    ASSERT_EQ(RowBlocksAvailable(), path.blocks);
   }
   void TearDown() override {
     dbs_.SetActive(false);
     SetRowBlocksEnabled(true);
+    SetRowBlockGroupRows(0);
+    SetReadAheadEnabled(true);
     ConfigObjectTest::TearDown();
   }
   static std::unique_ptr<TOrlRecord> row(const QStringList& names, const QStringList& values) {
@@ -201,22 +216,21 @@ TEST_P(H2RowBlocksTest, NullsReadAsEmpty) {
   EXPECT_EQ(text(read), text({"1||", "2|5|", "3||x"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, H2RowBlocksTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
+INSTANTIATE_TEST_SUITE_P(Paths, H2RowBlocksTest,
+                         ::testing::Values(BridgePath{"Blocks", true, 0},
+                                           BridgePath{"BlocksOfFourRowStatements", true, 4},
+                                           BridgePath{"BlocksOfOneRowStatements", true, 1},
+                                           BridgePath{"PerValue", false, 0}),
+                         [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
 // Blocks read ahead on the class's thread while the one before is used, and blocks read when
 // needed: the same rows, the same errors at the same row, and nothing left running or open.
 class H2ReadAheadTest : public H2RowBlocksTest {
  protected:
   void SetUp() override {
-    SetReadAheadEnabled(GetParam());
-    start(true);
+    start(GetParam());
     if (HasFatalFailure()) return;
-    ASSERT_EQ(ReadAheadAvailable(), GetParam());
-  }
-  void TearDown() override {
-    SetReadAheadEnabled(true);
-    H2RowBlocksTest::TearDown();
+    ASSERT_EQ(ReadAheadAvailable(), GetParam().readAhead);
   }
   static QString key(int n) { return QStringLiteral("K%1").arg(n, 6, 10, QChar(u'0')); }
   void fill(int count) {
@@ -267,7 +281,7 @@ TEST_P(H2ReadAheadTest, AStreamedReadCrossesBlocksWhileBlobsAreReadByKeyAndRowsC
   dbs_.FreeQuery(query);
   EXPECT_EQ(n, kRows);
   EXPECT_EQ(lookUps, 12);
-  EXPECT_EQ(readAhead, GetParam());
+  EXPECT_EQ(readAhead, GetParam().readAhead);
   EXPECT_EQ(OpenReadAheads(), 0);
 }
 
@@ -333,8 +347,8 @@ TEST_P(H2ReadAheadErrorTest, AnErrorInABlockReachesTheReaderWithTheEnginesMessag
   EXPECT_EQ(dbs_.CountTableRecords(kTable), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadErrorTest, ::testing::Values(true),
-                         [](const ::testing::TestParamInfo<bool>&) { return "BothWays"; });
+INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadErrorTest, ::testing::Values(BridgePath{"BothWays", true, 0}),
+                         [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
 // A query freed while its next block is being read ahead stops that read and waits for it before
 // the block's memory and the result go: nothing stays running or open, and the connection serves
@@ -353,7 +367,7 @@ TEST_P(H2ReadAheadTest, AQueryFreedWhileItsNextBlockIsReadLeavesNothingRunningOr
     // Into the third block (512 rows), while the fourth (2,048) is read ahead.
     for (int n = 0; n < 200; ++n, dbs_.QueryNext(query)) dbs_.QueryReadRecord(query, record);
     EXPECT_EQ(record.FieldByName(QStringLiteral("R_NR"))->Value(), key(199)) << what;
-    EXPECT_EQ(OpenReadAheads(), GetParam() ? 1 : 0) << what;
+    EXPECT_EQ(OpenReadAheads(), GetParam().readAhead ? 1 : 0) << what;
     dbs_.FreeQuery(query);
     EXPECT_EQ(OpenReadAheads(), 0) << what;
     EXPECT_EQ(OpenJdbcResultSets(), resultsBefore) << what;
@@ -361,8 +375,10 @@ TEST_P(H2ReadAheadTest, AQueryFreedWhileItsNextBlockIsReadLeavesNothingRunningOr
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "ReadAhead" : "WhenNeeded"; });
+INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadTest,
+                         ::testing::Values(BridgePath{"ReadAhead", true, 0, true},
+                                           BridgePath{"WhenNeeded", true, 0, false}),
+                         [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
 }  // namespace
 }  // namespace testsupport
