@@ -151,7 +151,12 @@ int main(int argc, char** argv) {
   EnsureJavaVM();
 
   JdbcBenchProcess javaSide(folder, QStringLiteral(ORL_JDBC_BENCH_CLASSES), rows, {QStringLiteral("catalogue")});
-  std::printf("row blocks: %s\n", RowBlocksAvailable() ? "yes" : "no");
+  // Without the row block class the driver's figures would silently be value-by-value ones.
+  if (!RowBlocksAvailable()) {
+    std::fprintf(stderr, "the row block class is missing (%s beside the program): build it first\n",
+                 qPrintable(QString::fromUtf16(kRowBlocksJarPath)));
+    return 1;
+  }
   Best driver;
   Best oneTransaction;
   Best perValue;

@@ -204,7 +204,13 @@ int main(int argc, char** argv) {
     const QString blobScript = folder + QStringLiteral("/script/blobt.sql");
     const QString indexedScript = folder + QStringLiteral("/script/benchx.sql");
 
-    std::printf("runtime: %s\nrow blocks: %s\n", qPrintable(GetJvmDllPath()), RowBlocksAvailable() ? "yes" : "no");
+    // Without the row block class every "blocks" figure would silently be a value-by-value one.
+    if (!RowBlocksAvailable()) {
+      std::fprintf(stderr, "the row block class is missing (%s beside the program): build it first\n",
+                   qPrintable(QString::fromUtf16(kRowBlocksJarPath)));
+      return 1;
+    }
+    std::printf("runtime: %s\n", qPrintable(GetJvmDllPath()));
     BestTimes best;
     int exchangeNumber = 0;
     const auto newExchange = [&] { return folder + QStringLiteral("/exchange%1").arg(++exchangeNumber); };
