@@ -68,6 +68,11 @@ QString FillSql(const QString& table, int rows) {
       .arg(table)
       .arg(rows - 1);
 }
+// The same with the first text in no order of the key's, as a name that a second index sorts.
+QString FillUnorderedSql(const QString& table, int rows) {
+  return FillSql(table, rows).replace(QStringLiteral("'Benennung ' || x,"),
+                                      QStringLiteral("'Benennung ' || mod(x * 7919, %1),").arg(rows));
+}
 // 2,000 bytes per BLOB.
 QString FillBlobSql(int rows) {
   return QStringLiteral("insert into blobt (bl_id, bl_data) select x, stringtoutf8(repeat('BLOB' || mod(x, 10), 400)) "
@@ -165,7 +170,7 @@ int main(int argc, char** argv) {
     connection.ExecuteSQL(QStringLiteral("delete from blobt"));
     connection.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
     connection.ExecuteSQL(FillSql(QStringLiteral("benchi"), importRows));
-    connection.ExecuteSQL(FillSql(QStringLiteral("benchx"), importRows));
+    connection.ExecuteSQL(FillUnorderedSql(QStringLiteral("benchx"), importRows));
     connection.ExecuteSQL(FillBlobSql(blobRows));
     database.Commit();
 
@@ -194,10 +199,10 @@ int main(int argc, char** argv) {
         "b_text3 varchar(50), b_text4 varchar(50), b_text5 varchar(50))");
     h2.ExecuteSQL(QStringLiteral("create table bench ") + columns);
     h2.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
-    // The same rows with an index besides the key, on a column whose order is not the key's.
+    // The same rows with an index besides the key, on a column in no order of the key's.
     h2.ExecuteSQL(QStringLiteral("create table benchx ") + columns);
     h2.ExecuteSQL(QStringLiteral("create index benchx1 on benchx (b_text1)"));
-    h2.ExecuteSQL(FillSql(QStringLiteral("benchx"), importRows));
+    h2.ExecuteSQL(FillUnorderedSql(QStringLiteral("benchx"), importRows));
     h2.ExecuteSQL(QStringLiteral("create table blobt (bl_id int not null primary key, bl_data blob)"));
     h2.ExecuteSQL(FillBlobSql(blobRows));
     const QString script = folder + QStringLiteral("/script/bench.sql");
