@@ -9,7 +9,8 @@
 // which writes what is left and compacts: plain JDBC closes its connection after its insert, and
 // that close counts in its figure too (its figures without the close are printed as well). Both
 // run with rows crossing the Java bridge in blocks (as the program does) and value by value (as
-// where the row block class is missing). Run through bench/h2_driver_bench.sh, or directly:
+// where the row block class is missing); the blocks' rows run once more bound one to an insert
+// statement (as before several went to one). Run through bench/h2_driver_bench.sh, or directly:
 // h2_driver_bench <empty folder> [rows] [rounds].
 //
 // The driver runs as the program runs it: h2Serialized mode, its lock files, the user tables of
@@ -81,7 +82,12 @@ constexpr int kRowsPerCall = 1000;
 
 Round driverRound(const QString& folder, int rows, int round, int transactionRows, bool blocks) {
   SetRowBlocksEnabled(blocks);
-  const QString work = folder + QStringLiteral("/driver%1-%2-%3/Data").arg(round).arg(transactionRows).arg(blocks);
+  // A folder per contender: the rows per insert statement name it too.
+  const QString work = folder + QStringLiteral("/driver%1-%2-%3-%4/Data")
+                                    .arg(round)
+                                    .arg(transactionRows)
+                                    .arg(blocks)
+                                    .arg(RowBlockGroupRows(7));
   QDir().mkpath(work);
   QFile file(work + QStringLiteral("/Orl.vqk"));
   const QByteArray content = QString::fromUtf8(kConfig).arg(transactionRows).toUtf8();
@@ -161,11 +167,16 @@ int main(int argc, char** argv) {
   Best oneTransaction;
   Best perValue;
   Best perValueOne;
+  Best oneRowStatements;
   Best java;
   try {
     for (int round = 1; round <= rounds; ++round) {
       driver.add(driverRound(folder, rows, round, 10000, true));
       oneTransaction.add(driverRound(folder, rows, round, 0, true));
+      // The blocks' rows one to an insert statement, as before several rows went to one.
+      SetRowBlockGroupRows(1);
+      oneRowStatements.add(driverRound(folder, rows, round, 10000, true));
+      SetRowBlockGroupRows(0);
       perValue.add(driverRound(folder, rows, round, 10000, false));
       perValueOne.add(driverRound(folder, rows, round, 0, false));
       QList<double> figures;
@@ -193,6 +204,9 @@ int main(int argc, char** argv) {
               oneTransaction.r.insert / java.r.insertInOneOpen);
   std::printf("full read:    driver %9.1f ms = %6.2f us/row   plain JDBC %9.1f ms = %6.2f us/row   ratio %.2f\n",
               driver.r.read, perRow(driver.r.read), java.r.read, perRow(java.r.read), driver.r.read / java.r.read);
+  std::printf("one insert statement per row: %9.1f ms = %6.2f us/row (ratio %.2f, without the close %.2f)\n",
+              oneRowStatements.r.insert, perRow(oneRowStatements.r.insert), oneRowStatements.r.insert / java.r.insert,
+              oneRowStatements.r.insert / java.r.insertOpen);
   std::printf("value by value (no row blocks):\n");
   std::printf("bulk insert:  driver %9.1f ms = %6.2f us/row                                          ratio %.2f\n",
               perValue.r.insert, perRow(perValue.r.insert), perValue.r.insert / java.r.insert);

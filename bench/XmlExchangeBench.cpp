@@ -10,7 +10,9 @@
 // The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
 // program does) and value by value (as where the row block class is missing); the export runs a
 // third time with each range query's result built whole before its first row is read (as before
-// the range queries streamed). Each time is given on the clock and in processor time.
+// the range queries streamed); the import of the 7-column table runs a third time with the blocks'
+// rows bound one to an insert statement (as before several rows went to one). Each time is given
+// on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -239,6 +241,12 @@ int main(int argc, char** argv) {
         best.add(side + "import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT", importFolder); }));
         best.add(side + "import, 7 columns, second index", importRows,
                  Seconds([&] { importTable("BENCHX", importFolder); }));
+        if (!blocks) continue;
+        // The blocks' rows bound one to a statement, as before several rows went to one.
+        SetRowBlockGroupRows(1);
+        best.add("XML import, one statement per row, 7 columns", importRows,
+                 Seconds([&] { importTable("BENCHI", importFolder); }));
+        SetRowBlockGroupRows(0);
       }
       SetRowBlocksEnabled(true);
       {

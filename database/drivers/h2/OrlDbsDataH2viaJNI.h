@@ -359,6 +359,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
     QStringList fields;
     std::shared_ptr<const TOrlDataBaseDescription> description;
     QString sql;
+    // The markers of one row's values, "(?,?,...)", the end of sql.
+    QString rowMarkers;
+    // The statement of several rows: sql with the row's markers repeated.
+    QString GroupSql(int rows) const;
     std::vector<bool> integer;
   };
   const InsertStatement& PrepareInsert(const QString& table, const QString& base, const TOrlRecord& values);

@@ -13,6 +13,9 @@ constexpr int kHeaderBytes = 12;
 // single row larger than that gets a buffer of its own size.
 constexpr size_t kFirstReadCapacity = 16 * 1024;
 constexpr size_t kLargestReadCapacity = 1024 * 1024;
+// The parameters of one multi-row insert statement at most, and its rows at most.
+constexpr int kGroupParameters = 512;
+constexpr int kMostGroupRows = 64;
 
 // The class of the process's VM, looked up once; global references, so any attached thread could
 // use them.
@@ -21,6 +24,7 @@ struct RowBlocksClass {
   bool enabled = true;
   jclass type = nullptr;
   jmethodID execute = nullptr;
+  int groupRows = 0;
   jmethodID read = nullptr;
 };
 
@@ -38,7 +42,8 @@ void lookUp(RowBlocksClass& c) {
     env->ExceptionClear();
     return;
   }
-  c.execute = env->GetStaticMethodID(local, "executeBlock", "(Ljava/sql/PreparedStatement;Ljava/nio/ByteBuffer;III)I");
+  c.execute = env->GetStaticMethodID(
+      local, "executeBlock", "(Ljava/sql/PreparedStatement;Ljava/sql/PreparedStatement;ILjava/nio/ByteBuffer;III)I");
   if (c.execute) c.read = env->GetStaticMethodID(local, "readBlock", "(Ljava/sql/ResultSet;Ljava/nio/ByteBuffer;I[I)I");
   if (!c.execute || !c.read) {
     env->ExceptionClear();
@@ -68,6 +73,15 @@ bool RowBlocksAvailable() {
 void SetRowBlocksEnabled(bool enabled) { rowBlocks().enabled = enabled; }
 
 bool RowBlocksEnabled() { return rowBlocks().enabled; }
+
+int RowBlockGroupRows(int columns) {
+  if (const int rows = rowBlocks().groupRows; rows > 0) return rows;
+  // Measured on a 7-column table: 16 to 128 rows per statement all run about as fast, well
+  // ahead of one statement per row; the parameters of a statement stay few for wide tables.
+  return std::clamp(kGroupParameters / std::max(columns, 1), 1, kMostGroupRows);
+}
+
+void SetRowBlockGroupRows(int rows) { rowBlocks().groupRows = std::max(rows, 0); }
 
 // ---- TRowBlockWriter ------------------------------------------------------------------------------
 
@@ -117,7 +131,9 @@ void TRowBlockWriter::Clear() {
   rows_ = 0;
 }
 
-int TRowBlockWriter::Execute(jobject statement, int columns) {
+int TRowBlockWriter::Execute(jobject statement, int columns) { return Execute(statement, nullptr, 0, columns); }
+
+int TRowBlockWriter::Execute(jobject statement, jobject groupStatement, int groupRows, int columns) {
   if (rows_ == 0) return 0;
   if (!RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
   const RowBlocksClass& c = rowBlocks();
@@ -128,8 +144,8 @@ int TRowBlockWriter::Execute(jobject statement, int columns) {
     CheckJavaException(env);
     throw Exception(QStringLiteral("No direct buffer for a row block"));
   }
-  const jint changed = env->CallStaticIntMethod(c.type, c.execute, statement, buffer, jint(bytes_.size()), jint(rows_),
-                                                jint(columns));
+  const jint changed = env->CallStaticIntMethod(c.type, c.execute, statement, groupStatement, jint(groupRows), buffer,
+                                                jint(bytes_.size()), jint(rows_), jint(columns));
   env->DeleteLocalRef(buffer);
   Clear();
   CheckJavaException(env);

@@ -46,6 +46,14 @@ bool RowBlocksAvailable();
 void SetRowBlocksEnabled(bool enabled);
 bool RowBlocksEnabled();
 
+// The rows an insert binds to one multi-row statement (INSERT ... VALUES (...), (...)) for a table
+// of `columns` columns: the engine runs one command per statement, and per row the command's start
+// and end cost more than the row itself. 1: one statement per row.
+int RowBlockGroupRows(int columns);
+// Sets the rows per statement for every column count (1: one statement per row); 0 gives the
+// default back. For comparisons and tests.
+void SetRowBlockGroupRows(int rows);
+
 // The rows of one batch, filled value by value and run in one call.
 class TRowBlockWriter {
  public:
@@ -70,6 +78,11 @@ class TRowBlockWriter {
   // one batch, runs it and empties the block, also when the batch fails (raised as
   // EVQJNIException). Returns the rows the batch changed.
   int Execute(jobject statement, int columns);
+  // As Execute, with the rows bound groupRows at a time to groupStatement (a multi-row statement,
+  // its parameters the values of groupRows rows one after the other) and the rows after the last
+  // whole group to statement (which may be null where the rows make whole groups). Both batches
+  // run; a failing one raises after the other ran. A group that fails leaves none of its rows.
+  int Execute(jobject statement, jobject groupStatement, int groupRows, int columns);
   void Clear();
 
  private:

@@ -1,6 +1,7 @@
 // The exchange over the H2 driver: the block reader over a large table, the export and import
 // round trip compared row by row and BLOB by BLOB, and imports that fail or are cancelled. Every
-// case runs twice: with rows crossing the Java bridge in blocks, and value by value.
+// case runs three times: with rows crossing the Java bridge in blocks, their rows going to the
+// engine in multi-row statements of the default size and of three rows, and value by value.
 
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQJDBC.h"
@@ -70,18 +71,28 @@ class H2ExchangeTest : public testsupport::ExchangeTest {
   }
 };
 
-class ExchangeOnH2Test : public H2ExchangeTest, public ::testing::WithParamInterface<bool> {
+// How rows cross the bridge: in blocks, their rows bound to multi-row statements of the default
+// size or of a few rows (so that the small files of these tests make several), or value by value.
+struct BridgePath {
+  const char* name;
+  bool blocks;
+  int groupRows;  // 0: the default
+};
+
+class ExchangeOnH2Test : public H2ExchangeTest, public ::testing::WithParamInterface<BridgePath> {
  protected:
   void SetUp() override {
     testsupport::StartH2Driver();
-    SetRowBlocksEnabled(GetParam());
+    SetRowBlocksEnabled(GetParam().blocks);
+    SetRowBlockGroupRows(GetParam().groupRows);
     ExchangeTest::SetUp();
     // The block case must run on blocks: the class is beside the test program.
-    ASSERT_EQ(RowBlocksAvailable(), GetParam());
+    ASSERT_EQ(RowBlocksAvailable(), GetParam().blocks);
   }
   void TearDown() override {
     ExchangeTest::TearDown();
     SetRowBlocksEnabled(true);
+    SetRowBlockGroupRows(0);
   }
 };
 
@@ -296,8 +307,49 @@ TEST_P(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExchangeOnH2Test, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
+// KEYVALUE keeps the rows of keys it holds and takes those of new keys, wherever the keys stand
+// among the statements' rows.
+TEST_P(ExchangeOnH2Test, KeyValueKeepsItsRowsAndTakesTheNewOnes) {
+  for (const char* key : {"Mine", "Also"}) dbs_.SetKeyValue(QString::fromLatin1(key), QStringLiteral("kept"));
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/KEYVALUE.XML"),
+            head + "<File Name=\"KEYVALUE1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  QByteArray records;
+  for (const char* key : {"N1", "Mine", "N2", "N3", "N4", "N5", "N6", "Also", "N7"})
+    records += QByteArray("<Record KV_KEY=\"") + key + "\" KV_VALUE=\"imported " + key + "\">\r\n</Record>\r\n";
+  writeFile(QStringLiteral("export/KEYVALUE1.XML"), head + records + "</KORVANE>\r\n");
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("KEYVALUE"), folder_, true, {}, {}, 0, nullptr, {});
+  for (const char* key : {"Mine", "Also"})
+    EXPECT_EQ(dbs_.GetKeyValue(QString::fromLatin1(key)), QStringLiteral("kept")) << key;
+  for (int n = 1; n <= 7; ++n) {
+    const QString key = QStringLiteral("N%1").arg(n);
+    EXPECT_EQ(dbs_.GetKeyValue(key), QStringLiteral("imported ") + key);
+  }
+}
+
+// A user table lives in the local database and is written through its link, several rows to a
+// statement as well; the fields a row lacks take their defaults.
+TEST_P(ExchangeOnH2Test, AUserTableTakesItsRowsThroughItsLink) {
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/PREISE.XML"), head + "<File Name=\"PREISE1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  QByteArray records;
+  QStringList expected;
+  for (int n = 1; n <= 8; ++n) {
+    const QByteArray price = n == 5 ? QByteArray() : QByteArray(" P_PREIS=\"") + QByteArray::number(n) + ".50\"";
+    records += "<Record P_MATNR=\"M-" + QByteArray::number(n) + "\"" + price + ">\r\n</Record>\r\n";
+    const QString stored = n == 5 ? QString() : QStringLiteral("%1.50").arg(n);
+    expected << QStringLiteral("P_MATNR=M-%1;P_PREIS=%2").arg(n).arg(stored);
+  }
+  writeFile(QStringLiteral("export/PREISE1.XML"), head + records + "</KORVANE>\r\n");
+  ImportTableFromXMLChecked(dbs_, QStringLiteral("PREISE"), folder_, true, {}, {}, 0, nullptr, {});
+  EXPECT_EQ(rowsOf(QStringLiteral("PREISE"), {"P_MATNR", "P_PREIS"}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExchangeOnH2Test,
+                         ::testing::Values(BridgePath{"Blocks", true, 0},
+                                           BridgePath{"BlocksOfThreeRowStatements", true, 3},
+                                           BridgePath{"PerValue", false, 0}),
+                         [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
 }  // namespace
 

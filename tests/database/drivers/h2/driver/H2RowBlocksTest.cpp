@@ -1,5 +1,6 @@
-// The H2 driver's bulk insert and full read, with rows crossing the Java bridge in blocks and
-// value by value: both paths must store and give back the same rows.
+// The H2 driver's bulk insert and full read, with rows crossing the Java bridge in blocks (their
+// rows going to the engine several to a statement or one to a statement) and value by value:
+// every path must store and give back the same rows.
 
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 
@@ -26,23 +27,33 @@ const QByteArray kTables =
 const QString kTable = QStringLiteral("RB");
 const QStringList kFields{"R_NR", "R_N", "R_TEXT", "R_LONG", "R_MEMO"};
 
-class H2RowBlocksTest : public ConfigObjectTest, public ::testing::WithParamInterface<bool> {
+// How rows cross the bridge: in blocks, their rows bound to multi-row statements of the default
+// size, of four rows or one to a statement; or value by value.
+struct BridgePath {
+  const char* name;
+  bool blocks;
+  int groupRows;  // 0: the default
+};
+
+class H2RowBlocksTest : public ConfigObjectTest, public ::testing::WithParamInterface<BridgePath> {
  protected:
   void SetUp() override {
     ConfigObjectTest::SetUp();
     StartH2Driver();
-    SetRowBlocksEnabled(GetParam());
+    SetRowBlocksEnabled(GetParam().blocks);
+    SetRowBlockGroupRows(GetParam().groupRows);
     open("<DATABASE><TYP>sH2Database</TYP><H2Database></H2Database>" + kTables + "</DATABASE>");
     dbs_.SetConfig(&config_);
     dbs_.SetActive(true);
     ASSERT_TRUE(dbs_.GetActive());
     dbs_.CreateTableEx(*config_.GetDatabaseDescription()->FindTable(kTable), nullptr, false, nullptr, QString(), 0);
     // The block case must run on blocks: the class is beside the test program.
-    ASSERT_EQ(RowBlocksAvailable(), GetParam());
+    ASSERT_EQ(RowBlocksAvailable(), GetParam().blocks);
   }
   void TearDown() override {
     dbs_.SetActive(false);
     SetRowBlocksEnabled(true);
+    SetRowBlockGroupRows(0);
     ConfigObjectTest::TearDown();
   }
   static std::unique_ptr<TOrlRecord> row(const QStringList& names, const QStringList& values) {
@@ -197,8 +208,12 @@ TEST_P(H2RowBlocksTest, NullsReadAsEmpty) {
   EXPECT_EQ(text(read), text({"1||", "2|5|", "3||x"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, H2RowBlocksTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "Blocks" : "PerValue"; });
+INSTANTIATE_TEST_SUITE_P(Paths, H2RowBlocksTest,
+                         ::testing::Values(BridgePath{"Blocks", true, 0},
+                                           BridgePath{"BlocksOfFourRowStatements", true, 4},
+                                           BridgePath{"BlocksOfOneRowStatements", true, 1},
+                                           BridgePath{"PerValue", false, 0}),
+                         [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
 }  // namespace
 }  // namespace testsupport

@@ -55,57 +55,65 @@ public final class RowBlocks {
   }
 
   /**
-   * Binds every row of the block to the statement as one batch and runs it; the statement's
-   * parameters are the row's values in order. Returns the rows the batch changed. A row that
-   * fails raises the batch's exception; the caller's transaction decides what stays.
+   * Binds the rows of the block groupRows at a time to groupStatement, whose parameters are the
+   * values of groupRows rows one after the other (a multi-row INSERT), as one batch, and the rows
+   * after the last whole group to statement, whose parameters are one row's values, as another;
+   * runs them and returns the rows they changed. The engine runs one command per statement, and
+   * per row the command costs more than the row itself. groupStatement may be null (groupRows
+   * below 2): every row goes to statement; statement may be null where every row is in a group.
+   * Both batches run; a failing one raises its exception after the other ran (so rows of the
+   * other are written just as a one-row batch writes every row but the failing ones). A group
+   * that fails leaves none of its rows.
    */
-  public static int executeBlock(PreparedStatement statement, ByteBuffer block, int length, int rows, int columns)
-      throws SQLException {
+  public static int executeBlock(PreparedStatement statement, PreparedStatement groupStatement, int groupRows,
+      ByteBuffer block, int length, int rows, int columns) throws SQLException {
     final ByteBuffer in = block.duplicate().order(ByteOrder.nativeOrder());
     in.limit(length);
     in.position(0);
     final Scratch scratch = new Scratch();
-    for (int row = 0; row < rows; ++row) {
-      for (int column = 1; column <= columns; ++column) {
-        final byte tag = in.get();
-        switch (tag) {
-          case NULL:
-            statement.setNull(column, Types.VARCHAR);
-            break;
-          case INT:
-            statement.setInt(column, in.getInt());
-            break;
-          case DOUBLE:
-            statement.setDouble(column, in.getDouble());
-            break;
-          case TEXT: {
-            final int count = in.getInt();
-            final char[] chars = scratch.chars(count);
-            in.asCharBuffer().get(chars, 0, count);
-            in.position(in.position() + 2 * count);
-            statement.setString(column, new String(chars, 0, count));
-            break;
-          }
-          case LATIN1: {
-            // One copy: the VM keeps such a text as these bytes.
-            final int count = in.getInt();
-            final byte[] bytes = scratch.bytes(count);
-            in.get(bytes, 0, count);
-            statement.setString(column, new String(bytes, 0, count, StandardCharsets.ISO_8859_1));
-            break;
-          }
-          case BYTES: {
-            final byte[] bytes = new byte[in.getInt()];
-            in.get(bytes);
-            statement.setBytes(column, bytes);
-            break;
-          }
-          default:
-            throw new SQLException("Unknown value tag " + tag + " in row block");
-        }
+    final int grouped = groupStatement != null && groupRows > 1 ? rows / groupRows * groupRows : 0;
+    if (grouped < rows && statement == null) throw new SQLException("No statement for the rows after the last group");
+    try {
+      int row = 0;
+      for (; row < grouped; row += groupRows) {
+        for (int offset = 0; offset < groupRows * columns; offset += columns)
+          bindRow(groupStatement, offset, columns, in, scratch);
+        groupStatement.addBatch();
       }
-      statement.addBatch();
+      for (; row < rows; ++row) {
+        bindRow(statement, 0, columns, in, scratch);
+        statement.addBatch();
+      }
+    } catch (RuntimeException | SQLException e) {
+      // Nothing of a block that could not be bound runs, now or with a later block.
+      if (grouped > 0) groupStatement.clearBatch();
+      if (statement != null) statement.clearBatch();
+      throw e;
     }
+    SQLException failure = null;
+    int changed = 0;
+    if (grouped > 0) {
+      try {
+        changed += runBatch(groupStatement);
+      } catch (SQLException e) {
+        failure = e;
+      }
+    }
+    if (grouped < rows) {
+      try {
+        changed += runBatch(statement);
+      } catch (SQLException e) {
+        if (failure == null)
+          failure = e;
+        else
+          failure.setNextException(e);
+      }
+    }
+    if (failure != null) throw failure;
+    return changed;
+  }
+
+  private static int runBatch(PreparedStatement statement) throws SQLException {
     int changed = 0;
     try {
       for (final int count : statement.executeBatch()) changed += Math.max(count, 0);
@@ -113,6 +121,49 @@ public final class RowBlocks {
       statement.clearBatch();
     }
     return changed;
+  }
+
+  // Binds the next row of the block to the statement's parameters after the first `offset`.
+  private static void bindRow(PreparedStatement statement, int offset, int columns, ByteBuffer in, Scratch scratch)
+      throws SQLException {
+    for (int column = offset + 1; column <= offset + columns; ++column) {
+      final byte tag = in.get();
+      switch (tag) {
+        case NULL:
+          statement.setNull(column, Types.VARCHAR);
+          break;
+        case INT:
+          statement.setInt(column, in.getInt());
+          break;
+        case DOUBLE:
+          statement.setDouble(column, in.getDouble());
+          break;
+        case TEXT: {
+          final int count = in.getInt();
+          final char[] chars = scratch.chars(count);
+          in.asCharBuffer().get(chars, 0, count);
+          in.position(in.position() + 2 * count);
+          statement.setString(column, new String(chars, 0, count));
+          break;
+        }
+        case LATIN1: {
+          // One copy: the VM keeps such a text as these bytes.
+          final int count = in.getInt();
+          final byte[] bytes = scratch.bytes(count);
+          in.get(bytes, 0, count);
+          statement.setString(column, new String(bytes, 0, count, StandardCharsets.ISO_8859_1));
+          break;
+        }
+        case BYTES: {
+          final byte[] bytes = new byte[in.getInt()];
+          in.get(bytes);
+          statement.setBytes(column, bytes);
+          break;
+        }
+        default:
+          throw new SQLException("Unknown value tag " + tag + " in row block");
+      }
+    }
   }
 
   /**
