@@ -1,6 +1,7 @@
 // The XML export and import of a table against H2's own SCRIPT TO and RUNSCRIPT of the same table,
 // in the same run, on H2 databases in a work folder: a 7-column table, the same with an index
-// besides its key (imports only) and a table with a BLOB per row. Run through bench/xml_exchange_bench.sh, or directly:
+// besides its key (imports only) and a table with a BLOB per row. Run through
+// bench/xml_exchange_bench.sh, or directly:
 //   xml_exchange_bench <empty folder> [rows, default 200000] [BLOB rows, default 5000]
 //                      [rows imported, default as exported] [rounds, default 3] [export: the exports only]
 // The tables are filled by one SQL statement each (not timed). The XML side runs through the
@@ -10,9 +11,11 @@
 // The XML side runs twice per round: with rows crossing the Java bridge in blocks (as the
 // program does) and value by value (as where the row block class is missing); the export runs a
 // third time with each range query's result built whole before its first row is read (as before
-// the range queries streamed); the import of the 7-column table runs a third time with the blocks'
-// rows bound one to an insert statement (as before several rows went to one). Each time is given
-// on the clock and in processor time.
+// the range queries streamed), a fourth in key ranges only (as before the export read tables in
+// table order), and a table whose last row is out of key order is exported too (a first try in
+// table order that gives up at that row, then the key ranges); the import of the 7-column table
+// runs a third time with the blocks' rows bound one to an insert statement (as before several rows
+// went to one). Each time is given on the clock and in processor time.
 
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfigExe.h"
@@ -57,6 +60,10 @@ const QByteArray kTables =
     "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
     "<UserIndexe><Key><Fields>lsB_NR</Fields><Unique>bTrue</Unique></Key>"
     "<ByText><Fields>lsB_TEXT1</Fields></ByText></UserIndexe></BENCHX>"
+    "<BENCHO><Felder><B_NR><Size>i12</Size></B_NR><B_MENGE><Typ>i4</Typ></B_MENGE>"
+    "<B_TEXT1><Size>i50</Size></B_TEXT1><B_TEXT2><Size>i50</Size></B_TEXT2><B_TEXT3><Size>i50</Size></B_TEXT3>"
+    "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
+    "<UserIndexe><Key><Fields>lsB_NR</Fields><Unique>bTrue</Unique></Key></UserIndexe></BENCHO>"
     "<BLOBT><Felder><BL_ID><Typ>i4</Typ></BL_ID><BL_DATA><Typ>i2</Typ></BL_DATA></Felder>"
     "<UserIndexe><Key><Fields>lsBL_ID</Fields><Unique>bTrue</Unique></Key></UserIndexe></BLOBT>"
     "</TABLES>";
@@ -170,10 +177,15 @@ int main(int argc, char** argv) {
     connection.ExecuteSQL(QStringLiteral("delete from benchi"));
     connection.ExecuteSQL(QStringLiteral("delete from benchx"));
     connection.ExecuteSQL(QStringLiteral("delete from blobt"));
+    connection.ExecuteSQL(QStringLiteral("delete from bencho"));
     connection.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
     connection.ExecuteSQL(FillSql(QStringLiteral("benchi"), importRows));
     connection.ExecuteSQL(FillUnorderedSql(QStringLiteral("benchx"), importRows));
     connection.ExecuteSQL(FillBlobSql(blobRows));
+    // BENCH's rows with its first key inserted last: the export's worst case, in table order up
+    // to the last row and then again in key ranges.
+    connection.ExecuteSQL(QStringLiteral("insert into bencho select * from bench where b_nr <> 'K000000000'"));
+    connection.ExecuteSQL(QStringLiteral("insert into bencho select * from bench where b_nr = 'K000000000'"));
     database.Commit();
 
     const auto exportTable = [&](const char* table, const QString& exchange) {
@@ -184,6 +196,14 @@ int main(int argc, char** argv) {
       TExportTableToXMLClass exporter(database, exchange);
       exporter.BlobFolders = true;
       exporter.StreamRanges = false;
+      exporter.TableOrder = false;
+      exporter.ExportTable(QString::fromLatin1(table), nullptr);
+    };
+    // As the export before it read tables in table order: streamed key ranges only.
+    const auto exportInKeyRanges = [&](const char* table, const QString& exchange) {
+      TExportTableToXMLClass exporter(database, exchange);
+      exporter.BlobFolders = true;
+      exporter.TableOrder = false;
       exporter.ExportTable(QString::fromLatin1(table), nullptr);
     };
     const auto importTable = [&](const char* table, const QString& exchange) {
@@ -252,6 +272,15 @@ int main(int argc, char** argv) {
       {
         const QString exchange = newExchange();
         best.add("XML export, ranges built whole, 7 columns", rows, Seconds([&] { exportInRanges("BENCH", exchange); }));
+      }
+      {
+        const QString exchange = newExchange();
+        best.add("XML export, key ranges only, 7 columns", rows, Seconds([&] { exportInKeyRanges("BENCH", exchange); }));
+      }
+      {
+        const QString exchange = newExchange();
+        best.add("XML export, last row out of key order, 7 columns", rows,
+                 Seconds([&] { exportTable("BENCHO", exchange); }));
       }
       best.add("H2 SCRIPT TO, 7 columns", rows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));

@@ -280,6 +280,10 @@ DbQuery* TOrlDbsBase::CreateAbfrageRangeStream(const QString& table, const QStri
                                                const QStringList& orderNames, qint32 rowLimit) {
   return nat_->CreateAbfrageRangeStream(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
 }
+DbQuery* TOrlDbsBase::CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                                  std::vector<DbKeyOrder>& keyOrder) {
+  return nat_->CreateAbfrageTableOrderStream(table, keyNames, keyOrder);
+}
 DbQuery* TOrlDbsBase::CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) {
   return nat_->CreateAbfrageSql(select, rowFilter);
 }

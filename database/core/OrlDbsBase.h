@@ -150,6 +150,8 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
                                     const QStringList& upperValues, const QStringList& orderNames,
                                     qint32 rowLimit) override;
+  DbQuery* CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                         std::vector<DbKeyOrder>& keyOrder) override;
   DbQuery* CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) override;
   DbQuery* CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,
                                   const QStringList& paramValues) override;

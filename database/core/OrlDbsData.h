@@ -174,6 +174,11 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
                                             const QStringList& orderNames, qint32 rowLimit) {
     return CreateAbfrageRange(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
   }
+  // The table in the order it is kept (IOrlDbsNat::CreateAbfrageTableOrderStream); here none.
+  virtual DbQuery* CreateAbfrageTableOrderStream(const QString& /*table*/, const QStringList& /*keyNames*/,
+                                                 std::vector<DbKeyOrder>& /*keyOrder*/) {
+    return nullptr;
+  }
   virtual bool QueryFieldExists(DbQuery* query, const QString& fieldName);
   virtual qint32 QueryFieldCount(DbQuery* query);
   virtual qint32 QueryRecordCount(DbQuery* query);

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class IOrlDbsNat;
@@ -177,6 +178,14 @@ class IOrlDbsNat {
                                             const QStringList& lowerValues, const QStringList& upperValues,
                                             const QStringList& orderNames, qint32 rowLimit) {
     return CreateAbfrageRange(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
+  }
+  // Every row of the table in the order the database keeps them (mostly the order they were
+  // inserted in), streamed as CreateAbfrageRangeStream. keyOrder gets how the database orders each
+  // key field, so that the reader can see whether the rows came in key order. nullptr where the
+  // driver cannot, or cannot say for sure how it orders a key field.
+  virtual DbQuery* CreateAbfrageTableOrderStream(const QString& /*table*/, const QStringList& /*keyNames*/,
+                                                 std::vector<DbKeyOrder>& /*keyOrder*/) {
+    return nullptr;
   }
   virtual DbQuery* CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) = 0;
   virtual DbQuery* CreateAbfrageSqlString(const QString& sql, const QStringList& paramNames,

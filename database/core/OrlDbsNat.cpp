@@ -736,6 +736,11 @@ DbQuery* TOrlDbsNat::CreateAbfrageRangeStream(const QString& table, const QStrin
                                               const QStringList& orderNames, qint32 rowLimit) {
   return GetDriver()->CreateAbfrageRangeStream(table, keyNames, lowerValues, upperValues, orderNames, rowLimit);
 }
+DbQuery* TOrlDbsNat::CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                                  std::vector<DbKeyOrder>& keyOrder) {
+  return GetDriver()->CreateAbfrageTableOrderStream(table, keyNames, keyOrder);
+}
+
 
 DbQuery* TOrlDbsNat::CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) {
   TOrlDbsDataBase* driver = GetDriver();

@@ -146,6 +146,8 @@ class TOrlDbsNat : public IOrlDbsNat {
   DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
                                     const QStringList& upperValues, const QStringList& orderNames,
                                     qint32 rowLimit) override;
+  DbQuery* CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                         std::vector<DbKeyOrder>& keyOrder) override;
   DbQuery* CreateAbfrage(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                          const QStringList& orderNames) override;
   DbQuery* CreateAbfrageSql(const TSqlSelect& select, const TRowFilter& rowFilter) override;

@@ -9,6 +9,16 @@
 
 #include <functional>
 
+// How a database orders the values of a key field, for a reader that checks rows for key order.
+enum class DbKeyOrder : quint8 {
+  // By number.
+  Integer,
+  // By UTF-16 code units, as stored.
+  Text,
+  // Ignoring case: as Java's String.compareToIgnoreCase.
+  TextIgnoreCase,
+};
+
 // A value of a query's current row as the driver holds it, for a reader that walks many rows
 // without making a text of each value (the XML export). Valid until the query moves.
 struct DbValueView {
@@ -64,6 +74,10 @@ class DbQuery {
   // The caller wants the BLOBs of the rows through valueView where the driver can read them with
   // the rows rather than one by one on demand; the base does nothing.
   virtual void readBlobsWithRows() {}
+  // The query ended early, without its remaining rows: a table read in the order it is kept
+  // (IOrlDbsNat::CreateAbfrageTableOrderStream) whose connection had to close, which is given up
+  // rather than copied into memory whole. The reader reads the table again another way.
+  virtual bool cutShort() const { return false; }
 };
 
 // A row filter of an opened select: true keeps the current row.

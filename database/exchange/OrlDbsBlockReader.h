@@ -15,8 +15,21 @@
 // instead of building the block's whole result first. The blocks stay: a query that has to be
 // copied into memory (its connection closes on the way) holds one block at most.
 
+// With TableOrder, a driver that can (IOrlDbsNat::CreateAbfrageTableOrderStream) hands out the
+// whole table in one streamed query in the order it keeps the rows, which is mostly key order
+// (tables are filled in key order) and reads much faster than along an index. Each row's key must
+// be above the one before in the database's key order; at the first row where the reader cannot
+// be sure of that, MoveNext stops and OrderBroken() tells the caller to read again in key ranges.
+// The same happens when the connection closes under that query: the rest of the table is not
+// copied into memory.
+
+#include "database/core/OrlDbsQuery.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <string>
+#include <vector>
 
 class DbQuery;
 class TOrlDbsBase;
@@ -64,6 +77,14 @@ class TOrlDbsBlockReader {
   bool SizePerTable = true;
   // Each query is asked to read the BLOBs with the rows (DbQuery::readBlobsWithRows).
   bool BlobsWithRows = false;
+  // The table is read in the order the database keeps it where the driver can (false from
+  // creation); see above.
+  bool TableOrder = false;
+  // The rows come in the order the database keeps them (TableOrder took).
+  bool InTableOrder() const { return tableOrder_; }
+  // MoveNext stopped at a row out of key order, or one whose order it cannot be sure of, or
+  // because the table-order query was cut short (DbQuery::cutShort).
+  bool OrderBroken() const { return orderBroken_; }
   // The range queries are streamed where the driver can (false from creation): only for a reader
   // that changes nothing in the table while it reads.
   bool StreamRanges = false;
@@ -74,6 +95,18 @@ class TOrlDbsBlockReader {
   // Where the last block stopped: the next query from that row's key, standing on that row.
   bool StartNextBlock();
   void OpenWholeTable();
+  // The table-order query with its key columns, when the driver gives one.
+  bool OpenTableOrder();
+  // The current row's key is above the one before (which it then replaces).
+  bool KeyAbove();
+
+  // A key field of the table-order query: its column, its order and the value of the row before.
+  struct TKeyColumn {
+    int index = -1;
+    DbKeyOrder order = DbKeyOrder::Text;
+    qint64 number = 0;
+    std::u16string text;
+  };
 
   TOrlDbsBase* database_ = nullptr;
   int blockSize_ = 0;
@@ -87,4 +120,14 @@ class TOrlDbsBlockReader {
   DbQuery* query_ = nullptr;
   // The query stands on a row delivered by MoveNext: the next move steps past it.
   bool onRow_ = false;
+  bool tableOrder_ = false;
+  bool orderBroken_ = false;
+  bool firstKey_ = true;
+  std::vector<TKeyColumn> keyColumns_;
+  TKeyColumn currentKey_;
 };
+
+// How value a stands to value b in that key order: below 0, 0 or above 0; kKeyOrderUnknown where
+// the order cannot be told for sure (texts ignoring case that differ outside ASCII).
+constexpr int kKeyOrderUnknown = 2;
+int CompareKeyTexts(DbKeyOrder order, std::u16string_view a, std::u16string_view b);

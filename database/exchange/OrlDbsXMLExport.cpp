@@ -192,19 +192,97 @@ bool TExportTableToXMLClass::WriteRowInPlace(TXmlTableFileWriter& writer, DbQuer
   return true;
 }
 
-void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* messages) {
+void TExportTableToXMLClass::StartOver() {
   WrittenFiles.clear();
   BlobCount = 0;
   RowsWritten = 0;
   RowsInPlace = 0;
+  lastBlobFolder_.clear();
+  blobWriter_.reset();
+}
+
+bool TExportTableToXMLClass::HasBlobOrMemoFields() const {
+  if (table_ == nullptr) return true;
+  for (int i = 0; i < table_->FieldCount(); ++i)
+    if (table_->GetField(i)->DataType() == dtBlob || table_->GetField(i)->DataType() == dtMemo) return true;
+  return false;
+}
+
+bool TExportTableToXMLClass::WriteDataFiles(const QString& table, bool tableOrder, TDataFiles& files) {
+  files.number = 1;
+  files.read = 0;
+  files.cancel = false;
+  const auto newDataFile = [&] {
+    const QString fileName = XmlFolderPath(folder_, XmlDataFileName(table, files.number));
+    WrittenFiles << fileName;
+    return std::make_unique<TXmlTableFileWriter>(fileName);
+  };
+  const auto closeDataFile = [&](TXmlTableFileWriter& writer) {
+    ReportSaving(XmlDataFileName(table, files.number));
+    writer.Close();
+  };
+  std::unique_ptr<TXmlTableFileWriter> writer = newDataFile();
+
+  files.total = database_.CountTableRecords(table);
+  const QString rowsText = TranslateWide(QStringLiteral("!!Datensätze wurden verarbeitet"));
+  int rowsInFile = 0;
+  TOrlDbsBlockReader reader;
+  try {
+    // BLOBs come with their rows where the driver can do so, instead of a query each.
+    reader.BlobsWithRows = true;
+    reader.StreamRanges = StreamRanges;
+    reader.TableOrder = tableOrder;
+    reader.Open(database_, table);
+    TOrlRecord row;
+    while (!files.cancel && reader.MoveNext()) {
+      bool include = true;
+      // The values in place where the driver gives them; a record where not, or for the filter.
+      if (OnFilterRecord || !WriteRowInPlace(*writer, *reader.Query())) {
+        reader.ReadCurrent(row);
+        if (OnFilterRecord) OnFilterRecord(table, row, include);
+        if (include) WriteRecord(*writer, row);
+      }
+      if (include) {
+        ++rowsInFile;
+        ++RowsWritten;
+      }
+      ++files.read;
+      if (rowsInFile == XmlRowsPerDataFile) {
+        closeDataFile(*writer);
+        ++files.number;
+        writer = newDataFile();
+        rowsInFile = 0;
+      }
+      if (OnProgress)
+        Progress(files.read, files.total, ShowCount ? IntToGroupedText(files.read) + u' ' + rowsText : rowsText,
+                 files.cancel);
+    }
+    // Every BLOB file is whole before the index file says that the export is complete.
+    if (blobWriter_) blobWriter_->Finish();
+  } catch (...) {
+    // No file is written after the export gave up.
+    blobWriter_.reset();
+    throw;
+  }
+  if (reader.OrderBroken()) {
+    // Written again by the next try.
+    writer->Close();
+    return false;
+  }
+  closeDataFile(*writer);
+  ReadInTableOrder = reader.InTableOrder();
+  return true;
+}
+
+void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* messages) {
+  StartOver();
+  ReadInTableOrder = false;
   tableName_ = table;
   table_ = nullptr;
   columns_.clear();
   missingBlobs_.clear();
   memo_.clear();
   planned_ = recordsOnly_ = false;
-  lastBlobFolder_.clear();
-  blobWriter_.reset();
   if (!database_.TableExists(table)) return;
 
   description_ = database_.GetConfig()->GetDatabaseDescription();
@@ -218,66 +296,34 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   }
   QDir().mkpath(folder_);
 
-  int fileNumber = 1;
-  const auto newDataFile = [&] {
-    const QString fileName = XmlFolderPath(folder_, XmlDataFileName(table, fileNumber));
-    WrittenFiles << fileName;
-    return std::make_unique<TXmlTableFileWriter>(fileName);
+  // Rows in table order where they come in key order. BLOB files are named anew each time they
+  // are written, so a table with BLOBs keeps the key ranges: a second try could not write the
+  // same files.
+  TDataFiles files;
+  QStringList firstTry;
+  const auto removeFirstTry = [&] {
+    for (const QString& file : firstTry)
+      if (!WrittenFiles.contains(file)) QFile::remove(file);
   };
-  const auto closeDataFile = [&](TXmlTableFileWriter& writer) {
-    ReportSaving(XmlDataFileName(table, fileNumber));
-    writer.Close();
-  };
-  std::unique_ptr<TXmlTableFileWriter> writer = newDataFile();
-
-  const qint32 total = database_.CountTableRecords(table);
-  const QString rowsText = TranslateWide(QStringLiteral("!!Datensätze wurden verarbeitet"));
-  qint32 read = 0;
-  int rowsInFile = 0;
-  bool cancel = false;
   try {
-    TOrlDbsBlockReader reader;
-    // BLOBs come with their rows where the driver can do so, instead of a query each.
-    reader.BlobsWithRows = true;
-    reader.StreamRanges = StreamRanges;
-    reader.Open(database_, table);
-    TOrlRecord row;
-    while (!cancel && reader.MoveNext()) {
-      bool include = true;
-      // The values in place where the driver gives them; a record where not, or for the filter.
-      if (OnFilterRecord || !WriteRowInPlace(*writer, *reader.Query())) {
-        reader.ReadCurrent(row);
-        if (OnFilterRecord) OnFilterRecord(table, row, include);
-        if (include) WriteRecord(*writer, row);
-      }
-      if (include) {
-        ++rowsInFile;
-        ++RowsWritten;
-      }
-      ++read;
-      if (rowsInFile == XmlRowsPerDataFile) {
-        closeDataFile(*writer);
-        ++fileNumber;
-        writer = newDataFile();
-        rowsInFile = 0;
-      }
-      if (OnProgress)
-        Progress(read, total, ShowCount ? IntToGroupedText(read) + u' ' + rowsText : rowsText, cancel);
+    if (!(TableOrder && !HasBlobOrMemoFields() && WriteDataFiles(table, true, files))) {
+      // A row out of key order, or the connection closed under the query: the key ranges write
+      // the same files anew, from the first.
+      firstTry = WrittenFiles;
+      StartOver();
+      WriteDataFiles(table, false, files);
     }
-    // Every BLOB file is whole before the index file says that the export is complete.
-    if (blobWriter_) blobWriter_->Finish();
   } catch (...) {
-    // No file is written after the export gave up.
-    blobWriter_.reset();
+    removeFirstTry();
     throw;
   }
-  closeDataFile(*writer);
-  if (cancel) return;
+  removeFirstTry();
+  if (files.cancel) return;
 
-  if (total != read) {
+  if (files.total != files.read) {
     QString message = TranslateWide(QStringLiteral(
         "!!Die Tabelle %s enthält %s Datensätze. Es wurden aber %s Datensätze exportiert."));
-    for (const QString& arg : {table, QString::number(total), QString::number(read)})
+    for (const QString& arg : {table, QString::number(files.total), QString::number(files.read)})
       message.replace(message.indexOf(QStringLiteral("%s")), 2, arg);
     if (messages != nullptr) messages->append(WarningPrefix ? QStringLiteral("[W] ") + message : message);
     if (AskOnCountMismatch &&
@@ -289,7 +335,7 @@ void TExportTableToXMLClass::ExportTable(const QString& table, QStringList* mess
   const QString indexName = XmlIndexFileName(table);
   TXmlTableFileWriter index(XmlFolderPath(folder_, indexName));
   WrittenFiles << index.FileName();
-  for (int n = 1; n <= fileNumber; ++n) {
+  for (int n = 1; n <= files.number; ++n) {
     index.BeginElement(kFile);
     index.AddAttribute(QStringLiteral("Name"), XmlDataFileName(table, n));
     index.EndElement(kFile);

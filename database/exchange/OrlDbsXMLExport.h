@@ -47,6 +47,14 @@ class TExportTableToXMLClass {
   // The table's ranges of rows are read by streamed queries where the driver can
   // (TOrlDbsBlockReader::StreamRanges); the files are the same either way.
   bool StreamRanges = true;
+  // A table without BLOB or memo fields is read in one streamed query in the order the database
+  // keeps it, where the driver can (TOrlDbsBlockReader::TableOrder). At the first row out of key
+  // order the export starts over in key ranges from the first file (progress and the filter start
+  // over too; files of the first try not written again are removed): the files are the same
+  // either way.
+  bool TableOrder = true;
+  // The current table was read in table order, in one try.
+  bool ReadInTableOrder = false;
   // Every file written for the current table: data files, BLOB files, index file.
   QStringList WrittenFiles;
   // The running number of the BLOB files of the current table.
@@ -65,6 +73,20 @@ class TExportTableToXMLClass {
     QByteArray head;
   };
 
+  // Where the data files of one try stand.
+  struct TDataFiles {
+    int number = 1;
+    qint32 read = 0;
+    qint32 total = 0;
+    bool cancel = false;
+  };
+  // Writes the data files; false (nothing reported as saved) when the rows read in table order
+  // left key order.
+  bool WriteDataFiles(const QString& table, bool tableOrder, TDataFiles& files);
+  // Forgets the files and counts of a try.
+  void StartOver();
+  // The table has BLOB or memo fields, or no description.
+  bool HasBlobOrMemoFields() const;
   void WriteRecord(TXmlTableFileWriter& writer, const TOrlRecord& row);
   // The row on which the query stands, from its values in place; false (nothing written) when
   // the query gives no view of a value the export needs.

@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QSysInfo>
 #include <QFileInfo>
+#include <QMap>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QTimer>
@@ -133,7 +134,12 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     if (IsOffline()) return;
     RecordIndex = 0;
     Records = std::make_unique<TOrlRecords>();
-    if (ResultSet) {
+    if (ResultSet && WholeTable) {
+      // The rest of a whole table would be held in memory: the reader reads it again in ranges.
+      CutShort = true;
+      RecordCountCopy = 0;
+      FieldNames = ResultSet->GetFieldNames();
+    } else if (ResultSet) {
       while (!ResultSet->IsEof()) {
         auto record = std::make_unique<TOrlRecord>();
         ReadRow(*record);
@@ -255,6 +261,7 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
     }
     return true;
   }
+  bool cutShort() const override { return CutShort; }
   void readBlobsWithRows() override {
     if (!IsOffline()) ResultSet->ReadBlobsInBlocks();
   }
@@ -263,6 +270,10 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
   QString TableName;
   // From CreateAbfrageRangeStream: forward only, never cached.
   bool Streamed = false;
+  // From CreateAbfrageTableOrderStream: the whole table streamed; cut short when the connection
+  // closes.
+  bool WholeTable = false;
+  bool CutShort = false;
   std::unique_ptr<TJDBCResultSet> ResultSet;
   std::unique_ptr<TOrlRecords> Records;
   int RecordIndex = 0;
@@ -1029,6 +1040,54 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageRangeStream(const QString& table, const
                                                      const QStringList& lowerValues, const QStringList& upperValues,
                                                      const QStringList& orderNames, qint32 rowLimit) {
   return RangeQuery(table, keyNames, lowerValues, upperValues, orderNames, rowLimit, true);
+}
+
+DbQuery* TOrlDbsDataBaseH2::CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                                          std::vector<DbKeyOrder>& keyOrder) {
+  keyOrder.clear();
+  // A blank read back as empty, or texts stored in another form, no longer show the stored order.
+  if (BlankForEmpty || PersistStringType() != pstWideString || keyNames.isEmpty()) return nullptr;
+  QMap<QString, QString> types;
+  bool collation = false;
+  const auto readRows = [this](const QString& sql, const std::function<void(TJDBCSimpleAbfrageObj&)>& row) {
+    bool created = false;
+    TJDBCSimpleAbfrageObj* query = PrepareQuery(QStringLiteral("INFORMATION_SCHEMA"), sql, created);
+    Execute(query);
+    try {
+      for (; !query->eof(); query->next()) row(*query);
+    } catch (...) {
+      ReleaseQuery(query);
+      throw;
+    }
+    ReleaseQuery(query);
+  };
+  // A collation orders texts by language rules that a reader cannot follow.
+  readRows(QStringLiteral("select SETTING_VALUE from INFORMATION_SCHEMA.SETTINGS where SETTING_NAME = 'COLLATION'"),
+           [&](TJDBCSimpleAbfrageObj& query) {
+             collation = collation || query.GetValue(0).compare(QStringLiteral("OFF"), Qt::CaseInsensitive) != 0;
+           });
+  if (collation) return nullptr;
+  readRows(QStringLiteral("select COLUMN_NAME, DATA_TYPE from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = "
+                          "'PUBLIC' and TABLE_NAME = '") +
+               GetPhysicalTableName(table).toUpper().replace(u'\'', QStringLiteral("''")) + u'\'',
+           [&](TJDBCSimpleAbfrageObj& query) { types.insert(query.GetValue(0).toUpper(), query.GetValue(1)); });
+  for (const QString& key : keyNames) {
+    const QString type = types.value(GetPhysicalFieldName(key).toUpper());
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("BIGINT") || type == QLatin1String("SMALLINT") ||
+        type == QLatin1String("TINYINT"))
+      keyOrder.push_back(DbKeyOrder::Integer);
+    else if (type == QLatin1String("CHARACTER VARYING"))
+      keyOrder.push_back(DbKeyOrder::Text);
+    else if (type == QLatin1String("VARCHAR_IGNORECASE"))
+      keyOrder.push_back(DbKeyOrder::TextIgnoreCase);
+    else {
+      keyOrder.clear();
+      return nullptr;
+    }
+  }
+  TJDBCSimpleAbfrageObj* query = PrepareStreamQuery(table, QStringLiteral("select * from ") + GetPhysicalTableName(table));
+  query->WholeTable = true;
+  return Execute(query);
 }
 
 DbQuery* TOrlDbsDataBaseH2::RangeQuery(const QString& table, const QStringList& keyNames,

@@ -151,6 +151,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   DbQuery* CreateAbfrageRangeStream(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
                                     const QStringList& upperValues, const QStringList& orderNames,
                                     qint32 rowLimit) override;
+  // "select *" streamed as CreateAbfrageRangeStream; only while texts are stored as given and
+  // compared without a collation, and for key fields of H2's integer, VARCHAR or
+  // VARCHAR_IGNORECASE types.
+  DbQuery* CreateAbfrageTableOrderStream(const QString& table, const QStringList& keyNames,
+                                         std::vector<DbKeyOrder>& keyOrder) override;
   bool QueryFieldExists(DbQuery* query, const QString& fieldName) override;
   qint32 QueryFieldCount(DbQuery* query) override;
   qint32 QueryRecordCount(DbQuery* query) override;

@@ -54,6 +54,19 @@ TEST_F(TOrlDbsBlockReaderTest, ReadsEveryRowOnceInKeyOrderInThreeBlocks) {
   EXPECT_EQ(reader.QueriesOpened(), 3);
 }
 
+// A driver that cannot read a table in the order it keeps it leaves the key ranges as they are.
+TEST_F(TOrlDbsBlockReaderTest, TableOrderWhereTheDriverHasNoneReadsKeyRanges) {
+  fillArt(450);
+  TOrlDbsBlockReader reader;
+  reader.SetBlockSize(200);
+  reader.TableOrder = true;
+  ASSERT_TRUE(reader.Open(dbs_, QStringLiteral("ART")));
+  EXPECT_FALSE(reader.InTableOrder());
+  EXPECT_EQ(readAll(reader).size(), 450);
+  EXPECT_FALSE(reader.OrderBroken());
+  EXPECT_EQ(reader.QueriesOpened(), 3);
+}
+
 // The row at which a block stops is deleted by another writer before it is delivered, while
 // the block's query still holds it; the rows after it still come, each once.
 TEST_F(TOrlDbsBlockReaderTest, RestartRowGoneMeanwhileLosesNoOtherRow) {
@@ -135,6 +148,42 @@ TEST_F(TOrlDbsBlockReaderTest, MissingServerIndexReadsTheWholeTableInOneQuery) {
   EXPECT_TRUE(reader.WholeTable());
   EXPECT_EQ(readAll(reader).size(), 250);
   EXPECT_EQ(reader.QueriesOpened(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The comparison that lets a reader trust rows read in table order: it may only say "above" where
+// the database's own order says so.
+TEST(KeyTextOrderTest, ComparesAsTheDatabaseOrdersItsTextKeys) {
+  struct Case {
+    const char* name;
+    DbKeyOrder order;
+    std::u16string_view a;
+    std::u16string_view b;
+    int expected;
+  };
+  const Case cases[] = {
+      {"equal", DbKeyOrder::Text, u"K1", u"K1", 0},
+      {"prefix first", DbKeyOrder::Text, u"K", u"K1", -1},
+      {"digits as texts", DbKeyOrder::Text, u"10", u"9", -1},
+      {"upper case before lower case", DbKeyOrder::Text, u"B", u"a", -1},
+      {"by UTF-16 unit: a surrogate before U+FF01", DbKeyOrder::Text, u"K\U0001F600", u"K\uFF01", -1},
+      {"Latin-1 above ASCII", DbKeyOrder::Text, u"\u00E4", u"z", 1},
+      {"ignoring case: equal", DbKeyOrder::TextIgnoreCase, u"Abc", u"aBC", 0},
+      {"ignoring case: a before B", DbKeyOrder::TextIgnoreCase, u"a", u"B", -1},
+      {"ignoring case: underscore before letters", DbKeyOrder::TextIgnoreCase, u"A_", u"AB", -1},
+      {"ignoring case: prefix first", DbKeyOrder::TextIgnoreCase, u"ab", u"ABC", -1},
+      {"ignoring case: the same non-ASCII unit", DbKeyOrder::TextIgnoreCase, u"\u00E4x", u"\u00E4Y", -1},
+      {"ignoring case: differing outside ASCII", DbKeyOrder::TextIgnoreCase, u"\u00E4a", u"\u00C4b", kKeyOrderUnknown},
+      {"ignoring case: Kelvin sign against k", DbKeyOrder::TextIgnoreCase, u"\u212A", u"k", kKeyOrderUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareKeyTexts(c.order, c.a, c.b), c.expected) << c.name;
+    const int mirrored = c.expected == kKeyOrderUnknown ? kKeyOrderUnknown : -c.expected;
+    EXPECT_EQ(CompareKeyTexts(c.order, c.b, c.a), mirrored) << c.name << " (mirrored)";
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -531,6 +532,249 @@ TEST_F(UniqueIndexOnH2Test, RowsBreakingTheIndexFailTheImportAndAKeyTwiceDoesNot
   }
   // The index holds in the table the import left.
   EXPECT_THROW(insert(QStringLiteral("CODES"), fields, {"9", "z"}), VQException);
+}
+
+// The export reads a table in the order H2 keeps it where its rows come in key order, and starts
+// over in key ranges at the first row that does not: the files are byte for byte those of the key
+// ranges in every case.
+const QByteArray kOrderTables =
+    "<ORD><Felder><O_GRP><Typ>i4</Typ></O_GRP><O_POS><Typ>i4</Typ></O_POS><O_TEXT><Size>i40</Size></O_TEXT></Felder>"
+    "<UserIndexe><Key><Fields>lsO_GRP|sO_POS</Fields><Unique>bTrue</Unique></Key></UserIndexe></ORD>"
+    "<NAMES><Felder><N_KEY><Size>i20</Size><CaseInsensitive>bTrue</CaseInsensitive></N_KEY>"
+    "<N_TEXT><Size>i40</Size></N_TEXT></Felder>"
+    "<UserIndexe><Key><Fields>lsN_KEY</Fields><Unique>bTrue</Unique></Key></UserIndexe></NAMES>";
+
+class TableOrderOnH2Test : public ExportPathsOnH2Test {
+ protected:
+  QByteArray databaseSection(const QByteArray& tables) override {
+    QByteArray all = tables;
+    all.replace("</TABLES>", kOrderTables + "</TABLES>");
+    return H2ExchangeTest::databaseSection(all);
+  }
+  // Runs the statements with the driver's write access, in one transaction.
+  void runSql(const QStringList& statements) {
+    auto* h2 = dynamic_cast<TOrlDbsDataBaseH2*>(dbs_.GetDriver());
+    ASSERT_NE(h2, nullptr);
+    dbs_.BeginTransaction();
+    insert(QStringLiteral("ART"), {"A_NR"}, {"OPEN"});
+    dbs_.DeleteRecords(QStringLiteral("ART"), {"A_NR"}, {"OPEN"});
+    for (const QString& sql : statements) h2->GetConnection().ExecuteSQL(sql);
+    dbs_.Commit();
+  }
+  // ART rows K<first>..K<last> with five digits, in key order.
+  static QString artRows(int first, int last) {
+    return QStringLiteral("insert into art (a_nr, a_menge, a_text) select 'K' || lpad(x, 5, '0'), x, 'Text ' || x "
+                          "from system_range(%1, %2)")
+        .arg(first)
+        .arg(last);
+  }
+  // Exports in table order (where the rows allow) or in key ranges into a folder of its own.
+  TExportTableToXMLClass& exportWith(TExportTableToXMLClass& exporter, const QString& table, bool tableOrder,
+                                     QStringList* messages = nullptr) {
+    exporter.TableOrder = tableOrder;
+    exporter.ExportTable(table, messages);
+    return exporter;
+  }
+  // Every file under the folder with its bytes.
+  static std::map<QString, QByteArray> filesIn(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      files[path.mid(folder.size() + 1)] = contentOf(path);
+    }
+    return files;
+  }
+  // Exports the table both ways and compares every file; true when the first read in table order.
+  bool sameAsKeyRanges(const QString& table, const QString& name) {
+    const QString ordered = makeDir(name + QStringLiteral("-ordered"));
+    const QString ranges = makeDir(name + QStringLiteral("-ranges"));
+    TExportTableToXMLClass first(dbs_, ordered);
+    TExportTableToXMLClass second(dbs_, ranges);
+    exportWith(first, table, true);
+    exportWith(second, table, false);
+    EXPECT_FALSE(second.ReadInTableOrder);
+    const auto files = filesIn(ordered);
+    EXPECT_EQ(files, filesIn(ranges)) << name.toStdString();
+    EXPECT_TRUE(files.count(table + QStringLiteral(".XML")) == 1) << name.toStdString();
+    // Each file once, and only those in the folder.
+    QStringList listed = first.WrittenFiles;
+    listed.sort();
+    EXPECT_EQ(listed.removeDuplicates(), 0) << name.toStdString();
+    EXPECT_EQ(size_t(listed.size()), files.size()) << name.toStdString();
+    return first.ReadInTableOrder;
+  }
+};
+
+TEST_F(TableOrderOnH2Test, ExportsInTableOrderOnlyWhereTheRowsCameInKeyOrder) {
+  const QString emoji = QString::fromUtf16(u"K😀");
+  const QString wide = QString::fromUtf16(u"K！");
+  const QString euro = QString::fromUtf16(u"K€");
+  struct Case {
+    const char* name;
+    QString table;
+    QStringList sql;
+    bool inTableOrder;
+  };
+  const Case cases[] = {
+      {"text keys in key order, three data files", "ART", {artRows(0, 24999)}, true},
+      {"out of order at the first row", "ART", {artRows(5, 5), artRows(0, 4), artRows(6, 24999)}, false},
+      {"out of order in the middle", "ART", {artRows(0, 12000), artRows(12002, 12002), artRows(12001, 12001),
+                                              artRows(12003, 24999)}, false},
+      {"out of order at the very last row", "ART", {artRows(1, 24999), artRows(0, 0)}, false},
+      {"integer fields of a compound key: 9 before 10", "ORD",
+       {"insert into ord (o_grp, o_pos, o_text) values (-3, 2, 'a'), (1, 9, 'b'), (1, 10, 'c'), (2, 1, 'd')"}, true},
+      {"integer fields of a compound key: 10 before 9", "ORD",
+       {"insert into ord (o_grp, o_pos, o_text) values (1, 10, 'c'), (1, 9, 'b')"}, false},
+      {"texts differing in case: upper before lower", "ART",
+       {"insert into art (a_nr) values ('B')", "insert into art (a_nr) values ('a')"}, true},
+      {"texts differing in case: lower before upper", "ART",
+       {"insert into art (a_nr) values ('a')", "insert into art (a_nr) values ('B')"}, false},
+      {"ignoring case: B before a", "NAMES",
+       {"insert into names (n_key) values ('B')", "insert into names (n_key) values ('a')"}, false},
+      {"ignoring case: AB before A_", "NAMES",
+       {"insert into names (n_key) values ('AB')", "insert into names (n_key) values ('A_')"}, false},
+      {"ignoring case: in order", "NAMES",
+       {"insert into names (n_key) values ('A_')", "insert into names (n_key) values ('aB')",
+        "insert into names (n_key) values ('B')", "insert into names (n_key) values ('c')"},
+       true},
+      {"ignoring case: differing outside ASCII is not trusted", "NAMES",
+       {QString::fromUtf16(u"insert into names (n_key) values ('äa')"),
+        QString::fromUtf16(u"insert into names (n_key) values ('Äb')")},
+       false},
+      {"outside Latin-1 by UTF-16 units", "ART",
+       {"insert into art (a_nr) values ('" + euro + "')", "insert into art (a_nr) values ('" + emoji + "')",
+        "insert into art (a_nr) values ('" + wide + "')"},
+       true},
+      {"outside Latin-1 out of order", "ART",
+       {"insert into art (a_nr) values ('" + wide + "')", "insert into art (a_nr) values ('" + emoji + "')"},
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    runSql({QStringLiteral("delete from ") + c.table.toLower()});
+    runSql(c.sql);
+    EXPECT_EQ(sameAsKeyRanges(c.table, QStringLiteral("case%1").arg(++n)), c.inTableOrder) << c.name;
+  }
+}
+
+// A cancel in either try leaves the data files of the rows read so far, as the key ranges do, and
+// no index file; progress starts over with the second try.
+TEST_F(TableOrderOnH2Test, CancelInEitherTryLeavesWhatTheKeyRangesLeave) {
+  runSql({artRows(0, 20000), artRows(20002, 24999), artRows(20001, 20001)});
+  for (const int cancelAt : {1, 2}) {
+    const QString ordered = makeDir(QStringLiteral("ordered%1").arg(cancelAt));
+    const QString ranges = makeDir(QStringLiteral("ranges%1").arg(cancelAt));
+    // Cancels the cancelOn-th time the progress reaches row 12,345; notes where it starts over.
+    const auto cancelling = [](TExportTableToXMLClass& exporter, int cancelOn, int& seen, QList<qint32>& starts) {
+      exporter.OnProgress = [cancelOn, &seen, &starts, last = qint32(0)](qint32 position, qint32 maximum,
+                                                                         const QString&, bool& cancel) mutable {
+        if (maximum < 0) return;
+        if (position <= last) starts << position;
+        last = position;
+        if (position == 12345 && ++seen == cancelOn) cancel = true;
+      };
+    };
+    TExportTableToXMLClass first(dbs_, ordered);
+    TExportTableToXMLClass second(dbs_, ranges);
+    int seenFirst = 0;
+    int seenSecond = 0;
+    QList<qint32> restarts;
+    QList<qint32> none;
+    cancelling(first, cancelAt, seenFirst, restarts);
+    cancelling(second, 1, seenSecond, none);
+    exportWith(first, QStringLiteral("ART"), true);
+    exportWith(second, QStringLiteral("ART"), false);
+    EXPECT_EQ(seenFirst, cancelAt);
+    EXPECT_EQ(restarts, cancelAt == 1 ? QList<qint32>{} : QList<qint32>{1});
+    EXPECT_EQ(none, QList<qint32>{});
+    const auto files = filesIn(ordered);
+    EXPECT_EQ(files, filesIn(ranges)) << "cancel in try " << cancelAt;
+    EXPECT_EQ(files.count(QStringLiteral("ART.XML")), 0u);
+    EXPECT_EQ(files.size(), 2u) << "cancel in try " << cancelAt;
+  }
+}
+
+// The filter is asked once per row when the rows come in key order; with a second try it starts
+// over, and either way the files are those of the key ranges.
+TEST_F(TableOrderOnH2Test, TheFilterDecidesAsInTheKeyRanges) {
+  for (const bool inOrder : {true, false}) {
+    runSql({QStringLiteral("delete from art")});
+    runSql(inOrder ? QStringList{artRows(0, 14999)}
+                   : QStringList{artRows(0, 9999), artRows(10001, 14999), artRows(10000, 10000)});
+    const QString suffix = inOrder ? QStringLiteral("in") : QStringLiteral("out");
+    const QString ordered = makeDir(QStringLiteral("filtered-ordered-") + suffix);
+    const QString ranges = makeDir(QStringLiteral("filtered-ranges-") + suffix);
+    int asked = 0;
+    const TExportFilterRecordEvent filter = [&asked](const QString&, const TOrlRecord& row, bool& include) {
+      ++asked;
+      include = row.FieldByName(QStringLiteral("A_MENGE"))->Value().toInt() % 3 != 0;
+    };
+    TExportTableToXMLClass first(dbs_, ordered);
+    first.OnFilterRecord = filter;
+    exportWith(first, QStringLiteral("ART"), true);
+    EXPECT_EQ(first.ReadInTableOrder, inOrder);
+    EXPECT_EQ(asked, inOrder ? 15000 : 15000 + 14999);
+    EXPECT_EQ(first.RowsWritten, 10000);
+    TExportTableToXMLClass second(dbs_, ranges);
+    second.OnFilterRecord = filter;
+    exportWith(second, QStringLiteral("ART"), false);
+    EXPECT_EQ(filesIn(ordered), filesIn(ranges)) << suffix.toStdString();
+  }
+}
+
+// The connection closes under the table-order query (as when another program waits to write):
+// the rest of the table is not copied into memory, the export starts over in key ranges.
+TEST_F(TableOrderOnH2Test, AConnectionClosedUnderTheTableOrderQueryStartsOverInKeyRanges) {
+  runSql({artRows(0, 24999)});
+  auto* h2 = dynamic_cast<TOrlDbsDataBaseH2*>(dbs_.GetDriver());
+  ASSERT_NE(h2, nullptr);
+  const QString ordered = makeDir(QStringLiteral("closed-ordered"));
+  const QString ranges = makeDir(QStringLiteral("closed-ranges"));
+  TExportTableToXMLClass first(dbs_, ordered);
+  int closed = 0;
+  first.OnProgress = [&](qint32 position, qint32 maximum, const QString&, bool&) {
+    if (maximum >= 0 && position == 7000 && closed++ == 0) h2->CloseAll(false);
+  };
+  QStringList messages;
+  exportWith(first, QStringLiteral("ART"), true, &messages);
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(first.ReadInTableOrder);
+  EXPECT_EQ(messages, QStringList{});
+  EXPECT_EQ(first.RowsWritten, 25000);
+  TExportTableToXMLClass second(dbs_, ranges);
+  exportWith(second, QStringLiteral("ART"), false);
+  EXPECT_EQ(filesIn(ordered), filesIn(ranges));
+}
+
+// Rows deleted after the first try read them, before the second: the second try writes the table
+// as it is then, counts it anew, and the data file only the first try wrote is removed.
+TEST_F(TableOrderOnH2Test, ATableChangedBetweenTheTriesIsWrittenAsItIsThen) {
+  runSql({artRows(1, 24999), artRows(0, 0)});
+  const QString ordered = makeDir(QStringLiteral("changed-ordered"));
+  const QString ranges = makeDir(QStringLiteral("changed-ranges"));
+  TExportTableToXMLClass first(dbs_, ordered);
+  bool changed = false;
+  first.OnProgress = [&](qint32 position, qint32 maximum, const QString&, bool&) {
+    // The last row of the first try in key order: the next is out of it.
+    if (maximum < 0 || changed || position != 24999) return;
+    changed = true;
+    runSql({QStringLiteral("delete from art where a_nr between 'K10000' and 'K17000'")});
+  };
+  QStringList messages;
+  exportWith(first, QStringLiteral("ART"), true, &messages);
+  ASSERT_TRUE(changed);
+  EXPECT_FALSE(first.ReadInTableOrder);
+  EXPECT_EQ(messages, QStringList{});
+  TExportTableToXMLClass second(dbs_, ranges);
+  exportWith(second, QStringLiteral("ART"), false);
+  const auto files = filesIn(ordered);
+  EXPECT_EQ(files, filesIn(ranges));
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.count(QStringLiteral("ART3.XML")), 0u);
+  QStringList listed = first.WrittenFiles;
+  EXPECT_EQ(listed.removeDuplicates(), 0);
+  EXPECT_EQ(listed.size(), 3);
 }
 
 // The carry-over of the user tables into an installation's H2 database.
