@@ -1,6 +1,7 @@
 // The XML export and import of a table against H2's own SCRIPT TO and RUNSCRIPT of the same table,
-// in the same run, on H2 databases in a work folder: a 7-column table and a table with a BLOB per
-// row. Run through bench/xml_exchange_bench.sh, or directly:
+// in the same run, on H2 databases in a work folder: a 7-column table, the same with an index
+// besides its key (imports only) and a table with a BLOB per row. Run through
+// bench/xml_exchange_bench.sh, or directly:
 //   xml_exchange_bench <empty folder> [rows, default 200000] [BLOB rows, default 5000]
 //                      [rows imported, default as exported] [rounds, default 3] [export: the exports only]
 // The tables are filled by one SQL statement each (not timed). The XML side runs through the
@@ -56,6 +57,11 @@ const QByteArray kTables =
     "<B_TEXT1><Size>i50</Size></B_TEXT1><B_TEXT2><Size>i50</Size></B_TEXT2><B_TEXT3><Size>i50</Size></B_TEXT3>"
     "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
     "<UserIndexe><Key><Fields>lsB_NR</Fields><Unique>bTrue</Unique></Key></UserIndexe></BENCHI>"
+    "<BENCHX><Felder><B_NR><Size>i12</Size></B_NR><B_MENGE><Typ>i4</Typ></B_MENGE>"
+    "<B_TEXT1><Size>i50</Size></B_TEXT1><B_TEXT2><Size>i50</Size></B_TEXT2><B_TEXT3><Size>i50</Size></B_TEXT3>"
+    "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
+    "<UserIndexe><Key><Fields>lsB_NR</Fields><Unique>bTrue</Unique></Key>"
+    "<ByText><Fields>lsB_TEXT1</Fields></ByText></UserIndexe></BENCHX>"
     "<BENCHO><Felder><B_NR><Size>i12</Size></B_NR><B_MENGE><Typ>i4</Typ></B_MENGE>"
     "<B_TEXT1><Size>i50</Size></B_TEXT1><B_TEXT2><Size>i50</Size></B_TEXT2><B_TEXT3><Size>i50</Size></B_TEXT3>"
     "<B_TEXT4><Size>i50</Size></B_TEXT4><B_TEXT5><Size>i50</Size></B_TEXT5></Felder>"
@@ -72,6 +78,11 @@ QString FillSql(const QString& table, int rows) {
              "'Hersteller ' || mod(x, 31), 'Zeile \"' || x || '\"' from system_range(0, %2)")
       .arg(table)
       .arg(rows - 1);
+}
+// The same with the first text in no order of the key's, as a name that a second index sorts.
+QString FillUnorderedSql(const QString& table, int rows) {
+  return FillSql(table, rows).replace(QStringLiteral("'Benennung ' || x,"),
+                                      QStringLiteral("'Benennung ' || mod(x * 7919, %1),").arg(rows));
 }
 // 2,000 bytes per BLOB.
 QString FillBlobSql(int rows) {
@@ -158,7 +169,7 @@ int main(int argc, char** argv) {
     database.SetActive(true);
     // The driver holds write access from a write to the end of the transaction around it.
     database.BeginTransaction();
-    for (const char* table : {"BENCH", "BENCHI", "BLOBT"}) {
+    for (const char* table : {"BENCH", "BENCHI", "BENCHX", "BLOBT"}) {
       TOrlRecord row;
       row.SetValue(QString::fromLatin1(table == QByteArrayView("BLOBT") ? "BL_ID" : "B_NR"), QStringLiteral("-1"));
       database.InsertRecord(QString::fromLatin1(table), row, nullptr, QString());
@@ -166,10 +177,12 @@ int main(int argc, char** argv) {
     auto& connection = dynamic_cast<TOrlDbsDataBaseH2&>(*database.GetDriver()).GetConnection();
     connection.ExecuteSQL(QStringLiteral("delete from bench"));
     connection.ExecuteSQL(QStringLiteral("delete from benchi"));
+    connection.ExecuteSQL(QStringLiteral("delete from benchx"));
     connection.ExecuteSQL(QStringLiteral("delete from blobt"));
     connection.ExecuteSQL(QStringLiteral("delete from bencho"));
     connection.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
     connection.ExecuteSQL(FillSql(QStringLiteral("benchi"), importRows));
+    connection.ExecuteSQL(FillUnorderedSql(QStringLiteral("benchx"), importRows));
     connection.ExecuteSQL(FillBlobSql(blobRows));
     // BENCH's rows with its first key inserted last: the export's worst case, in table order up
     // to the last row and then again in key ranges.
@@ -210,10 +223,15 @@ int main(int argc, char** argv) {
         "b_text3 varchar(50), b_text4 varchar(50), b_text5 varchar(50))");
     h2.ExecuteSQL(QStringLiteral("create table bench ") + columns);
     h2.ExecuteSQL(FillSql(QStringLiteral("bench"), rows));
+    // The same rows with an index besides the key, on a column in no order of the key's.
+    h2.ExecuteSQL(QStringLiteral("create table benchx ") + columns);
+    h2.ExecuteSQL(QStringLiteral("create index benchx1 on benchx (b_text1)"));
+    h2.ExecuteSQL(FillUnorderedSql(QStringLiteral("benchx"), importRows));
     h2.ExecuteSQL(QStringLiteral("create table blobt (bl_id int not null primary key, bl_data blob)"));
     h2.ExecuteSQL(FillBlobSql(blobRows));
     const QString script = folder + QStringLiteral("/script/bench.sql");
     const QString blobScript = folder + QStringLiteral("/script/blobt.sql");
+    const QString indexedScript = folder + QStringLiteral("/script/benchx.sql");
 
     // Without the row block class every "blocks" figure would silently be a value-by-value one.
     if (!RowBlocksAvailable()) {
@@ -229,6 +247,7 @@ int main(int argc, char** argv) {
     const QString importFolder = newExchange();
     if (!exportOnly) {
       exportTable("BENCHI", importFolder);
+      exportTable("BENCHX", importFolder);
       exportTable("BLOBT", importFolder);
     }
     for (int round = 1; round <= rounds; ++round) {
@@ -254,6 +273,8 @@ int main(int argc, char** argv) {
         if (exportOnly) continue;
         best.add(side + "import, 7 columns", importRows, Seconds([&] { importTable("BENCHI", importFolder); }));
         best.add(side + "import, BLOB per row", blobRows, Seconds([&] { importTable("BLOBT", importFolder); }));
+        best.add(side + "import, 7 columns, second index", importRows,
+                 Seconds([&] { importTable("BENCHX", importFolder); }));
         if (!blocks) continue;
         // The blocks' rows bound one to a statement, as before several rows went to one.
         SetRowBlockGroupRows(1);
@@ -286,6 +307,10 @@ int main(int argc, char** argv) {
       h2.ExecuteSQL(QStringLiteral("drop table blobt"));
       best.add("H2 RUNSCRIPT, BLOB per row", blobRows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(blobScript)); }));
+      h2.ExecuteSQL(QStringLiteral("script to '%1' table benchx").arg(indexedScript));
+      h2.ExecuteSQL(QStringLiteral("drop table benchx"));
+      best.add("H2 RUNSCRIPT, 7 columns, second index", importRows,
+               Seconds([&] { h2.ExecuteSQL(QStringLiteral("runscript from '%1'").arg(indexedScript)); }));
       }
       // The exports of the round are not needed again.
       for (int n = firstExchange; n <= exchangeNumber; ++n)
@@ -294,6 +319,7 @@ int main(int argc, char** argv) {
     std::printf("best of %d rounds, the contenders taking turns\n", rounds);
     best.print();
     if (!exportOnly && (database.CountTableRecords(QStringLiteral("BENCHI")) != importRows ||
+                        database.CountTableRecords(QStringLiteral("BENCHX")) != importRows ||
                         database.CountTableRecords(QStringLiteral("BLOBT")) != blobRows)) {
       std::fprintf(stderr, "the imported tables do not hold every row\n");
       return 1;

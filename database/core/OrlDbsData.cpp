@@ -372,6 +372,10 @@ void TOrlDbsDataBase::InsertRecordsWithBlobs(const QString& table, const TOrlRec
 
 bool TOrlDbsDataBase::InsertsBlobsWithRows() { return false; }
 
+bool TOrlDbsDataBase::CreateTableWithoutIndexes(const TOrlDataBaseTable&, const QString&, double) { return false; }
+
+void TOrlDbsDataBase::AddIndexes(const TOrlDataBaseTable&, const QString&) { RaiseAbstract("AddIndexes"); }
+
 bool TOrlDbsDataBase::ReplaceTable(const QString&, const QString&) { RaiseAbstract("ReplaceTable"); }
 
 void TOrlDbsDataBase::DropTable(const QString&, const QString&) { RaiseAbstract("DropTable"); }
@@ -416,6 +420,20 @@ void TOrlDbsDataBase::DoCreateTableEx(const TOrlDataBaseTable& table, QStringLis
                                       QStringList* script, const QString& prefix, double version) {
   ForgetTables();
   CreateTable(table, messages, scriptOnly, script, prefix, version);
+  ForgetTables();
+}
+
+bool TOrlDbsDataBase::DoCreateTableWithoutIndexes(const TOrlDataBaseTable& table, const QString& prefix,
+                                                  double version) {
+  ForgetTables();
+  const bool created = CreateTableWithoutIndexes(table, prefix, version);
+  ForgetTables();
+  return created;
+}
+
+void TOrlDbsDataBase::DoAddIndexes(const TOrlDataBaseTable& table, const QString& prefix) {
+  ForgetTables();
+  AddIndexes(table, prefix);
   ForgetTables();
 }
 

@@ -127,6 +127,13 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // the messages; with scriptOnly the statements only go to the script.
   virtual void CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly,
                            QStringList* script, const QString& prefix, double version);
+  // A copy that gets its indexes after its rows, where the engine builds an index over the rows
+  // there faster than it grows one row by row: CreateTableWithoutIndexes drops and creates prefix
+  // + table with its primary key but none of its other indexes and answers true, or answers false
+  // with nothing done where the driver makes no such table (here). AddIndexes then builds them; a
+  // unique index that the rows break raises.
+  virtual bool CreateTableWithoutIndexes(const TOrlDataBaseTable& table, const QString& prefix, double version);
+  virtual void AddIndexes(const TOrlDataBaseTable& table, const QString& prefix);
   virtual void InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix);
   // InsertRecord for each record in order.
   virtual void InsertRecords(const QString& table, const TOrlRecords& records, const QString& prefix);
@@ -229,6 +236,10 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   void DoCreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script);
   void DoCreateTableEx(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
                        const QString& prefix, double version);
+  // The roads to CreateTableWithoutIndexes and AddIndexes, with the caches emptied as around
+  // CreateTable.
+  bool DoCreateTableWithoutIndexes(const TOrlDataBaseTable& table, const QString& prefix, double version);
+  void DoAddIndexes(const TOrlDataBaseTable& table, const QString& prefix);
   // The roads to ReplaceTable and DropTable, with the caches emptied as around CreateTable.
   bool DoReplaceTable(const QString& table, const QString& prefix);
   void DoDropTable(const QString& table, const QString& prefix);

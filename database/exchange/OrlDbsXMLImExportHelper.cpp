@@ -349,15 +349,23 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   const bool staged = !stagingPrefix.isEmpty();
   const QString prefix = !asCopy ? QString() : staged ? stagingPrefix : QString::fromUtf16(kCopyPrefix);
   bool replacing = false;
+  bool indexesAfterRows = false;
   const TWholeTransaction whole(*database.GetDriver());
   database.BeginTransaction();
   try {
     const TNotifyOff notifyOff(database);
     if (asCopy) {
-      // Creating the copy drops one that an import killed on its way left behind.
-      QStringList messages;
-      database.CreateTableEx(*described, &messages, false, nullptr, prefix, database.GetConfig()->GetDatabaseVersion());
-      ReportMessages(onMessage, messages);
+      // Creating the copy drops one that an import killed on its way left behind. Where the
+      // driver can, the copy gets the indexes besides its key once its rows are in: the engine
+      // builds an index over the rows there in far less time than it grows one row by row.
+      indexesAfterRows = database.GetDriver()->DoCreateTableWithoutIndexes(*described, prefix,
+                                                                         database.GetConfig()->GetDatabaseVersion());
+      if (!indexesAfterRows) {
+        QStringList messages;
+        database.CreateTableEx(*described, &messages, false, nullptr, prefix,
+                               database.GetConfig()->GetDatabaseVersion());
+        ReportMessages(onMessage, messages);
+      }
     }
     for (const QString& dataFile : dataFiles) {
       if (cancel) break;
@@ -420,6 +428,7 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
       if (asCopy) database.GetDriver()->CommitWorkSoFar();
       report(true);
     }
+    if (indexesAfterRows && !cancel) database.GetDriver()->DoAddIndexes(*described, prefix);
     if (asCopy && !cancel && !staged) {
       // A replace that fails on its way may have taken the table already: the complete copy
       // then stays.

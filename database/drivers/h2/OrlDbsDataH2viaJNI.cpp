@@ -1615,6 +1615,17 @@ void TOrlDbsDataBaseH2::RunSchemaStatement(const QString& sql, bool userTable,
 
 void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*, bool scriptOnly,
                                     QStringList* script, const QString& prefix, double version) {
+  CreateTableIndexed(table, scriptOnly, script, prefix, version, true);
+}
+
+bool TOrlDbsDataBaseH2::CreateTableWithoutIndexes(const TOrlDataBaseTable& table, const QString& prefix,
+                                                  double version) {
+  CreateTableIndexed(table, false, nullptr, prefix, version, false);
+  return true;
+}
+
+void TOrlDbsDataBaseH2::CreateTableIndexed(const TOrlDataBaseTable& table, bool scriptOnly, QStringList* script,
+                                           const QString& prefix, double version, bool indexes) {
   const QString name = (prefix + table.Name).toLower();
   const bool userTable = IsUserTable(table.Name, version);
   std::unique_ptr<TJDBCConnection> local;
@@ -1655,8 +1666,8 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
     QString primary;
     PrimaryKeyClause(table, primary);
     run(QStringLiteral("create table ") + name + QStringLiteral(" (") + columns.join(u',') + primary + u')');
-    for (int i = 0; i < table.AllIndexCount(); ++i)
-      if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table)) run(BuildCreateIndexSql(table, i, prefix));
+    if (indexes)
+      for (const QString& index : SecondaryIndexStatements(table, prefix)) run(index);
     // QXLocal's tables were listed before this one existed: the next linking must know it.
     if (userTable && !scriptOnly) {
       RememberLocalTable(name);
@@ -1672,6 +1683,21 @@ void TOrlDbsDataBaseH2::CreateTable(const TOrlDataBaseTable& table, QStringList*
   closeLocal();
   Commit();
   if (!prefix.isEmpty() && !scriptOnly) copies_.insert((prefix + table.Name).toUpper(), table.Name);
+}
+
+void TOrlDbsDataBaseH2::AddIndexes(const TOrlDataBaseTable& table, const QString& prefix) {
+  const bool userTable = IsUserTable(table.Name);
+  ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
+    for (const QString& index : SecondaryIndexStatements(table, prefix)) RunSchemaStatement(index, userTable, local);
+  });
+}
+
+QStringList TOrlDbsDataBaseH2::SecondaryIndexStatements(const TOrlDataBaseTable& table, const QString& prefix) {
+  QStringList statements;
+  for (int i = 0; i < table.AllIndexCount(); ++i)
+    if (!TOrlDataBaseIndex::IsPrimaryIndex(table.GetAnyIndex(i), table))
+      statements << BuildCreateIndexSql(table, i, prefix);
+  return statements;
 }
 
 template <class Body>

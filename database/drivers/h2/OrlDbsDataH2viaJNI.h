@@ -122,6 +122,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   using TIndexRow = std::function<void(const QString& index, const QString& column)>;
   void CreateTable(const TOrlDataBaseTable& table, QStringList* messages, bool scriptOnly, QStringList* script,
                    const QString& prefix, double version) override;
+  // The primary key stays with the table from the start: the rows of an import come in key order,
+  // which grows the key at little cost, and the key finds a row that comes twice as it goes in.
+  bool CreateTableWithoutIndexes(const TOrlDataBaseTable& table, const QString& prefix, double version) override;
+  void AddIndexes(const TOrlDataBaseTable& table, const QString& prefix) override;
   void InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) override;
   // The rows go in as JDBC batches of whole blocks when the block class is there (one bridge
   // call per block); else row by row.
@@ -284,6 +288,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void RunSchemaStatement(const QString& sql, bool userTable, std::unique_ptr<TJDBCConnection>& local);
   // The connection RunSchemaStatement runs on.
   TJDBCConnection& SchemaConnection(bool userTable, std::unique_ptr<TJDBCConnection>& local);
+  // The statements that create the table's indexes besides its primary key on prefix + table.
+  QStringList SecondaryIndexStatements(const TOrlDataBaseTable& table, const QString& prefix);
+  // CreateTable, with or without the indexes besides the primary key.
+  void CreateTableIndexed(const TOrlDataBaseTable& table, bool scriptOnly, QStringList* script, const QString& prefix,
+                          double version, bool indexes);
   // Takes a replacement of the table by a copy (ReplaceTable) that stopped half-way to its end;
   // the prefix, when known, is the copy's. Nothing to do when none is under way.
   void FinishReplacement(const QString& table, bool userTable, std::unique_ptr<TJDBCConnection>& local,

@@ -248,6 +248,39 @@ TEST_P(ExchangeOnH2Test, AKeyTwiceKeepsTheBlobOfItsFirstRow) {
                                        "P_ID=4|" + QString::fromLatin1(QByteArray("four").toHex())}));
 }
 
+// A key again in a later batch or a later data file keeps its first row as well, and the table
+// keeps its key.
+TEST_P(ExchangeOnH2Test, AKeyAgainInALaterBatchOrFileKeepsItsFirstRowAndTheTableItsKey) {
+  insert(QStringLiteral("ART"), kArtFields, {"OLD", "0", "old"});
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  const QByteArray tail = "</KORVANE>\r\n";
+  const auto record = [](const QByteArray& key, int amount, const QByteArray& text) {
+    return "<Record A_NR=\"" + key + "\" A_MENGE=\"" + QByteArray::number(amount) + "\" A_TEXT=\"" + text +
+           "\">\r\n</Record>\r\n";
+  };
+  // 120 rows in batches of 50, K0005 once more in the third batch; the second file repeats a key
+  // of each end of the first.
+  QByteArray first;
+  for (int i = 0; i < 120; ++i) {
+    first += record("K" + QByteArray::number(i).rightJustified(4, '0'), i, "first");
+    if (i == 110) first += record("K0005", -1, "later");
+  }
+  writeFile(QStringLiteral("export/ART.XML"),
+            head + "<File Name=\"ART1.XML\">\r\n</File>\r\n<File Name=\"ART2.XML\">\r\n</File>\r\n" + tail);
+  writeFile(QStringLiteral("export/ART1.XML"), head + first + tail);
+  writeFile(QStringLiteral("export/ART2.XML"),
+            head + record("K0000", -2, "later") + record("K0200", 200, "new") + record("K0119", -3, "later") + tail);
+  ImportTableFromXMLUnchecked(dbs_, QStringLiteral("ART"), QString(), folder_, false, {}, {}, 0, nullptr, {});
+
+  const QStringList rows = rowsOf(QStringLiteral("ART"), kArtFields);
+  ASSERT_EQ(rows.size(), 121);
+  for (const QString& row : rows) EXPECT_FALSE(row.contains(QStringLiteral("later"))) << row.toStdString();
+  EXPECT_TRUE(rows.contains(QStringLiteral("A_NR=K0005;A_MENGE=5;A_TEXT=first")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("A_NR=K0200;A_MENGE=200;A_TEXT=new")));
+  EXPECT_THROW(insert(QStringLiteral("ART"), kArtFields, {"K0007", "7", "again"}), VQException);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+}
+
 // A failed or cancelled import leaves the table as it was, though creating a table commits at
 // once and the driver commits every ten rows here.
 TEST_P(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
@@ -443,6 +476,72 @@ TEST_F(ExportPathsOnH2Test, ValuesInPlaceAndRecordsGiveTheSameFiles) {
   EXPECT_EQ(inPlaceBlobs, 1200 - 171 - (109 - 15));
   EXPECT_EQ(blobFilesIn(inPlace), inPlaceBlobs);
   EXPECT_EQ(blobFilesIn(records), recordBlobs);
+}
+
+// A table with a second unique index besides its key: the copy's keys come after its rows, so
+// rows that break the index are found only then.
+class UniqueIndexOnH2Test : public H2ExchangeTest {
+ protected:
+  QByteArray databaseSection(const QByteArray& tables) override {
+    QByteArray withCodes = tables;
+    withCodes.replace("</TABLES>",
+                      "<CODES><Felder><C_ID><Typ>i4</Typ></C_ID><C_CODE><Size>i10</Size></C_CODE></Felder>"
+                      "<UserIndexe><Key><Fields>lsC_ID</Fields><Unique>bTrue</Unique></Key>"
+                      "<ByCode><Fields>lsC_CODE</Fields><Unique>bTrue</Unique></ByCode></UserIndexe></CODES></TABLES>");
+    return H2ExchangeTest::databaseSection(withCodes);
+  }
+  void SetUp() override {
+    testsupport::StartH2Driver();
+    ExchangeTest::SetUp();
+  }
+  // The table's index names but the primary key's, which the engine names itself.
+  QStringList namedIndexes(const QString& table) {
+    QStringList names;
+    dbs_.GetDriver()->GetIndexNames(table, names);
+    names.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("PRIMARY_KEY"), Qt::CaseInsensitive); });
+    return names;
+  }
+};
+
+TEST_F(UniqueIndexOnH2Test, RowsBreakingTheIndexFailTheImportAndAKeyTwiceDoesNot) {
+  const QStringList fields{"C_ID", "C_CODE"};
+  insert(QStringLiteral("CODES"), fields, {"1", "a"});
+  insert(QStringLiteral("CODES"), fields, {"2", "b"});
+  const QStringList indexesBefore = namedIndexes(QStringLiteral("CODES"));
+  ASSERT_EQ(indexesBefore, QStringList{"CODES1"});
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/CODES.XML"), head + "<File Name=\"CODES1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, QByteArray>> records;
+    QStringList rows;  // empty: the import fails and the table keeps its rows
+  };
+  const std::vector<Case> cases{
+      {"a code twice under two keys", {{5, "x"}, {6, "y"}, {7, "x"}}, {}},
+      {"a key twice, the second row's code taken by another row", {{5, "x"}, {6, "y"}, {5, "y"}}, {"C_ID=5;C_CODE=x", "C_ID=6;C_CODE=y"}},
+      {"a row twice", {{8, "z"}, {8, "z"}}, {"C_ID=8;C_CODE=z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray records;
+    for (const auto& [id, code] : c.records)
+      records += "<Record C_ID=\"" + QByteArray::number(id) + "\" C_CODE=\"" + code + "\">\r\n</Record>\r\n";
+    writeFile(QStringLiteral("export/CODES1.XML"), head + records + "</KORVANE>\r\n");
+    const QStringList start = rowsOf(QStringLiteral("CODES"), fields);
+    if (c.rows.isEmpty()) {
+      EXPECT_THROW(ImportTableFromXMLChecked(dbs_, QStringLiteral("CODES"), folder_, true, {}, {}, 0, nullptr, {}),
+                   VQException);
+      EXPECT_EQ(rowsOf(QStringLiteral("CODES"), fields), start);
+    } else {
+      ImportTableFromXMLChecked(dbs_, QStringLiteral("CODES"), folder_, true, {}, {}, 0, nullptr, {});
+      EXPECT_EQ(rowsOf(QStringLiteral("CODES"), fields), c.rows);
+    }
+    EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_CODES")));
+    EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
+    EXPECT_EQ(namedIndexes(QStringLiteral("CODES")), indexesBefore);
+  }
+  // The index holds in the table the import left.
+  EXPECT_THROW(insert(QStringLiteral("CODES"), fields, {"9", "z"}), VQException);
 }
 
 // The export reads a table in the order H2 keeps it where its rows come in key order, and starts
