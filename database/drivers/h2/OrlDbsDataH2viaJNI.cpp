@@ -1049,28 +1049,19 @@ DbQuery* TOrlDbsDataBaseH2::CreateAbfrageTableOrderStream(const QString& table, 
   if (BlankForEmpty || PersistStringType() != pstWideString || keyNames.isEmpty()) return nullptr;
   QMap<QString, QString> types;
   bool collation = false;
-  const auto readRows = [this](const QString& sql, const std::function<void(TJDBCSimpleAbfrageObj&)>& row) {
-    bool created = false;
-    TJDBCSimpleAbfrageObj* query = PrepareQuery(QStringLiteral("INFORMATION_SCHEMA"), sql, created);
-    Execute(query);
-    try {
-      for (; !query->eof(); query->next()) row(*query);
-    } catch (...) {
-      ReleaseQuery(query);
-      throw;
-    }
-    ReleaseQuery(query);
-  };
   // A collation orders texts by language rules that a reader cannot follow.
-  readRows(QStringLiteral("select SETTING_VALUE from INFORMATION_SCHEMA.SETTINGS where SETTING_NAME = 'COLLATION'"),
-           [&](TJDBCSimpleAbfrageObj& query) {
-             collation = collation || query.GetValue(0).compare(QStringLiteral("OFF"), Qt::CaseInsensitive) != 0;
-           });
+  const QString schema = QStringLiteral("INFORMATION_SCHEMA");
+  ForEachRow(schema,
+             QStringLiteral("select SETTING_VALUE from INFORMATION_SCHEMA.SETTINGS where SETTING_NAME = 'COLLATION'"),
+             [&](TJDBCSimpleAbfrageObj& query) {
+               collation = collation || query.GetValue(0).compare(QStringLiteral("OFF"), Qt::CaseInsensitive) != 0;
+             });
   if (collation) return nullptr;
-  readRows(QStringLiteral("select COLUMN_NAME, DATA_TYPE from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = "
-                          "'PUBLIC' and TABLE_NAME = '") +
-               GetPhysicalTableName(table).toUpper().replace(u'\'', QStringLiteral("''")) + u'\'',
-           [&](TJDBCSimpleAbfrageObj& query) { types.insert(query.GetValue(0).toUpper(), query.GetValue(1)); });
+  ForEachRow(schema,
+             QStringLiteral("select COLUMN_NAME, DATA_TYPE from INFORMATION_SCHEMA.COLUMNS where TABLE_SCHEMA = "
+                            "'PUBLIC' and TABLE_NAME = '") +
+                 GetPhysicalTableName(table).toUpper().replace(u'\'', QStringLiteral("''")) + u'\'',
+             [&](TJDBCSimpleAbfrageObj& query) { types.insert(query.GetValue(0).toUpper(), query.GetValue(1)); });
   for (const QString& key : keyNames) {
     const QString type = types.value(GetPhysicalFieldName(key).toUpper());
     if (type == QLatin1String("INTEGER") || type == QLatin1String("BIGINT") || type == QLatin1String("SMALLINT") ||
@@ -1385,13 +1376,11 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
   try {
     if (groupRows > 1) groupQuery = PrepareQuery(table, insert.GroupSql(groupRows), created);
     const auto execute = [&](TRowBlockWriter& block) {
-      if (groupQuery && block.Rows() % groupRows == 0)
-        return void(block.Execute(nullptr, groupQuery->Statement->Statement(), groupRows, columns));
-      if (!query) query = PrepareQuery(table, insert.sql, created);
-      if (groupQuery)
-        block.Execute(query->Statement->Statement(), groupQuery->Statement->Statement(), groupRows, columns);
-      else
-        block.Execute(query->Statement->Statement(), columns);
+      if (block.Rows() == 0) return;
+      const bool rest = !groupQuery || block.Rows() % groupRows != 0;
+      if (rest && !query) query = PrepareQuery(table, insert.sql, created);
+      block.Execute(rest ? query->Statement->Statement() : nullptr,
+                    groupQuery ? groupQuery->Statement->Statement() : nullptr, groupRows, columns);
     };
     TRowBlockWriter block;
     for (; row < records.Count(); ++row) {
@@ -1912,19 +1901,20 @@ void TOrlDbsDataBaseH2::DropTable(const QString& table, const QString& prefix) {
 void TOrlDbsDataBaseH2::GetIgnoreCaseColumns(const QString& table, QStringList& list) {
   list.clear();
   // H2 2.x keeps the column's type in DATA_TYPE; VARCHAR_IGNORECASE is its own type name there.
+  ForEachRow(QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
+             QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = '") +
+                 table.toUpper().replace(u'\'', QStringLiteral("''")) +
+                 QStringLiteral("' and TABLE_SCHEMA = 'PUBLIC' and DATA_TYPE = 'VARCHAR_IGNORECASE'"),
+             [&list](TJDBCSimpleAbfrageObj& query) { list << query.GetValue(0); });
+}
+
+void TOrlDbsDataBaseH2::ForEachRow(const QString& table, const QString& sql,
+                                   const std::function<void(TJDBCSimpleAbfrageObj&)>& row) {
   bool created = false;
-  TJDBCSimpleAbfrageObj* query = PrepareQuery(
-      QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
-      QStringLiteral("select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = '") +
-          table.toUpper().replace(u'\'', QStringLiteral("''")) +
-          QStringLiteral("' and TABLE_SCHEMA = 'PUBLIC' and DATA_TYPE = 'VARCHAR_IGNORECASE'"),
-      created);
+  TJDBCSimpleAbfrageObj* query = PrepareQuery(table, sql, created);
   Execute(query);
   try {
-    while (!query->eof()) {
-      list << query->GetValue(0);
-      query->next();
-    }
+    for (; !query->eof(); query->next()) row(*query);
   } catch (...) {
     ReleaseQuery(query);
     throw;

@@ -222,6 +222,8 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
 
   // Query objects.
   TJDBCSimpleAbfrageObj* PrepareQuery(const QString& table, const QString& sql, bool& created);
+  // Runs the select (its table named for the statement cache) and calls row on each of its rows.
+  void ForEachRow(const QString& table, const QString& sql, const std::function<void(TJDBCSimpleAbfrageObj&)>& row);
   // A forward-only statement of its own for a streamed query (never from the cache).
   TJDBCSimpleAbfrageObj* PrepareStreamQuery(const QString& table, const QString& sql);
   DbQuery* RangeQuery(const QString& table, const QStringList& keyNames, const QStringList& lowerValues,
