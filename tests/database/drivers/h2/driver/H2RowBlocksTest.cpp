@@ -190,8 +190,19 @@ TEST_P(H2RowBlocksTest, AFailedBulkInsertRollsBackToTheTableAsItWas) {
   batch.Add(row(kFields, {"A1", "9", "again", "", ""}));
   for (int n = 40; n < 60; ++n) batch.Add(row(kFields, {QStringLiteral("B%1").arg(n), QString::number(n), "", "", ""}));
   dbs_.BeginTransaction();
-  EXPECT_THROW(dbs_.InsertRecords(kTable, batch, nullptr, QString()), std::exception);
+  // The engine's duplicate key error on every path, whether the rows went as one statement, in
+  // a batch of statements or one by one.
+  int code = 0;
+  QString message;
+  try {
+    dbs_.InsertRecords(kTable, batch, nullptr, QString());
+  } catch (const EVQJNIException& e) {
+    code = e.ErrorCode();
+    message = e.Message();
+  }
   dbs_.Rollback();
+  EXPECT_EQ(code, 23505) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("'A1'"))) << message.toStdString();
   EXPECT_EQ(text(rows()), text(before));
 }
 

@@ -197,6 +197,18 @@ public final class RowBlocks {
     final Scratch scratch = new Scratch();
     final int grouped = groupStatement != null && groupRows > 1 ? rows / groupRows * groupRows : 0;
     if (grouped < rows && statement == null) throw new SQLException("No statement for the rows after the last group");
+    // A block of one group and nothing after it (a caller's batch of rows) runs as one command:
+    // the batch around it would only copy its parameters once more.
+    if (grouped == groupRows && grouped == rows) {
+      try {
+        for (int offset = 0; offset < groupRows * columns; offset += columns)
+          bindRow(groupStatement, offset, columns, in, scratch);
+      } catch (RuntimeException | SQLException e) {
+        groupStatement.clearParameters();
+        throw e;
+      }
+      return Math.max(groupStatement.executeUpdate(), 0);
+    }
     try {
       int row = 0;
       for (; row < grouped; row += groupRows) {
