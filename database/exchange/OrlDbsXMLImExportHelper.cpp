@@ -137,8 +137,8 @@ std::unique_ptr<TOrlRecord> CopyOf(const TOrlRecord& row) {
 void TInsertCache::Add(const TOrlRecord& row) { Add(CopyOf(row)); }
 
 void TInsertCache::Add(std::unique_ptr<TOrlRecord> row) {
-  Records.Add(std::move(row));
-  if (Records.Count() >= BatchSize) Flush();
+  Records().Add(std::move(row));
+  if (Records().Count() >= BatchSize) Flush();
 }
 
 void TInsertCache::AddWithBlobs(const TOrlRecord& row, std::vector<QByteArray> blobs) {
@@ -152,8 +152,8 @@ void TInsertCache::AddWithBlobs(std::unique_ptr<TOrlRecord> row, std::vector<QBy
     blobBytes_ += blob.size();
     Blobs.push_back(std::move(blob));
   }
-  Records.Add(std::move(row));
-  if (Records.Count() >= BatchSize || blobBytes_ >= MaxBlobBytes) Flush();
+  Records().Add(std::move(row));
+  if (Records().Count() >= BatchSize || blobBytes_ >= MaxBlobBytes) Flush();
 }
 
 bool TInsertCache::BlobsWithRows() { return !BlobFields.isEmpty() && database_.GetDriver()->InsertsBlobsWithRows(); }
@@ -162,9 +162,9 @@ void TInsertCache::InsertRows() {
   Messages.clear();
   try {
     if (BlobsWithRows())
-      database_.InsertRecordsWithBlobs(Prefix + TableName, Records, KeyFields, BlobFields, Blobs, &Messages, Prefix);
+      database_.InsertRecordsWithBlobs(Prefix + TableName, Records(), KeyFields, BlobFields, Blobs, &Messages, Prefix);
     else
-      database_.InsertRecords(Prefix + TableName, Records, &Messages, Prefix);
+      database_.InsertRecords(Prefix + TableName, Records(), &Messages, Prefix);
   } catch (...) {
     ReportMessages(OnMessage, Messages);
     throw;
@@ -177,9 +177,9 @@ void TInsertCache::WriteBlobsByKey() {
   const qsizetype fields = BlobFields.size();
   std::vector<std::vector<TBlobWrite>> writes(static_cast<size_t>(fields));
   QSet<QStringList> keysSeen;
-  for (int i = 0; i < Records.Count(); ++i) {
+  for (int i = 0; i < Records().Count(); ++i) {
     QStringList key;
-    Records.GetRecord(i)->GetValues(KeyFields, key);
+    Records().GetRecord(i)->GetValues(KeyFields, key);
     if (keysSeen.contains(key)) continue;
     keysSeen.insert(key);
     for (qsizetype f = 0; f < fields; ++f) {
@@ -193,16 +193,21 @@ void TInsertCache::WriteBlobsByKey() {
 }
 
 void TInsertCache::ClearRows() {
-  Records.Clear();
+  if (TakeWrittenRows) {
+    TakeWrittenRows(std::move(rows_));
+    rows_ = std::make_unique<TOrlRecords>();
+  } else {
+    rows_->Clear();
+  }
   Blobs.clear();
   blobBytes_ = 0;
 }
 
 void TInsertCache::Flush() {
-  if (Records.Count() == 0) return;
+  if (Records().Count() == 0) return;
   InsertRows();
   WriteBlobsByKey();
-  RowsWritten += Records.Count();
+  RowsWritten += Records().Count();
   ClearRows();
 }
 
@@ -215,7 +220,7 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
 }
 
 void TInsertCacheXMLImport::Flush() {
-  if (Records.Count() == 0) return;
+  if (Records().Count() == 0) return;
   try {
     InsertRows();
   } catch (const std::exception&) {
@@ -224,8 +229,8 @@ void TInsertCacheXMLImport::Flush() {
     // be one the batch did not write.
     const bool withRows = BlobsWithRows();
     QSet<QStringList> keysSeen;
-    for (int i = 0; i < Records.Count(); ++i) {
-      TOrlRecord& row = *Records.GetRecord(i);
+    for (int i = 0; i < Records().Count(); ++i) {
+      TOrlRecord& row = *Records().GetRecord(i);
       if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
         Messages.clear();
         database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
@@ -244,7 +249,7 @@ void TInsertCacheXMLImport::Flush() {
   }
   // A failure of these passes on: the rows are in, their BLOBs are not.
   WriteBlobsByKey();
-  RowsWritten += Records.Count();
+  RowsWritten += Records().Count();
   ClearRows();
 }
 
@@ -332,6 +337,12 @@ class TRecordFileReader {
     return part;
   }
 
+  // Rows written that this reader made: they are freed on its thread, where freeing them is cheap.
+  void Discard(std::unique_ptr<TOrlRecords> rows) {
+    const std::lock_guard lock(mutex_);
+    spent_.push_back(std::move(rows));
+  }
+
  private:
   void Run() {
     std::exception_ptr failure;
@@ -351,10 +362,12 @@ class TRecordFileReader {
 
   // Waits for room; false once the taker has gone.
   bool Hand(TParsedFilePart part) {
+    std::vector<std::unique_ptr<TOrlRecords>> spent;
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return stop_ || parts_.size() < kHandOversAhead; });
     if (stop_) return false;
     parts_.push_back(std::move(part));
+    spent.swap(spent_);
     lock.unlock();
     ready_.notify_one();
     return true;
@@ -411,6 +424,7 @@ class TRecordFileReader {
   bool stop_ = false;
   bool finished_ = false;
   std::exception_ptr failure_;
+  std::vector<std::unique_ptr<TOrlRecords>> spent_;
   std::thread thread_;
 };
 
@@ -556,6 +570,7 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           // bytes, which leaves the field empty.
           if (!blobFields.isEmpty()) blobFiles.emplace(std::move(part.blobPaths));
           cache.emplace(database, table, onMessage);
+          cache->TakeWrittenRows = [&files](std::unique_ptr<TOrlRecords> rows) { files.Discard(std::move(rows)); };
           cache->Prefix = prefix;
           // The BLOB values go with their rows.
           cache->BlobFields = blobFields;
@@ -605,7 +620,7 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           break;
       }
     }
-    if (cancel && cache) cache->Records.Clear();
+    if (cancel && cache) cache->Records().Clear();
     if (indexesAfterRows && !cancel) database.GetDriver()->DoAddIndexes(*described, prefix);
     if (asCopy && !cancel && !staged) {
       // A replace that fails on its way may have taken the table already: the complete copy

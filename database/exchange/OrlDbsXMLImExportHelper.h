@@ -55,7 +55,8 @@ class TInsertCache {
   // as warnings (also when the insert raises; the error passes on).
   virtual void Flush();
 
-  TOrlRecords Records;
+  // The rows collected and not yet written.
+  TOrlRecords& Records() { return *rows_; }
   QString TableName;
   // The rows go into the copy of the table under this prefix (empty: into the table).
   QString Prefix;
@@ -70,6 +71,9 @@ class TInsertCache {
   TXmlMessageEvent OnMessage;
   // The rows this cache has written so far (its flushes that ended without an error).
   qint64 RowsWritten = 0;
+  // Where set, takes the rows of each batch written instead of the cache freeing them here: the
+  // import has them freed on the thread that made them.
+  std::function<void(std::unique_ptr<TOrlRecords> rows)> TakeWrittenRows;
 
  protected:
   // The cached rows into the table, with their BLOB values where the driver carries them in the
@@ -82,6 +86,7 @@ class TInsertCache {
   void ClearRows();
 
   TOrlDbsBase& database_;
+  std::unique_ptr<TOrlRecords> rows_ = std::make_unique<TOrlRecords>();
   qint64 blobBytes_ = 0;
 };
 

@@ -135,7 +135,7 @@ TEST_F(ImportTableFromXMLTest, FailedBatchEndsWithEveryRowOnce) {
     cache.Add(*makeRow(kArtFields, {QStringLiteral("K%1").arg(i, 5, 10, QChar(u'0')), QString::number(100 + i), "new"}));
   // K00001 and K00002 are there already: the batch fails on them.
   cache.Flush();
-  EXPECT_EQ(cache.Records.Count(), 0);
+  EXPECT_EQ(cache.Records().Count(), 0);
   EXPECT_EQ(rowsOf(QStringLiteral("ART"), {"A_NR", "A_MENGE"}),
             (QStringList{"A_NR=K00000;A_MENGE=0", "A_NR=K00001;A_MENGE=1", "A_NR=K00002;A_MENGE=2",
                          "A_NR=K00003;A_MENGE=103", "A_NR=K00004;A_MENGE=104", "A_NR=K00005;A_MENGE=105"}));
@@ -146,7 +146,7 @@ TEST_F(ImportTableFromXMLTest, PlainCacheReportsTheDriversErrorAndKeepsItsRows) 
   cache.Add(*makeRow(kArtFields, {"K1", "1", "x"}));
   server_.FailNext(QStringLiteral("InsertRecords"), QStringLiteral("disk full"));
   EXPECT_THROW(cache.Flush(), VQDBException);
-  EXPECT_EQ(cache.Records.Count(), 1);
+  EXPECT_EQ(cache.Records().Count(), 1);
 }
 
 TEST_F(ImportTableFromXMLTest, RowsWaitingForTheirBlobsAreWrittenWithTheirOwnBytes) {
@@ -157,7 +157,7 @@ TEST_F(ImportTableFromXMLTest, RowsWaitingForTheirBlobsAreWrittenWithTheirOwnByt
   cache.MaxBlobBytes = 10;
   for (int i = 1; i <= 3; ++i)
     cache.AddWithBlobs(*makeRow({"P_ID"}, {QString::number(i)}), {"blob " + QByteArray::number(i)});
-  EXPECT_EQ(cache.Records.Count(), 1);
+  EXPECT_EQ(cache.Records().Count(), 1);
   cache.Flush();
   for (int i = 1; i <= 3; ++i)
     EXPECT_EQ(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QString::number(i), QStringLiteral("P_DATA")),
