@@ -43,6 +43,12 @@ class ImportTableFromXMLTest : public ExchangeTest {
     }
     writeFile(QStringLiteral("export/ART.XML"), kHead + index + kTail);
   }
+  // After an import that failed or was cancelled: ART's rows as before, no copy, no transaction.
+  void expectArtAsBefore(const QStringList& before) {
+    EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
+    EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+    EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
+  }
   void importTable(const QString& table, bool checkFirst = true, const TImportRecordEvent& onRecord = {},
                    const TXmlProgressEvent& progress = {}) {
     ImportTableFromXML(dbs_, table, QString(), folder_, checkFirst, true, {}, onRecord, 0, &used_, progress);
@@ -189,9 +195,7 @@ TEST_F(ImportTableFromXMLTest, ALaterFileThatIsNoXmlFailsTheImportAfterTheFilesB
       EXPECT_EQ(rows, 200);
       EXPECT_TRUE(texts.contains(QStringLiteral("Datei 2 von 3 Dateien wurde verarbeitet"))) << texts.join(u'|').toStdString();
     }
-    EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
-    EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
-    EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
+    expectArtAsBefore(before);
   }
 }
 
@@ -208,9 +212,7 @@ TEST_F(ImportTableFromXMLTest, CancelWhileLaterFilesAreReadAheadTakesNoRowOfThem
               });
   EXPECT_EQ(rows, 300);
   EXPECT_EQ(texts.last(), QStringLiteral("Datei 1 von 4 Dateien wurde verarbeitet"));
-  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
-  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
-  EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
+  expectArtAsBefore(before);
 }
 
 // An error here while the reading is a full queue ahead: the import ends with that error (it does
@@ -233,9 +235,7 @@ TEST_F(ImportTableFromXMLTest, AnErrorWhileTheReadingWaitsForRoomEndsTheImport) 
     EXPECT_EQ(error.Message(), QStringLiteral("row refused"));
   }
   EXPECT_EQ(rows, 10);
-  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
-  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
-  EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
+  expectArtAsBefore(before);
 }
 
 // Everything that is wrong with the files is found before the target changes.
