@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // A field name as the records keep it: the letters a..z become A..Z, nothing else changes (so
 // k_matnr and K_MATNR are one field, while names differing in ä and Ä stay apart).
@@ -140,4 +141,37 @@ class TOrlRecords {
 
  private:
   OwnedList<TOrlRecord> records_;
+};
+
+// Facts about a row's fields by position (a column's width, whether it takes integers, ...),
+// worked out again only when a row's field names differ from those of the row before: the rows
+// of a block mostly share their fields, so a block pays one look-up per field instead of one per
+// value.
+template <class Fact>
+class TFieldFacts {
+ public:
+  // The facts of the record's fields in order; compute(name) gives the fact of one field.
+  template <class Compute>
+  const std::vector<Fact>& Of(const TOrlRecord& record, Compute&& compute) {
+    if (!SameNames(record)) {
+      names_.clear();
+      facts_.clear();
+      for (int i = 0; i < record.FieldCount(); ++i) {
+        names_.push_back(record.GetField(i)->Name());
+        facts_.push_back(compute(names_.back()));
+      }
+    }
+    return facts_;
+  }
+
+ private:
+  bool SameNames(const TOrlRecord& record) const {
+    if (size_t(record.FieldCount()) != names_.size()) return false;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (record.GetField(int(i))->Name() != names_[i]) return false;
+    return true;
+  }
+
+  std::vector<QString> names_;
+  std::vector<Fact> facts_;
 };

@@ -97,6 +97,26 @@ void TOrlDbsBase::NormalizeWhenVersioned(const QString& table, TOrlRecord& recor
   if (nat_->GetConfig()->GetDatabaseVersion() >= 4) NormalizeRecordValues(table, record, false, messages);
 }
 
+void TOrlDbsBase::NormalizeRowsWhenVersioned(const QString& table, TOrlRecords& records, QStringList* messages) {
+  TOrlConfig& config = *GetConfig();
+  const double version = config.GetDatabaseVersion();
+  if (version < 4 || records.Count() == 0) return;
+  const TSharedDataBaseDescription description = config.GetDatabaseDescription();
+  const TOrlDataBaseTable* described = description->FindTable(table);
+  if (described == nullptr) return;
+  TFieldFacts<const TOrlDataBaseField*> columns;
+  const auto columnOf = [described](const QString& name) -> const TOrlDataBaseField* {
+    return described->FindField(name);
+  };
+  for (int r = 0; r < records.Count(); ++r) {
+    TOrlRecord& record = *records.GetRecord(r);
+    const std::vector<const TOrlDataBaseField*>& byField = columns.Of(record, columnOf);
+    for (int i = record.FieldCount() - 1; i >= 0; --i)
+      if (const TOrlDataBaseField* column = byField[size_t(i)])
+        NormalizeFieldValue(*column, *record.GetField(i), version, messages);
+  }
+}
+
 void TOrlDbsBase::InsertRecord(const QString& table, TOrlRecord& record, QStringList* messages,
                                const QString& prefix) {
   NormalizeWhenVersioned(table.mid(prefix.size()), record, messages);
@@ -105,16 +125,14 @@ void TOrlDbsBase::InsertRecord(const QString& table, TOrlRecord& record, QString
 
 void TOrlDbsBase::InsertRecords(const QString& table, TOrlRecords& records, QStringList* messages,
                                 const QString& prefix) {
-  for (int i = 0; i < records.Count(); ++i)
-    NormalizeWhenVersioned(table.mid(prefix.size()), *records.GetRecord(i), messages);
+  NormalizeRowsWhenVersioned(table.mid(prefix.size()), records, messages);
   nat_->InsertRecords(table, records, messages, prefix);
 }
 
 void TOrlDbsBase::InsertRecordsWithBlobs(const QString& table, TOrlRecords& records, const QStringList& keyNames,
                                          const QStringList& blobFields, const std::vector<QByteArray>& blobs,
                                          QStringList* messages, const QString& prefix) {
-  for (int i = 0; i < records.Count(); ++i)
-    NormalizeWhenVersioned(table.mid(prefix.size()), *records.GetRecord(i), messages);
+  NormalizeRowsWhenVersioned(table.mid(prefix.size()), records, messages);
   nat_->InsertRecordsWithBlobs(table, records, keyNames, blobFields, blobs, messages, prefix);
 }
 
@@ -360,35 +378,40 @@ void TOrlDbsBase::NormalizeRecordValues(const QString& table, TOrlRecord& record
     TOrlField& field = *record.GetField(i);
     const TOrlDataBaseField* column = described->FindField(field.Name());
     if (column == nullptr) continue;
-    QString value;
-    switch (column->DataType()) {
-      case dtBoolean:
-        field.SetAsBoolean(field.GetAsBoolean());
-        break;
-      case dtInteger:
-        if (!IsIntegerText(field.Value())) {
-          if (messages != nullptr)
-            messages->append(u'"' + field.Value() + QStringLiteral("\" ") +
-                             TranslateWide(QStringLiteral("!!ist kein Integerwert, es wird \"0\" gespeichert.")));
-          field.SetValue(QStringLiteral("0"));
-        }
-        break;
-      case dtPreis:
-        if (version >= 4) {
-          FormatPriceValue(field.Value(), &config, value);
-          field.SetValue(value);
-        }
-        break;
-      case dtAufzaehlungsliste:
-        if (version >= 4 && !IsSoeWrapped(field.Value())) {
-          WrapSoeList(field.Value(), value);
-          field.SetValue(value);
-        }
-        break;
-      default:
-        break;
-    }
+    NormalizeFieldValue(*column, field, version, messages);
     if (remove && (column->MultiLingual || (column->Flags & ffArray) != 0)) record.RemoveField(field.Name());
+  }
+}
+
+void TOrlDbsBase::NormalizeFieldValue(const TOrlDataBaseField& column, TOrlField& field, double version,
+                                      QStringList* messages) {
+  QString value;
+  switch (column.DataType()) {
+    case dtBoolean:
+      field.SetAsBoolean(field.GetAsBoolean());
+      break;
+    case dtInteger:
+      if (!IsIntegerText(field.Value())) {
+        if (messages != nullptr)
+          messages->append(u'"' + field.Value() + QStringLiteral("\" ") +
+                           TranslateWide(QStringLiteral("!!ist kein Integerwert, es wird \"0\" gespeichert.")));
+        field.SetValue(QStringLiteral("0"));
+      }
+      break;
+    case dtPreis:
+      if (version >= 4) {
+        FormatPriceValue(field.Value(), GetConfig(), value);
+        field.SetValue(value);
+      }
+      break;
+    case dtAufzaehlungsliste:
+      if (version >= 4 && !IsSoeWrapped(field.Value())) {
+        WrapSoeList(field.Value(), value);
+        field.SetValue(value);
+      }
+      break;
+    default:
+      break;
   }
 }
 

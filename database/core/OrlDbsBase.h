@@ -21,6 +21,8 @@
 #include <memory>
 
 class TOrlDataBaseDescription;
+class TOrlDataBaseField;
+class TOrlField;
 class TOrlDbsBase;
 
 // The rows of KEYVALUE a database is identified by, and the key of the character-set tests.
@@ -251,6 +253,10 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   void OpenForTableCreation();
   void WriteIdentificationRows(QStringList* messages);
   void NormalizeWhenVersioned(const QString& table, TOrlRecord& record, QStringList* messages);
+  // NormalizeWhenVersioned of every row, with the table and its columns looked up once per block.
+  void NormalizeRowsWhenVersioned(const QString& table, TOrlRecords& records, QStringList* messages);
+  // One field of NormalizeRecordValues, the column that describes it given.
+  void NormalizeFieldValue(const TOrlDataBaseField& column, TOrlField& field, double version, QStringList* messages);
   // Runs the body in a transaction of the facade: committed, or rolled back when it fails.
   template <class Body>
   void InTransaction(const Body& body);

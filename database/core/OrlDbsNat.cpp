@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -356,33 +357,17 @@ void TOrlDbsNat::FitRecord(const QString& table, TOrlRecord& record, QStringList
   }
 }
 
-void TOrlDbsNat::FitRecords(const QString& table, TOrlRecords& records, QStringList* messages) {
+qint32 TOrlDbsNat::FitWidth(const QString& table, const QString& field) {
   TOrlDbsDataBase* driver = GetDriver();
-  // A UTF-8 driver's 8-bit table counts bytes: there every value takes the full way.
   const bool unicode = driver->IsUnicodeTable(table);
+  quint8 dataType = 0;
+  quint8 caseFlag = 0;
+  qint32 length = 0;
+  const bool cut = driver->GetFieldInfo(table, field, dataType, length, caseFlag, unicode) && length > 0 &&
+                   (dataType == dtString || dataType == dtMemo || dataType == dtBoolean);
+  // A UTF-8 driver's 8-bit table counts bytes: there every value takes the full way.
   const bool bytes = driver->PersistStringType() == pstUTF8String && !unicode;
-  // Per field name: the width a value may have without a look-up (-1: any width).
-  QHash<QString, qint32> widths;
-  const auto widthOf = [&](const QString& field) {
-    auto it = widths.constFind(field);
-    if (it != widths.constEnd()) return *it;
-    quint8 dataType = 0;
-    quint8 caseFlag = 0;
-    qint32 length = 0;
-    const bool cut = driver->GetFieldInfo(table, field, dataType, length, caseFlag, unicode) && length > 0 &&
-                     (dataType == dtString || dataType == dtMemo || dataType == dtBoolean);
-    return *widths.insert(field, cut && !bytes ? length : cut ? 0 : -1);
-  };
-  for (int r = 0; r < records.Count(); ++r) {
-    TOrlRecord& record = *records.GetRecord(r);
-    for (int i = 0; i < record.FieldCount(); ++i) {
-      TOrlField& field = *record.GetField(i);
-      const qint32 width = widthOf(field.Name());
-      if (width < 0 || field.Value().size() <= width) continue;
-      QString value = field.Value();
-      if (!FitFieldValue(table, field.Name(), value, messages)) field.SetValue(value);
-    }
-  }
+  return cut && !bytes ? length : cut ? 0 : -1;
 }
 
 void TOrlDbsNat::FitKeyValues(const QString& table, const QStringList& keyNames, QStringList& keyValues,
@@ -409,15 +394,6 @@ void TOrlDbsNat::StampRecord(const QString& table, TOrlRecord& record) {
   const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
   const TOrlDataBaseTable* described = description->FindTable(table);
   if (described != nullptr && described->HasField(kTStamp)) record.SetValue(kTStamp, NowHexStamp());
-}
-
-void TOrlDbsNat::StampRecords(const QString& table, TOrlRecords& records) {
-  if (keepTimeStamps_) return;
-  const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
-  const TOrlDataBaseTable* described = description->FindTable(table);
-  if (described == nullptr || !described->HasField(kTStamp)) return;
-  const QString stamp = NowHexStamp();
-  for (int i = 0; i < records.Count(); ++i) records.GetRecord(i)->SetValue(kTStamp, stamp);
 }
 
 void TOrlDbsNat::InsertRecord(const QString& table, TOrlRecord& record, QStringList* messages,
@@ -456,22 +432,94 @@ void TOrlDbsNat::InsertRecordsWithBlobs(const QString& table, TOrlRecords& recor
   });
 }
 
+namespace {
+
+// The values an insert changed in the caller's rows (stamps, values cut to length), put back as
+// they were when it is done, whichever way it ends.
+class TRowChanges {
+ public:
+  explicit TRowChanges(int rows) { changes_.reserve(size_t(rows)); }
+  TRowChanges(const TRowChanges&) = delete;
+  TRowChanges& operator=(const TRowChanges&) = delete;
+  ~TRowChanges() {
+    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) it->field->SetValue(it->value);
+    for (TOrlRecord* record : stampAdded_) record->RemoveField(kTStamp);
+  }
+
+  void Set(TOrlField& field, const QString& value) {
+    changes_.push_back({&field, field.Value()});
+    field.SetValue(value);
+  }
+  // Appends T_STAMP, which the row lacked.
+  void AddStamp(TOrlRecord& record, const QString& stamp) {
+    record.SetValue(kTStamp, stamp);
+    stampAdded_.push_back(&record);
+  }
+
+ private:
+  struct Change {
+    TOrlField* field;
+    QString value;
+  };
+  std::vector<Change> changes_;
+  std::vector<TOrlRecord*> stampAdded_;
+};
+
+}  // namespace
+
 void TOrlDbsNat::InsertRecordsAs(const QString& table, TOrlRecords& records, QStringList* messages,
                                  const QString& prefix, const std::function<void(const TOrlRecords&)>& insert) {
-  const QString described = table.mid(prefix.size());
   for (int i = 0; i < records.Count(); ++i) DoTableChange(tcBeforeInsert, table, records.GetRecord(i), nullptr, nullptr);
-  TOrlRecords copies;
-  copies.Assign(records);
-  StampRecords(described, copies);
-  // The rows go into the table as it is named with the prefix: its columns are the ones that
-  // count.
-  FitRecords(table, copies, messages);
-  try {
-    insert(copies);
-  } catch (...) {
-    QStringList texts;
-    for (int i = 0; i < copies.Count(); ++i) texts << copies.GetRecord(i)->ToText();
-    raiseWithRecordTexts(texts);
+  {
+    // The rows are stamped and fitted where they stand instead of in a copy, and given back as
+    // they came once the driver has them: copying every row cost more than the rest of the way.
+    TRowChanges changes(records.Count());
+    QString stamp;
+    if (!keepTimeStamps_) {
+      const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
+      const TOrlDataBaseTable* described = description->FindTable(table.mid(prefix.size()));
+      if (described != nullptr && described->HasField(kTStamp)) stamp = NowHexStamp();
+    }
+    // The rows go into the table as it is named with the prefix: its columns are the ones that
+    // count.
+    struct Fact {
+      qint32 width;  // FitWidth
+      bool stamp;    // T_STAMP
+    };
+    const auto fit = [&](TOrlField& field, qint32 width) {
+      if (width < 0 || field.Value().size() <= width) return;
+      QString value = field.Value();
+      if (!FitFieldValue(table, field.Name(), value, messages)) changes.Set(field, value);
+    };
+    TFieldFacts<Fact> facts;
+    const auto factOf = [&](const QString& name) { return Fact{FitWidth(table, name), name == kTStamp}; };
+    std::optional<qint32> addedStampWidth;
+    for (int r = 0; r < records.Count(); ++r) {
+      TOrlRecord& record = *records.GetRecord(r);
+      const std::vector<Fact>& byField = facts.Of(record, factOf);
+      const int given = record.FieldCount();
+      bool stamped = stamp.isNull();
+      for (int i = 0; i < given; ++i) {
+        TOrlField& field = *record.GetField(i);
+        if (!stamped && byField[size_t(i)].stamp) {
+          changes.Set(field, stamp);
+          stamped = true;
+        }
+        fit(field, byField[size_t(i)].width);
+      }
+      if (!stamped) {
+        changes.AddStamp(record, stamp);
+        if (!addedStampWidth) addedStampWidth = FitWidth(table, kTStamp);
+        fit(*record.GetField(given), *addedStampWidth);
+      }
+    }
+    try {
+      insert(records);
+    } catch (...) {
+      QStringList texts;
+      for (int i = 0; i < records.Count(); ++i) texts << records.GetRecord(i)->ToText();
+      raiseWithRecordTexts(texts);
+    }
   }
   for (int i = 0; i < records.Count(); ++i) DoTableChange(tcAfterInsert, table, records.GetRecord(i), nullptr, nullptr);
 }

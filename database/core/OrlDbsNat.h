@@ -194,10 +194,9 @@ class TOrlDbsNat : public IOrlDbsNat {
   // FitValue keeping the start; a cut adds a message to the list, when one is given.
   bool FitFieldValue(const QString& table, const QString& field, QString& value, QStringList* messages);
   void FitRecord(const QString& table, TOrlRecord& record, QStringList* messages);
-  // FitRecord for every record, each column's kind and width looked up once for all of them: a
-  // value that is no longer than its column is left without a look-up.
-  void FitRecords(const QString& table, TOrlRecords& records, QStringList* messages);
-  // The rows announced, stamped and fitted as InsertRecords does, then handed to insert.
+  // The rows announced, stamped and fitted as InsertRecords does, then handed to insert; each
+  // column's kind and width is looked up once per block, and a value no longer than its column
+  // is left without a look-up. The caller's rows come back unstamped and uncut.
   void InsertRecordsAs(const QString& table, TOrlRecords& records, QStringList* messages, const QString& prefix,
                        const std::function<void(const TOrlRecords&)>& insert);
   // The values of the names given; a value without a name is left as it is.
@@ -212,8 +211,9 @@ class TOrlDbsNat : public IOrlDbsNat {
   void CreateDriverFromConfig();
   // T_STAMP of the record, where the description's table has one and time stamps are not kept.
   void StampRecord(const QString& table, TOrlRecord& record);
-  // StampRecord for every record, with one stamp.
-  void StampRecords(const QString& table, TOrlRecords& records);
+  // The width up to which a value of the field needs no cutting: -1 any width, 0 none (every
+  // value takes FitFieldValue's way).
+  qint32 FitWidth(const QString& table, const QString& field);
   void WriteUpdate(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                    TOrlRecord& record, QStringList* messages, quint8 mode);
   void CheckKeyCounts(const QStringList& keyNames, const QStringList& keyValues, const QString& prefix);

@@ -6,7 +6,9 @@
 #include "foundation/system/_4process.h"
 #include "platform/SystemInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -88,4 +90,15 @@ QString DateTimeToHexStamp(const QDateTime& dateTime) {
   return DateTimeToHexStamp(days >= 0 ? days + fraction : days - fraction);
 }
 
-QString NowHexStamp() { return DateTimeToHexStamp(QDateTime::currentDateTime()); }
+// QDateTime::currentDateTime reads the zone file again on every call, which an insert of many
+// small blocks paid per block; localtime_r takes the zone as the process has it loaded.
+QString NowHexStamp() {
+  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+  const time_t seconds = time_t(ms / 1000);
+  tm local{};
+  if (ms < 0 || localtime_r(&seconds, &local) == nullptr) return DateTimeToHexStamp(QDateTime::currentDateTime());
+  const qint64 days = QDate(1899, 12, 30).daysTo(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+  // A leap second counts as the second before it, as QTime knows none.
+  const qint64 msOfDay = ((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 1000 + ms % 1000;
+  return DateTimeToHexStamp(double(days) + double(msOfDay) / 86400000.0);
+}

@@ -1382,11 +1382,22 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
       block.Execute(rest ? query->Statement->Statement() : nullptr,
                     groupQuery ? groupQuery->Statement->Statement() : nullptr, groupRows, columns);
     };
+    // Wide text that leaves empty values empty is stored as it is given: no copy per value.
+    const bool asGiven = PersistStringType() == pstWideString && !BlankForEmpty;
     TRowBlockWriter block;
-    for (; row < records.Count(); ++row) {
+    // Room for the rows as large as the first, so that the block seldom grows on its way.
+    size_t rowBytes = 0;
+    for (int i = 0; i < columns; ++i) rowBytes += 9 + size_t(i < given ? model.GetField(i)->Value().size() : 0);
+    block.Reserve(std::min(size_t(rows) * rowBytes, size_t(kH2InsertBlockBytes) + rowBytes));
+    for (; row < first + rows; ++row) {
       const TOrlRecord& record = *records.GetRecord(row);
-      if (row != first && !sameFields(record)) break;
-      for (int i = 0; i < given; ++i) add(block, i, EncodeValue(record.GetField(i)->Value()));
+      for (int i = 0; i < given; ++i) {
+        const QString& value = record.GetField(i)->Value();
+        if (asGiven)
+          add(block, i, value);
+        else
+          add(block, i, EncodeValue(value));
+      }
       for (int i = given; i < filled; ++i) add(block, i, added[size_t(i - given)]);
       for (qsizetype f = 0; f < blobFields.size(); ++f) {
         block.AddBlob(blobs->at(size_t(row * blobFields.size() + f)));
@@ -1405,11 +1416,14 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
   return row;
 }
 
-QString TOrlDbsDataBaseH2::InsertStatement::GroupSql(int rows) const {
+const QString& TOrlDbsDataBaseH2::InsertStatement::GroupSql(int rows) const {
+  if (rows == groupRows) return groupSql;
   QString group = sql;
   group.reserve(sql.size() + (rowMarkers.size() + 1) * (rows - 1));
   for (int i = 1; i < rows; ++i) group += u',' + rowMarkers;
-  return group;
+  groupSql = std::move(group);
+  groupRows = rows;
+  return groupSql;
 }
 
 const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const QString& table, const QString& base,

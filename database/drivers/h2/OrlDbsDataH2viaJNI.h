@@ -368,9 +368,12 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
     QString sql;
     // The markers of one row's values, "(?,?,...)", the end of sql.
     QString rowMarkers;
-    // The statement of several rows: sql with the row's markers repeated.
-    QString GroupSql(int rows) const;
+    // The statement of several rows: sql with the row's markers repeated; kept for the next
+    // block, which mostly has as many rows.
+    const QString& GroupSql(int rows) const;
     std::vector<bool> integer;
+    mutable QString groupSql;
+    mutable int groupRows = 0;
   };
   const InsertStatement& PrepareInsert(const QString& table, const QString& base, const TOrlRecord& values);
   InsertStatement lastInsert_;

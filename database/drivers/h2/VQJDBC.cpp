@@ -173,7 +173,8 @@ std::unique_ptr<TJDBCResultSet> TJDBCConnection::GetIndexInfo(const QString& tab
   const auto orNull = [](const QString& text) { return text.isEmpty() ? QString() : text; };
   const QString catalog = jdbc::GetCatalog(connection_);
   return std::make_unique<TJDBCResultSet>(keep(jdbc::GetIndexInfo(GetMetaData(), orNull(catalog), QStringLiteral("PUBLIC"),
-                                                                  orNull(table), false, false)));
+                                                                  orNull(table), /*unique=*/false,
+                                                                  /*approximate=*/true)));
 }
 
 QString TJDBCConnection::GetProductVersion() { return jdbc::GetDatabaseProductVersion(GetMetaData()); }

@@ -142,19 +142,23 @@ void TRowBlockWriter::AddDouble(double value) {
 void TRowBlockWriter::AddText(QStringView text) {
   const auto count = qint32(text.size());
   const char16_t* units = text.utf16();
-  const bool latin1 = std::all_of(units, units + count, [](char16_t unit) { return unit < 0x100; });
   const size_t at = bytes_.size();
-  const size_t size = latin1 ? size_t(count) : size_t(count) * sizeof(char16_t);
-  // Grown by half at least, so that filling a block row by row reallocates rarely.
-  if (bytes_.capacity() < at + 5 + size) bytes_.reserve(std::max(at + 5 + size, bytes_.capacity() * 3 / 2));
-  bytes_.resize(at + 5 + size);
+  // Room for the text as UTF-16, grown by half at least, so that filling a block row by row
+  // reallocates rarely; written as Latin-1 in the same pass while every character allows it.
+  const size_t wide = size_t(count) * sizeof(char16_t);
+  if (bytes_.capacity() < at + 5 + wide) bytes_.reserve(std::max(at + 5 + wide, bytes_.capacity() * 3 / 2));
+  bytes_.resize(at + 5 + size_t(count));
   char* out = bytes_.data() + at;
+  qint32 i = 0;
+  for (; i < count && units[i] < 0x100; ++i) out[5 + i] = char(units[i]);
+  const bool latin1 = i == count;
+  if (!latin1) {
+    bytes_.resize(at + 5 + wide);
+    out = bytes_.data() + at;
+    std::memcpy(out + 5, units, wide);
+  }
   *out = char(latin1 ? rbLatin1 : rbText);
   std::memcpy(out + 1, &count, sizeof count);
-  if (latin1)
-    std::transform(units, units + count, out + 5, [](char16_t unit) { return char(unit); });
-  else if (size != 0)
-    std::memcpy(out + 5, units, size);
 }
 
 void TRowBlockWriter::AddBytes(QByteArrayView bytes) {

@@ -90,6 +90,8 @@ class TRowBlockWriter {
       AddBytes(bytes);
   }
   void EndRow() { ++rows_; }
+  // Room for that many bytes, so that filling the block does not grow it step by step.
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
 
   int Rows() const { return rows_; }
   qsizetype Size() const { return qsizetype(bytes_.size()); }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,28 @@ TEST(DateTimeToHexStamp, CountsDaysFrom1959AndTheDayIn65535ths) {
   // 1 March 2024 is day 45352: 23452 days after the stamp's epoch.
   EXPECT_EQ(DateTimeToHexStamp(QDateTime(QDate(2024, 3, 1), QTime(18, 0))), QStringLiteral("5B9CBFFF"));  // 0.75 x 65535 = 49151.25
   EXPECT_EQ(NowHexStamp().size(), 8);
+}
+
+// The stamp of now is local time, also in a zone whose offset is no whole hour.
+TEST(NowHexStamp, IsTheLocalTimeOfNow) {
+  const QByteArray zone = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  for (const char* tz : {"UTC0", "XYZ-5:45", "ABC+9:30"}) {
+    SCOPED_TRACE(tz);
+    qputenv("TZ", tz);
+    tzset();
+    // Fixed-width upper-case hex sorts as the numbers do.
+    const QString before = DateTimeToHexStamp(QDateTime::currentDateTime());
+    const QString now = NowHexStamp();
+    const QString after = DateTimeToHexStamp(QDateTime::currentDateTime());
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+  }
+  if (hadZone)
+    qputenv("TZ", zone);
+  else
+    qunsetenv("TZ");
+  tzset();
 }
 
 TEST(TLDCodeToDefaultLang, KeepsTheCataloguesTable) {

@@ -275,6 +275,32 @@ TEST_F(TOrlDbsBaseTest, InsertingNormalisesTheCallersRecordFromVersion4) {
   EXPECT_FALSE(dbs_.RecordExistsByPrimaryKey(QStringLiteral("UNKNOWN"), record));
 }
 
+// The rows of a block need not share their fields: each row is normalised by its own, in order.
+TEST_F(TOrlDbsBaseTest, InsertingABlockNormalisesEveryRowByItsOwnFields) {
+  createDatabase();
+  const QStringList rows[][2] = {
+      {{"N_KEY", "N_BOOL", "N_INT"}, {"1", "ja", "1a"}},
+      {{"N_KEY", "N_BOOL", "N_INT"}, {"2", "nein", "7"}},
+      {{"N_INT", "N_KEY"}, {"x", "3"}},
+      {{"N_KEY", "N_BOOL", "N_INT"}, {"4", "yes", "2b"}},
+  };
+  TOrlRecords records;
+  for (const auto& row : rows) {
+    auto record = std::make_unique<TOrlRecord>();
+    for (int i = 0; i < row[0].size(); ++i) record->SetValue(row[0].at(i), row[1].at(i));
+    records.Add(std::move(record));
+  }
+  QStringList messages;
+  dbs_.InsertRecords(QStringLiteral("NORM"), records, &messages, QString());
+  QStringList normalised;
+  for (int r = 0; r < records.Count(); ++r) normalised << records.GetRecord(r)->ToText();
+  EXPECT_EQ(normalised, QStringList({"N_KEY = 1; N_BOOL = 1; N_INT = 0", "N_KEY = 2; N_BOOL = 0; N_INT = 7",
+                                     "N_INT = 0; N_KEY = 3", "N_KEY = 4; N_BOOL = 1; N_INT = 0"}));
+  const QString notInteger = QStringLiteral("\" ist kein Integerwert, es wird \"0\" gespeichert.");
+  EXPECT_EQ(messages, QStringList({"\"1a" + notInteger, "\"x" + notInteger, "\"2b" + notInteger}));
+  EXPECT_EQ(column(QStringLiteral("NORM"), QStringLiteral("N_INT")), QStringList({"0", "0", "0", "7"}));
+}
+
 TEST_F(TOrlDbsBaseTest, TheKeyValueStoreIsQuietWhereThereIsNoTable) {
   openConfig();
   dbs_.SetActive(true);

@@ -266,6 +266,68 @@ TEST_F(TOrlDbsNatTest, AFailingInsertNamesTheRecordsItCouldNotWrite) {
   EXPECT_EQ(rows(), QStringList{QStringLiteral("1=a")});
 }
 
+// A block is stamped and cut row by row, whatever fields each row has; the listener and the
+// caller see the rows as they were given, also after a failing insert.
+TEST_F(TOrlDbsNatTest, ABlockIsStampedAndCutRowByRowAndTheCallersRowsStay) {
+  openDatabase();
+  const QString stamp = QStringLiteral("T_STAMP");
+  const auto row = [](const QStringList& names, const QStringList& values) {
+    auto record = std::make_unique<TOrlRecord>();
+    for (int i = 0; i < names.size(); ++i) record->SetValue(names.at(i), values.at(i));
+    return record;
+  };
+  TOrlRecords records;
+  records.Add(row({"I_KEY", "I_TEXT"}, {"1", "short"}));
+  records.Add(row({"I_KEY", "I_TEXT"}, {"2", "ABCDEFGHIJKL"}));
+  records.Add(row({"I_TEXT", "T_STAMP", "I_KEY"}, {"0123456789XY", "UPD", "3"}));
+  records.Add(row({"I_KEY", "I_TEXT"}, {"4", "fits"}));
+  QStringList given;
+  for (int r = 0; r < records.Count(); ++r) given << records.GetRecord(r)->ToText();
+  QStringList seen;
+  nat_.SetOnTableChange([&](quint8 kind, const QString&, const TOrlRecord* record, const QStringList*,
+                            const QStringList*) { seen << QString::number(kind) + u' ' + record->ToText(); });
+  QStringList messages;
+  nat_.InsertRecords(kItems, records, &messages, QString());
+
+  const auto callersRows = [&] {
+    QStringList texts;
+    for (int r = 0; r < records.Count(); ++r) texts << records.GetRecord(r)->ToText();
+    return texts;
+  };
+  EXPECT_EQ(callersRows(), given);
+  QStringList expectedSeen;
+  for (const QString& text : given) expectedSeen << "0 " + text;
+  for (const QString& text : given) expectedSeen << "1 " + text;
+  EXPECT_EQ(seen, expectedSeen);
+  const QString cut = QStringLiteral("Das Feld ITEMS.I_TEXT kann nur Werte mit maximal 10 Zeichen aufnehmen, der "
+                                     "einzufügende Wert (\"%1\") wird abgeschnitten");
+  EXPECT_EQ(messages, QStringList({cut.arg(u"ABCDEFGHIJKL"), cut.arg(u"0123456789XY")}));
+  EXPECT_EQ(rows(), QStringList({"1=short", "2=ABCDEFGHIJ", "3=0123456789", "4=fits"}));
+  const QRegularExpression hex(QStringLiteral("^[0-9A-F]{8}$"));
+  for (const char* key : {"1", "2", "3", "4"}) {
+    TOrlRecord stored;
+    nat_.ReadRecord(stored, kItems, {kKey}, {S(key)});
+    EXPECT_TRUE(hex.match(stored.FieldByName(stamp)->Value()).hasMatch()) << key;
+  }
+
+  // A duplicate key: the message names the rows as they went to the driver, stamped and cut.
+  seen.clear();
+  TOrlRecords failing;
+  failing.Add(row({"I_KEY", "I_TEXT"}, {"5", "ABCDEFGHIJKL"}));
+  failing.Add(row({"I_KEY", "T_STAMP", "I_TEXT"}, {"1", "DEL", "x"}));
+  try {
+    nat_.InsertRecords(kItems, failing, nullptr, QString());
+    ADD_FAILURE() << "a duplicate key was accepted";
+  } catch (const VQDBException& e) {
+    const QRegularExpression texts(QStringLiteral(
+        "\\r\\nI_KEY = 5; I_TEXT = ABCDEFGHIJ; T_STAMP = [0-9A-F]{8}\\r\\nI_KEY = 1; T_STAMP = [0-9A-F]{8}; I_TEXT = x$"));
+    EXPECT_TRUE(texts.match(e.Message()).hasMatch()) << e.Message().toStdString();
+  }
+  EXPECT_EQ(failing.GetRecord(0)->ToText(), QStringLiteral("I_KEY = 5; I_TEXT = ABCDEFGHIJKL"));
+  EXPECT_EQ(failing.GetRecord(1)->ToText(), QStringLiteral("I_KEY = 1; T_STAMP = DEL; I_TEXT = x"));
+  EXPECT_EQ(seen, QStringList({"0 I_KEY = 5; I_TEXT = ABCDEFGHIJKL", "0 I_KEY = 1; T_STAMP = DEL; I_TEXT = x"}));
+}
+
 TEST_F(TOrlDbsNatTest, AnUpdateLeavesTheBlobAlone) {
   openDatabase();
   insert(QStringLiteral("1"), QStringLiteral("a"));

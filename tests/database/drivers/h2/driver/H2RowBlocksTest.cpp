@@ -117,6 +117,9 @@ TEST_P(H2RowBlocksTest, ABulkInsertStoresEveryKindOfValueAndTheFullReadGivesItBa
       {"CutToTheFieldLength", {"A4", "1", "123456789012", "x", "y"}, "A4|1|12345678|x|y|(BLOB)"},
       // A character outside the basic plane is never cut in half.
       {"CutBeforeASurrogatePair", {"A5", "2", "1234567" + smiley + "x", "", ""}, "A5|2|1234567|||(BLOB)"},
+      // Latin-1 characters first, then one outside it: the whole text goes as it is.
+      {"Latin1BeforeOutside", {"A5X", "3", QString::fromUtf16(u"\u00E9a") + outside.left(1), "ab" + outside, "x" + smiley},
+       QString::fromUtf16(u"A5X|3|\u00E9a") + outside.left(1) + "|ab" + outside + "|x" + smiley + "|(BLOB)"},
   };
   TOrlRecords records;
   QStringList expected;
