@@ -15,7 +15,14 @@
 #include <QFile>
 #include <QSet>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,20 +124,36 @@ TInsertCache::~TInsertCache() {
   }
 }
 
-void TInsertCache::Add(const TOrlRecord& row) {
+namespace {
+
+std::unique_ptr<TOrlRecord> CopyOf(const TOrlRecord& row) {
   auto copy = std::make_unique<TOrlRecord>();
   copy->Assign(row);
-  Records.Add(std::move(copy));
-  if (Records.Count() >= BatchSize) Flush();
+  return copy;
+}
+
+}  // namespace
+
+void TInsertCache::Add(const TOrlRecord& row) { Add(CopyOf(row)); }
+
+void TInsertCache::Add(std::unique_ptr<TOrlRecord> row) {
+  Records().Add(std::move(row));
+  if (Records().Count() >= BatchSize) Flush();
 }
 
 void TInsertCache::AddWithBlobs(const TOrlRecord& row, std::vector<QByteArray> blobs) {
+  AddWithBlobs(CopyOf(row), std::move(blobs));
+}
+
+void TInsertCache::AddWithBlobs(std::unique_ptr<TOrlRecord> row, std::vector<QByteArray> blobs) {
+  // The row goes in with its bytes before any flush: a flush between the two would write the
+  // bytes with the rows before and leave the row's own fields without them.
   for (QByteArray& blob : blobs) {
     blobBytes_ += blob.size();
     Blobs.push_back(std::move(blob));
   }
-  if (blobBytes_ >= MaxBlobBytes) Flush();
-  Add(row);
+  Records().Add(std::move(row));
+  if (Records().Count() >= BatchSize || blobBytes_ >= MaxBlobBytes) Flush();
 }
 
 bool TInsertCache::BlobsWithRows() { return !BlobFields.isEmpty() && database_.GetDriver()->InsertsBlobsWithRows(); }
@@ -139,9 +162,9 @@ void TInsertCache::InsertRows() {
   Messages.clear();
   try {
     if (BlobsWithRows())
-      database_.InsertRecordsWithBlobs(Prefix + TableName, Records, KeyFields, BlobFields, Blobs, &Messages, Prefix);
+      database_.InsertRecordsWithBlobs(Prefix + TableName, Records(), KeyFields, BlobFields, Blobs, &Messages, Prefix);
     else
-      database_.InsertRecords(Prefix + TableName, Records, &Messages, Prefix);
+      database_.InsertRecords(Prefix + TableName, Records(), &Messages, Prefix);
   } catch (...) {
     ReportMessages(OnMessage, Messages);
     throw;
@@ -154,9 +177,9 @@ void TInsertCache::WriteBlobsByKey() {
   const qsizetype fields = BlobFields.size();
   std::vector<std::vector<TBlobWrite>> writes(static_cast<size_t>(fields));
   QSet<QStringList> keysSeen;
-  for (int i = 0; i < Records.Count(); ++i) {
+  for (int i = 0; i < Records().Count(); ++i) {
     QStringList key;
-    Records.GetRecord(i)->GetValues(KeyFields, key);
+    Records().GetRecord(i)->GetValues(KeyFields, key);
     if (keysSeen.contains(key)) continue;
     keysSeen.insert(key);
     for (qsizetype f = 0; f < fields; ++f) {
@@ -170,15 +193,21 @@ void TInsertCache::WriteBlobsByKey() {
 }
 
 void TInsertCache::ClearRows() {
-  Records.Clear();
+  if (TakeWrittenRows) {
+    TakeWrittenRows(std::move(rows_));
+    rows_ = std::make_unique<TOrlRecords>();
+  } else {
+    rows_->Clear();
+  }
   Blobs.clear();
   blobBytes_ = 0;
 }
 
 void TInsertCache::Flush() {
-  if (Records.Count() == 0) return;
+  if (Records().Count() == 0) return;
   InsertRows();
   WriteBlobsByKey();
+  RowsWritten += Records().Count();
   ClearRows();
 }
 
@@ -191,7 +220,7 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
 }
 
 void TInsertCacheXMLImport::Flush() {
-  if (Records.Count() == 0) return;
+  if (Records().Count() == 0) return;
   try {
     InsertRows();
   } catch (const std::exception&) {
@@ -200,8 +229,8 @@ void TInsertCacheXMLImport::Flush() {
     // be one the batch did not write.
     const bool withRows = BlobsWithRows();
     QSet<QStringList> keysSeen;
-    for (int i = 0; i < Records.Count(); ++i) {
-      TOrlRecord& row = *Records.GetRecord(i);
+    for (int i = 0; i < Records().Count(); ++i) {
+      TOrlRecord& row = *Records().GetRecord(i);
       if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
         Messages.clear();
         database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
@@ -220,6 +249,7 @@ void TInsertCacheXMLImport::Flush() {
   }
   // A failure of these passes on: the rows are in, their BLOBs are not.
   WriteBlobsByKey();
+  RowsWritten += Records().Count();
   ClearRows();
 }
 
@@ -239,6 +269,164 @@ void FillLanguageDefaults(const QString& table, TOrlRecord& row) {
 }
 
 namespace {
+
+// The rows a copy writes between two commits of its work so far.
+constexpr qint64 kRowsPerCommit = 50;
+// The records the reading thread hands over at once, and how many such hand-overs may wait.
+constexpr size_t kRowsPerHandOver = 250;
+constexpr size_t kHandOversAhead = 8;
+
+// One record of a data file as a row: null where the table is not described (the record only
+// counts), and the BLOB files it names, one per BLOB field (empty where it names none).
+struct TParsedRecord {
+  std::unique_ptr<TOrlRecord> row;
+  QStringList blobPaths;
+};
+
+// What the reading thread hands over: the start of a data file with the BLOB files its records
+// name in their order, records of it, its end; Done once every file is through.
+struct TParsedFilePart {
+  enum class TKind { FileStart, Records, FileEnd, Done };
+  TKind kind = TKind::Records;
+  QStringList blobPaths;
+  std::vector<TParsedRecord> records;
+};
+
+// Reads the data files in their order on a thread of its own and turns their records into rows:
+// the field values ("0" for a missing integer, empty text for any other) and the BLOB files they
+// name, resolved inside the folder. It keeps at most a few hand-overs ahead of the taker, so that
+// memory stays small whatever the table's size, and touches neither the database nor any callback.
+// An error of a file (unreadable, no XML, a path outside the folder) reaches the taker once the
+// files before it are taken. Destroying the reader stops and joins its thread, also while that
+// waits for room.
+class TRecordFileReader {
+ public:
+  TRecordFileReader(QStringList files, QString root, const std::vector<TImportField>& fields,
+                    const std::vector<QByteArray>& blobAttributes, bool described)
+      : files_(std::move(files)),
+        root_(std::move(root)),
+        fields_(fields),
+        blobAttributes_(blobAttributes),
+        described_(described) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TRecordFileReader() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    thread_.join();
+  }
+  TRecordFileReader(const TRecordFileReader&) = delete;
+  TRecordFileReader& operator=(const TRecordFileReader&) = delete;
+
+  // The next part in file order; raises the error that stopped the reading once the parts before
+  // it are taken.
+  TParsedFilePart Next() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return !parts_.empty() || finished_; });
+    if (parts_.empty()) {
+      if (failure_) std::rethrow_exception(failure_);
+      return TParsedFilePart{TParsedFilePart::TKind::Done, {}, {}};
+    }
+    TParsedFilePart part = std::move(parts_.front());
+    parts_.pop_front();
+    lock.unlock();
+    room_.notify_one();
+    return part;
+  }
+
+  // Rows written that this reader made: they are freed on its thread, where freeing them is cheap.
+  void Discard(std::unique_ptr<TOrlRecords> rows) {
+    const std::lock_guard lock(mutex_);
+    spent_.push_back(std::move(rows));
+  }
+
+ private:
+  void Run() {
+    std::exception_ptr failure;
+    try {
+      for (const QString& file : files_)
+        if (!ReadFile(file)) break;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      failure_ = failure;
+      finished_ = true;
+    }
+    ready_.notify_one();
+  }
+
+  // Waits for room; false once the taker has gone.
+  bool Hand(TParsedFilePart part) {
+    std::vector<std::unique_ptr<TOrlRecords>> spent;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return stop_ || parts_.size() < kHandOversAhead; });
+    if (stop_) return false;
+    parts_.push_back(std::move(part));
+    spent.swap(spent_);
+    lock.unlock();
+    ready_.notify_one();
+    return true;
+  }
+
+  bool ReadFile(const QString& file) {
+    const TXmlTableFileReader reader(file);
+    TParsedFilePart start{TParsedFilePart::TKind::FileStart, {}, {}};
+    QString value;
+    if (!blobAttributes_.empty())
+      reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
+        for (const QByteArray& name : blobAttributes_)
+          if (attribute(name.constData(), value) && !value.isEmpty())
+            start.blobPaths << ResolveExchangePath(root_, value);
+        return true;
+      });
+    const QStringList blobPaths = start.blobPaths;
+    if (!Hand(std::move(start))) return false;
+    const QString zero = QStringLiteral("0");
+    qsizetype nextBlob = 0;
+    TParsedFilePart part;
+    bool going = true;
+    reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
+      TParsedRecord& parsed = part.records.emplace_back();
+      if (described_) {
+        parsed.row = std::make_unique<TOrlRecord>();
+        for (const TImportField& field : fields_) {
+          if (!attribute(field.attribute.constData(), value)) value = field.integer ? zero : QString();
+          parsed.row->SetValue(field.name, value);
+        }
+        if (!blobAttributes_.empty()) {
+          parsed.blobPaths.resize(qsizetype(blobAttributes_.size()));
+          for (size_t f = 0; f < blobAttributes_.size(); ++f)
+            if (attribute(blobAttributes_[f].constData(), value) && !value.isEmpty())
+              parsed.blobPaths[qsizetype(f)] = blobPaths.at(nextBlob++);
+        }
+      }
+      if (part.records.size() >= kRowsPerHandOver) going = Hand(std::exchange(part, TParsedFilePart{}));
+      return going;
+    });
+    if (!going || (!part.records.empty() && !Hand(std::move(part)))) return false;
+    return Hand(TParsedFilePart{TParsedFilePart::TKind::FileEnd, {}, {}});
+  }
+
+  const QStringList files_;
+  const QString root_;
+  const std::vector<TImportField> fields_;
+  const std::vector<QByteArray> blobAttributes_;
+  const bool described_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a part or the end is there
+  std::condition_variable room_;   // a part was taken, or the taker has gone
+  std::deque<TParsedFilePart> parts_;
+  bool stop_ = false;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::unique_ptr<TOrlRecords>> spent_;
+  std::thread thread_;
+};
 
 // stagingPrefix empty: the table is filled as the copy "TMP_" + table, which replaces it at the
 // end. Otherwise the rows go into stagingPrefix + table, which the caller puts in place or drops.
@@ -343,13 +531,16 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   // table change at once, which may not show a half-filled target. The copy is filled in one
   // transaction as well: a driver's commit in parts gives up its write access and opens the
   // database anew for the next rows, which costs far more than the rows themselves. Its work is
-  // made lasting after each data file without ending it (CommitWorkSoFar).
+  // made lasting after each batch and each data file without ending it (CommitWorkSoFar).
   const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
   const bool asCopy = described != nullptr && !ImportsIntoExistingTable(database, table);
   const bool staged = !stagingPrefix.isEmpty();
   const QString prefix = !asCopy ? QString() : staged ? stagingPrefix : QString::fromUtf16(kCopyPrefix);
   bool replacing = false;
   bool indexesAfterRows = false;
+  // The data files are read and their records made rows on a thread of its own while this one
+  // inserts the rows before.
+  TRecordFileReader files(dataFiles, root, fields, blobAttributes, described != nullptr);
   const TWholeTransaction whole(*database.GetDriver());
   database.BeginTransaction();
   try {
@@ -367,67 +558,69 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
         ReportMessages(onMessage, messages);
       }
     }
-    for (const QString& dataFile : dataFiles) {
-      if (cancel) break;
-      const TXmlTableFileReader reader(dataFile);
-      // The BLOB files the records name, in their order, read on other threads ahead of the rows
-      // that take them, while the rows before are inserted. A missing file gives no bytes, which
-      // leaves the field empty.
-      QStringList blobPaths;
-      if (!blobFields.isEmpty())
-        reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
-          QString relative;
-          for (const QByteArray& name : blobAttributes)
-            if (attribute(name.constData(), relative) && !relative.isEmpty())
-              blobPaths << ResolveExchangePath(root, relative);
-          return true;
-        });
-      qsizetype nextBlob = 0;
-      TBlobFilePrefetch blobFiles(blobPaths);
-      TInsertCacheXMLImport cache(database, table, onMessage);
-      cache.Prefix = prefix;
-      // The BLOB values go with their rows.
-      cache.BlobFields = blobFields;
-      cache.KeyFields = keyFields;
-      ++fileNumber;
-      reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
-        ++rowsRead;
-        if (throttle.Due()) report(false);
-        if (cancel) return false;
-        if (described == nullptr) return true;
-        TOrlRecord row;
-        QString value;
-        for (const TImportField& field : fields) {
-          if (!attribute(field.attribute.constData(), value)) value = field.integer ? QStringLiteral("0") : QString();
-          row.SetValue(field.name, value);
-        }
-        if (onRecord)
-          onRecord(table, row, version);
-        else
-          FillLanguageDefaults(table, row);
-        // The row's BLOB files are taken whether the row goes in or not: the next row's follow.
-        const bool skipped = keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix);
-        std::vector<QByteArray> blobs(size_t(blobFields.size()));
-        for (qsizetype f = 0; f < blobFields.size(); ++f) {
-          QString relative;
-          if (!attribute(blobAttributes[size_t(f)].constData(), relative) || relative.isEmpty()) continue;
-          const QString& path = blobPaths.at(nextBlob++);
-          blobs[size_t(f)] = blobFiles.TakeNext();
-          if (!skipped) useFile(path);
-        }
-        if (!skipped) cache.AddWithBlobs(row, std::move(blobs));
-        return true;
-      });
-      if (cancel) {
-        cache.Records.Clear();
-        break;
+    std::optional<TBlobFilePrefetch> blobFiles;
+    std::optional<TInsertCacheXMLImport> cache;
+    qint64 committedRows = 0;
+    for (bool more = true; more && !cancel;) {
+      TParsedFilePart part = files.Next();
+      switch (part.kind) {
+        case TParsedFilePart::TKind::FileStart:
+          // The BLOB files the records name, in their order, read on other threads ahead of the
+          // rows that take them, while the rows before are inserted. A missing file gives no
+          // bytes, which leaves the field empty.
+          if (!blobFields.isEmpty()) blobFiles.emplace(std::move(part.blobPaths));
+          cache.emplace(database, table, onMessage);
+          cache->TakeWrittenRows = [&files](std::unique_ptr<TOrlRecords> rows) { files.Discard(std::move(rows)); };
+          cache->Prefix = prefix;
+          // The BLOB values go with their rows.
+          cache->BlobFields = blobFields;
+          cache->KeyFields = keyFields;
+          committedRows = 0;
+          ++fileNumber;
+          break;
+        case TParsedFilePart::TKind::Records:
+          for (TParsedRecord& parsed : part.records) {
+            ++rowsRead;
+            if (throttle.Due()) report(false);
+            if (cancel) break;
+            if (!parsed.row) continue;
+            TOrlRecord& row = *parsed.row;
+            if (onRecord)
+              onRecord(table, row, version);
+            else
+              FillLanguageDefaults(table, row);
+            // The row's BLOB files are taken whether the row goes in or not: the next row's follow.
+            const bool skipped = keyValueTable && database.RecordExistsByPrimaryKey(table, row, prefix);
+            std::vector<QByteArray> blobs(size_t(blobFields.size()));
+            for (qsizetype f = 0; f < parsed.blobPaths.size(); ++f) {
+              const QString& path = parsed.blobPaths.at(f);
+              if (path.isEmpty()) continue;
+              blobs[size_t(f)] = blobFiles->TakeNext();
+              if (!skipped) useFile(path);
+            }
+            if (skipped) continue;
+            cache->AddWithBlobs(std::move(parsed.row), std::move(blobs));
+            // Nobody sees a copy before it replaces the table, so its rows so far may last: the
+            // engine ends many short transactions faster than one long one.
+            if (asCopy && cache->RowsWritten - committedRows >= kRowsPerCommit) {
+              database.GetDriver()->CommitWorkSoFar();
+              committedRows = cache->RowsWritten;
+            }
+          }
+          break;
+        case TParsedFilePart::TKind::FileEnd:
+          cache->Flush();
+          if (asCopy) database.GetDriver()->CommitWorkSoFar();
+          report(true);
+          cache.reset();
+          blobFiles.reset();
+          break;
+        case TParsedFilePart::TKind::Done:
+          more = false;
+          break;
       }
-      cache.Flush();
-      // Nobody sees a copy before it replaces the table, so its rows so far may last: the engine
-      // ends many short transactions faster than one long one.
-      if (asCopy) database.GetDriver()->CommitWorkSoFar();
-      report(true);
     }
+    if (cancel && cache) cache->Records().Clear();
     if (indexesAfterRows && !cancel) database.GetDriver()->DoAddIndexes(*described, prefix);
     if (asCopy && !cancel && !staged) {
       // A replace that fails on its way may have taken the table already: the complete copy

@@ -8,7 +8,10 @@
 // left over from an import that was killed goes first), reads every record into a row, completes
 // the row and inserts the rows into the copy in batches of 50, each batch followed by the BLOB
 // values of its rows from their files in one call per BLOB field; the copy's work is made lasting
-// after each data file. Only once every row and BLOB is in does the copy replace the table. A failure or a cancel
+// after each batch. The data files are read and their records turned into rows on a thread of
+// their own, a few batches ahead of the inserts; everything that touches the database, the
+// callbacks and the progress stays on the calling thread. Only once every row and BLOB is in does
+// the copy replace the table. A failure or a cancel
 // rolls the transaction back and drops the copy: the target table is as it was before on every
 // driver, also on one that commits a table change at once or a large transaction in parts.
 // KEYVALUE keeps its table and its rows and gets the rows of new keys added within the
@@ -22,6 +25,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TOrlDataBaseDescription;
 class TOrlDbsBase;
@@ -40,14 +45,18 @@ class TInsertCache {
 
   // Appends a copy of the row; at BatchSize rows the cache is flushed.
   void Add(const TOrlRecord& row);
+  // The same, taking the row itself.
+  void Add(std::unique_ptr<TOrlRecord> row);
   // The same for a row with the bytes of its BLOB fields, one per BlobFields entry (none: the field
   // stays empty); the cache is flushed as well once the bytes waiting reach MaxBlobBytes.
   void AddWithBlobs(const TOrlRecord& row, std::vector<QByteArray> blobs);
+  void AddWithBlobs(std::unique_ptr<TOrlRecord> row, std::vector<QByteArray> blobs);
   // Inserts the cached rows in one call into Prefix + TableName and reports the driver's messages
   // as warnings (also when the insert raises; the error passes on).
   virtual void Flush();
 
-  TOrlRecords Records;
+  // The rows collected and not yet written.
+  TOrlRecords& Records() { return *rows_; }
   QString TableName;
   // The rows go into the copy of the table under this prefix (empty: into the table).
   QString Prefix;
@@ -60,6 +69,11 @@ class TInsertCache {
   qint64 MaxBlobBytes = 16 << 20;
   QStringList Messages;
   TXmlMessageEvent OnMessage;
+  // The rows this cache has written so far (its flushes that ended without an error).
+  qint64 RowsWritten = 0;
+  // Where set, takes the rows of each batch written instead of the cache freeing them here: the
+  // import has them freed on the thread that made them.
+  std::function<void(std::unique_ptr<TOrlRecords> rows)> TakeWrittenRows;
 
  protected:
   // The cached rows into the table, with their BLOB values where the driver carries them in the
@@ -72,6 +86,7 @@ class TInsertCache {
   void ClearRows();
 
   TOrlDbsBase& database_;
+  std::unique_ptr<TOrlRecords> rows_ = std::make_unique<TOrlRecords>();
   qint64 blobBytes_ = 0;
 };
 

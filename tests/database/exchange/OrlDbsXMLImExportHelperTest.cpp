@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using testsupport::ExchangeTest;
@@ -26,6 +29,25 @@ class ImportTableFromXMLTest : public ExchangeTest {
     writeFile(QStringLiteral("export/") + table + QStringLiteral(".XML"),
               kHead + "<File Name=\"" + table.toUtf8() + "1.XML\">\r\n</File>\r\n" + kTail);
     writeFile(QStringLiteral("export/") + table + QStringLiteral("1.XML"), kHead + records + kTail);
+  }
+  // The same with several data files, ART rows "F<file>-<n>" numbered from 1.
+  void writeArtFiles(const QList<int>& rowsPerFile) {
+    QByteArray index;
+    for (int file = 1; file <= rowsPerFile.size(); ++file) {
+      index += "<File Name=\"ART" + QByteArray::number(file) + ".XML\">\r\n</File>\r\n";
+      QByteArray records;
+      for (int n = 1; n <= rowsPerFile.at(file - 1); ++n)
+        records += "<Record A_NR=\"F" + QByteArray::number(file) + '-' + QByteArray::number(n) +
+                   "\" A_MENGE=\"" + QByteArray::number(n) + "\">\r\n</Record>\r\n";
+      writeFile(QStringLiteral("export/ART%1.XML").arg(file), kHead + records + kTail);
+    }
+    writeFile(QStringLiteral("export/ART.XML"), kHead + index + kTail);
+  }
+  // After an import that failed or was cancelled: ART's rows as before, no copy, no transaction.
+  void expectArtAsBefore(const QStringList& before) {
+    EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
+    EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+    EXPECT_EQ(dbs_.GetTransactionLevel(), 0);
   }
   void importTable(const QString& table, bool checkFirst = true, const TImportRecordEvent& onRecord = {},
                    const TXmlProgressEvent& progress = {}) {
@@ -119,7 +141,7 @@ TEST_F(ImportTableFromXMLTest, FailedBatchEndsWithEveryRowOnce) {
     cache.Add(*makeRow(kArtFields, {QStringLiteral("K%1").arg(i, 5, 10, QChar(u'0')), QString::number(100 + i), "new"}));
   // K00001 and K00002 are there already: the batch fails on them.
   cache.Flush();
-  EXPECT_EQ(cache.Records.Count(), 0);
+  EXPECT_EQ(cache.Records().Count(), 0);
   EXPECT_EQ(rowsOf(QStringLiteral("ART"), {"A_NR", "A_MENGE"}),
             (QStringList{"A_NR=K00000;A_MENGE=0", "A_NR=K00001;A_MENGE=1", "A_NR=K00002;A_MENGE=2",
                          "A_NR=K00003;A_MENGE=103", "A_NR=K00004;A_MENGE=104", "A_NR=K00005;A_MENGE=105"}));
@@ -130,7 +152,90 @@ TEST_F(ImportTableFromXMLTest, PlainCacheReportsTheDriversErrorAndKeepsItsRows) 
   cache.Add(*makeRow(kArtFields, {"K1", "1", "x"}));
   server_.FailNext(QStringLiteral("InsertRecords"), QStringLiteral("disk full"));
   EXPECT_THROW(cache.Flush(), VQDBException);
-  EXPECT_EQ(cache.Records.Count(), 1);
+  EXPECT_EQ(cache.Records().Count(), 1);
+}
+
+TEST_F(ImportTableFromXMLTest, RowsWaitingForTheirBlobsAreWrittenWithTheirOwnBytes) {
+  TInsertCacheXMLImport cache(dbs_, QStringLiteral("PIC"), {});
+  cache.BlobFields = QStringList{"P_DATA"};
+  cache.KeyFields = QStringList{"P_ID"};
+  // The second row's bytes pass the limit: the first two rows go in together.
+  cache.MaxBlobBytes = 10;
+  for (int i = 1; i <= 3; ++i)
+    cache.AddWithBlobs(*makeRow({"P_ID"}, {QString::number(i)}), {"blob " + QByteArray::number(i)});
+  EXPECT_EQ(cache.Records().Count(), 1);
+  cache.Flush();
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_EQ(readBlob(QStringLiteral("PIC"), QStringLiteral("P_ID"), QString::number(i), QStringLiteral("P_DATA")),
+              "blob " + QByteArray::number(i));
+  EXPECT_EQ(cache.RowsWritten, 3);
+}
+
+// The data files are read ahead of the inserts; what goes wrong ahead shows where it did before.
+TEST_F(ImportTableFromXMLTest, ALaterFileThatIsNoXmlFailsTheImportAfterTheFilesBeforeIt) {
+  fillArt(4);
+  const QStringList before = rowsOf(QStringLiteral("ART"), kArtFields);
+  writeArtFiles({120, 80, 10});
+  writeFile(QStringLiteral("export/ART3.XML"), kHead + "<Record A_NR=\"broken\"");
+  for (const bool checkFirst : {true, false}) {
+    SCOPED_TRACE(checkFirst ? "checked" : "unchecked");
+    int rows = 0;
+    QStringList texts;
+    try {
+      importTable(QStringLiteral("ART"), checkFirst, [&](const QString&, TOrlRecord&, double) { ++rows; },
+                  [&](qint32, qint32, const QString& text, bool&) { texts << text; });
+      ADD_FAILURE() << "no error";
+    } catch (const VQException& error) {
+      EXPECT_TRUE(error.Message().contains(QStringLiteral("ART3.XML"))) << error.Message().toStdString();
+    }
+    if (checkFirst) {
+      // The check pass reads every file first.
+      EXPECT_EQ(rows, 0);
+    } else {
+      EXPECT_EQ(rows, 200);
+      EXPECT_TRUE(texts.contains(QStringLiteral("Datei 2 von 3 Dateien wurde verarbeitet"))) << texts.join(u'|').toStdString();
+    }
+    expectArtAsBefore(before);
+  }
+}
+
+TEST_F(ImportTableFromXMLTest, CancelWhileLaterFilesAreReadAheadTakesNoRowOfThem) {
+  fillArt(4);
+  const QStringList before = rowsOf(QStringLiteral("ART"), kArtFields);
+  writeArtFiles({300, 3000, 3000, 3000});
+  int rows = 0;
+  QStringList texts;
+  importTable(QStringLiteral("ART"), false, [&](const QString&, TOrlRecord&, double) { ++rows; },
+              [&](qint32, qint32, const QString& text, bool& cancel) {
+                texts << text;
+                cancel = text.contains(QStringLiteral("wurde verarbeitet"));
+              });
+  EXPECT_EQ(rows, 300);
+  EXPECT_EQ(texts.last(), QStringLiteral("Datei 1 von 4 Dateien wurde verarbeitet"));
+  expectArtAsBefore(before);
+}
+
+// An error here while the reading is a full queue ahead: the import ends with that error (it does
+// not wait for a reader that waits for it) and the target is as it was.
+TEST_F(ImportTableFromXMLTest, AnErrorWhileTheReadingWaitsForRoomEndsTheImport) {
+  fillArt(4);
+  const QStringList before = rowsOf(QStringLiteral("ART"), kArtFields);
+  writeArtFiles({10000, 10000});
+  int rows = 0;
+  const auto failLater = [&](const QString&, TOrlRecord&, double) {
+    if (++rows < 10) return;
+    // Time for the reading to fill its queue and wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    throw VQException(QStringLiteral("row refused"));
+  };
+  try {
+    importTable(QStringLiteral("ART"), false, failLater);
+    ADD_FAILURE() << "no error";
+  } catch (const VQException& error) {
+    EXPECT_EQ(error.Message(), QStringLiteral("row refused"));
+  }
+  EXPECT_EQ(rows, 10);
+  expectArtAsBefore(before);
 }
 
 // Everything that is wrong with the files is found before the target changes.
