@@ -79,6 +79,7 @@ class TH2LockObject::BusyScope {
 TH2LockObject::~TH2LockObject() {
   lockHandle_.close();
   markerHandle_.closeAndDelete();
+  waitMarkerHandle_.closeAndDelete();
   waitForWriteHandle_.closeAndDelete();
 }
 
@@ -158,12 +159,17 @@ QString TH2LockObject::MarkerOwner(const QString& marker) {
   return parts.size() < 4 ? QString() : parts[parts.size() - 3];
 }
 
+QStringList TH2LockObject::WaitMarkers() const {
+  QStringList markers;
+  FindFilesW(markers, folder_, databaseName_ + QStringLiteral(".*.wait.h2lck"));
+  return markers;
+}
+
 void TH2LockObject::DeleteStaleMarkers(const QString& folder) const {
   const QString own = LockOwnerId().toUpper();
-  for (const bool writers : {false, true})
-    for (const QString& marker : MarkersIn(folder, writers))
-      // Asking deletes a marker nobody holds any more: its process has ended, killed perhaps.
-      if (MarkerOwner(marker).toUpper() != own) platform::RecordLockFile::isHeldByOther(marker);
+  for (const QString& marker : MarkersIn(folder, false) + MarkersIn(folder, true) + WaitMarkers())
+    // Asking deletes a marker nobody holds any more: its process has ended, killed perhaps.
+    if (MarkerOwner(marker).toUpper() != own) platform::RecordLockFile::isHeldByOther(marker);
 }
 
 void TH2LockObject::WriteOwnMarker(bool writer) {
@@ -194,6 +200,21 @@ bool TH2LockObject::TryWriteLock() {
 
 bool TH2LockObject::IsWriterWaiting() { return platform::RecordLockFile::isHeldByOther(waitForWriteFile_); }
 
+void TH2LockObject::MarkWaiting() {
+  // Without it this process is only not let in early; it still gets the database in turn.
+  if (!waitMarkerHandle_.isOpen())
+    waitMarkerHandle_ =
+        platform::RecordLockFile::openExclusive(PathIn(folder_, QLatin1Char('.') + LockOwnerId() + QStringLiteral(".wait.h2lck")));
+}
+
+bool TH2LockObject::IsOtherWaiting() const {
+  const QString own = LockOwnerId().toUpper();
+  for (const QString& marker : WaitMarkers())
+    // A marker nobody holds any more is deleted on the way.
+    if (MarkerOwner(marker).toUpper() != own && platform::RecordLockFile::isHeldByOther(marker)) return true;
+  return false;
+}
+
 void TH2LockObject::AcquireRead(bool readOnly) {
   const BusyScope busy(*this);
   waitStart_ = Context().Clock().nowMs();
@@ -201,15 +222,19 @@ void TH2LockObject::AcquireRead(bool readOnly) {
     for (;;) {
       FollowActiveTemp(true);
       if (!IsWriterWaiting() && TryReadLock(readOnly)) break;
+      // A read-only folder takes no files of this process.
+      if (!readOnly) MarkWaiting();
       WaitStep();
     }
   } catch (...) {
     // An acquire that fails holds nothing afterwards.
     CloseWaitDialog();
     markerHandle_.closeAndDelete();
+    waitMarkerHandle_.closeAndDelete();
     throw;
   }
   CloseWaitDialog();
+  waitMarkerHandle_.closeAndDelete();
 }
 
 void TH2LockObject::AcquireWrite(bool readOnly) {
@@ -222,7 +247,9 @@ void TH2LockObject::AcquireWrite(bool readOnly) {
     waitStart_ = clock.nowMs();
     while (!waitForWriteHandle_.isOpen()) {
       if (!IsWriterWaiting()) waitForWriteHandle_ = platform::RecordLockFile::openExclusive(waitForWriteFile_);
-      if (!waitForWriteHandle_.isOpen()) WaitStep();
+      if (waitForWriteHandle_.isOpen()) break;
+      MarkWaiting();
+      WaitStep();
     }
     // From here on new readers and writers of other processes wait.
     waitStart_ = clock.nowMs();
@@ -230,16 +257,19 @@ void TH2LockObject::AcquireWrite(bool readOnly) {
       FollowActiveTemp(true);
       if (TryWriteLock()) break;
       if (allowTempCopy_ && clock.nowMs() - waitStart_ > timings_.TempCopyAfterMs) MakeTempCopy();
+      MarkWaiting();
       WaitStep();
     }
   } catch (...) {
     // An acquire that fails holds nothing afterwards: its announcement would stop everybody else.
     CloseWaitDialog();
     markerHandle_.closeAndDelete();
+    waitMarkerHandle_.closeAndDelete();
     waitForWriteHandle_.closeAndDelete();
     throw;
   }
   CloseWaitDialog();
+  waitMarkerHandle_.closeAndDelete();
 }
 
 void TH2LockObject::Unlock(bool fast) {

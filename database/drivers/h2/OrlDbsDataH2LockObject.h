@@ -16,6 +16,9 @@
 //   D.<owner id>.read.h2lck      marker of a reader / writer of this process, in the active folder;
 //   D.<owner id>.write.h2lck     held while it tries and while it holds the database
 //   D.waitforwrite.h2lck         a writer's announcement, always in F
+//   D.<owner id>.wait.h2lck      held by a reader or writer of this process while it waits, always
+//                                in F: a writer in a long transaction gives the database up at its
+//                                next commit on the way when it finds one of another process
 //   D.tempdbs                    the temporary copies: section "Database", "ActTemp" (the copy in
 //                                use, relative to F; empty for F) and "TempList" (all copies,
 //                                joined by "|")
@@ -96,6 +99,8 @@ class TH2LockObject {
   void Unlock(bool fast);
   // Another process announced a write (a stale announcement is deleted on the way).
   bool IsWriterWaiting();
+  // Another process waits to read or to write (stale markers of waits are deleted on the way).
+  bool IsOtherWaiting() const;
   // Whether the folder that should be in use ("ActTemp") differs from the one in use; with
   // setActive the object switches to it.
   bool FollowActiveTemp(bool setActive);
@@ -122,11 +127,15 @@ class TH2LockObject {
   bool OpenExclusiveLock(const QString& folder, platform::RecordLockFile& handle);
   // The reader's or writer's markers of the database in the folder (full names).
   QStringList MarkersIn(const QString& folder, bool writers) const;
+  // The markers of the waits for the database (full names).
+  QStringList WaitMarkers() const;
   // The owner id a marker's name holds; empty for a name of another form.
   static QString MarkerOwner(const QString& marker);
-  // Deletes the markers in the folder that no process holds any more.
+  // Deletes the markers in the folder, and those of waits, that no process holds any more.
   void DeleteStaleMarkers(const QString& folder) const;
   void WriteOwnMarker(bool writer);
+  // The marker of this process's wait, held from the start of an acquire to its end.
+  void MarkWaiting();
   bool TryReadLock(bool readOnly);
   bool TryWriteLock();
   void MakeTempCopy();
@@ -149,6 +158,7 @@ class TH2LockObject {
   QString waitForWriteFile_;
   platform::RecordLockFile waitForWriteHandle_;
   platform::RecordLockFile markerHandle_;
+  platform::RecordLockFile waitMarkerHandle_;
   platform::RecordLockFile lockHandle_;
   bool heldWithoutFile_ = false;  // a read lock of a read-only folder without a lock file
   bool writing_ = false;

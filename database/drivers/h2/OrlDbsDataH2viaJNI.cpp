@@ -21,6 +21,7 @@
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4process.h"
 #include "foundation/translation/OrlTrans.h"
+#include "platform/MonotonicClock.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -697,8 +698,13 @@ bool TOrlDbsDataBaseH2::InTransaction() { return transactionLevel_ > 0; }
 void TOrlDbsDataBaseH2::RestartTransaction() {
   if (transactionLevel_ != 1 || !connection_) return TOrlDbsDataBase::RestartTransaction();
   ResetTransactionRows();
+  bool letOthersIn = false;
   try {
     EndConnectionTransaction(true);
+    letOthersIn = OtherProgramWaits();
+    // The engine writes a commit into its files only a moment later (closing writes at once): a
+    // program killed in that moment would lose rows it was told are committed.
+    if (!letOthersIn && !serverMode_ && dataOpenForWrite_) connection_->ExecuteSQL(QStringLiteral("CHECKPOINT"));
   } catch (...) {
     // As a failed outermost commit: the transaction is over and the write access goes back.
     transactionLevel_ = 0;
@@ -708,7 +714,27 @@ void TOrlDbsDataBaseH2::RestartTransaction() {
     }
     throw;
   }
+  if (letOthersIn) return LetWaitingProgramsIn();
   connection_->SetAutoCommit(false);
+}
+
+bool TOrlDbsDataBaseH2::OtherProgramWaits() const {
+  if (serverMode_) return false;
+  return (dataOpenForWrite_ && dataLock_ && dataLock_->IsOtherWaiting()) ||
+         (localOpenForWrite_ && localLock_ && localLock_->IsOtherWaiting());
+}
+
+void TOrlDbsDataBaseH2::LetWaitingProgramsIn() {
+  // The transaction goes on; its next write takes the write access again in turn (a connection
+  // opened inside a transaction joins it).
+  ReleaseWriteAccess();
+  // The others look for a free database every poll interval: it stays free until they are in,
+  // or two intervals at most.
+  platform::MonotonicClock& clock = Context().Clock();
+  const qint64 pollMs = dataLock_->Timings().PollMs;
+  const qint64 until = clock.nowMs() + 2 * pollMs;
+  const qint64 step = std::max<qint64>(1, pollMs / 10);
+  while (clock.nowMs() < until && (dataLock_->IsOtherWaiting() || localLock_->IsOtherWaiting())) clock.sleepMs(step);
 }
 
 void TOrlDbsDataBaseH2::CommitWorkSoFar() {

@@ -14,11 +14,14 @@
 //
 // Writes first request write access for their table (RequestWriteForTable); the next statement
 // reopens or relinks as needed (GetConnection); the outermost Commit or Rollback gives the write
-// access back. A transaction restarted after "MaxTransactionRows" rows commits and keeps the
-// connection and the write access: giving them back and taking them again at once lets nobody in
-// (the others find the database free only in the instant between the two, while they look every
-// few hundred milliseconds; a writer's announcement is held all the while), and closing and
-// reopening costs as much as writing thousands of rows. Outside a transaction every statement is committed as it runs; the outermost
+// access back. A transaction restarted after "MaxTransactionRows" rows commits; when another
+// program waits for the database then, it gives the write access back and keeps the database free
+// until that program is in, and its next write waits its turn. Else it keeps the connection and
+// the write access, and has the engine write the commit into the files at once, as closing would:
+// giving them back and taking them again at once would let nobody in (the others find the
+// database free only in the instant between the two, while they look every few hundred
+// milliseconds), and closing and reopening costs as much as writing thousands of rows. Outside a
+// transaction every statement is committed as it runs; the outermost
 // transaction level is a transaction of the connection, which Rollback undoes. Writes to the
 // user tables go through their links, which the engine commits as they run.
 //
@@ -323,6 +326,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // write access back.
   void EndTransaction(bool commit);
   void EndConnectionTransaction(bool commit);
+  // Another program waits for a database this one holds for writing (h2Serialized mode).
+  bool OtherProgramWaits() const;
+  // Gives the write access back inside a transaction, after its commit on the way, and keeps the
+  // databases free until the programs that wait for them are in.
+  void LetWaitingProgramsIn();
   void CheckNoLegacyFiles(const QString& folder, const QString& database) const;
 
   bool serverMode_ = false;

@@ -4,6 +4,7 @@
 //
 //   orl_h2_lock_helper <folder> <database> [--user <name>] [--allow-temp-copy] [--poll-ms <n>]
 //                      [--temp-copy-after-ms <n>] [--dialog-delay-ms <n>] [--dialog-answer timeout]
+//                      [--h2-login <user> <password>]
 //
 // The helper's waits run on the real clock with short pauses (2 ms, a temporary copy after 20 ms,
 // the wait dialog after ten minutes unless told otherwise). With --dialog-answer timeout the wait
@@ -18,7 +19,8 @@
 //   unlock                     "unlocked"
 //   cleanup                    "cleaned"
 //   writer-waiting             "yes" or "no"
-//   h2-open [<settings>]       opens the database in the active folder through JDBC: "open"
+//   h2-open [<settings>]       opens the database in the active folder through JDBC (as the
+//                              user --h2-login names): "open"
 //   h2-exec <sql>              "done"
 //   h2-count <table>           "count <n>"
 //   h2-close                   "closed"
@@ -71,6 +73,8 @@ class Helper {
   Helper(const QString& folder, const QString& database) { lock_.SetDatabase(folder, database); }
 
   TH2LockObject& lock() { return lock_; }
+  QString h2User;
+  QString h2Password;
 
   void run(const QString& command, const QString& argument) {
     if (command == QLatin1String("read") || command == QLatin1String("read-only")) {
@@ -93,6 +97,8 @@ class Helper {
       connection_ = std::make_unique<TJDBCConnection>();
       connection_->SetUrl(QStringLiteral("jdbc:h2:") + lock_.GetActiveFolder() + QLatin1Char('/') + lock_.DatabaseName() +
                           argument);
+      connection_->SetUser(h2User);
+      connection_->SetPassword(h2Password);
       connection_->Connect(true);
       say(QStringLiteral("open"));
     } else if (command == QLatin1String("h2-exec")) {
@@ -152,6 +158,12 @@ int main(int argc, char** argv) {
     const QString value = i + 1 < args.size() ? args[i + 1] : QString();
     if (option == QLatin1String("--allow-temp-copy")) {
       helper.lock().SetAllowTempCopy(true);
+      continue;
+    }
+    if (option == QLatin1String("--h2-login") && i + 2 < args.size()) {
+      helper.h2User = args[i + 1];
+      helper.h2Password = args[i + 2];
+      i += 2;
       continue;
     }
     ++i;

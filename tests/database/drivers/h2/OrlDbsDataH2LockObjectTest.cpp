@@ -264,6 +264,32 @@ TEST_F(TH2LockObjectTest, AWaitWhoseDialogTimesOutEndsTheProgramWithANonZeroCode
   EXPECT_EQ(waiting->finish(), kFileWaitAbandonedExitCode);
 }
 
+// A writer sees that others wait for the database, readers and writers alike, until they are in;
+// the mark of a killed one does not count and goes.
+TEST_F(TH2LockObjectTest, AWriterSeesWhoWaitsUntilItIsIn) {
+  auto holder = lockOf(QStringLiteral("QXData"));
+  holder->AcquireWrite(false);
+  EXPECT_FALSE(holder->IsOtherWaiting());
+  auto reader = helper(QStringLiteral("QXData"), QStringLiteral("anna"));
+  auto writer = helper(QStringLiteral("QXData"), QStringLiteral("bert"));
+  reader->send(QStringLiteral("read"));
+  ASSERT_EQ(reader->readLine(), QStringLiteral("waiting"));
+  EXPECT_TRUE(holder->IsOtherWaiting());
+  reader->kill();
+  EXPECT_FALSE(holder->IsOtherWaiting());
+  writer->send(QStringLiteral("write"));
+  ASSERT_EQ(writer->readLine(), QStringLiteral("waiting"));
+  EXPECT_TRUE(holder->IsOtherWaiting());
+  // The waits are no holders: the wait message names nobody.
+  EXPECT_TRUE(holder->GetLockHolders(true).isEmpty());
+  EXPECT_TRUE(holder->GetLockHolders(false).isEmpty());
+  holder->Unlock(false);
+  EXPECT_EQ(writer->readLine(), QStringLiteral("writing ."));
+  EXPECT_FALSE(holder->IsOtherWaiting());
+  EXPECT_TRUE(filesIn(folder).filter(QStringLiteral(".wait.")).isEmpty());
+  EXPECT_EQ(ask(*writer, QStringLiteral("unlock")), QStringLiteral("unlocked"));
+}
+
 TEST_F(TH2LockObjectTest, MarkersAndAnnouncementsOfAKilledProcessNeverBlock) {
   auto reader = helper(QStringLiteral("QXData"), QStringLiteral("anna"));
   auto writer = helper(QStringLiteral("QXData"), QStringLiteral("bert"));
@@ -274,7 +300,8 @@ TEST_F(TH2LockObjectTest, MarkersAndAnnouncementsOfAKilledProcessNeverBlock) {
   reader->kill();
   writer->kill();
   ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/QXData.waitforwrite.h2lck")));
-  ASSERT_EQ(filesIn(folder).filter(QStringLiteral("h2lck")).size(), 4);
+  // The lock file, both markers, the announcement and the mark of the writer's wait.
+  ASSERT_EQ(filesIn(folder).filter(QStringLiteral("h2lck")).size(), 5);
 
   auto lock = lockOf(QStringLiteral("QXData"));
   EXPECT_TRUE(lock->GetLockHolders(true).isEmpty());

@@ -589,6 +589,59 @@ TEST_F(H2TablesTest, ARestartedTransactionCommitsAndKeepsTheDatabaseOpen) {
   EXPECT_EQ(count("ART"), 4);
 }
 
+// Rows committed on the way are in the database's files at once: a copy of the files taken then,
+// as a program killed then leaves them, holds them, and nothing of the rows after.
+TEST_F(H2TablesTest, RowsCommittedOnTheWayAreInTheFilesAtOnce) {
+  connectAndCreate();
+  driver_.SetMaxTransactionRows(1);
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  const QString copy = root() + QStringLiteral("/killed");
+  ASSERT_TRUE(QDir().mkpath(copy));
+  ASSERT_TRUE(QFile::copy(driver_.DataFolder() + QStringLiteral("/QXData.mv.db"), copy + QStringLiteral("/QXData.mv.db")));
+  driver_.Rollback();
+  TJDBCConnection left;
+  left.SetUrl(QStringLiteral("jdbc:h2:") + copy + QStringLiteral("/QXData"));
+  left.SetUser(QStringLiteral("vq"));
+  left.SetPassword(BuildH2Password(QString()));
+  left.Connect(true);
+  EXPECT_EQ(left.PrepareStatement(QStringLiteral("select group_concat(ARTNR) from ART"))->ExecuteQuery()->GetString(0),
+            QStringLiteral("A-1"));
+}
+
+// Another program that waits for the catalogue while a long transaction writes gets it at the
+// next commit on the way and writes; the transaction goes on after it, its rows before the commit
+// kept, those after it still its own.
+TEST_F(H2TablesTest, AProgramWaitingForTheDatabaseWritesAtTheNextCommitOnTheWay) {
+  connectAndCreate();
+  driver_.SetMaxTransactionRows(2);
+  driver_.BeginTransaction();
+  insertArt(QStringLiteral("A-1"));
+  insertArt(QStringLiteral("A-2"));
+  HelperProcess writer(QStringLiteral(ORL_H2_LOCK_HELPER),
+                       {driver_.DataFolder(), QStringLiteral("QXData"), QStringLiteral("--user"), QStringLiteral("carl"),
+                        QStringLiteral("--h2-login"), QStringLiteral("vq"), BuildH2Password(QString())});
+  writer.send(QStringLiteral("write"));
+  ASSERT_EQ(writer.readLine(), QStringLiteral("waiting"));
+  // Once in, it adds a row of its own and gives the database back.
+  for (const char* command : {"h2-open", "h2-exec insert into ART (ARTNR, MENGE) values ('B-1', 2)",
+                              "h2-close", "unlock"})
+    writer.send(QString::fromLatin1(command));
+  const int opens = driver_.OpenCount();
+  insertArt(QStringLiteral("A-3"));
+  for (const char* line : {"writing .", "open", "done", "closed", "unlocked"})
+    EXPECT_EQ(writer.readLine(), QString::fromLatin1(line));
+  EXPECT_EQ(driver_.OpenCount(), opens + 1);
+  EXPECT_TRUE(driver_.DataOpenForWrite());
+  EXPECT_EQ(QDir(driver_.DataFolder()).entryList({QStringLiteral("*.wait.h2lck")}), QStringList());
+  EXPECT_EQ(count("ART"), 4);
+  driver_.Rollback();
+  EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0)),
+            QStringList({QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("B-1")}));
+  EXPECT_EQ(writer.finish(), 0);
+}
+
 class H2PollTest : public H2TablesTest {
  protected:
   void poll(qint64 ms) {
