@@ -58,14 +58,14 @@ class TRecordFileReader {
 
   // The threads that read files at once when the caller leaves the choice to the reader.
   static int DefaultThreads();
-  int Threads() const { return int(lanes_.size()); }
 
   // The next part in file order; raises the error that stopped the reading of a file once the
   // parts before it are taken, and again on every later call.
   TParsedFilePart Next();
 
-  // Rows written that this reader made: they are freed on a reading thread, where freeing them
-  // costs the taker nothing.
+  // Rows written that this reader made, from the file of the part taken last: they are freed on
+  // the thread that read that file, where freeing them costs the taker nothing and the allocator
+  // gets its memory back on the thread that took it.
   void Discard(std::unique_ptr<TOrlRecords> rows);
 
  private:
