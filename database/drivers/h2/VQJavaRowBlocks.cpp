@@ -284,18 +284,23 @@ void TRowBlockWriter::Clear() {
   rows_ = 0;
 }
 
+void TRowBlockWriter::settleBefore() {
+  SettleReadAheads();
+  try {
+    FinishBlockWrites();
+  } catch (...) {
+    // This block does not run.
+    Clear();
+    throw;
+  }
+}
+
 int TRowBlockWriter::Execute(jobject statement, int columns) { return Execute(statement, nullptr, 0, columns); }
 
 int TRowBlockWriter::Execute(jobject statement, jobject groupStatement, int groupRows, int columns) {
   if (rows_ == 0) return 0;
   if (!RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
-  SettleReadAheads();
-  try {
-    FinishBlockWrites();
-  } catch (...) {
-    Clear();
-    throw;
-  }
+  settleBefore();
   const RowBlocksClass& c = rowBlocks();
   JNIEnv* env = GetJavaEnv();
   const jobject buffer = env->NewDirectByteBuffer(bytes_.data(), jlong(bytes_.size()));
@@ -318,13 +323,7 @@ void TRowBlockWriter::ExecuteBehind(jobject statement, jobject groupStatement, i
     Execute(statement, groupStatement, groupRows, columns);
     return;
   }
-  SettleReadAheads();
-  try {
-    FinishBlockWrites();
-  } catch (...) {
-    Clear();
-    throw;
-  }
+  settleBefore();
   RowBlocksClass& c = rowBlocks();
   WritesBehind& w = writes();
   JNIEnv* env = GetJavaEnv();

@@ -138,6 +138,9 @@ class TRowBlockWriter {
  private:
   void put(quint8 tag) { bytes_.push_back(char(tag)); }
   void putRaw(const void* data, size_t size);
+  // Waits for every other use of the VM and collects the writes behind; their failure empties
+  // this block.
+  void settleBefore();
 
   std::vector<char> bytes_;
   int rows_ = 0;

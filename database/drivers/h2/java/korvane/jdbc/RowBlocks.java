@@ -201,6 +201,7 @@ public final class RowBlocks {
     // each one costs about as much as the block itself on a busy machine.
     private static final long THREAD_SPIN_NANOS = 300_000;
     private static final long PROGRAM_SPIN_NANOS = 2_000_000;
+    private static final long YIELD_AFTER_NANOS = 20_000;
 
     private final ArrayDeque<Step> steps = new ArrayDeque<>();
     // The steps queued and not begun, and whether a thread runs a step; read without the lock
@@ -256,15 +257,17 @@ public final class RowBlocks {
     // Waits busily for a step to take: true when there is one, false once nothing has been queued
     // or run for THREAD_SPIN_NANOS (a step the program runs itself keeps the wait going).
     private boolean spinForWork() {
-      long idleSince = System.nanoTime();
+      final long start = System.nanoTime();
+      long idleSince = start;
       for (;;) {
+        final long now = System.nanoTime();
         if (busy) {
-          idleSince = System.nanoTime();
+          idleSince = now;
         } else {
           if (queued > 0) return true;
-          if (System.nanoTime() - idleSince > THREAD_SPIN_NANOS) return false;
+          if (now - idleSince > THREAD_SPIN_NANOS) return false;
         }
-        Thread.onSpinWait();
+        pause(now - start);
       }
     }
 
@@ -274,9 +277,19 @@ public final class RowBlocks {
     private void spinForProgram(long nanos) {
       final long start = System.nanoTime();
       while (busy || (queued > 0 && draining.get())) {
-        if (System.nanoTime() - start > nanos) return;
-        Thread.onSpinWait();
+        final long waited = System.nanoTime() - start;
+        if (waited > nanos) return;
+        pause(waited);
       }
+    }
+
+    // A short wait keeps its processor; a longer one lets other threads run on it between looks,
+    // so that on a busy machine it does not keep the thread it waits for from a processor.
+    private static void pause(long waited) {
+      if (waited < YIELD_AFTER_NANOS)
+        Thread.onSpinWait();
+      else
+        Thread.yield();
     }
 
     private void run(Step step) {
