@@ -41,9 +41,13 @@ void TOrlRecord::SetValue(const QString& name, const QString& value, std::int32_
     field->SetValue(value);
     return;
   }
+  AppendField(name, value, kind);
+}
+
+void TOrlRecord::AppendField(const QString& name, QString value, std::int32_t kind) {
   auto field = std::make_unique<TOrlField>();
   field->SetName(name);
-  field->SetValue(value);
+  field->SetValue(std::move(value));
   field->SetKind(kind);
   fields_.Add(std::move(field));
 }

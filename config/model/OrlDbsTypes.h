@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A field name as the records keep it: the letters a..z become A..Z, nothing else changes (so
@@ -34,6 +35,7 @@ class TOrlField {
   void SetKind(std::int32_t kind) { kind_ = kind; }
   const QString& Value() const { return value_; }
   void SetValue(const QString& value) { value_ = value; }
+  void SetValue(QString&& value) { value_ = std::move(value); }
 
   // True when the value starts with 1, J, T, W, X or Y in either case.
   bool GetAsBoolean() const;
@@ -68,6 +70,11 @@ class TOrlRecord {
 
   // Sets the value of the field of that name (its kind and position stay), or appends a field.
   void SetValue(const QString& name, const QString& value, std::int32_t kind = -1);
+  // Appends a field without looking for one of that name first: for rows built field by field
+  // from distinct names, which SetValue would append just the same.
+  void AppendField(const QString& name, QString value, std::int32_t kind = -1);
+  // Room for that many fields.
+  void ReserveFields(int count) { fields_.Reserve(count); }
   // Copies of the source's fields, in order; Modified becomes the source's IsModified.
   void Assign(const TOrlRecord& source);
   // Frees all fields; Modified false.

@@ -29,6 +29,9 @@ class OwnedList {
     return Count() - 1;
   }
 
+  // Room for count items, so that adding up to that many moves none.
+  void Reserve(qsizetype count) { items_.reserve(size_t(count)); }
+
   // Inserts at a position from 0 to Count.
   void Insert(qsizetype index, std::unique_ptr<T> item) {
     if (index < 0 || index > Count()) RaiseListIndexError(index);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 
 #include <pugixml.hpp>
@@ -174,11 +175,12 @@ TXmlTableFileReader::TXmlTableFileReader(const QString& fileName) : document_(st
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw VQException(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
-  const QByteArray bytes = file.readAll();
-  // References are resolved once, here; whitespace in values is kept as it stands.
+  bytes_ = file.readAll();
+  // References are resolved once, here, in the bytes themselves; whitespace in values is kept as
+  // it stands.
   const pugi::xml_parse_result result =
-      document_->load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_minimal | pugi::parse_escapes,
-                             pugi::encoding_utf8);
+      document_->load_buffer_inplace(bytes_.data(), size_t(bytes_.size()), pugi::parse_minimal | pugi::parse_escapes,
+                                     pugi::encoding_utf8);
   if (!result)
     throw VQException(QStringLiteral("Die Datei \"%1\" ist keine gültige XML-Datei: %2")
                           .arg(fileName, QString::fromUtf8(result.description())));
@@ -206,6 +208,41 @@ void TXmlTableFileReader::ForEachAttribute(const char* elementName, const TAllAt
   const pugi::xml_node root = document_->document_element();
   for (pugi::xml_node node = root.child(elementName); node; node = node.next_sibling(elementName))
     for (const pugi::xml_attribute attribute : node.attributes()) visit(attribute.name(), attribute.value());
+}
+
+void TXmlTableFileReader::ForEachValues(const char* elementName, const std::vector<const char*>& names,
+                                        const TValuesVisitor& visit) const {
+  const size_t count = names.size();
+  // A name given again takes the value of its first place.
+  std::vector<size_t> first(count);
+  bool repeated = false;
+  for (size_t i = 0; i < count; ++i) {
+    for (first[i] = 0; std::strcmp(names[first[i]], names[i]) != 0;) ++first[i];
+    repeated = repeated || first[i] != i;
+  }
+  std::vector<const char*> values(count);
+  const pugi::xml_node root = document_->document_element();
+  for (pugi::xml_node node = root.child(elementName); node; node = node.next_sibling(elementName)) {
+    std::fill(values.begin(), values.end(), nullptr);
+    // The export writes the attributes in the order of the fields: each is tried against the name
+    // after the one before first, and looked for among all only where that fails.
+    size_t next = 0;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+      const char* name = attribute.name();
+      size_t i = next;
+      if (i >= count || std::strcmp(names[i], name) != 0) {
+        for (i = 0; i < count && std::strcmp(names[i], name) != 0;) ++i;
+        if (i == count) continue;
+      }
+      i = first[i];
+      // As a look-up by name: the first of repeated attributes counts.
+      if (values[i] == nullptr) values[i] = attribute.value();
+      next = i + 1;
+    }
+    if (repeated)
+      for (size_t i = 0; i < count; ++i) values[i] = values[first[i]];
+    if (!visit(values.data())) return;
+  }
 }
 
 int TXmlTableFileReader::Count(const char* elementName) const {

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pugi {
 class xml_document;
@@ -124,9 +125,17 @@ class TXmlTableFileReader {
   // names they do not know beforehand.
   using TAllAttributesVisitor = std::function<void(const char* name, const char* utf8Value)>;
   void ForEachAttribute(const char* elementName, const TAllAttributesVisitor& visit) const;
+  // For many elements with the same attributes: the visitor gets the UTF-8 values of the named
+  // attributes in the order of the names, nullptr for a missing one; stops when it returns false.
+  // The values live as long as the reader.
+  using TValuesVisitor = std::function<bool(const char* const* values)>;
+  void ForEachValues(const char* elementName, const std::vector<const char*>& names,
+                     const TValuesVisitor& visit) const;
   int Count(const char* elementName) const;
 
  private:
+  // The file's bytes, which the document's values point into.
+  QByteArray bytes_;
   std::unique_ptr<pugi::xml_document> document_;
 };
 

@@ -6,6 +6,7 @@
 #include "database/core/OrlDbsData.h"
 #include "database/exchange/OrlDbsBlobFiles.h"
 #include "database/exchange/OrlDbsBlockReader.h"
+#include "database/exchange/OrlDbsRecordFileReader.h"
 #include "foundation/base/_4string.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
@@ -15,13 +16,9 @@
 #include <QFile>
 #include <QSet>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,13 +51,6 @@ class TThrottledProgress {
  private:
   const TXmlProgressEvent& progress_;
   QElapsedTimer timer_;
-};
-
-// A field of the table as the import fills it.
-struct TImportField {
-  QString name;
-  QByteArray attribute;
-  bool integer = false;
 };
 
 // Restores the table-change notification however the import ends.
@@ -348,161 +338,6 @@ namespace {
 
 // The rows a copy writes between two commits of its work so far.
 constexpr qint64 kRowsPerCommit = 50;
-// The records the reading thread hands over at once, and how many such hand-overs may wait.
-constexpr size_t kRowsPerHandOver = 250;
-constexpr size_t kHandOversAhead = 8;
-
-// One record of a data file as a row: null where the table is not described (the record only
-// counts), and the BLOB files it names, one per BLOB field (empty where it names none).
-struct TParsedRecord {
-  std::unique_ptr<TOrlRecord> row;
-  QStringList blobPaths;
-};
-
-// What the reading thread hands over: the start of a data file with the BLOB files its records
-// name in their order, records of it, its end; Done once every file is through.
-struct TParsedFilePart {
-  enum class TKind { FileStart, Records, FileEnd, Done };
-  TKind kind = TKind::Records;
-  QStringList blobPaths;
-  std::vector<TParsedRecord> records;
-};
-
-// Reads the data files in their order on a thread of its own and turns their records into rows:
-// the field values ("0" for a missing integer, empty text for any other) and the BLOB files they
-// name, resolved inside the folder. It keeps at most a few hand-overs ahead of the taker, so that
-// memory stays small whatever the table's size, and touches neither the database nor any callback.
-// An error of a file (unreadable, no XML, a path outside the folder) reaches the taker once the
-// files before it are taken. Destroying the reader stops and joins its thread, also while that
-// waits for room.
-class TRecordFileReader {
- public:
-  TRecordFileReader(QStringList files, QString root, const std::vector<TImportField>& fields,
-                    const std::vector<QByteArray>& blobAttributes, bool described)
-      : files_(std::move(files)),
-        root_(std::move(root)),
-        fields_(fields),
-        blobAttributes_(blobAttributes),
-        described_(described) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~TRecordFileReader() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    room_.notify_all();
-    thread_.join();
-  }
-  TRecordFileReader(const TRecordFileReader&) = delete;
-  TRecordFileReader& operator=(const TRecordFileReader&) = delete;
-
-  // The next part in file order; raises the error that stopped the reading once the parts before
-  // it are taken.
-  TParsedFilePart Next() {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return !parts_.empty() || finished_; });
-    if (parts_.empty()) {
-      if (failure_) std::rethrow_exception(failure_);
-      return TParsedFilePart{TParsedFilePart::TKind::Done, {}, {}};
-    }
-    TParsedFilePart part = std::move(parts_.front());
-    parts_.pop_front();
-    lock.unlock();
-    room_.notify_one();
-    return part;
-  }
-
-  // Rows written that this reader made: they are freed on its thread, where freeing them is cheap.
-  void Discard(std::unique_ptr<TOrlRecords> rows) {
-    const std::lock_guard lock(mutex_);
-    spent_.push_back(std::move(rows));
-  }
-
- private:
-  void Run() {
-    std::exception_ptr failure;
-    try {
-      for (const QString& file : files_)
-        if (!ReadFile(file)) break;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      failure_ = failure;
-      finished_ = true;
-    }
-    ready_.notify_one();
-  }
-
-  // Waits for room; false once the taker has gone.
-  bool Hand(TParsedFilePart part) {
-    std::vector<std::unique_ptr<TOrlRecords>> spent;
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return stop_ || parts_.size() < kHandOversAhead; });
-    if (stop_) return false;
-    parts_.push_back(std::move(part));
-    spent.swap(spent_);
-    lock.unlock();
-    ready_.notify_one();
-    return true;
-  }
-
-  bool ReadFile(const QString& file) {
-    const TXmlTableFileReader reader(file);
-    TParsedFilePart start{TParsedFilePart::TKind::FileStart, {}, {}};
-    QString value;
-    if (!blobAttributes_.empty())
-      reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
-        for (const QByteArray& name : blobAttributes_)
-          if (attribute(name.constData(), value) && !value.isEmpty())
-            start.blobPaths << ResolveExchangePath(root_, value);
-        return true;
-      });
-    const QStringList blobPaths = start.blobPaths;
-    if (!Hand(std::move(start))) return false;
-    const QString zero = QStringLiteral("0");
-    qsizetype nextBlob = 0;
-    TParsedFilePart part;
-    bool going = true;
-    reader.ForEach(kRecord, [&](const TXmlTableFileReader::TAttributeLookup& attribute) {
-      TParsedRecord& parsed = part.records.emplace_back();
-      if (described_) {
-        parsed.row = std::make_unique<TOrlRecord>();
-        for (const TImportField& field : fields_) {
-          if (!attribute(field.attribute.constData(), value)) value = field.integer ? zero : QString();
-          parsed.row->SetValue(field.name, value);
-        }
-        if (!blobAttributes_.empty()) {
-          parsed.blobPaths.resize(qsizetype(blobAttributes_.size()));
-          for (size_t f = 0; f < blobAttributes_.size(); ++f)
-            if (attribute(blobAttributes_[f].constData(), value) && !value.isEmpty())
-              parsed.blobPaths[qsizetype(f)] = blobPaths.at(nextBlob++);
-        }
-      }
-      if (part.records.size() >= kRowsPerHandOver) going = Hand(std::exchange(part, TParsedFilePart{}));
-      return going;
-    });
-    if (!going || (!part.records.empty() && !Hand(std::move(part)))) return false;
-    return Hand(TParsedFilePart{TParsedFilePart::TKind::FileEnd, {}, {}});
-  }
-
-  const QStringList files_;
-  const QString root_;
-  const std::vector<TImportField> fields_;
-  const std::vector<QByteArray> blobAttributes_;
-  const bool described_;
-  std::mutex mutex_;
-  std::condition_variable ready_;  // a part or the end is there
-  std::condition_variable room_;   // a part was taken, or the taker has gone
-  std::deque<TParsedFilePart> parts_;
-  bool stop_ = false;
-  bool finished_ = false;
-  std::exception_ptr failure_;
-  std::vector<std::unique_ptr<TOrlRecords>> spent_;
-  std::thread thread_;
-};
 
 // stagingPrefix empty: the table is filled as the copy "TMP_" + table, which replaces it at the
 // end. Otherwise the rows go into stagingPrefix + table, which the caller puts in place or drops.
@@ -614,9 +449,9 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   const QString prefix = !asCopy ? QString() : staged ? stagingPrefix : QString::fromUtf16(kCopyPrefix);
   bool replacing = false;
   bool indexesAfterRows = false;
-  // The data files are read and their records made rows on a thread of its own while this one
+  // The data files are read and their records made rows on threads of their own while this one
   // inserts the rows before.
-  TRecordFileReader files(dataFiles, root, fields, blobAttributes, described != nullptr);
+  TRecordFileReader files(dataFiles, root, std::move(fields), std::move(blobAttributes), described != nullptr);
   const TWholeTransaction whole(*database.GetDriver());
   // Each batch of the copy is inserted while the next one is made ready.
   const TWritesBehind behind(*database.GetDriver(), asCopy);
