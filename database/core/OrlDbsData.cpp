@@ -76,6 +76,12 @@ bool TOrlDbsDataBase::InTransaction() { return false; }
 
 void TOrlDbsDataBase::CommitWorkSoFar() {}
 
+void TOrlDbsDataBase::SetWritesBehind(bool) {}
+
+bool TOrlDbsDataBase::WritesBehindPending() { return false; }
+
+void TOrlDbsDataBase::FinishWritesBehind() {}
+
 bool TOrlDbsDataBase::CanCreateTables() { return true; }
 
 bool TOrlDbsDataBase::IsUnicodeTable(const QString&) { return true; }

@@ -515,6 +515,9 @@ void TOrlDbsNat::InsertRecordsAs(const QString& table, TOrlRecords& records, QSt
     }
     try {
       insert(records);
+    } catch (const EOrlDbsWriteBehindFailed&) {
+      // A batch before these rows failed: these rows are not the ones to name.
+      throw;
     } catch (...) {
       QStringList texts;
       for (int i = 0; i < records.Count(); ++i) texts << records.GetRecord(i)->ToText();

@@ -85,6 +85,24 @@ class TWholeTransaction {
   qint32 before_;
 };
 
+// Lets the driver write the batches of a copy behind while it lives (the import's cache keeps each
+// batch until it is confirmed); a write still pending at its end is waited for and forgotten.
+class TWritesBehind {
+ public:
+  TWritesBehind(TOrlDbsDataBase& driver, bool on) : driver_(driver), on_(on) {
+    if (on_) driver_.SetWritesBehind(true);
+  }
+  ~TWritesBehind() {
+    if (on_) driver_.SetWritesBehind(false);
+  }
+  TWritesBehind(const TWritesBehind&) = delete;
+  TWritesBehind& operator=(const TWritesBehind&) = delete;
+
+ private:
+  TOrlDbsDataBase& driver_;
+  bool on_;
+};
+
 void ReportMessages(const TXmlMessageEvent& onMessage, const QStringList& messages) {
   if (!onMessage) return;
   for (const QString& message : messages) onMessage(message, 1);
@@ -148,7 +166,7 @@ void TInsertCache::AddWithBlobs(std::unique_ptr<TOrlRecord> row, std::vector<QBy
 
 bool TInsertCache::BlobsWithRows() { return !BlobFields.isEmpty() && database_.GetDriver()->InsertsBlobsWithRows(); }
 
-void TInsertCache::InsertRows() {
+void TInsertCache::InsertRows(bool report) {
   Messages.clear();
   try {
     if (BlobsWithRows())
@@ -156,10 +174,10 @@ void TInsertCache::InsertRows() {
     else
       database_.InsertRecords(Prefix + TableName, Records(), &Messages, Prefix);
   } catch (...) {
-    ReportMessages(OnMessage, Messages);
+    if (report) ReportMessages(OnMessage, Messages);
     throw;
   }
-  ReportMessages(OnMessage, Messages);
+  if (report) ReportMessages(OnMessage, Messages);
 }
 
 void TInsertCache::WriteBlobsByKey() {
@@ -207,40 +225,98 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
   } catch (const std::exception&) {
     // As in the base: never raise from the destructor.
   }
+  ReleaseInFlight();
+}
+
+void TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs) {
+  // Rows the batch wrote before it failed are there; the rest go in one by one. Where the BLOBs
+  // went with the rows, each key's first row of the batch writes them by key: its row may be one
+  // the batch did not write.
+  const bool withRows = BlobsWithRows();
+  QSet<QStringList> keysSeen;
+  for (int i = 0; i < rows.Count(); ++i) {
+    TOrlRecord& row = *rows.GetRecord(i);
+    if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
+      Messages.clear();
+      database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
+      ReportMessages(OnMessage, Messages);
+    }
+    if (!withRows) continue;
+    QStringList key;
+    row.GetValues(KeyFields, key);
+    if (keysSeen.contains(key)) continue;
+    keysSeen.insert(key);
+    for (qsizetype f = 0; f < BlobFields.size(); ++f) {
+      const QByteArray& content = blobs.at(size_t(i * BlobFields.size() + f));
+      if (!content.isEmpty()) database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), {{key, content}}, Prefix);
+    }
+  }
+}
+
+void TInsertCacheXMLImport::ReleaseInFlight() {
+  if (!inFlight_) return;
+  if (TakeWrittenRows)
+    TakeWrittenRows(std::move(inFlight_));
+  else
+    inFlight_.reset();
+  inFlightBlobs_.clear();
+}
+
+void TInsertCacheXMLImport::ConfirmInFlight() {
+  if (!inFlight_) return;
+  try {
+    database_.GetDriver()->FinishWritesBehind();
+  } catch (const EOrlDbsWriteBehindFailed& e) {
+    if (e.CommitFailed()) throw;
+    // Nothing of the batch is in: its rows go in one by one, as for a batch that fails at once.
+    InsertOneByOne(*inFlight_, inFlightBlobs_);
+  }
+  ReleaseInFlight();
 }
 
 void TInsertCacheXMLImport::Flush() {
   if (Records().Count() == 0) return;
+  bool failed = false;
   try {
     InsertRows();
-  } catch (const std::exception&) {
-    // Rows the batch wrote before it failed are there; the rest go in one by one. Where the
-    // BLOBs went with the rows, each key's first row of the batch writes them by key: its row may
-    // be one the batch did not write.
-    const bool withRows = BlobsWithRows();
-    QSet<QStringList> keysSeen;
-    for (int i = 0; i < Records().Count(); ++i) {
-      TOrlRecord& row = *Records().GetRecord(i);
-      if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
-        Messages.clear();
-        database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
-        ReportMessages(OnMessage, Messages);
-      }
-      if (!withRows) continue;
-      QStringList key;
-      row.GetValues(KeyFields, key);
-      if (keysSeen.contains(key)) continue;
-      keysSeen.insert(key);
-      for (qsizetype f = 0; f < BlobFields.size(); ++f) {
-        const QByteArray& content = Blobs.at(size_t(i * BlobFields.size() + f));
-        if (!content.isEmpty()) database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), {{key, content}}, Prefix);
-      }
+  } catch (const EOrlDbsWriteBehindFailed& e) {
+    if (e.CommitFailed() || !inFlight_) throw;
+    // The batch in flight failed and nothing of this one was written; this one's warnings are
+    // out already.
+    InsertOneByOne(*inFlight_, inFlightBlobs_);
+    ReleaseInFlight();
+    try {
+      InsertRows(false);
+    } catch (const std::exception&) {
+      failed = true;
     }
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  if (failed) {
+    // A batch in flight before this one comes first, so that a key keeps its first row.
+    ConfirmInFlight();
+    InsertOneByOne(Records(), Blobs);
+  } else if (database_.GetDriver()->WritesBehindPending()) {
+    // The driver took the batch after it had written the one in flight: this one is in flight now.
+    ReleaseInFlight();
+    RowsWritten += Records().Count();
+    inFlight_ = std::exchange(rows_, std::make_unique<TOrlRecords>());
+    inFlightBlobs_ = std::exchange(Blobs, {});
+    blobBytes_ = 0;
+    return;
+  } else {
+    ReleaseInFlight();
   }
   // A failure of these passes on: the rows are in, their BLOBs are not.
   WriteBlobsByKey();
   RowsWritten += Records().Count();
   ClearRows();
+}
+
+void TInsertCacheXMLImport::Finish() {
+  Flush();
+  ConfirmInFlight();
 }
 
 // ---- Import -------------------------------------------------------------------------------------
@@ -377,6 +453,8 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   // inserts the rows before.
   TRecordFileReader files(dataFiles, root, std::move(fields), std::move(blobAttributes), described != nullptr);
   const TWholeTransaction whole(*database.GetDriver());
+  // Each batch of the copy is inserted while the next one is made ready.
+  const TWritesBehind behind(*database.GetDriver(), asCopy);
   database.BeginTransaction();
   try {
     const TNotifyOff notifyOff(database);
@@ -444,7 +522,7 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           }
           break;
         case TParsedFilePart::TKind::FileEnd:
-          cache->Flush();
+          cache->Finish();
           if (asCopy) database.GetDriver()->CommitWorkSoFar();
           report(true);
           cache.reset();

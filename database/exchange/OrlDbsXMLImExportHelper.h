@@ -8,7 +8,9 @@
 // left over from an import that was killed goes first), reads every record into a row, completes
 // the row and inserts the rows into the copy in batches of 50, each batch followed by the BLOB
 // values of its rows from their files in one call per BLOB field; the copy's work is made lasting
-// after each batch. The data files are read and their records turned into rows on a thread of
+// after each batch. Where the driver can, a batch of the copy and the commit after it are written
+// behind, while the next batch is made ready; a batch that fails on its way falls back as one that
+// fails at once. The data files are read and their records turned into rows on a thread of
 // their own, a few batches ahead of the inserts; everything that touches the database, the
 // callbacks and the progress stays on the calling thread. Only once every row and BLOB is in does
 // the copy replace the table. A failure or a cancel
@@ -77,8 +79,8 @@ class TInsertCache {
 
  protected:
   // The cached rows into the table, with their BLOB values where the driver carries them in the
-  // rows' statements; the driver's messages reported.
-  void InsertRows();
+  // rows' statements; the driver's messages reported (where report is set).
+  void InsertRows(bool report = true);
   // Where the driver does not carry them: the BLOB values by the rows' keys, each key's first row
   // of the cache only.
   void WriteBlobsByKey();
@@ -91,12 +93,27 @@ class TInsertCache {
 };
 
 // A batch that fails (a key that is there already) falls back to single inserts of the rows not
-// yet in the table; the batch's error is not passed on, that of a single insert is.
+// yet in the table; the batch's error is not passed on, that of a single insert is. Where the
+// driver writes behind (SetWritesBehind), a batch it took stays here, in flight, until the next
+// batch or Finish confirms it, and falls back the same way when it failed on its way.
 class TInsertCacheXMLImport : public TInsertCache {
  public:
   using TInsertCache::TInsertCache;
+  // A batch still in flight is given up: the caller rolls back.
   ~TInsertCacheXMLImport() override;
   void Flush() override;
+  // Flushes and waits until every row handed in is written (or written one by one).
+  void Finish();
+
+ private:
+  // The rows one by one, each only where its key is not in the table yet.
+  void InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs);
+  // Waits for the batch in flight; where it failed, its rows go in one by one.
+  void ConfirmInFlight();
+  void ReleaseInFlight();
+
+  std::unique_ptr<TOrlRecords> inFlight_;
+  std::vector<QByteArray> inFlightBlobs_;
 };
 
 // The import of one table from the folder. checkFirst runs the check pass before anything

@@ -662,6 +662,12 @@ void TOrlDbsDataBaseH2::EndConnectionTransaction(bool commit) {
 }
 
 void TOrlDbsDataBaseH2::EndTransaction(bool commit) {
+  // A batch written behind that failed fails the commit while the transaction is still open; a
+  // rollback first waits for such a batch and forgets it.
+  if (commit)
+    FinishWritesBehind();
+  else
+    DropBlockWrites();
   transactionLevel_ = 0;
   try {
     EndConnectionTransaction(commit);
@@ -738,7 +744,25 @@ void TOrlDbsDataBaseH2::LetWaitingProgramsIn() {
 }
 
 void TOrlDbsDataBaseH2::CommitWorkSoFar() {
-  if (transactionLevel_ > 0 && connection_) connection_->Commit();
+  if (transactionLevel_ <= 0 || !connection_) return;
+  if (writesBehind_ && CommitAfterBlockWrites(connection_->Connection())) return;
+  connection_->Commit();
+}
+
+void TOrlDbsDataBaseH2::SetWritesBehind(bool on) {
+  writesBehind_ = on;
+  if (!on) DropBlockWrites();
+}
+
+bool TOrlDbsDataBaseH2::WritesBehindPending() { return BlockWritesPending(); }
+
+void TOrlDbsDataBaseH2::FinishWritesBehind() {
+  try {
+    FinishBlockWrites();
+  } catch (EOrlDbsWriteBehindFailed& e) {
+    e.SetDriverName(TypeName());
+    throw;
+  }
 }
 
 // ---- Linked user tables and polling -----------------------------------------------------------
@@ -1273,6 +1297,10 @@ void TOrlDbsDataBaseH2::Writing(const QString& baseName, Body body, qint32 rows)
     body();
     // Writes to the user tables go through their links, which commit on their own.
     if (baseName.isEmpty() || !IsUserTable(baseName)) uncommittedWork_ = true;
+  } catch (EOrlDbsWriteBehindFailed& e) {
+    RollbackAfterError();
+    e.SetDriverName(TypeName());
+    throw;
   } catch (const EVQJNIException& e) {
     RollbackAfterError();
     // The engine's error, named after the driver that ran it.
@@ -1304,6 +1332,7 @@ void TOrlDbsDataBaseH2::AddMissingUserFields(const QString& base, TOrlRecord& re
 }
 
 void TOrlDbsDataBaseH2::InsertRecord(const QString& table, const TOrlRecord& record, const QString& prefix) {
+  FinishWritesBehind();
   const QString base = BaseName(table, prefix);
   const bool userTable = IsUserTable(base);
   LinkPrefixedUserTable(table, prefix, userTable);
@@ -1337,6 +1366,7 @@ void TOrlDbsDataBaseH2::InsertRecordsWithBlobs(const QString& table, const TOrlR
                                                const QStringList& keyNames, const QStringList& blobFields,
                                                const std::vector<QByteArray>& blobs, const QString& prefix) {
   if (records.Count() < 2 || !RowBlocksAvailable()) {
+    FinishWritesBehind();
     if (blobFields.isEmpty()) return TOrlDbsDataBaseSQL::InsertRecords(table, records, prefix);
     return TOrlDbsDataBaseSQL::InsertRecordsWithBlobs(table, records, keyNames, blobFields, blobs, prefix);
   }
@@ -1401,12 +1431,19 @@ int TOrlDbsDataBaseH2::InsertBlock(const QString& table, const QString& base, bo
   int row = first;
   try {
     if (groupRows > 1) groupQuery = PrepareQuery(table, insert.GroupSql(groupRows), created);
+    // A batch without BLOBs may run behind: its statements stay in the query cache, and any
+    // other use of them waits for it.
+    const bool behind = writesBehind_ && blobFields.isEmpty();
     const auto execute = [&](TRowBlockWriter& block) {
       if (block.Rows() == 0) return;
       const bool rest = !groupQuery || block.Rows() % groupRows != 0;
       if (rest && !query) query = PrepareQuery(table, insert.sql, created);
-      block.Execute(rest ? query->Statement->Statement() : nullptr,
-                    groupQuery ? groupQuery->Statement->Statement() : nullptr, groupRows, columns);
+      const jobject single = rest ? query->Statement->Statement() : nullptr;
+      const jobject group = groupQuery ? groupQuery->Statement->Statement() : nullptr;
+      if (behind)
+        block.ExecuteBehind(single, group, groupRows, columns);
+      else
+        block.Execute(single, group, groupRows, columns);
     };
     // Wide text that leaves empty values empty is stored as it is given: no copy per value.
     const bool asGiven = PersistStringType() == pstWideString && !BlankForEmpty;

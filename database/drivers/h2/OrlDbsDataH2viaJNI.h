@@ -103,8 +103,13 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   void BeginTransaction() override;
   void Commit() override;
   void Rollback() override;
-  // Commits the connection's work; the transaction level and the write access stay.
+  // Commits the connection's work; the transaction level and the write access stay. Behind a
+  // batch written behind, the commit is queued after it.
   void CommitWorkSoFar() override;
+  // With the row block class: the blocks of batches without BLOBs run behind (VQJavaRowBlocks.h).
+  void SetWritesBehind(bool on) override;
+  bool WritesBehindPending() override;
+  void FinishWritesBehind() override;
   bool InTransaction() override;
   void RestartTransaction() override;
   bool CanCreateTables() override;
@@ -343,6 +348,7 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   int transactionLevel_ = 0;
   // The transaction has written to the catalogue connection and not yet committed.
   bool uncommittedWork_ = false;
+  bool writesBehind_ = false;
   std::unique_ptr<TJDBCConnection> connection_;
   bool localTablesAttached_ = false;
   bool connected_ = false;

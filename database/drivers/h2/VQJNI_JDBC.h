@@ -5,8 +5,8 @@
 // Every routine runs on the thread that started the VM, checks for a Java exception after its
 // call (raised as EVQJNIException; an SQLException also carries its class name and error code)
 // and deletes the local references it made. Objects come back as local references the caller
-// owns. Index arguments are JDBC's (from 1). Each first waits for the row blocks read ahead
-// (SettleReadAheads in VQJavaRowBlocks.h).
+// owns. Index arguments are JDBC's (from 1). Each first waits for the row blocks read ahead and
+// written behind (SettleReadAheads in VQJavaRowBlocks.h).
 
 #include "database/drivers/h2/VQJniGlobal.h"
 

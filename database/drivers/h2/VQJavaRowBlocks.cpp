@@ -1,5 +1,6 @@
 #include "database/drivers/h2/VQJavaRowBlocks.h"
 
+#include "database/core/OrlDbsData.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 
 #include <algorithm>
@@ -32,7 +33,30 @@ struct RowBlocksClass {
   jmethodID await = nullptr;
   jmethodID finish = nullptr;
   jmethodID cancel = nullptr;
+  // RowBlocks.WriteBehind, the one the program writes behind with (a global reference, made on
+  // first use), and its methods; null where the class cannot write behind.
+  jclass writeBehindType = nullptr;
+  jobject writeBehind = nullptr;
+  jmethodID writeBehindNew = nullptr;
+  jmethodID writeBlock = nullptr;
+  jmethodID writeCommit = nullptr;
+  jmethodID writeAwait = nullptr;
+  jmethodID writeFinish = nullptr;
+  jmethodID writeRaise = nullptr;
+  jmethodID writeDrop = nullptr;
 };
+
+// The writes behind queued: the memory of the block among them, which the VM reads until they
+// have been waited for, and whether an outcome waits to be collected. On the VM's thread only.
+struct WritesBehind {
+  std::vector<char> block;
+  bool queued = false;
+};
+
+WritesBehind& writes() {
+  static WritesBehind instance;
+  return instance;
+}
 
 RowBlocksClass& rowBlocks() {
   static RowBlocksClass instance;
@@ -74,6 +98,39 @@ void lookUp(RowBlocksClass& c) {
     env->ExceptionClear();
     c.readAhead = c.await = c.finish = c.cancel = nullptr;
   }
+
+  const jclass behind = env->FindClass("korvane/jdbc/RowBlocks$WriteBehind");
+  if (behind) {
+    c.writeBehindNew = env->GetMethodID(behind, "<init>", "()V");
+    if (c.writeBehindNew)
+      c.writeBlock = env->GetMethodID(behind, "block",
+                                      "(Ljava/sql/PreparedStatement;Ljava/sql/PreparedStatement;ILjava/nio/ByteBuffer;III)V");
+    if (c.writeBlock) c.writeCommit = env->GetMethodID(behind, "commit", "(Ljava/sql/Connection;)V");
+    if (c.writeCommit) c.writeAwait = env->GetMethodID(behind, "await", "()V");
+    if (c.writeAwait) c.writeFinish = env->GetMethodID(behind, "finish", "()I");
+    if (c.writeFinish) c.writeRaise = env->GetMethodID(behind, "raise", "()V");
+    if (c.writeRaise) c.writeDrop = env->GetMethodID(behind, "drop", "()V");
+  }
+  if (behind && c.writeDrop) {
+    c.writeBehindType = static_cast<jclass>(env->NewGlobalRef(behind));
+  } else {
+    // The blocks serve without writing behind.
+    env->ExceptionClear();
+    c.writeBehindNew = c.writeBlock = c.writeCommit = c.writeAwait = c.writeFinish = c.writeRaise = c.writeDrop =
+        nullptr;
+  }
+  if (behind) env->DeleteLocalRef(behind);
+}
+
+// The program's RowBlocks.WriteBehind, made on first use.
+jobject writeBehind(RowBlocksClass& c) {
+  if (c.writeBehind) return c.writeBehind;
+  JNIEnv* env = GetJavaEnv();
+  const jobject local = env->NewObject(c.writeBehindType, c.writeBehindNew);
+  CheckJavaException(env);
+  c.writeBehind = env->NewGlobalRef(local);
+  env->DeleteLocalRef(local);
+  return c.writeBehind;
 }
 
 qint32 readInt(const char* at) {
@@ -113,13 +170,67 @@ int OpenReadAheads() { return int(rowblocks_detail::running.size()); }
 namespace rowblocks_detail {
 
 std::vector<TRowBlockReader*> running;
+bool writesRunning = false;
 
 void Settle() {
   // Each one settled leaves the list.
   while (!running.empty()) running.back()->Settle();
+  if (writesRunning) {
+    // Also where the wait fails, nothing runs any more that the wait could be for.
+    writesRunning = false;
+    JNIEnv* env = GetJavaEnv();
+    env->CallVoidMethod(rowBlocks().writeBehind, rowBlocks().writeAwait);
+    CheckJavaException(env);
+  }
 }
 
 }  // namespace rowblocks_detail
+
+bool WriteBehindAvailable() { return RowBlocksAvailable() && rowBlocks().writeBehindType; }
+
+bool BlockWritesPending() { return writes().queued; }
+
+void FinishBlockWrites() {
+  WritesBehind& w = writes();
+  if (!w.queued) return;
+  const RowBlocksClass& c = rowBlocks();
+  JNIEnv* env = GetJavaEnv();
+  rowblocks_detail::writesRunning = false;
+  const jint outcome = env->CallIntMethod(c.writeBehind, c.writeFinish);
+  CheckJavaException(env);
+  // Every write has run: the block's memory is free, and the outcome is collected here.
+  w.queued = false;
+  w.block.clear();
+  if (outcome == 0) return;
+  env->CallVoidMethod(c.writeBehind, c.writeRaise);
+  try {
+    CheckJavaException(env);
+  } catch (const EVQJNIException& e) {
+    throw EOrlDbsWriteBehindFailed(e.Message(), e.DriverName(), e.NativeError(), outcome != 1);
+  }
+  throw Exception(QStringLiteral("A write behind failed without an exception"));
+}
+
+void DropBlockWrites() {
+  WritesBehind& w = writes();
+  if (!w.queued) return;
+  rowblocks_detail::writesRunning = false;
+  w.queued = false;
+  JNIEnv* env = GetJavaEnv();
+  env->CallVoidMethod(rowBlocks().writeBehind, rowBlocks().writeDrop);
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  w.block.clear();
+}
+
+bool CommitAfterBlockWrites(jobject connection) {
+  if (!writes().queued) return false;
+  const RowBlocksClass& c = rowBlocks();
+  JNIEnv* env = GetJavaEnv();
+  env->CallVoidMethod(c.writeBehind, c.writeCommit, connection);
+  CheckJavaException(env);
+  rowblocks_detail::writesRunning = true;
+  return true;
+}
 
 // ---- TRowBlockWriter ------------------------------------------------------------------------------
 
@@ -173,12 +284,23 @@ void TRowBlockWriter::Clear() {
   rows_ = 0;
 }
 
+void TRowBlockWriter::settleBefore() {
+  SettleReadAheads();
+  try {
+    FinishBlockWrites();
+  } catch (...) {
+    // This block does not run.
+    Clear();
+    throw;
+  }
+}
+
 int TRowBlockWriter::Execute(jobject statement, int columns) { return Execute(statement, nullptr, 0, columns); }
 
 int TRowBlockWriter::Execute(jobject statement, jobject groupStatement, int groupRows, int columns) {
   if (rows_ == 0) return 0;
   if (!RowBlocksAvailable()) throw Exception(QStringLiteral("The row block class is not available"));
-  SettleReadAheads();
+  settleBefore();
   const RowBlocksClass& c = rowBlocks();
   JNIEnv* env = GetJavaEnv();
   const jobject buffer = env->NewDirectByteBuffer(bytes_.data(), jlong(bytes_.size()));
@@ -193,6 +315,39 @@ int TRowBlockWriter::Execute(jobject statement, jobject groupStatement, int grou
   Clear();
   CheckJavaException(env);
   return changed;
+}
+
+void TRowBlockWriter::ExecuteBehind(jobject statement, jobject groupStatement, int groupRows, int columns) {
+  if (rows_ == 0) return;
+  if (!WriteBehindAvailable()) {
+    Execute(statement, groupStatement, groupRows, columns);
+    return;
+  }
+  settleBefore();
+  RowBlocksClass& c = rowBlocks();
+  WritesBehind& w = writes();
+  JNIEnv* env = GetJavaEnv();
+  const jobject behind = writeBehind(c);
+  // The block's memory goes to the write; the writer goes on with the memory of the one before.
+  std::swap(bytes_, w.block);
+  const jint rows = jint(rows_);
+  Clear();
+  const jobject buffer = env->NewDirectByteBuffer(w.block.data(), jlong(w.block.size()));
+  if (!buffer) {
+    w.block.clear();
+    CheckJavaException(env);
+    throw Exception(QStringLiteral("No direct buffer for a row block"));
+  }
+  env->CallVoidMethod(behind, c.writeBlock, statement, groupStatement, jint(groupRows), buffer, jint(w.block.size()),
+                      rows, jint(columns));
+  env->DeleteLocalRef(buffer);
+  if (env->ExceptionCheck()) {
+    // Not queued: nothing runs over the block.
+    w.block.clear();
+    CheckJavaException(env);
+  }
+  w.queued = true;
+  rowblocks_detail::writesRunning = true;
 }
 
 // ---- TRowBlockReader ------------------------------------------------------------------------------
@@ -272,6 +427,8 @@ int TRowBlockReader::Fetch(jobject resultSet, std::span<const jint> kinds, int m
   columns_ = int(kinds.size());
   maxRows_ = maxRows;
   if (pending_) {
+    // A read deferred to this thread runs here: no write behind may run meanwhile.
+    if (rowblocks_detail::writesRunning) rowblocks_detail::Settle();
     const jint rows = env->CallIntMethod(pending_, c.finish);
     const bool failed = env->ExceptionCheck();
     dropPending();

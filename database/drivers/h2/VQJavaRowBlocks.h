@@ -21,6 +21,14 @@
 // VQJNI_JDBC.h, the blocks of other results, a batch) first waits for the reads ahead to end
 // (SettleReadAheads). A failed read ahead raises its exception when its block is fetched, on the
 // fetching thread.
+//
+// A writer can write behind (ExecuteBehind): its block runs on that Java thread while the program
+// fills the next one, and a commit may be queued after it (CommitAfterBlockWrites). Such writes
+// are one more piece of pending work: every other use of the VM waits for them first (the same
+// SettleReadAheads), their memory stays alive until they have run, and their outcome stays until
+// it is collected: by the next block that runs, or by FinishBlockWrites, which raises a failed
+// block or commit as EOrlDbsWriteBehindFailed (so that the caller can tell it from a failure of
+// the block it hands in now). A commit after a failed block does not run.
 
 #include <jni.h>
 
@@ -59,11 +67,27 @@ bool RowBlocksEnabled();
 // needed, for comparisons).
 bool ReadAheadAvailable();
 void SetReadAheadEnabled(bool enabled);
-// Waits until no read ahead runs any more; their blocks and exceptions stay for their fetches.
-// Called before every other use of the VM's JDBC objects.
+// Waits until no read ahead and no write behind runs any more; their blocks and exceptions stay
+// for their fetches, the writes' outcome for FinishBlockWrites. Called before every other use of
+// the VM's JDBC objects.
 inline void SettleReadAheads();
 // The reads ahead started and not yet fetched or cancelled.
 int OpenReadAheads();
+
+// Whether writers can write behind: the blocks are available and the class can do so.
+bool WriteBehindAvailable();
+// Whether writes behind were queued whose outcome is not collected yet.
+bool BlockWritesPending();
+// Waits for the writes behind and collects their outcome: a failed block or commit raises
+// EOrlDbsWriteBehindFailed with the engine's message (CommitFailed telling which). Nothing
+// pending: nothing to do.
+void FinishBlockWrites();
+// Waits for the write behind that runs, drops those not begun and forgets their outcome (a
+// rollback or a cancel follows). Never raises.
+void DropBlockWrites();
+// Queues a commit of the connection (a java.sql.Connection) after the writes pending; false where
+// none is pending (the caller commits as usual).
+bool CommitAfterBlockWrites(jobject connection);
 
 // The rows an insert binds to one multi-row statement (INSERT ... VALUES (...), (...)) for a table
 // of `columns` columns: the engine runs one command per statement, and per row the command's start
@@ -104,11 +128,19 @@ class TRowBlockWriter {
   // whole group to statement (which may be null where the rows make whole groups). Both batches
   // run; a failing one raises after the other ran. A group that fails leaves none of its rows.
   int Execute(jobject statement, jobject groupStatement, int groupRows, int columns);
+  // As Execute, but the block runs behind: the writes pending are finished first (their failure
+  // raised as by FinishBlockWrites, this block then not run), then the block's memory goes to the
+  // write behind and the writer is empty again. The statements must stay open until the write has
+  // been collected. Where the class cannot write behind, the block runs at once.
+  void ExecuteBehind(jobject statement, jobject groupStatement, int groupRows, int columns);
   void Clear();
 
  private:
   void put(quint8 tag) { bytes_.push_back(char(tag)); }
   void putRaw(const void* data, size_t size);
+  // Waits for every other use of the VM and collects the writes behind; their failure empties
+  // this block.
+  void settleBefore();
 
   std::vector<char> bytes_;
   int rows_ = 0;
@@ -192,9 +224,11 @@ class TRowBlockReader {
 namespace rowblocks_detail {
 // The readers whose read ahead may still run; on the VM's thread only.
 extern std::vector<TRowBlockReader*> running;
+// Writes behind were queued and not waited for since.
+extern bool writesRunning;
 void Settle();
 }  // namespace rowblocks_detail
 
 inline void SettleReadAheads() {
-  if (!rowblocks_detail::running.empty()) rowblocks_detail::Settle();
+  if (!rowblocks_detail::running.empty() || rowblocks_detail::writesRunning) rowblocks_detail::Settle();
 }

@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <map>
 #include <stdexcept>
@@ -306,6 +307,104 @@ TEST_P(ExchangeOnH2Test, FailedAndCancelledImportsLeaveTheTargetAsItWas) {
                VQException);
   EXPECT_EQ(picturesOf(), before);
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_PIC")));
+}
+
+namespace {
+
+QByteArray artRecord(const QByteArray& key, int amount, const QByteArray& text) {
+  return "<Record A_NR=\"" + key + "\" A_MENGE=\"" + QByteArray::number(amount) + "\" A_TEXT=\"" + text +
+         "\">\r\n</Record>\r\n";
+}
+
+QByteArray artKey(int n) { return "K" + QByteArray::number(n).rightJustified(4, '0'); }
+
+}  // namespace
+
+// Where the batches are written behind, a key again in the second batch of a file fails that
+// batch only when the third is handed in, and one in the last batch of a file only at the file's
+// end. Their rows then go in one by one, each key with its first row; the warning of a row of the
+// batch handed in meanwhile is reported once, as for any batch.
+TEST_P(ExchangeOnH2Test, AKeyAgainFoundAtTheNextBatchOrAtTheFilesEndKeepsItsFirstRow) {
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  const QByteArray tail = "</KORVANE>\r\n";
+  const QByteArray longText = "cut" + QByteArray(250, 'x');
+  QByteArray first;
+  QStringList expected;
+  // 150 records: K0003 again in the second batch, a text too long for its field in the third.
+  for (int n = 0; n < 149; ++n) {
+    const QByteArray text = n == 120 ? longText : QByteArray("first");
+    first += artRecord(artKey(n), n, text);
+    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=%3")
+                    .arg(QString::fromLatin1(artKey(n)))
+                    .arg(n)
+                    .arg(QString::fromLatin1(text.left(200)));
+    if (n == 70) first += artRecord(artKey(3), -1, "later");
+  }
+  QByteArray second;
+  for (int n = 200; n < 220; ++n) {
+    second += artRecord(artKey(n), n, "first");
+    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=first").arg(QString::fromLatin1(artKey(n))).arg(n);
+  }
+  second += artRecord(artKey(210), -1, "later");
+  writeFile(QStringLiteral("export/ART.XML"),
+            head + "<File Name=\"ART1.XML\">\r\n</File>\r\n<File Name=\"ART2.XML\">\r\n</File>\r\n" + tail);
+  writeFile(QStringLiteral("export/ART1.XML"), head + first + tail);
+  writeFile(QStringLiteral("export/ART2.XML"), head + second + tail);
+  int cutWarnings = 0;
+  ImportTableFromXMLUnchecked(
+      dbs_, QStringLiteral("ART"), QString(), folder_, false,
+      [&](const QString& text, int) { cutWarnings += text.contains(QStringLiteral("cutxxx")) ? 1 : 0; }, {}, 0, nullptr,
+      {});
+  expected.sort();
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), expected);
+  EXPECT_EQ(cutWarnings, 1);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+}
+
+// An error or a cancel while a batch is on its way (one that fails, with a key again in it) leaves
+// the table as it was and no copy; nothing of it is left for the next import, which takes every row.
+TEST_P(ExchangeOnH2Test, AnErrorOrACancelWithABatchOnItsWayLeavesTheTargetAsItWas) {
+  insert(QStringLiteral("ART"), kArtFields, {"OLD", "0", "old"});
+  const QStringList before = rowsOf(QStringLiteral("ART"), kArtFields);
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  QByteArray records;
+  for (int n = 0; n < 300; ++n) {
+    records += artRecord(artKey(n), n, "new");
+    if (n == 60) records += artRecord(artKey(7), -1, "later");
+  }
+  writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  writeFile(QStringLiteral("export/ART1.XML"), head + records + "</KORVANE>\r\n");
+
+  // The second batch, with the key again, is handed in at the 100th record.
+  int read = 0;
+  const TImportRecordEvent failAt120 = [&](const QString&, TOrlRecord&, double) {
+    if (++read == 120) throw VQException(QStringLiteral("stopped"));
+  };
+  EXPECT_THROW(ImportTableFromXMLUnchecked(dbs_, QStringLiteral("ART"), QString(), folder_, false, {}, failAt120, 0,
+                                           nullptr, {}),
+               VQException);
+  EXPECT_EQ(read, 120);
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+
+  // Progress goes out every 300 ms: a pause at the 120th record makes the next report the one that
+  // cancels.
+  read = 0;
+  int reports = 0;
+  const TImportRecordEvent pauseAt120 = [&](const QString&, TOrlRecord&, double) {
+    if (++read == 120) QThread::msleep(350);
+  };
+  ImportTableFromXMLUnchecked(dbs_, QStringLiteral("ART"), QString(), folder_, false, {}, pauseAt120, 0, nullptr,
+                              [&](qint32, qint32, const QString&, bool& cancel) { cancel = ++reports > 1; });
+  EXPECT_EQ(reports, 2);
+  EXPECT_LT(read, 300);
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), before);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+
+  ImportTableFromXMLUnchecked(dbs_, QStringLiteral("ART"), QString(), folder_, false, {}, {}, 0, nullptr, {});
+  const QStringList after = rowsOf(QStringLiteral("ART"), kArtFields);
+  ASSERT_EQ(after.size(), 300);
+  EXPECT_TRUE(after.contains(QStringLiteral("A_NR=K0007;A_MENGE=7;A_TEXT=new")));
 }
 
 // KEYVALUE keeps the rows of keys it holds and takes those of new keys, wherever the keys stand

@@ -394,5 +394,109 @@ INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadTest,
                                            BridgePath{"WhenNeeded", true, 0, false}),
                          [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
+// Batches written behind: each runs on the class's thread after its call has returned, and a
+// commit asked for meanwhile runs after it there. A batch that fails reports it at the next insert
+// as a failure of its own kind, before anything of the rows handed in then is written, and the
+// commit queued after it does not run.
+class H2WriteBehindTest : public H2ReadAheadTest {
+ protected:
+  TOrlRecords& batch(const QString& prefix, int count, const QString& duplicate = {}) {
+    auto& records = *batches_.emplace_back(std::make_unique<TOrlRecords>());
+    for (int n = 0; n < count; ++n)
+      records.Add(row(kFields, {prefix + QString::number(n).rightJustified(2, u'0'), QString::number(n), {}, {}, {}}));
+    if (!duplicate.isEmpty()) records.Add(row(kFields, {duplicate, "-1", "twice", {}, {}}));
+    return records;
+  }
+  // The keys of RB in order.
+  QStringList keys() {
+    QStringList result;
+    for (const QString& line : rows()) result << line.section(u'|', 0, 0);
+    return result;
+  }
+  static QStringList keyRange(const QString& prefix, int count) {
+    QStringList result;
+    for (int n = 0; n < count; ++n) result << prefix + QString::number(n).rightJustified(2, u'0');
+    return result;
+  }
+
+  std::vector<std::unique_ptr<TOrlRecords>> batches_;
+};
+
+TEST_P(H2WriteBehindTest, AFailedBatchIsReportedAtTheNextInsertAndTheCommitAfterItDoesNotRun) {
+  ASSERT_TRUE(WriteBehindAvailable());
+  TOrlDbsDataBase& driver = *dbs_.GetDriver();
+  driver.SetWritesBehind(true);
+  dbs_.BeginTransaction();
+  dbs_.InsertRecords(kTable, batch("B", 50), nullptr, QString());
+  EXPECT_TRUE(driver.WritesBehindPending());
+  // Runs after the batch, which succeeds.
+  driver.CommitWorkSoFar();
+  // A single row waits for the batch and is written at once.
+  dbs_.InsertRecord(kTable, *row(kFields, {"S1", "1", {}, {}, {}}), nullptr, QString());
+  EXPECT_FALSE(driver.WritesBehindPending());
+
+  // B07 once more: the batch fails on its way, after its call has returned.
+  EXPECT_NO_THROW(dbs_.InsertRecords(kTable, batch("C", 30, "B07"), nullptr, QString()));
+  EXPECT_TRUE(driver.WritesBehindPending());
+  // Would make S1 lasting; it must not run after the failed batch.
+  driver.CommitWorkSoFar();
+  QString message;
+  bool commitFailed = true;
+  try {
+    dbs_.InsertRecords(kTable, batch("D", 20), nullptr, QString());
+    ADD_FAILURE() << "the failed batch was not reported";
+  } catch (const EOrlDbsWriteBehindFailed& e) {
+    message = e.Message();
+    commitFailed = e.CommitFailed();
+    EXPECT_EQ(e.DriverName(), QStringLiteral("H2Database"));
+  }
+  EXPECT_FALSE(commitFailed);
+  EXPECT_TRUE(message.contains(QStringLiteral("B07"))) << message.toStdString();
+  // Neither the rows of the failed batch nor those of the one handed in then are written.
+  EXPECT_FALSE(driver.WritesBehindPending());
+  EXPECT_EQ(dbs_.CountTableRecords(kTable), 51);
+  dbs_.Rollback();
+  driver.SetWritesBehind(false);
+  // What the first commit made lasting stays; S1 goes with the rollback.
+  EXPECT_EQ(keys(), keyRange("B", 50));
+}
+
+// Other calls into the VM wait for the write behind: a count sees every row of a large insert at
+// once, and the engine is never used by two threads.
+TEST_P(H2WriteBehindTest, AnotherCallWaitsForTheWriteBehind) {
+  constexpr int kRows = 20000;
+  TOrlDbsDataBase& driver = *dbs_.GetDriver();
+  driver.SetWritesBehind(true);
+  TOrlRecords records;
+  for (int n = 0; n < kRows; ++n)
+    records.Add(row(kFields, {key(n), QString::number(n), {}, padding_ + QString::number(n), {}}));
+  dbs_.BeginTransaction();
+  dbs_.InsertRecords(kTable, records, nullptr, QString());
+  EXPECT_TRUE(driver.WritesBehindPending());
+  EXPECT_EQ(dbs_.CountTableRecords(kTable), kRows);
+  EXPECT_NO_THROW(driver.FinishWritesBehind());
+  dbs_.Commit();
+  driver.SetWritesBehind(false);
+  EXPECT_EQ(rows().size(), kRows);
+}
+
+// Where the blocks are off, a batch is written by its call, switched on or not: its failure comes
+// at once, as the engine's.
+TEST_P(H2WriteBehindTest, WithoutTheBlockClassABatchFailsAtOnce) {
+  SetRowBlocksEnabled(false);
+  TOrlDbsDataBase& driver = *dbs_.GetDriver();
+  driver.SetWritesBehind(true);
+  dbs_.InsertRecords(kTable, batch("B", 5), nullptr, QString());
+  dbs_.BeginTransaction();
+  EXPECT_THROW(dbs_.InsertRecords(kTable, batch("C", 5, "B01"), nullptr, QString()), EVQJNIException);
+  EXPECT_FALSE(driver.WritesBehindPending());
+  dbs_.Rollback();
+  driver.SetWritesBehind(false);
+  EXPECT_EQ(keys(), keyRange("B", 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, H2WriteBehindTest, ::testing::Values(BridgePath{"Blocks", true, 0}),
+                         [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
+
 }  // namespace
 }  // namespace testsupport

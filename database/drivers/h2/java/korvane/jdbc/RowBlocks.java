@@ -4,10 +4,12 @@ import java.nio.BufferOverflowException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
+import java.sql.Connection;
 import java.sql.PreparedStatement;
 import java.sql.ResultSet;
 import java.sql.SQLException;
 import java.sql.Types;
+import java.util.ArrayDeque;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
@@ -31,7 +33,8 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * result has no row after the block, and the result's row number of the block's first row.
  *
  * A read can also run ahead (readAhead): the next block is read on a thread of this class while
- * the program works on the block before it.
+ * the program works on the block before it. Writes can run behind (WriteBehind): a block of rows
+ * and the commit after it run on that thread while the program prepares the next block.
  */
 public final class RowBlocks {
   public static final byte NULL = 0;
@@ -45,14 +48,15 @@ public final class RowBlocks {
 
   private RowBlocks() {}
 
-  // The thread of the reads ahead: one, so that they run one after the other as the program asked
-  // for them; it ends after a few idle seconds and never keeps the VM from ending.
+  // The thread of the reads ahead and the writes behind: one, so that they run one after the other
+  // as the program asked for them; it ends after a few idle seconds and never keeps the VM from
+  // ending.
   private static final ThreadPoolExecutor READER = readerThread();
 
   private static ThreadPoolExecutor readerThread() {
     final ThreadPoolExecutor executor = new ThreadPoolExecutor(1, 1, 5, TimeUnit.SECONDS, new LinkedBlockingQueue<>(),
         task -> {
-          final Thread thread = new Thread(task, "korvane row blocks read ahead");
+          final Thread thread = new Thread(task, "korvane row blocks");
           thread.setDaemon(true);
           return thread;
         });
@@ -160,6 +164,213 @@ public final class RowBlocks {
     final ReadAhead read = new ReadAhead(result, block, maxRows, kinds);
     READER.execute(read);
     return read;
+  }
+
+  /**
+   * Writes that run behind the program: blocks of rows (as executeBlock) and commits of a
+   * connection, one after the other in the order given, on the thread of this class, or on the
+   * program's thread where that thread has not begun them when the program waits for them (await).
+   * A step that fails ends the work queued: the steps after it do not run (a commit never follows
+   * a block that failed), nor do steps queued later, until finish has been asked and the failure
+   * raised or dropped. While steps are queued the program touches neither their statements nor
+   * their blocks, nor any other object of the connection; await, finish, raise and drop are the
+   * program's.
+   */
+  public static final class WriteBehind {
+    public static final int DONE = 0;
+    public static final int BLOCK_FAILED = 1;
+    public static final int COMMIT_FAILED = 2;
+
+    private interface Work {
+      void run() throws SQLException;
+    }
+
+    private static final class Step {
+      final int failedAs;
+      final Work work;
+
+      Step(int failedAs, Work work) {
+        this.failedAs = failedAs;
+        this.work = work;
+      }
+    }
+
+    // How long the thread waits busily for the program's next step once it has run out of steps,
+    // and how long the program waits busily for the step that runs before it sleeps: the program
+    // hands in a block every few hundred microseconds, and a thread put to sleep and woken for
+    // each one costs about as much as the block itself on a busy machine.
+    private static final long THREAD_SPIN_NANOS = 300_000;
+    private static final long PROGRAM_SPIN_NANOS = 2_000_000;
+    private static final long YIELD_AFTER_NANOS = 20_000;
+
+    private final ArrayDeque<Step> steps = new ArrayDeque<>();
+    // The steps queued and not begun, and whether a thread runs a step; read without the lock
+    // while waiting busily, changed under it.
+    private volatile int queued;
+    private volatile boolean busy;
+    // The thread of this class drains the queue or waits for the next step.
+    private final AtomicBoolean draining = new AtomicBoolean();
+    private int failed = DONE;
+    private Throwable failure;
+
+    /** Queues executeBlock of the block; the block's memory stays the program's until await has returned. */
+    public void block(PreparedStatement statement, PreparedStatement groupStatement, int groupRows, ByteBuffer block,
+        int length, int rows, int columns) {
+      queue(new Step(BLOCK_FAILED,
+          () -> executeBlock(statement, groupStatement, groupRows, block, length, rows, columns)));
+    }
+
+    /** Queues a commit of the connection after the steps before it. */
+    public void commit(Connection connection) {
+      queue(new Step(COMMIT_FAILED, connection::commit));
+    }
+
+    private void queue(Step step) {
+      synchronized (this) {
+        // After a failure nothing runs until the program has seen it.
+        if (failed != DONE) return;
+        steps.add(step);
+        queued = steps.size();
+      }
+      if (draining.compareAndSet(false, true)) READER.execute(this::drain);
+    }
+
+    // The next step to run, taken from the queue; null while a step runs or none is queued.
+    private synchronized Step take() {
+      if (busy || steps.isEmpty()) return null;
+      busy = true;
+      final Step step = steps.poll();
+      queued = steps.size();
+      return step;
+    }
+
+    private void drain() {
+      for (;;) {
+        for (Step step = take(); step != null; step = take()) run(step);
+        if (spinForWork()) continue;
+        draining.set(false);
+        // A step queued after the last look would otherwise wait for the program's await.
+        if (queued == 0 || !draining.compareAndSet(false, true)) return;
+      }
+    }
+
+    // Waits busily for a step to take: true when there is one, false once nothing has been queued
+    // or run for THREAD_SPIN_NANOS (a step the program runs itself keeps the wait going).
+    private boolean spinForWork() {
+      final long start = System.nanoTime();
+      long idleSince = start;
+      for (;;) {
+        final long now = System.nanoTime();
+        if (busy) {
+          idleSince = now;
+        } else {
+          if (queued > 0) return true;
+          if (now - idleSince > THREAD_SPIN_NANOS) return false;
+        }
+        pause(now - start);
+      }
+    }
+
+    // The program waits busily up to nanos until no step runs, and until the thread of this class
+    // has begun the step at the queue's head where it is awake for it (draining): taking the step
+    // over from a thread about to run it would leave that thread idle for the rest.
+    private void spinForProgram(long nanos) {
+      final long start = System.nanoTime();
+      while (busy || (queued > 0 && draining.get())) {
+        final long waited = System.nanoTime() - start;
+        if (waited > nanos) return;
+        pause(waited);
+      }
+    }
+
+    // A short wait keeps its processor; a longer one lets other threads run on it between looks,
+    // so that on a busy machine it does not keep the thread it waits for from a processor.
+    private static void pause(long waited) {
+      if (waited < YIELD_AFTER_NANOS)
+        Thread.onSpinWait();
+      else
+        Thread.yield();
+    }
+
+    private void run(Step step) {
+      Throwable thrown = null;
+      try {
+        step.work.run();
+      } catch (Throwable t) {
+        thrown = t;
+      }
+      synchronized (this) {
+        busy = false;
+        if (thrown != null) {
+          failed = step.failedAs;
+          failure = thrown;
+          steps.clear();
+          queued = 0;
+        }
+        notifyAll();
+      }
+    }
+
+    private void waitWhileBusy() {
+      boolean interrupted = false;
+      while (busy) {
+        try {
+          wait();
+        } catch (InterruptedException e) {
+          interrupted = true;
+        }
+      }
+      if (interrupted) Thread.currentThread().interrupt();
+    }
+
+    /** Runs the steps the thread of this class has not begun and waits for the one it runs: afterwards no step runs. */
+    public void await() {
+      for (;;) {
+        spinForProgram(PROGRAM_SPIN_NANOS);
+        final Step step;
+        synchronized (this) {
+          waitWhileBusy();
+          if (steps.isEmpty()) return;
+          busy = true;
+          step = steps.poll();
+          queued = steps.size();
+        }
+        run(step);
+      }
+    }
+
+    /** As await, then the outcome: DONE, BLOCK_FAILED or COMMIT_FAILED; a failure stays for raise. */
+    public int finish() {
+      await();
+      synchronized (this) {
+        return failed;
+      }
+    }
+
+    /** Throws the failure that finish reported, as it was, and forgets it. */
+    public void raise() throws SQLException {
+      final Throwable thrown;
+      synchronized (this) {
+        thrown = failure;
+        failure = null;
+        failed = DONE;
+      }
+      if (thrown instanceof SQLException) throw (SQLException) thrown;
+      if (thrown instanceof RuntimeException) throw (RuntimeException) thrown;
+      if (thrown instanceof Error) throw (Error) thrown;
+      if (thrown != null) throw new SQLException(thrown);
+    }
+
+    /** Drops the steps not begun, waits for the one running and forgets any failure. */
+    public void drop() {
+      synchronized (this) {
+        steps.clear();
+        queued = 0;
+        waitWhileBusy();
+        failure = null;
+        failed = DONE;
+      }
+    }
   }
 
   /** The characters of one text on their way, grown as needed; one per call, so any thread may call. */
