@@ -440,9 +440,10 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
   // transaction that the driver does not commit in parts. Any other table is filled as a copy
   // under the prefix that replaces the table only once it is complete: a driver may commit a
   // table change at once, which may not show a half-filled target. The copy is filled in one
-  // transaction as well: a driver's commit in parts gives up its write access and opens the
-  // database anew for the next rows, which costs far more than the rows themselves. Its work is
-  // made lasting after each batch and each data file without ending it (CommitWorkSoFar).
+  // transaction as well: a driver's commit in parts may give its write access to another program
+  // that waits and take it again for the next rows, which costs far more than the rows
+  // themselves. Its work is made lasting after each batch and each data file without ending it
+  // (CommitWorkSoFar).
   const bool keyValueTable = table == QString::fromUtf16(KeyValueTable);
   const bool asCopy = described != nullptr && !ImportsIntoExistingTable(database, table);
   const bool staged = !stagingPrefix.isEmpty();

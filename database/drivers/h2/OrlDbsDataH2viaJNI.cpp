@@ -707,10 +707,10 @@ void TOrlDbsDataBaseH2::RestartTransaction() {
   bool letOthersIn = false;
   try {
     EndConnectionTransaction(true);
+    // The commit on the way is the engine's, not the caller's: the caller's transaction is still
+    // open, so the engine may write it into its files a moment later as it does any commit; the
+    // outermost commit gives the write access back, which closes and writes everything.
     letOthersIn = OtherProgramWaits();
-    // The engine writes a commit into its files only a moment later (closing writes at once): a
-    // program killed in that moment would lose rows it was told are committed.
-    if (!letOthersIn && !serverMode_ && dataOpenForWrite_) connection_->ExecuteSQL(QStringLiteral("CHECKPOINT"));
   } catch (...) {
     // As a failed outermost commit: the transaction is over and the write access goes back.
     transactionLevel_ = 0;

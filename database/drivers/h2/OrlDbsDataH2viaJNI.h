@@ -17,8 +17,7 @@
 // access back. A transaction restarted after "MaxTransactionRows" rows commits; when another
 // program waits for the database then, it gives the write access back and keeps the database free
 // until that program is in, and its next write waits its turn. Else it keeps the connection and
-// the write access, and has the engine write the commit into the files at once, as closing would:
-// giving them back and taking them again at once would let nobody in (the others find the
+// the write access: giving them back and taking them again at once would let nobody in (the others find the
 // database free only in the instant between the two, while they look every few hundred
 // milliseconds), and closing and reopening costs as much as writing thousands of rows. Outside a
 // transaction every statement is committed as it runs; the outermost

@@ -589,27 +589,6 @@ TEST_F(H2TablesTest, ARestartedTransactionCommitsAndKeepsTheDatabaseOpen) {
   EXPECT_EQ(count("ART"), 4);
 }
 
-// Rows committed on the way are in the database's files at once: a copy of the files taken then,
-// as a program killed then leaves them, holds them, and nothing of the rows after.
-TEST_F(H2TablesTest, RowsCommittedOnTheWayAreInTheFilesAtOnce) {
-  connectAndCreate();
-  driver_.SetMaxTransactionRows(1);
-  driver_.BeginTransaction();
-  insertArt(QStringLiteral("A-1"));
-  insertArt(QStringLiteral("A-2"));
-  const QString copy = root() + QStringLiteral("/killed");
-  ASSERT_TRUE(QDir().mkpath(copy));
-  ASSERT_TRUE(QFile::copy(driver_.DataFolder() + QStringLiteral("/QXData.mv.db"), copy + QStringLiteral("/QXData.mv.db")));
-  driver_.Rollback();
-  TJDBCConnection left;
-  left.SetUrl(QStringLiteral("jdbc:h2:") + copy + QStringLiteral("/QXData"));
-  left.SetUser(QStringLiteral("vq"));
-  left.SetPassword(BuildH2Password(QString()));
-  left.Connect(true);
-  EXPECT_EQ(left.PrepareStatement(QStringLiteral("select group_concat(ARTNR) from ART"))->ExecuteQuery()->GetString(0),
-            QStringLiteral("A-1"));
-}
-
 // Another program that waits for the catalogue while a long transaction writes gets it at the
 // next commit on the way and writes; the transaction goes on after it, its rows before the commit
 // kept, those after it still its own.
