@@ -297,11 +297,12 @@ TEST_F(TH2LockObjectTest, MarkersAndAnnouncementsOfAKilledProcessNeverBlock) {
   writer->send(QStringLiteral("write"));
   ASSERT_EQ(writer->readLine(), QStringLiteral("waiting"));
   ASSERT_EQ(writer->readLine(), QStringLiteral("announced"));
-  reader->kill();
+  // The writer first: with the reader gone it could get the database and end its wait.
   writer->kill();
+  reader->kill();
   ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/QXData.waitforwrite.h2lck")));
   // The lock file, both markers, the announcement and the mark of the writer's wait.
-  ASSERT_EQ(filesIn(folder).filter(QStringLiteral("h2lck")).size(), 5);
+  ASSERT_EQ(filesIn(folder).filter(QStringLiteral("h2lck")).size(), 5) << qPrintable(filesIn(folder).join(u','));
 
   auto lock = lockOf(QStringLiteral("QXData"));
   EXPECT_TRUE(lock->GetLockHolders(true).isEmpty());
