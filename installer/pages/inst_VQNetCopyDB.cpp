@@ -33,7 +33,10 @@ Q_LOGGING_CATEGORY(lcNetDb, "korvane.install.netdb")
 
 namespace {
 
+// The texts the page records in the install log's "Errortext", kept as their "!!" keys: the
+// error details show them in the reader's language.
 const QString kFailureText = QStringLiteral("!!Fehler oder Abbruch durch Benutzer");
+const QString kNoDatabaseText = QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.");
 
 QString deliveredProject() { return NetInstallFile(QString::fromUtf16(kNetDeliveredProjectFileName)); }
 QString installedProject() { return NetInstallFile(QString::fromUtf16(kNetProjectFileName)); }
@@ -199,13 +202,16 @@ void TCopyDbDLG::StartExport(int mode) {
     for (const QString& file : NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder))
       if (!filesBefore.contains(file) && !WrittenFiles.contains(file)) WrittenFiles << file;
   };
+  bool opened = false;
   bool failed = true;
   try {
-    if (!openDatabase()) throw Exception(TranslateWide(QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.")));
-    ShowTransferInfo();
-    ExportForm->ShowInHost(PanelDlg);
-    failed = ExportForm->ExportToFolder(ExportFolder);
-    if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
+    opened = openDatabase();
+    if (opened) {
+      ShowTransferInfo();
+      ExportForm->ShowInHost(PanelDlg);
+      failed = ExportForm->ExportToFolder(ExportFolder);
+      if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
+    }
   } catch (const std::exception& e) {
     closeDatabase();
     noteWrittenFiles();
@@ -214,6 +220,10 @@ void TCopyDbDLG::StartExport(int mode) {
   }
   closeDatabase();
   noteWrittenFiles();
+  if (!opened) {
+    AddError(kNoDatabaseText, QString());
+    return;
+  }
   if (failed) {
     AddError(ExportForm->FailureText.isEmpty() ? kFailureText : ExportForm->FailureText, QString());
     return;
@@ -237,19 +247,26 @@ void TCopyDbDLG::StartImport() {
   project_->OpenFile(installedProject(), true);
   delete ImportForm;
   ImportForm = new TImportDataBaseFromXML(this);
+  bool opened = false;
   bool failed = true;
   try {
-    if (!openDatabase()) throw Exception(TranslateWide(QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.")));
-    ShowTransferInfo();
-    ImportForm->Standalone = false;
-    ImportForm->ShowInHost(PanelDlg);
-    failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
+    opened = openDatabase();
+    if (opened) {
+      ShowTransferInfo();
+      ImportForm->Standalone = false;
+      ImportForm->ShowInHost(PanelDlg);
+      failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
+    }
   } catch (const std::exception& e) {
     closeDatabase();
     AddError(ExceptionMessageW(e), QString());
     return;
   }
   closeDatabase();
+  if (!opened) {
+    AddError(kNoDatabaseText, QString());
+    return;
+  }
   // An export that wrote nothing leaves the target without the catalogue.
   if (!failed && ExportedFiles.isEmpty()) {
     AddError(QStringLiteral("!!Es wurden keine Daten exportiert"), ExportFolder);
@@ -289,10 +306,11 @@ void TCopyDbDLG::ShowTransferInfo() {
 }
 
 void TCopyDbDLG::AddError(const QString& text, const QString& path) {
-  const QString translated = TranslateWide(text);
+  // The log keeps the text as given (a "!!" key stays one); the warning is for a reader now.
   ErrorPaths << path;
-  ErrorTexts << translated;
+  ErrorTexts << text;
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
+  const QString translated = TranslateWide(text);
   qCWarning(lcNetDb).noquote() << "Network database:" << (path.isEmpty() ? translated : path + QStringLiteral(": ") + translated);
   Fail();
 }

@@ -269,7 +269,7 @@ void TCDCopyFileDLg::UnpackArchive() {
     VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
   }
   // The abort is recorded here, once the reader has returned, never from inside its callbacks.
-  if (Aborted()) RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyAbortedText)), CurrentVolume);
+  if (Aborted()) RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);
 }
 
 bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fileName) {
@@ -350,7 +350,7 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
     const QString title = TranslateWide(QStringLiteral("!!Bitte legen Sie die CD Nummer %s ein")).replace(QStringLiteral("%s"), number);
     if (!OpenFileDialog(this, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST)) {
       SetAbort(true);
-      RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyAbortedText)), CurrentVolume);
+      RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);
       return {};
     }
     // Whatever file of the disc was chosen, the disc's own volume is the one taken.

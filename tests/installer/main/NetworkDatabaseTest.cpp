@@ -200,7 +200,7 @@ TEST_F(NetworkDatabasePage, ACancelledWizardRecordsTheErrorAndShowsTheFailurePag
   EXPECT_EQ(host->nextPages, 0);
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")),
-            QStringList{QStringLiteral("Fehler oder Abbruch durch Benutzer")});
+            QStringList{QStringLiteral("!!Fehler oder Abbruch durch Benutzer")});
   EXPECT_EQ(contentOf(installed(QStringLiteral("Orl.vqk"))), before);
 }
 

@@ -158,7 +158,7 @@ TEST_F(CdSetPage, CancellingTheDiscQuestionGivesOneErrorAndTheFailureList) {
   page->StartCdSetCopy(0);
   EXPECT_TRUE(page->Aborted());
   EXPECT_EQ(logList("Error").size(), 1) << logList("Error").join(u'|').toStdString();
-  EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("Abbruch durch Benutzer!")));
+  EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("!!Abbruch durch Benutzer!")));
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   EXPECT_EQ(host->failureLists, 1);
   EXPECT_EQ(host->successLists, 0);
