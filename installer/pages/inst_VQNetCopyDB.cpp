@@ -105,6 +105,9 @@ void TCopyDbDLG::EnterPage() {
   Started = false;
   Importing = false;
   Failed = false;
+  finished_ = false;
+  // Every showing starts one run: an Abort of an earlier one is over.
+  TInstBaseForm::SetAbort(false);
   ExportedFiles.clear();
   WrittenFiles.clear();
   deliveredCopied_ = false;
@@ -165,6 +168,11 @@ void TCopyDbDLG::StartExport(int mode) {
   errorLog_->OpenFile(NetInstallFile(GetLogFile()));
   ReadUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_);
   ReadUninstallLogList(errorLog_.get(), QStringLiteral("Errortext"), logErrorTexts_);
+  // An Abort pressed before the run began ends it before anything is made.
+  if (Aborted()) {
+    AddError(kFailureText, QString());
+    return;
+  }
   project_->OpenFile(installedProject(), true);
   try {
     CopyFileWithProgress(installedProject(), deliveredProject());
@@ -176,6 +184,9 @@ void TCopyDbDLG::StartExport(int mode) {
   deliveredCopied_ = true;
   QString errorText = kFailureText;
   runTarget(result, errorText);
+  // From here on an Abort takes the failure path at once (SetAbort); the run then stops at the
+  // next step.
+  if (Failed) return;
   if (!result) {
     AddError(errorText, QString());
     return;
@@ -185,6 +196,7 @@ void TCopyDbDLG::StartExport(int mode) {
     // Nothing is copied, so no clean-up follows: the delivered settings stay, for the uninstaller
     // to remove.
     recordCreatedFiles({deliveredProject()});
+    finished_ = true;
     if (!unattended() && Host() != nullptr) Host()->NextPage();
     return;
   }
@@ -206,8 +218,9 @@ void TCopyDbDLG::StartExport(int mode) {
   bool failed = true;
   try {
     opened = openDatabase();
-    if (opened) {
-      ShowTransferInfo();
+    // The information pumps messages: an Abort may come before the export begins.
+    if (opened) ShowTransferInfo();
+    if (opened && !Failed) {
       ExportForm->ShowInHost(PanelDlg);
       failed = ExportForm->ExportToFolder(ExportFolder);
       if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
@@ -220,6 +233,11 @@ void TCopyDbDLG::StartExport(int mode) {
   }
   closeDatabase();
   noteWrittenFiles();
+  if (Failed) {
+    // The Abort recorded the failure; the log learns what the export wrote until it stopped.
+    Fail();
+    return;
+  }
   if (!opened) {
     AddError(kNoDatabaseText, QString());
     return;
@@ -242,6 +260,8 @@ void TCopyDbDLG::ExportFinished() {
 }
 
 void TCopyDbDLG::StartImport() {
+  // An Abort between the export and the import has taken the failure path: nothing is imported.
+  if (Failed) return;
   Importing = true;
   closeDatabase();
   project_->OpenFile(installedProject(), true);
@@ -251,8 +271,9 @@ void TCopyDbDLG::StartImport() {
   bool failed = true;
   try {
     opened = openDatabase();
-    if (opened) {
-      ShowTransferInfo();
+    // The information pumps messages: an Abort may come before the import begins.
+    if (opened) ShowTransferInfo();
+    if (opened && !Failed) {
       ImportForm->Standalone = false;
       ImportForm->ShowInHost(PanelDlg);
       failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
@@ -263,6 +284,11 @@ void TCopyDbDLG::StartImport() {
     return;
   }
   closeDatabase();
+  // After an Abort nothing is cleaned up and the page does not go on: the failure path was taken.
+  if (Failed) {
+    Fail();
+    return;
+  }
   if (!opened) {
     AddError(kNoDatabaseText, QString());
     return;
@@ -283,6 +309,7 @@ void TCopyDbDLG::ImportFinished() {
   if (ImportForm == nullptr) return;
   ImportForm->ShowInHost(nullptr);
   CleanUp();
+  finished_ = true;
   if (!unattended() && Host() != nullptr) Host()->NextPage();
 }
 
@@ -354,10 +381,13 @@ void TCopyDbDLG::Fail() {
 
 void TCopyDbDLG::SetAbort(bool value) {
   TInstBaseForm::SetAbort(value);
-  if (ExportForm == nullptr && ImportForm == nullptr) return;
   if (ExportForm != nullptr) ExportForm->Cancelled = value;
   if (ImportForm != nullptr) ImportForm->SetCancelled(value);
-  Fail();
+  // An Abort at any moment of the run stops it: recorded and on the failure path at once, and the
+  // run ends at its next step. One before the run began is taken up by its start; one after the
+  // run ended has nothing to stop.
+  if (!value || !Started || Failed || finished_) return;
+  AddError(kFailureText, QString());
 }
 
 bool TCopyDbDLG::event(QEvent* event) {

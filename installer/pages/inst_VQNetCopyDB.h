@@ -44,7 +44,9 @@ class TCopyDbDLG : public TInstBaseForm {
   void LayoutPage() override;
   void EnterPage() override;
   void TranslateTexts() override;
-  // With a transfer running: cancels it and takes the failure path at once.
+  // Stops the run at any moment: a running transfer is cancelled, the failure is recorded and the
+  // failure page comes at once; nothing of the export and "Orl_Net.vqk" is deleted. Pressed before
+  // the run began, the run ends at its start.
   void SetAbort(bool value) override;
   // The page and the forms it makes work on the installed project file and its database, never on
   // the installation configuration of the main window.
@@ -111,4 +113,6 @@ class TCopyDbDLG : public TInstBaseForm {
   int mode_ = 0;
   // This run made "Orl_Net.vqk" (a file of that name from before is not this run's to record).
   bool deliveredCopied_ = false;
+  // The run went on to the next page: an Abort has nothing more to stop.
+  bool finished_ = false;
 };

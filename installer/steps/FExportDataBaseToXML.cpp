@@ -116,6 +116,12 @@ void TExportDataBaseToXML::ShowInHost(QWidget* host) {
 }
 
 void TExportDataBaseToXML::ButtonStartenClick() {
+  // The user starts a new run: the cancel of an earlier one is over.
+  Cancelled = false;
+  startExport();
+}
+
+void TExportDataBaseToXML::startExport() {
   OutputFolder = DirectoryOutputPath->text();
   const QString path = platform::toFileSystemPath(OutputFolder);
   if (!OutputFolder.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir()) {
@@ -141,11 +147,16 @@ void TExportDataBaseToXML::Btn_CancelClick() { done(QDialog::Rejected); }
 
 bool TExportDataBaseToXML::ExportToFolder(const QString& folder) {
   SetPage(0);
-  Cancelled = false;
   Result = TExportResult::NotRun;
   FailureText.clear();
   DirectoryOutputPath->setText(folder);
-  ButtonStartenClick();
+  // A cancel that came before the export began (the caller's Abort) stops it before anything is
+  // written or removed.
+  if (Cancelled) {
+    Result = TExportResult::Cancelled;
+    return true;
+  }
+  startExport();
   return Cancelled;
 }
 
@@ -182,7 +193,6 @@ bool TExportDataBaseToXML::clearEarlierExport(const QStringList& tables) {
 }
 
 void TExportDataBaseToXML::RunExport() {
-  Cancelled = false;
   Result = TExportResult::NotRun;
   FailureText.clear();
   Label1->clear();

@@ -40,7 +40,8 @@ class TExportDataBaseToXML : public TOrlForm {
   void ButtonEndeClick();
   void Btn_CancelClick();
   // Exports into the folder; true when the export did not finish (a cancel, a refused question,
-  // a refused count check, a folder that cannot be made, an error). An error also passes on.
+  // a refused count check, a folder that cannot be made, an error). An error also passes on. A
+  // cancel set before the call stops it before anything is written.
   bool ExportToFolder(const QString& folder);
   void RunExport();
 
@@ -67,6 +68,8 @@ class TExportDataBaseToXML : public TOrlForm {
 
  private:
   TOrlDbsBase& database();
+  // The run into the folder of DirectoryOutputPath, with the cancel flag as it stands.
+  void startExport();
   // False when the user refused to write into the folder.
   bool clearEarlierExport(const QStringList& tables);
   void endOnSettingsPage();

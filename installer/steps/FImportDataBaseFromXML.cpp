@@ -176,6 +176,12 @@ void TImportDataBaseFromXML::ShowInHost(QWidget* host) {
 }
 
 void TImportDataBaseFromXML::ButtonStartenClick() {
+  // The user starts a new run: the cancel of an earlier one is over.
+  Cancelled = false;
+  startImport();
+}
+
+void TImportDataBaseFromXML::startImport() {
   ImportFolder = DirectoryOutputPath->text();
   if (!ImportFolder.isEmpty() && QDir(ImportFolder).exists()) {
     SaveSettings();
@@ -198,7 +204,13 @@ bool TImportDataBaseFromXML::ImportFromFolder(const QString& folder, double vers
   SetPage(0);
   DirectoryOutputPath->setText(folder);
   edtNewVersion->SetValue(version);
-  ButtonStartenClick();
+  // A cancel that came before the import began (the caller's Abort): nothing is asked, made or
+  // changed.
+  if (Cancelled) {
+    Success = false;
+    return true;
+  }
+  startImport();
   return Cancelled;
 }
 
@@ -244,6 +256,8 @@ bool TImportDataBaseFromXML::RunImport() {
   if (asked)
     asked = AskToGoOn(TranslateWide(QStringLiteral("!!Diese Aktion löscht alle Daten der Datenbank!")) +
                 QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie fortfahren?")));
+  // A cancel while the questions were open: the copies are not even made.
+  if (Cancelled) asked = false;
   bool ok = false;
   if (asked) {
     if (cb_prio->isChecked()) EnterBackgroundMode(0);
@@ -318,7 +332,10 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
                                           bool check) {
   TOrlDbsBase& database = Database();
   TOrlConfig& config = *GetConfig();
+  // The frame starts a run uncancelled; a cancel that came while the copies were made still holds.
+  const bool cancelledBefore = Cancelled;
   BeginImport();
+  Cancelled = cancelledBefore;
   database.SetKeepTimeStamps(true);
   ButtonPanel->SetButtonVisible(btEnde, true);
   const TXmlProgressEvent onProgress = [this](qint32 position, qint32 maximum, const QString& text, bool& cancel) {

@@ -44,7 +44,8 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   void ButtonStartenClick();
   void ButtonEndeClick();
   void Btn_CancelClick();
-  // Imports the folder with the version; true when the run was cancelled.
+  // Imports the folder with the version; true when the run was cancelled. A cancel set before
+  // the call stops it before anything is asked or changed.
   bool ImportFromFolder(const QString& folder, double version);
   void SetCancelled(bool value) { Cancelled = value; }
 
@@ -80,6 +81,8 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   TVQButtonPanel* ButtonPanel = nullptr;
 
  private:
+  // The run from the folder of DirectoryOutputPath, with the cancel flag as it stands.
+  void startImport();
   void progress(qint32 position, qint32 maximum, const QString& text, bool& cancel);
   // Puts the copies in place after a complete run, or drops them.
   void finishCopies(bool putInPlace);

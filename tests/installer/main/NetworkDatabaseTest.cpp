@@ -14,6 +14,7 @@
 #include "installer/base/inst_CLASSES.h"
 #include "installer/pages/inst_VQNetCopyDB.h"
 #include "installer/steps/FExportDataBaseToXML.h"
+#include "installer/steps/FImportDataBaseFromXML.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
@@ -24,8 +25,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -223,6 +227,84 @@ TEST_F(NetworkDatabasePage, AnAbortDuringTheExportTakesTheFailurePathOnceAndDele
   EXPECT_TRUE(testsupport::UninstallLogList(instDir, QStringLiteral("Files")).contains(installed(QStringLiteral("Orl_Net.vqk"))));
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
 }
+
+// When the Abort button is pressed: before the run's message arrives, once the export is set up
+// but has not begun, after the export with the import's message still to come, once the import
+// is set up but has not begun, and while the import fills its second table.
+enum class AbortMoment { BeforeTheRun, BeforeTheExport, BetweenExportAndImport, BeforeTheImport, DuringTheImport };
+
+struct AbortRow {
+  const char* name;
+  AbortMoment moment;
+  // The run had begun: "Orl_Net.vqk" was made.
+  bool runBegun;
+  // The export had written its files.
+  bool exported;
+};
+
+class NetworkDatabaseAbort : public NetworkDatabasePage, public ::testing::WithParamInterface<AbortRow> {};
+
+TEST_P(NetworkDatabaseAbort, StopsTheWorkRecordsTheErrorKeepsWhatWasMadeAndLeavesOnceToTheFailurePage) {
+  const AbortRow& row = GetParam();
+  wizardChooses(true);
+  // Within the run the Abort comes the first time the page pumps messages in the row's state.
+  std::function<bool()> due;
+  if (row.moment == AbortMoment::BeforeTheExport)
+    due = [&] {
+      return page->ExportForm != nullptr && page->ExportForm->Result == TExportResult::NotRun &&
+             page->ExportForm->Notebook->currentIndex() == 0;
+    };
+  else if (row.moment == AbortMoment::BeforeTheImport)
+    due = [&] { return page->ImportForm != nullptr && page->ImportForm->Notebook->currentIndex() == 0; };
+  else if (row.moment == AbortMoment::DuringTheImport)
+    due = [&] { return page->ImportForm != nullptr && page->ImportForm->ProgressBar1->value() >= 2; };
+  QTimer abort;
+  QObject::connect(&abort, &QTimer::timeout, [&] {
+    if (!due()) return;
+    abort.stop();
+    page->SetAbort(true);
+  });
+  if (due) abort.start(0);
+  if (row.moment == AbortMoment::BeforeTheRun) page->SetAbort(true);
+  SendWindowMessage(page, WM_NETDB_START_EXPORT, 0, 0);
+  if (row.moment == AbortMoment::BetweenExportAndImport) {
+    ASSERT_TRUE(page->ExportForm != nullptr && page->ExportForm->Result == TExportResult::Finished);
+    ASSERT_EQ(page->ImportForm, nullptr);
+    page->SetAbort(true);
+  }
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(abort.isActive()) << "the moment to abort never came";
+
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(host->nextPages, 0);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Error")).size(), 1);
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")),
+            QStringList{QStringLiteral("!!Fehler oder Abbruch durch Benutzer")});
+  EXPECT_EQ(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))), row.runBegun);
+  if (row.runBegun) {
+    EXPECT_TRUE(testsupport::UninstallLogList(instDir, QStringLiteral("Files")).contains(installed(QStringLiteral("Orl_Net.vqk"))));
+  }
+  // The export's files stay, each listed for the uninstaller.
+  const QStringList exported = exportFolderFiles();
+  EXPECT_EQ(exported.contains(QStringLiteral("PREISE.XML")), row.exported) << exported.join(u' ').toStdString();
+  const QStringList listed = testsupport::UninstallLogList(instDir, QStringLiteral("Files"));
+  QStringList unlisted;
+  for (const QString& file : exported)
+    if (!listed.contains(installed(QStringLiteral("DBExport/") + file))) unlisted << file;
+  EXPECT_TRUE(unlisted.isEmpty()) << unlisted.join(u' ').toStdString();
+  // Nothing reached the target, not even the import's staging copies.
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, NetworkDatabaseAbort,
+    ::testing::Values(AbortRow{"BeforeTheRun", AbortMoment::BeforeTheRun, false, false},
+                      AbortRow{"BeforeTheExport", AbortMoment::BeforeTheExport, true, false},
+                      AbortRow{"BetweenExportAndImport", AbortMoment::BetweenExportAndImport, true, true},
+                      AbortRow{"BeforeTheImport", AbortMoment::BeforeTheImport, true, true},
+                      AbortRow{"DuringTheImport", AbortMoment::DuringTheImport, true, true}),
+    [](const ::testing::TestParamInfo<AbortRow>& row) { return std::string(row.param.name); });
 
 TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeliveredSettings) {
   server_->runSql(QStringLiteral("CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),

@@ -1,6 +1,7 @@
 // The database import and export dialogs over every driver that runs here -- H2 and MySQL (a
 // throw-away MariaDB server of the test's own) -- each a row of one table: a whole catalogue
-// exported and imported back, a cancelled import, and the export's questions about a folder in use.
+// exported and imported back, a cancelled import, a cancel before either begins, and the export's
+// questions about a folder in use.
 
 #include "installer/steps/FExportDataBaseToXML.h"
 #include "installer/steps/FImportDataBaseFromXML.h"
@@ -218,6 +219,30 @@ TEST_P(DataBaseDialogs, AnExportAsksBeforeItWritesIntoAFolderInUseAndDeletesNoUs
   EXPECT_TRUE(exportTo(other));
   EXPECT_EQ(dialogs_.messages().size(), asked + 1);
   EXPECT_FALSE(QFile::exists(other + QStringLiteral("/KATALOG.XML")));
+}
+
+TEST_P(DataBaseDialogs, ACancelMadeBeforeTheStartStopsBeforeAnythingIsAskedWrittenOrChanged) {
+  ASSERT_FALSE(exportTo(folder_));
+  const QByteArray exported = contentOf(exportPath("ART1.XML"));
+  ASSERT_TRUE(exported.contains("K00000"));
+  dbs_.DeleteAllRecords(QStringLiteral("ART"));
+  const QStringList before = state();
+  // Were the runs to go on, every question would be answered Yes.
+  for (int i = 0; i < 3; ++i) dialogs_.answerNextMessage(MsgDlgButtonResult(mbYes));
+
+  TImportDataBaseFromXML import(host_.get());
+  import.SetCancelled(true);
+  EXPECT_TRUE(import.ImportFromFolder(folder_, config_.GetDatabaseVersion()));
+  EXPECT_FALSE(import.Success);
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(stagingTables().isEmpty());
+
+  TExportDataBaseToXML exporter(host_.get());
+  exporter.Cancelled = true;
+  EXPECT_TRUE(exporter.ExportToFolder(folder_));
+  EXPECT_EQ(exporter.Result, TExportResult::Cancelled);
+  EXPECT_EQ(contentOf(exportPath("ART1.XML")), exported);
+  EXPECT_TRUE(dialogs_.messages().isEmpty()) << dialogs_.messageTexts().join(u'|').toStdString();
 }
 
 TEST_P(DataBaseDialogs, AnExportThatCannotMakeItsFolderIsAFailureNotAFinishedExport) {
