@@ -218,6 +218,8 @@ class TOrlDbsDatabaseSQLOracleNative : public TOrlDbsDataBaseSQL {
   TOracleResult Run(const QString& sql, const TOracleBinds& binds = {});
   void BindKeyValues(Query* query, const QStringList& values, bool like);
   void CommitUnlessInTransaction();
+  // The record as one new row, with the raw bytes of BLOB columns the record does not name.
+  void InsertRow(const QString& table, const TOrlRecord& record, const TOracleBinds& blobs);
   void UpdateRecordsDirect(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                            const TOrlRecord& record, quint8 mode);
   // The values as the session binds them: UTF-8.
