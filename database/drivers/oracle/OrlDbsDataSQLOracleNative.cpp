@@ -896,6 +896,7 @@ bool TOrlDbsDatabaseSQLOracleNative::ReadBlob(DbQuery* query, const QString& fie
 
 void TOrlDbsDatabaseSQLOracleNative::GetDatabaseInfo(QStringList& list) {
   list << QStringLiteral("VERSION=") + serverVersionText_;
+  list << QStringLiteral("OCI-VERSION=") + (session_ ? session_->ClientVersion() : QString());
   list << QStringLiteral("OracleHome=") + GetOracleHome();
   try {
     const TOracleResult limits = Run(QStringLiteral("select * from user_resource_limits"));

@@ -65,6 +65,8 @@ class IOracleSession {
   virtual bool Connected() const = 0;
   // The first line of v$version, read at logon.
   virtual QString ServerVersionText() const = 0;
+  // The release of the client library the session runs on, dotted ("19.3.0.0.0").
+  virtual QString ClientVersion() const = 0;
   // Runs one statement (or PL/SQL block) with its binds; a select gives its rows.
   virtual TOracleResult Execute(const QString& sql, const TOracleBinds& binds) = 0;
   // A statement changed data since the last commit or rollback.

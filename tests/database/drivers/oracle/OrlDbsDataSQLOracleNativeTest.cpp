@@ -455,7 +455,9 @@ TEST_F(OracleDriverTest, SettingsRoundTripAndReachAReconnect) {
   EXPECT_TRUE(driver->IsSameDatabase(second.get()));
   QStringList info;
   second->GetDatabaseInfo(info);
-  EXPECT_TRUE(info.contains(QStringLiteral("VERSION=") + fake_.server->versionText));
+  EXPECT_EQ(info.mid(0, 3), QStringList({QStringLiteral("VERSION=") + fake_.server->versionText,
+                                          QStringLiteral("OCI-VERSION=") + fake_.server->clientVersion,
+                                          QStringLiteral("OracleHome=") + GetOracleHome()}));
   EXPECT_TRUE(info.contains(QStringLiteral("SESSIONS_PER_USER=UNLIMITED")));
 }
 
