@@ -185,9 +185,7 @@ bool TOrlDbsDataBase::GetFieldInfo(const QString& table, const QString& field, q
   const QString key = table + u'.' + field;
   const TFieldInfo* info = fieldInfos_.Find(key);
   if (info == nullptr && !loadedTables_.contains(table)) {
-    loadedTables_.insert(table);
-    if (TableExistsCached(table)) ReadFieldInfos(table);
-    ApplyDescriptionTypes(table);
+    LoadFieldInfos(table);
     info = fieldInfos_.Find(key);
   }
   if (info == nullptr) return false;
@@ -195,6 +193,13 @@ bool TOrlDbsDataBase::GetFieldInfo(const QString& table, const QString& field, q
   length = info->Length;
   caseFlag = info->CaseFlag;
   return true;
+}
+
+void TOrlDbsDataBase::LoadFieldInfos(const QString& table) {
+  if (loadedTables_.contains(table)) return;
+  loadedTables_.insert(table);
+  if (TableExistsCached(table)) ReadFieldInfos(table);
+  ApplyDescriptionTypes(table);
 }
 
 void TOrlDbsDataBase::ApplyDescriptionTypes(const QString& table) {

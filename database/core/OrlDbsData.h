@@ -277,6 +277,9 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // Ends the running transaction with a commit and begins the next (Commit, BeginTransaction);
   // the row count starts anew.
   virtual void RestartTransaction();
+  // Reads the table's columns into FieldInfos, as GetFieldInfo does on its first miss: once per
+  // table until the next table creation, with the description's types applied.
+  void LoadFieldInfos(const QString& table);
   // FieldInfos holds a Memo or Blob column of the table.
   bool HasLargeFields(const QString& table) const;
   // With messages: one when the summed lengths of the table's columns other than Memo and Blob

@@ -18,7 +18,7 @@ struct ButtonTypeInfo {
 // Caption, width and component name of each type, in the order of TVQButtonType.
 const ButtonTypeInfo& infoOf(TVQButtonType type) {
   static const ButtonTypeInfo table[] = {
-      {u"!!Ok", 75, "btnOk"},
+      {u"!!OK", 75, "btnOk"},
       {u"!!Abbruch", 75, "btnAbbrechen"},
       {u"!!Übernehmen", 81, "btnUebernehmen"},
       {u"!!Abbruch", 75, "btnEnde"},

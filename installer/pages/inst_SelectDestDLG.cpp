@@ -9,6 +9,7 @@
 #include "installer/pages/InstPagePanel.h"
 #include "platform/PathConvention.h"
 #include "platform/SystemInfo.h"
+#include "platform/SystemRoot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,16 @@ bool desktopUserCanWrite(const QString& fileSystemPath) {
   if (info.ownerId() == account->uid) return info.permissions().testFlag(QFileDevice::WriteOwner);
   if (account->groups.contains(info.groupId())) return info.permissions().testFlag(QFileDevice::WriteGroup);
   return info.permissions().testFlag(QFileDevice::WriteOther);
+}
+
+// The home of the user the installed program runs as: the desktop user's under sudo or pkexec
+// (where HOME is root's), else HOME; empty when it is unknown.
+QString desktopUserHome() {
+  if (const std::optional<uid_t> uid = platform::desktopUserId()) {
+    const std::optional<platform::UserAccount> account = platform::userAccount(*uid);
+    return account ? QDir::cleanPath(account->home) : QString();
+  }
+  return QDir::cleanPath(GetSpecialFolderPath(40));  // the user profile
 }
 
 }  // namespace
@@ -161,11 +172,15 @@ bool TSelectDestDLg::NeedsWriteWarning() const {
   if (text.isEmpty()) return true;
   const QString path = QDir::cleanPath(platform::toFileSystemPath(text));
   if (path == QLatin1String("/")) return true;
-  // The programs folder and the Windows folder of this machine, wherever the system root puts
-  // them: only administrators write there.
-  for (const QString& folder : {GetProgramFilesDir(), GetWindowsDir()}) {
-    const QString system = QDir::cleanPath(platform::toFileSystemPath(folder));
-    if (!folder.isEmpty() && isBelow(path, system)) return true;
+  // The user's home and the temporary folder (the Windows folder) are places the user writes to:
+  // no warning there, whatever a folder made in them by the installer looks like today.
+  for (const QString& own : {desktopUserHome(), QDir::cleanPath(platform::toFileSystemPath(GetWindowsDir()))})
+    if (own.startsWith(QLatin1Char('/')) && own != QLatin1String("/") && isBelow(path, own)) return false;
+  // The programs folder and /usr of this machine, wherever the system root puts them: only
+  // administrators write there.
+  for (const QString& folder : {platform::toFileSystemPath(GetProgramFilesDir()), platform::systemPath(QStringLiteral("/usr"))}) {
+    const QString system = QDir::cleanPath(folder);
+    if (system.startsWith(QLatin1Char('/')) && isBelow(path, system)) return true;
   }
   return isLocalAbsolutePath(path) && !desktopUserCanWrite(path);
 }

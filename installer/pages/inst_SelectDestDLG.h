@@ -44,8 +44,9 @@ class TSelectDestDLg : public TInstBaseForm {
   // The folders made for the test are removed again.
   static bool CanCreateFolder(const QString& path);
   // Whether the installation folder lies where a normal user cannot write: at the file system's
-  // root, below /opt or /usr, or in a folder the desktop user has no write right for. Only for
-  // media that update themselves (UPDATEMANAGER).
+  // root, below the programs folder or /usr, or where the nearest existing folder gives the
+  // desktop user no write right; never in the user's home or the temporary folder (the Windows
+  // folder). Only for media that update themselves (UPDATEMANAGER).
   bool NeedsWriteWarning() const;
 
   // ---- Handlers ----

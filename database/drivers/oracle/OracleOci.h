@@ -103,6 +103,7 @@ using OCITransCommitFn = sword(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 using OCITransRollbackFn = sword(OCISvcCtx* svchp, OCIError* errhp, ub4 flags);
 using OCIErrorGetFn = sword(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,
                             ub4 type);
+using OCIClientVersionFn = void(sword* major, sword* minor, sword* update, sword* patch, sword* port);
 using OCIServerVersionFn = sword(void* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz, ub1 hndltype);
 using OCILobGetLength2Fn = sword(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* lenp);
 using OCILobRead2Fn = sword(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, oraub8* byteAmtp,
@@ -132,6 +133,7 @@ struct Api {
   OCITransRollbackFn* TransRollback = nullptr;
   OCIErrorGetFn* ErrorGet = nullptr;
   OCIServerVersionFn* ServerVersion = nullptr;
+  OCIClientVersionFn* ClientVersion = nullptr;
   OCILobGetLength2Fn* LobGetLength2 = nullptr;
   OCILobRead2Fn* LobRead2 = nullptr;
 };
@@ -165,6 +167,7 @@ QString ResolveApi(Api& api, Lookup&& lookup) {
   ORL_OCI_RESOLVE(TransRollback)
   ORL_OCI_RESOLVE(ErrorGet)
   ORL_OCI_RESOLVE(ServerVersion)
+  ORL_OCI_RESOLVE(ClientVersion)
   ORL_OCI_RESOLVE(LobGetLength2)
   ORL_OCI_RESOLVE(LobRead2)
 #undef ORL_OCI_RESOLVE

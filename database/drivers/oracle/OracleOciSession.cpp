@@ -82,6 +82,15 @@ class OciSession final : public IOracleSession {
 
   bool Connected() const override { return svc_ != nullptr; }
   QString ServerVersionText() const override { return versionText_; }
+  QString ClientVersion() const override {
+    sword major = 0;
+    sword minor = 0;
+    sword update = 0;
+    sword patch = 0;
+    sword port = 0;
+    api_.ClientVersion(&major, &minor, &update, &patch, &port);
+    return QStringLiteral("%1.%2.%3.%4.%5").arg(major).arg(minor).arg(update).arg(patch).arg(port);
+  }
   bool InTransaction() const override { return dirty_; }
 
   TOracleResult Execute(const QString& sql, const TOracleBinds& binds) override {

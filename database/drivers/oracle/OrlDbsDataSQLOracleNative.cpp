@@ -560,6 +560,11 @@ bool TOrlDbsDatabaseSQLOracleNative::ReplaceTable(const QString& table, const QS
 
 // The table of an insert already carries the prefix: the prefix only says which copy it is.
 void TOrlDbsDatabaseSQLOracleNative::InsertRecord(const QString& table, const TOrlRecord& record, const QString&) {
+  InsertRow(table, record, {});
+}
+
+void TOrlDbsDatabaseSQLOracleNative::InsertRow(const QString& table, const TOrlRecord& record,
+                                               const TOracleBinds& blobs) {
   AddTransactionRows(1);
   QStringList names;
   QStringList params;
@@ -570,6 +575,13 @@ void TOrlDbsDatabaseSQLOracleNative::InsertRecord(const QString& table, const TO
     names << name;
     params << u':' + name;
     binds.insert(name, EncodeValueAnsi(field.Value()));
+  }
+  for (auto it = blobs.cbegin(); it != blobs.cend(); ++it) {
+    if (binds.contains(it.key())) continue;
+    names << it.key();
+    params << u':' + it.key();
+    binds.insert(it.key(), it.value());
+    binds.binary.insert(it.key());
   }
   Query* query = GetQuery(QStringLiteral("insert into  ") + GetPhysicalTableName(table) +
                           QStringLiteral(" (") + names.join(u',') + QStringLiteral(") values (") +
@@ -648,17 +660,28 @@ void TOrlDbsDatabaseSQLOracleNative::UpdateRecordsDirect(const QString& table, c
 void TOrlDbsDatabaseSQLOracleNative::UpdateRecords(const QString& table, const QStringList& keyNames,
                                                    const QStringList& keyValues, const TOrlRecord& record,
                                                    quint8 mode) {
+  // The choice rests on the table's columns, read here for a caller that has not asked for them
+  // yet (the database object has): a table of long fields is never deleted and inserted again.
+  if (SpecialUpdateMode) LoadFieldInfos(table);
   if (!SpecialUpdateMode || HasLargeFields(table)) {
     UpdateRecordsDirect(table, keyNames, keyValues, record, mode);
     return;
   }
   TOrlRecords rows;
+  // The read rows' BLOBs, which a record does not carry; a row goes back with them, so that no
+  // column is lost where the columns read did not show a BLOB (a server before 9.0.1 names its
+  // columns only).
+  std::vector<TOracleBinds> blobs;
   DbQuery* query = mode == 1 ? CreateAbfrageLike(table, keyNames, keyValues, 0)
                              : CreateAbfrage(table, keyNames, keyValues, {});
+  Query& read = AsQuery(query);
   while (!QueryEof(query)) {
     auto row = std::make_unique<TOrlRecord>();
     QueryReadRecord(query, *row);
     rows.Add(std::move(row));
+    TOracleBinds& rowBlobs = blobs.emplace_back();
+    for (int i = 0; i < read.fieldCount(); ++i)
+      if (read.isBlob(i) && !read.isNull(i)) rowBlobs.insert(FieldNameToSql(read.fieldName(i)), read.fieldBytes(i));
     QueryNext(query);
   }
   FreeQuery(query);
@@ -680,7 +703,7 @@ void TOrlDbsDatabaseSQLOracleNative::UpdateRecords(const QString& table, const Q
   for (int r = 0; r < rows.Count(); ++r) {
     TOrlRecord& row = *rows.GetRecord(r);
     for (int i = 0; i < record.FieldCount(); ++i) row.SetValue(record.GetField(i)->Name(), record.GetField(i)->Value());
-    InsertRecord(table, row, QString());
+    InsertRow(table, row, blobs.at(size_t(r)));
   }
 }
 
@@ -873,6 +896,7 @@ bool TOrlDbsDatabaseSQLOracleNative::ReadBlob(DbQuery* query, const QString& fie
 
 void TOrlDbsDatabaseSQLOracleNative::GetDatabaseInfo(QStringList& list) {
   list << QStringLiteral("VERSION=") + serverVersionText_;
+  list << QStringLiteral("OCI-VERSION=") + (session_ ? session_->ClientVersion() : QString());
   list << QStringLiteral("OracleHome=") + GetOracleHome();
   try {
     const TOracleResult limits = Run(QStringLiteral("select * from user_resource_limits"));

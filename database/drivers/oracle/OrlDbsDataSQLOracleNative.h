@@ -65,6 +65,8 @@ class IOracleSession {
   virtual bool Connected() const = 0;
   // The first line of v$version, read at logon.
   virtual QString ServerVersionText() const = 0;
+  // The release of the client library the session runs on, dotted ("19.3.0.0.0").
+  virtual QString ClientVersion() const = 0;
   // Runs one statement (or PL/SQL block) with its binds; a select gives its rows.
   virtual TOracleResult Execute(const QString& sql, const TOracleBinds& binds) = 0;
   // A statement changed data since the last commit or rollback.
@@ -218,6 +220,8 @@ class TOrlDbsDatabaseSQLOracleNative : public TOrlDbsDataBaseSQL {
   TOracleResult Run(const QString& sql, const TOracleBinds& binds = {});
   void BindKeyValues(Query* query, const QStringList& values, bool like);
   void CommitUnlessInTransaction();
+  // The record as one new row, with the raw bytes of BLOB columns the record does not name.
+  void InsertRow(const QString& table, const TOrlRecord& record, const TOracleBinds& blobs);
   void UpdateRecordsDirect(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                            const TOrlRecord& record, quint8 mode);
   // The values as the session binds them: UTF-8.

@@ -1,5 +1,10 @@
 #include "foundation/ui/VQButtonPanel.h"
 
+#include "foundation/translation/OrlTrans.h"
+#include "foundation/translation/VQL_PluginMan.h"
+#include "foundation/translation/_LanguageDLL.h"
+#include "foundation/ui/WidgetTranslation.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -51,10 +56,35 @@ TEST_F(ButtonPanelTest, ADialogBarShowsOkAndAbbruchRightAligned) {
   // From the right edge less 8, each 75 wide and 4 apart.
   EXPECT_EQ(row(), (QList<std::pair<QString, int>>{{QStringLiteral("btnOk"), 238}, {QStringLiteral("btnAbbrechen"), 317}}));
   EXPECT_EQ(panel->GetButton(btOK)->y(), 7);
-  EXPECT_EQ(panel->GetButton(btOK)->text(), QStringLiteral("!!Ok"));
+  EXPECT_EQ(panel->GetButton(btOK)->text(), QStringLiteral("!!OK"));
   EXPECT_EQ(panel->GetButton(btAbbrechen)->text(), QStringLiteral("!!Abbruch"));
   EXPECT_TRUE(panel->GetButton(btOK)->isDefault());
   EXPECT_TRUE(panel->GetButton(btAbbrechen)->Cancel());
+}
+
+// The bar's captions in each language of the libraries the build made; German spells OK as
+// English does.
+TEST_F(ButtonPanelTest, TheCaptionsSpeakEachLanguage) {
+  InitializeLanguageDLL();
+  InitializeWidgetTranslation();
+  TVQLPluginManager languages;
+  languages.SetFileName(QStringLiteral("install_"));
+  languages.SetFolder(QStringLiteral(ORL_LANGUAGE_LIBRARY_DIR));
+  SetPluginManager(&languages);
+  const struct {
+    const char* language;
+    const char* ok;
+    const char* cancel;
+  } rows[] = {{"DE", "OK", "Abbruch"}, {"EN", "OK", "Cancel"}, {"FR", "OK", "Annuler"}};
+  for (const auto& row : rows) {
+    SetLanguage(QString::fromLatin1(row.language));
+    TranslateForm(&dialog);
+    EXPECT_EQ(panel->GetButton(btOK)->text(), QString::fromUtf8(row.ok)) << row.language;
+    EXPECT_EQ(panel->GetButton(btAbbrechen)->text(), QString::fromUtf8(row.cancel)) << row.language;
+  }
+  SetPluginManager(nullptr);
+  SetLanguage(QStringLiteral("DE"));
+  SetWidgetTranslator(nullptr);
 }
 
 TEST_F(ButtonPanelTest, EnterClicksOkAndEscapeClicksAbbruchInsteadOfClosing) {

@@ -163,7 +163,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserFolderBoxTest,
                                            UserFolderCase{"Draftdesk", "1", "1", 0, false}, UserFolderCase{"Tablet", "0", "1", 3, false}),
                          [](const ::testing::TestParamInfo<UserFolderCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
-enum class Folder { Root, Opt, Usr, MachineOpt, Home, NotWritableForDesktopUser, WritableForEveryone };
+enum class Folder {
+  Root,
+  Opt,
+  Usr,
+  WindowsFolder,
+  WindowsFolderNotWritable,
+  MachineOpt,
+  Home,
+  HomeBelowProgramsFolder,
+  NotWritableForDesktopUser,
+  WritableForEveryone
+};
 
 struct WarningCase {
   const char* name;
@@ -175,9 +186,13 @@ struct WarningCase {
 
 class WriteWarningTest : public DestPageTest, public ::testing::WithParamInterface<WarningCase> {
  protected:
-  void TearDown() override {
-    qunsetenv("SUDO_UID");
-    DestPageTest::TearDown();
+  // A folder of root's with the mode, for an installer that runs as root for a desktop user who
+  // owns nothing here.
+  QString foreignFolder(const QString& folder, bool writableForEveryone) {
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, writableForEveryone ? QFileDevice::Permissions(0x7777) : QFileDevice::Permissions(0x7755));
+    setEnv("SUDO_UID", QStringLiteral("65534"));
+    return folder + QStringLiteral("/Korvane");
   }
 };
 
@@ -186,21 +201,19 @@ TEST_P(WriteWarningTest, WarnsWhereNormalUsersCannotWrite) {
   QString folder;
   switch (c.folder) {
     case Folder::Root: folder = QStringLiteral("/"); break;
-    // The programs folder and the Windows folder below the system root, not the machine's own.
+    // The programs folder, /usr and the Windows folder below the system root, not the machine's own.
     case Folder::Opt: folder = GetProgramFilesDir() + QStringLiteral("/Korvane"); break;
-    case Folder::Usr: folder = GetWindowsDir() + QStringLiteral("/Korvane"); break;
+    case Folder::Usr: folder = systemRoot() + QStringLiteral("/usr/local/Korvane"); break;
+    case Folder::WindowsFolder: folder = GetWindowsDir() + QStringLiteral("/Korvane"); break;
+    case Folder::WindowsFolderNotWritable: folder = foreignFolder(GetWindowsDir() + QStringLiteral("/shared"), false); break;
     case Folder::MachineOpt: folder = QStringLiteral("/opt/Korvane"); break;
     case Folder::Home: folder = makeDir(QStringLiteral("home/user/Korvane")); break;
-    case Folder::NotWritableForDesktopUser:
-    case Folder::WritableForEveryone: {
-      folder = makeDir(QStringLiteral("shared"));
-      QFile::setPermissions(folder, c.folder == Folder::WritableForEveryone ? QFileDevice::Permissions(0x7777)
-                                                                             : QFileDevice::Permissions(0x7755));
-      // The installer runs as root for a desktop user that owns nothing here.
-      qputenv("SUDO_UID", "65534");
-      folder += QStringLiteral("/Korvane");
+    case Folder::HomeBelowProgramsFolder:
+      setEnv("HOME", GetProgramFilesDir() + QStringLiteral("/home/user"));
+      folder = GetProgramFilesDir() + QStringLiteral("/home/user/Korvane");
       break;
-    }
+    case Folder::NotWritableForDesktopUser: folder = foreignFolder(makeDir(QStringLiteral("shared")), false); break;
+    case Folder::WritableForEveryone: folder = foreignFolder(makeDir(QStringLiteral("shared")), true); break;
   }
   setParam("UPDATEMANAGER", QString(), QLatin1String(c.updateManager));
   setParam("ISDRAFTDESKINSTALL", QString(), QLatin1String(c.draftdesk));
@@ -214,9 +227,12 @@ TEST_P(WriteWarningTest, WarnsWhereNormalUsersCannotWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteWarningTest,
     ::testing::Values(WarningCase{"Root", "1", "0", Folder::Root, true}, WarningCase{"BelowProgramsFolder", "1", "0", Folder::Opt, true},
-                      WarningCase{"BelowWindowsFolder", "1", "0", Folder::Usr, true},
+                      WarningCase{"BelowUsr", "1", "0", Folder::Usr, true},
+                      WarningCase{"InTheWindowsFolder", "1", "0", Folder::WindowsFolder, false},
+                      WarningCase{"InTheWindowsFolderWhereTheUserCannotWrite", "1", "0", Folder::WindowsFolderNotWritable, false},
                       WarningCase{"OptOutsideTheSystemRoot", "1", "0", Folder::MachineOpt, false},
                       WarningCase{"Home", "1", "0", Folder::Home, false},
+                      WarningCase{"HomeBelowProgramsFolder", "1", "0", Folder::HomeBelowProgramsFolder, false},
                       WarningCase{"NotWritableForDesktopUser", "1", "0", Folder::NotWritableForDesktopUser, true},
                       WarningCase{"WritableForEveryone", "1", "0", Folder::WritableForEveryone, false},
                       WarningCase{"NoUpdateManager", "0", "0", Folder::Opt, false},

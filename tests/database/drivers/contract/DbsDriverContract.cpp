@@ -272,6 +272,35 @@ TEST_P(DbsDriverContract, KeepsBlobsAsTheyWereWrittenAndANullOneIsAbsent) {
   EXPECT_EQ(readBlob(), QByteArray("<absent>"));
 }
 
+// A driver that has not read the table's columns yet (a fresh one, asked directly) must still
+// leave a row's BLOB alone when it changes the row's text.
+TEST_P(DbsDriverContract, AFreshDriverUpdatingTheTextKeepsTheBlobOfTheRow) {
+  const QStringList key{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("x")};
+  const QByteArray picture("\x89PNG\0\x01\xFF bild", 13);
+  insert(key.at(0), key.at(1), key.at(2), QStringLiteral("alt"));
+  QByteArray content = picture;
+  QBuffer written(&content);
+  written.open(QIODevice::ReadOnly);
+  driver().WriteBlob(kTable, kKeys, key, QStringLiteral("P_PIC"), written, QString());
+  // The facade makes a new driver for every connect.
+  dbs_.SetActive(false);
+  dbs_.SetActive(true);
+  ASSERT_TRUE(dbs_.GetActive());
+
+  TOrlRecord changed;
+  changed.SetValue(QStringLiteral("P_TEXT"), QStringLiteral("neu"));
+  driver().UpdateRecords(kTable, kKeys, key, changed, 0);
+
+  QBuffer read;
+  read.open(QIODevice::ReadWrite);
+  DbQuery* query = driver().CreateAbfrage(kTable, kKeys, key, {});
+  ASSERT_FALSE(driver().QueryEof(query));
+  EXPECT_TRUE(driver().ReadBlob(query, QStringLiteral("P_PIC"), read));
+  driver().FreeQuery(query);
+  EXPECT_EQ(read.data(), picture);
+  EXPECT_EQ(rowsOf(driver().CreateAbfrageAll(kTable, kKeys, 0)), QStringList{QStringLiteral("A|1|x|neu")});
+}
+
 // Many rows' BLOBs in one call: each row gets its own bytes, no bytes empty a BLOB that was there.
 TEST_P(DbsDriverContract, WritesTheBlobsOfManyRowsInOneCall) {
   const QByteArray picture("\x89PNG\0\x01\xFF data", 13);

@@ -51,6 +51,8 @@ class OracleFakeServer {
 
   // "Oracle Database 10g Release 10.2.0.1.0 - 64bit Production" unless set.
   QString versionText = QStringLiteral("Oracle Database 10g Release 10.2.0.1.0 - 64bit Production");
+  // The version of the client library the sessions run on, as OCIClientVersion gives it.
+  QString clientVersion = QStringLiteral("19.3.0.0.0");
   // A logon with another password fails with ORA-01017 while set.
   QString requiredPassword;
   std::vector<Statement> log;
@@ -93,6 +95,7 @@ class OracleFakeSession final : public IOracleSession {
   void Logoff() override;
   bool Connected() const override { return connected_; }
   QString ServerVersionText() const override { return versionText_; }
+  QString ClientVersion() const override { return server_->clientVersion; }
   TOracleResult Execute(const QString& sql, const TOracleBinds& binds) override;
   bool InTransaction() const override { return server_->dirty(); }
   void Commit() override;

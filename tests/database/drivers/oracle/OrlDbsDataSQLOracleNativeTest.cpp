@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,18 +60,22 @@ struct FakeOracle {
   ContextOverride scope;
 };
 
-DbsDriverUnderTest OracleDriver() {
+DbsDriverUnderTest OracleDriver(const char* name, const QByteArray& moreSettings) {
   DbsDriverUnderTest driver;
-  driver.name = "OracleNative";
+  driver.name = name;
   driver.typeName = kType;
-  driver.settings = "<Alias>sorcl</Alias><TableSpace>sCATDATA</TableSpace>";
+  driver.settings = "<Alias>sorcl</Alias><TableSpace>sCATDATA</TableSpace>" + moreSettings;
   driver.startServer = [] { return std::make_shared<FakeOracle>(); };
   return driver;
 }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(OracleNative, DbsDriverContract, ::testing::Values(OracleDriver()), DbsDriverName);
+// The contract holds for both ways of updating: "update" statements, and delete and insert.
+INSTANTIATE_TEST_SUITE_P(OracleNative, DbsDriverContract,
+                         ::testing::Values(OracleDriver("OracleNative", {}),
+                                           OracleDriver("DeleteInsert", "<SpecialUpdateMode>bTrue</SpecialUpdateMode>")),
+                         DbsDriverName);
 
 namespace {
 
@@ -84,7 +89,9 @@ const QByteArray kTables =
     "<NameUnique><Fields>lsB_NAME|sB_NR</Fields><Unique>bTrue</Unique></NameUnique>"
     "</UserIndexe></ORDERS>"
     "<WIDE><Felder><W_A><Size>i10</Size></W_A><W_B><Size>i10</Size></W_B><W_C><Size>i10</Size></W_C>"
-    "<W_D><Size>i10</Size></W_D></Felder></WIDE></TABLES>";
+    "<W_D><Size>i10</Size></W_D></Felder></WIDE>"
+    "<SKIZZE><Felder><S_NR><Size>i10</Size></S_NR><S_TEXT><Size>i50</Size></S_TEXT><S_BILD><Typ>i2</Typ></S_BILD>"
+    "</Felder><UserIndexe><Key><Fields>lsS_NR</Fields><Unique>bTrue</Unique></Key></UserIndexe></SKIZZE></TABLES>";
 
 class OracleDriverTest : public ConfigObjectTest {
  protected:
@@ -268,6 +275,71 @@ TEST_F(OracleDriverTest, DeleteAndInsertUpdatesLeaveARowWhoseOnlyChangeIsTheStam
   EXPECT_EQ(driver->CountByKey(QStringLiteral("WIDE"), {QStringLiteral("W_B")}, {QStringLiteral("neu")}), 1);
 }
 
+// Where the driver cannot tell a BLOB column from the columns it read (a server before 9.0.1
+// gives only the names; a dictionary may show a user none of a table's columns), an update in
+// delete and insert mode puts every row back with its BLOBs.
+TEST_F(OracleDriverTest, RowsDeletedAndInsertedAgainKeepTheirBlobs) {
+  const QString table = QStringLiteral("SKIZZE");
+  const QByteArray picture("\x89PNG\0\x01\xFF bild", 13);
+  struct Row {
+    const char* name;
+    const char* version;
+    bool dictionaryShowsNoColumns;
+  };
+  const Row rows[] = {
+      {"before 9.0.1", "Oracle8i Enterprise Edition Release 8.1.7.4.0 - Production", false},
+      {"no columns in the dictionary", "Oracle Database 10g Release 10.2.0.1.0 - 64bit Production", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.dictionaryShowsNoColumns) {
+      TOracleResult none;
+      none.columns = QStringList{QStringLiteral("COLUMN_NAME"), QStringLiteral("CHAR_USED"),
+                                 QStringLiteral("CHAR_LENGTH"), QStringLiteral("DATA_TYPE")};
+      none.blobColumns.assign(4, false);
+      fake_.server->answers.push_back({QRegularExpression(QStringLiteral("from ALL_TAB_COLUMNS")), none, 0});
+    }
+    {
+      auto writer = connect(QString::fromLatin1(row.version));
+      create(*writer, table);
+      for (const char* number : {"1", "2"}) {
+        TOrlRecord record;
+        record.SetValue(QStringLiteral("S_NR"), QString::fromLatin1(number));
+        record.SetValue(QStringLiteral("S_TEXT"), QStringLiteral("alt"));
+        writer->InsertRecord(table, record, QString());
+      }
+      QByteArray content = picture;
+      QBuffer stream(&content);
+      stream.open(QIODevice::ReadOnly);
+      writer->WriteBlob(table, {QStringLiteral("S_NR")}, {QStringLiteral("1")}, QStringLiteral("S_BILD"), stream, QString());
+    }
+    auto driver = connect(QString::fromLatin1(row.version));
+    driver->SpecialUpdateMode = true;
+    const size_t mark = fake_.server->log.size();
+    TOrlRecord change;
+    change.SetValue(QStringLiteral("S_TEXT"), QStringLiteral("neu"));
+    driver->UpdateRecords(table, {QStringLiteral("S_NR")}, {QStringLiteral("*")}, change, 1);
+    EXPECT_EQ(logged(QStringLiteral("delete from"), mark).size(), 1);
+    EXPECT_EQ(logged(QStringLiteral("insert into"), mark).size(), 2);
+
+    DbQuery* query = driver->CreateAbfrageAll(table, {QStringLiteral("S_NR")}, 0);
+    QStringList read;
+    while (!driver->QueryEof(query)) {
+      TOrlRecord record;
+      driver->QueryReadRecord(query, record);
+      QBuffer blob;
+      blob.open(QIODevice::ReadWrite);
+      const bool present = driver->ReadBlob(query, QStringLiteral("S_BILD"), blob);
+      read << record.FieldByName(QStringLiteral("S_NR"))->Value() + u'|' + record.FieldByName(QStringLiteral("S_TEXT"))->Value() +
+                  u'|' + (present ? QString::fromLatin1(blob.data().toHex()) : QStringLiteral("<absent>"));
+      driver->QueryNext(query);
+    }
+    driver->FreeQuery(query);
+    EXPECT_EQ(read, QStringList({QStringLiteral("1|neu|") + QString::fromLatin1(picture.toHex()),
+                                 QStringLiteral("2|neu|<absent>")}));
+  }
+}
+
 TEST_F(OracleDriverTest, ManyRecordsGoAsPlsqlBlocksOfAtMostTwoThousandBinds) {
   auto driver = connect();
   create(*driver, QStringLiteral("WIDE"));
@@ -383,7 +455,9 @@ TEST_F(OracleDriverTest, SettingsRoundTripAndReachAReconnect) {
   EXPECT_TRUE(driver->IsSameDatabase(second.get()));
   QStringList info;
   second->GetDatabaseInfo(info);
-  EXPECT_TRUE(info.contains(QStringLiteral("VERSION=") + fake_.server->versionText));
+  EXPECT_EQ(info.mid(0, 3), QStringList({QStringLiteral("VERSION=") + fake_.server->versionText,
+                                          QStringLiteral("OCI-VERSION=") + fake_.server->clientVersion,
+                                          QStringLiteral("OracleHome=") + GetOracleHome()}));
   EXPECT_TRUE(info.contains(QStringLiteral("SESSIONS_PER_USER=UNLIMITED")));
 }
 

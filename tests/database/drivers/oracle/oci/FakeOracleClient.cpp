@@ -258,6 +258,15 @@ sword OCIServerVersion(void* hndlp, OCIError*, OraText* bufp, ub4 bufsz, ub1 hnd
   return OCI_SUCCESS;
 }
 
+// The client's own release: this fake stands for a client of 12.2.0.1.0.
+void OCIClientVersion(sword* major, sword* minor, sword* update, sword* patch, sword* port) {
+  *major = 12;
+  *minor = 2;
+  *update = 0;
+  *patch = 1;
+  *port = 0;
+}
+
 sword OCIStmtPrepare2(OCISvcCtx* svchp, OCIStmt** stmthp, OCIError* errhp, const OraText* stmttext, ub4 stmtLen,
                       const OraText*, ub4, ub4 language, ub4) {
   if (as<Svc>(svchp, OCI_HTYPE_SVCCTX) == nullptr || as<Error>(errhp, OCI_HTYPE_ERROR) == nullptr)
@@ -519,6 +528,7 @@ static_assert(std::is_same_v<decltype(OCITransCommit), OCITransCommitFn>);
 static_assert(std::is_same_v<decltype(OCITransRollback), OCITransRollbackFn>);
 static_assert(std::is_same_v<decltype(OCIErrorGet), OCIErrorGetFn>);
 static_assert(std::is_same_v<decltype(OCIServerVersion), OCIServerVersionFn>);
+static_assert(std::is_same_v<decltype(OCIClientVersion), OCIClientVersionFn>);
 static_assert(std::is_same_v<decltype(OCILobGetLength2), OCILobGetLength2Fn>);
 static_assert(std::is_same_v<decltype(OCILobRead2), OCILobRead2Fn>);
 static_assert(std::is_same_v<decltype(FakeOciBind), FakeOciBindFn>);

@@ -278,6 +278,11 @@ TEST_F(OracleDriverOverTheClientTest, TheDriverReachesTheServerThroughTheInstall
   EXPECT_EQ(driver.CountTableRecords(QStringLiteral("BESTELL")), 3);
   EXPECT_EQ(client.statements(), QStringList({QStringLiteral("alter session set nls_sort=binary"),
                                               QStringLiteral("select count(*) from CATDATA.bestell")}));
+  // The version lines: the server's banner and the release of the client library loaded.
+  QStringList info;
+  driver.GetDatabaseInfo(info);
+  EXPECT_EQ(info.mid(0, 2), QStringList({QStringLiteral("VERSION=Oracle8i Enterprise Edition Release 8.1.7.4.0 - 64bit Production"),
+                                          QStringLiteral("OCI-VERSION=12.2.0.1.0")}));
   driver.SetConnected(false, user, password, false, false, false);
   EXPECT_FALSE(driver.IsConnected());
 }
