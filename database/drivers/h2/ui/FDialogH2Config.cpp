@@ -3,6 +3,7 @@
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsDrivers.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/ui/OrlDbsDataH2viaJNIHelper.h"
 #include "foundation/base/_4StringLists.h"
 #include "foundation/translation/OrlTrans.h"
@@ -309,6 +310,13 @@ bool TDialogH2Config::ConvertDatabase() {
 }
 
 void TDialogH2Config::FormCloseQuery(bool& canClose) {
+  if (edtPassword->text() != StoredPassword && !H2FilePasswordAcceptable(edtPassword->text())) {
+    // Neither converted nor stored: the engine would take the password only up to its blank.
+    ShowErrorMessage(TranslateWide(QStringLiteral("!!Das Passwort darf keine Leerzeichen enthalten.")));
+    if (edtPassword->isEnabled() && edtPassword->isVisibleTo(this)) edtPassword->setFocus();
+    canClose = false;
+    return;
+  }
   if (LocalDatabaseExists() && cbxLocalMode->isChecked() && edtPassword->text() != StoredPassword) {
     const int answer = MessageDialog(TranslateWide(QStringLiteral("!!Passwort wurde geändert. Datenbank muß konvertiert werden!")) +
                                          QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie fortfahren?")),
