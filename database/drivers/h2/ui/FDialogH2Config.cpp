@@ -126,10 +126,15 @@ TDialogH2Config::TDialogH2Config(QObject* owner) : TConfigureForm(owner) {
     edtPort->setValue(kH2DefaultPort);
     Lb_Port = label(gbxServerMode, "Lb_Port", QStringLiteral("(9299) = "));
     lb_Standard = label(gbxServerMode, "lb_Standard", QStringLiteral("!!Standard"));
+    // The hint reads as one text: the blank that ends "(9299) = " is all that parts it from the
+    // default's word, so the two labels stand without a gap.
+    auto* hint = new QHBoxLayout;
+    hint->setSpacing(0);
+    hint->addWidget(Lb_Port);
+    hint->addWidget(lb_Standard);
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(edtPort);
-    portRow->addWidget(Lb_Port);
-    portRow->addWidget(lb_Standard);
+    portRow->addLayout(hint);
     portRow->addStretch(1);
     lb_Database = label(gbxServerMode, "lb_Database", QStringLiteral("!!Datenbank:"));
     edtServerPath = named(new QLineEdit(gbxServerMode), "edtServerPath");

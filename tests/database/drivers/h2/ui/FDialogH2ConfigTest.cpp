@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -283,6 +285,17 @@ TEST_F(H2ConfigDialog, TheServerPathRefusesTheCharactersADatabaseNameMayNotHave)
   // In local mode the server path is not looked at.
   form->cbxLocalModeClick();
   EXPECT_TRUE(form->ValidateServerPath());
+}
+
+TEST_F(H2ConfigDialog, ThePortHintHasOneBlankBeforeTheDefault) {
+  useConfig({});
+  auto form = dialog();
+  form->show();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(form->Lb_Port->text(), QStringLiteral("(9299) = "));
+  // The default's text starts where the hint's blank ends.
+  EXPECT_EQ(form->lb_Standard->x() - form->Lb_Port->x(),
+            form->Lb_Port->fontMetrics().horizontalAdvance(form->Lb_Port->text()));
 }
 
 TEST_F(H2ConfigDialog, ShowsThePresetServerAndPortAndTheDataFolderAbsolute) {
