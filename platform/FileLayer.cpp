@@ -402,6 +402,22 @@ bool renameFile(const QString& oldPath, const QString& newPath) {
   return ::unlink(from.constData()) == 0 || failWithErrno();
 }
 
+bool linkFile(const QString& existing, const QString& newName) {
+  const QByteArray from = nativeName(existing);
+  const QByteArray to = nativeName(newName);
+  if (from.isEmpty() || to.isEmpty()) return failWith(ENOENT);
+  return ::link(from.constData(), to.constData()) == 0 || failWithErrno();
+}
+
+bool renameOver(const QString& source, const QString& target) {
+  const QByteArray from = nativeName(source);
+  const QByteArray to = nativeName(target);
+  if (from.isEmpty() || to.isEmpty()) return failWith(ENOENT);
+  const RemovalGuard guard(AT_FDCWD, to);
+  if (guard.blocked()) return failWith(kErrorSharingViolation);
+  return ::rename(from.constData(), to.constData()) == 0 || failWithErrno();
+}
+
 bool copyFile(const QString& source, const QString& target, bool failIfExists) {
   File from = File::open(source, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
   if (!from.isOpen()) return false;

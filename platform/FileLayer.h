@@ -127,6 +127,12 @@ bool deleteFile(const QString& path);
 // Renames a file or folder. Never replaces an existing target (EEXIST); moves a file across file
 // systems by copying it. Fails for a file held locked.
 bool renameFile(const QString& oldPath, const QString& newPath);
+// Gives an existing file a further name (a hard link) on the same file system. Never replaces an
+// existing name; fails where the file system has no such links.
+bool linkFile(const QString& existing, const QString& newName);
+// Renames a file over an existing one in one step, both on the same file system: the target names
+// its old file or the new one at every moment, never none. Fails for a target held locked.
+bool renameOver(const QString& source, const QString& target);
 // Copies a file's content and modification time, with the mode a PendingFile commit gives.
 // Unless failIfExists, an existing target is replaced; it must not be read-only or held locked.
 // The target is written under a temporary name and renamed into place (a PendingFile), so it is

@@ -138,6 +138,32 @@ TEST_F(FileLayerTest, RenameNeverReplacesAnExistingTarget) {
   EXPECT_FALSE(QFile::exists(a));
 }
 
+TEST_F(FileLayerTest, ALinkIsASecondNameAndARenameOverReplacesTheTargetUnlessItIsHeld) {
+  const QString original = writeFile(QStringLiteral("original.db"), "old");
+  const QString second = root() + QStringLiteral("\\work.db");
+  ASSERT_TRUE(platform::linkFile(original, second));
+  EXPECT_EQ(platform::fileStatus(second)->size, 3);
+  // Deleting one name leaves the file to the other.
+  ASSERT_TRUE(platform::deleteFile(second));
+  EXPECT_EQ(contentOf(original), QByteArray("old"));
+  const QString taken = writeFile(QStringLiteral("taken.db"), "taken");
+  EXPECT_FALSE(platform::linkFile(original, taken));
+  EXPECT_EQ(platform::lastError().code, EEXIST);
+  EXPECT_EQ(contentOf(taken), QByteArray("taken"));
+
+  const QString replacement = writeFile(QStringLiteral("new.db"), "new");
+  {
+    const File held = File::open(original, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting);
+    ASSERT_TRUE(held.isOpen());
+    EXPECT_FALSE(platform::renameOver(replacement, original));
+    EXPECT_EQ(platform::lastError().code, platform::kErrorSharingViolation);
+    EXPECT_EQ(contentOf(original), QByteArray("old"));
+  }
+  ASSERT_TRUE(platform::renameOver(replacement, original));
+  EXPECT_EQ(contentOf(original), QByteArray("new"));
+  EXPECT_FALSE(QFile::exists(replacement));
+}
+
 TEST_F(FileLayerTest, RenameAcrossFileSystemsMovesACompleteCopy) {
   // /dev/shm is a file system of its own here.
   QTemporaryDir memory(QStringLiteral("/dev/shm/korvane-test-XXXXXX"));

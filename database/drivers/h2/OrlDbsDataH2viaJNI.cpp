@@ -68,7 +68,7 @@ QString BuildH2Url(const QString& prefix, const QString& options, const QString&
 }
 
 QString BuildH2Password(const QString& filePassword) {
-  return filePassword.isEmpty() ? kFixedPassword : filePassword + u' ' + kFixedPassword;
+  return filePassword.isEmpty() ? kFixedPassword : H2EngineFilePassword(filePassword) + u' ' + kFixedPassword;
 }
 
 void ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,

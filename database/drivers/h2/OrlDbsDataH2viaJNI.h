@@ -69,7 +69,8 @@ inline constexpr qsizetype kH2InsertBlockBytes = 4 * 1024 * 1024;
 // engine settings every connection of the driver uses.
 QString BuildH2Url(const QString& prefix, const QString& options, const QString& filePassword,
                    const QString& databasePath, int port, const QString& server);
-// The fixed password alone, or the file password, one blank and the fixed password.
+// The fixed password alone, or the file password in its engine form (H2EngineFilePassword), one
+// blank and the fixed password.
 QString BuildH2Password(const QString& filePassword);
 // Connects a new connection (stored in `connection` before connecting, so that a failing connect
 // still leaves it to be freed).

@@ -3,6 +3,7 @@
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/h2/VQJavaRowBlocks.h"
 #include "database/drivers/h2/VQJniGlobal.h"
+#include "foundation/base/CodePages.h"
 #include "platform/PathConvention.h"
 
 #include <array>
@@ -34,16 +35,27 @@ void BindH2Tools() {
   BindJavaMethods(GetJavaEnv(), t.classes, kToolClasses, t.methods, kToolMethods);
 }
 
+QString H2EngineFilePassword(const QString& password) {
+  const QByteArray bytes = WideToCp1252(password);
+  QString form(bytes.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) form[i] = QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+  return form;
+}
+
+bool H2FilePasswordAcceptable(const QString& password) { return !password.contains(u' '); }
+
 void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
                             const QString& oldPassword, const QString& newPassword, bool quiet) {
   const H2Tools& t = tools();
   if (t.methods.empty()) throw Exception(QStringLiteral("The H2 tools are not bound"));
+  if (!H2FilePasswordAcceptable(newPassword))
+    throw Exception(QStringLiteral("A file password of the H2 engine cannot hold a blank"));
   TJniParameterList args(env);
   args.AddString(QStringLiteral("split:") + platform::toFileSystemPath(folder));
   args.AddString(database);
   args.AddString(cipher);
-  args.AddCharArray(oldPassword);
-  args.AddCharArray(newPassword);
+  args.AddCharArray(H2EngineFilePassword(oldPassword));
+  args.AddCharArray(H2EngineFilePassword(newPassword));
   args.AddBool(quiet);
   env->CallStaticVoidMethodA(FindBoundClass(t.classes, kToolClasses, "org/h2/tools/ChangeFileEncryption"), t.methods[0],
                              args.GetArgs());

@@ -13,10 +13,24 @@ inline constexpr const char16_t* kSystemH2JarPath = u"/usr/share/java/h2.jar";
 // Binds the tool classes; after EnsureJavaVM.
 void BindH2Tools();
 
+// The form in which the engine gets a file password, on every path: the login (whose password is
+// "<file password> <user password>") and the conversion of the files alike. The engine's login
+// keeps only the low byte of each character of a file password, its conversion tool keeps the
+// whole character, so a character beyond U+00FF handed over as it is would encrypt the files with
+// one key and open them with another. The form is the password's Windows-1252 bytes, each byte
+// one character: the code page of every pass phrase the system keeps, and the same text for every
+// password of Latin-1 letters. A character without a place in the code page becomes "?".
+QString H2EngineFilePassword(const QString& password);
+// Whether the engine can take the text as a file password: the login splits its password at the
+// first blank, so a file password holding one would be cut short there.
+bool H2FilePasswordAcceptable(const QString& password);
+
 // Re-encrypts the files of database `database` in `folder` (split files included): from
 // oldPassword to newPassword with the cipher; an empty password means no encryption on that
-// side. Every JNI call goes through `env`, so a worker thread attached to the VM can run it with
-// its own environment. The engine refuses while any connection of this VM has the database open.
+// side. Both reach the engine in their engine form (H2EngineFilePassword); a new password the
+// engine cannot take raises before anything is read or written. Every JNI call goes through
+// `env`, so a worker thread attached to the VM can run it with its own environment. The engine
+// refuses while any connection of this VM has the database open.
 void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
                             const QString& oldPassword, const QString& newPassword, bool quiet);
 

@@ -3,6 +3,7 @@
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsDrivers.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/ui/OrlDbsDataH2viaJNIHelper.h"
 #include "foundation/base/_4StringLists.h"
 #include "foundation/translation/OrlTrans.h"
@@ -125,10 +126,15 @@ TDialogH2Config::TDialogH2Config(QObject* owner) : TConfigureForm(owner) {
     edtPort->setValue(kH2DefaultPort);
     Lb_Port = label(gbxServerMode, "Lb_Port", QStringLiteral("(9299) = "));
     lb_Standard = label(gbxServerMode, "lb_Standard", QStringLiteral("!!Standard"));
+    // The hint reads as one text: the blank that ends "(9299) = " is all that parts it from the
+    // default's word, so the two labels stand without a gap.
+    auto* hint = new QHBoxLayout;
+    hint->setSpacing(0);
+    hint->addWidget(Lb_Port);
+    hint->addWidget(lb_Standard);
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(edtPort);
-    portRow->addWidget(Lb_Port);
-    portRow->addWidget(lb_Standard);
+    portRow->addLayout(hint);
     portRow->addStretch(1);
     lb_Database = label(gbxServerMode, "lb_Database", QStringLiteral("!!Datenbank:"));
     edtServerPath = named(new QLineEdit(gbxServerMode), "edtServerPath");
@@ -309,6 +315,13 @@ bool TDialogH2Config::ConvertDatabase() {
 }
 
 void TDialogH2Config::FormCloseQuery(bool& canClose) {
+  if (edtPassword->text() != StoredPassword && !H2FilePasswordAcceptable(edtPassword->text())) {
+    // Neither converted nor stored: the engine would take the password only up to its blank.
+    ShowErrorMessage(TranslateWide(QStringLiteral("!!Das Passwort darf keine Leerzeichen enthalten.")));
+    if (edtPassword->isEnabled() && edtPassword->isVisibleTo(this)) edtPassword->setFocus();
+    canClose = false;
+    return;
+  }
   if (LocalDatabaseExists() && cbxLocalMode->isChecked() && edtPassword->text() != StoredPassword) {
     const int answer = MessageDialog(TranslateWide(QStringLiteral("!!Passwort wurde geändert. Datenbank muß konvertiert werden!")) +
                                          QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie fortfahren?")),

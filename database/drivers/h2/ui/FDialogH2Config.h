@@ -50,9 +50,10 @@ class TDialogH2Config : public TConfigureForm {
 
   void cbxLocalModeClick();
   void cbxServerModeClick();
-  // Runs when the dialog is to close with OK: a changed file password of an existing local
-  // catalogue is converted first (after the user agreed), the server path checked, and only then
-  // the settings saved. canClose false keeps the dialog open with nothing written.
+  // Runs when the dialog is to close with OK: a changed file password the engine cannot take (one
+  // with a blank) is refused; a changed file password of an existing local catalogue is converted
+  // first (after the user agreed), the server path checked, and only then the settings saved.
+  // canClose false keeps the dialog open with nothing written.
   void FormCloseQuery(bool& canClose);
 
   // The file password as loaded.

@@ -8,9 +8,10 @@
 #include <QString>
 
 // The worker: re-encrypts the files of Database in Folder from OldPassword to NewPassword with
-// "AES"; an empty password stands for no encryption. It attaches itself to the VM for the call
+// "AES" (an empty password stands for no encryption), into a new file in a folder of its own
+// beside the database; the original is never written. It attaches itself to the VM for the call
 // and detaches again whatever happens; Result tells whether the engine's call returned, and
-// ErrorText holds the engine's reason when it did not.
+// ErrorText holds the reason when it did not.
 class TH2Thread : public TProgressWorkThread {
  public:
   TH2Thread(QString folder, QString database, QString oldPassword, QString newPassword);
@@ -33,7 +34,9 @@ class TH2Thread : public TProgressWorkThread {
 // Re-encrypts the database's files under the progress dialog. The caller closes its own
 // connections to the database first: the engine refuses while this VM has it open. The database's
 // write lock (the lock-file protocol of shared local databases) is held for the time of the
-// change, so no other program opens the files meanwhile. A failure is shown with the engine's
-// reason and answers false; a Java VM that cannot start, or tools that cannot be bound, raise.
+// change, so no other program opens the files meanwhile. The converted file replaces the original
+// only once it has opened with the new password, so any failure leaves the original as it was,
+// readable with the old password; the failure is shown with its reason and answers false. A Java
+// VM that cannot start, or tools that cannot be bound, raise.
 bool ChangeH2Encryption(const QString& folder, const QString& database, const QString& oldPassword,
                         const QString& newPassword);

@@ -9,15 +9,57 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace testsupport {
 namespace {
 
 const QByteArray kArt = "<TABLES><ART><Felder><ARTNR><Size>i20</Size></ARTNR></Felder></ART></TABLES>";
 const QString kPasswordKey = QStringLiteral("DATABASE\\H2Database\\Password");
+
+// Files written from now on end at `bytes`: a write beyond fails (EFBIG). The signal such a write
+// raises is ignored (the Java VM handles it itself; without a handler it would end the process).
+// Both come back at the end of the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(qint64 bytes) {
+    if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0 || ::sigaction(SIGXFSZ, nullptr, &savedAction_) != 0) return;
+    if ((savedAction_.sa_flags & SA_SIGINFO) == 0 && savedAction_.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0) return;
+      signalSet_ = true;
+    }
+    rlimit limit = saved_;
+    limit.rlim_cur = rlim_t(bytes);
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    if (set_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+    if (signalSet_) ::sigaction(SIGXFSZ, &savedAction_, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool isSet() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  struct sigaction savedAction_ {};
+  bool signalSet_ = false;
+  bool set_ = false;
+};
+
+QStringList entriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 class H2ConfigDialog : public ConfigObjectTest {
  protected:
@@ -64,6 +106,14 @@ class H2ConfigDialog : public ConfigObjectTest {
     driver_.FreeQuery(query);
     return found;
   }
+  void addParts(std::initializer_list<const char*> numbers) {
+    driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART")), nullptr, false, nullptr);
+    for (const char* number : numbers) {
+      TOrlRecord record;
+      record.SetValue(QStringLiteral("ARTNR"), QLatin1String(number));
+      driver_.InsertRecord(QStringLiteral("ART"), record, QString());
+    }
+  }
   QString dataFile() const { return driver_.DataFolder() + QStringLiteral("/QXData.mv.db"); }
   // Whether the part numbers stand in the file as plain text.
   bool readableInFile() const { return contentOf(dataFile()).contains("Kupplungsscheibe47"); }
@@ -75,44 +125,54 @@ class H2ConfigDialog : public ConfigObjectTest {
 TEST_F(H2ConfigDialog, ANewPasswordEncryptsTheCatalogueWhichReopensWithItAndAnEmptyOneDecryptsIt) {
   useConfig({});
   connect();
-  driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART")), nullptr, false, nullptr);
-  for (const char* part : {"Kupplungsscheibe47", "Bremsbelag-0815"}) {
-    TOrlRecord record;
-    record.SetValue(QStringLiteral("ARTNR"), QLatin1String(part));
-    driver_.InsertRecord(QStringLiteral("ART"), record, QString());
-  }
+  addParts({"Kupplungsscheibe47", "Bremsbelag-0815"});
   const QStringList rows = parts();
   ASSERT_EQ(rows.size(), 2);
   driver_.CloseAll(false);
   ASSERT_TRUE(readableInFile());
-  // The driver has the catalogue open again when the dialog converts it.
-  ASSERT_EQ(parts(), rows);
-  ASSERT_TRUE(driver_.IsOpen());
 
-  auto form = dialog();
-  form->edtPassword->setText(QStringLiteral("geheim7"));
-  dialogs_.answerNextMessage(mrYes);
-  form->done(mrOk);
-  EXPECT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
-  ASSERT_EQ(dialogs_.messages().size(), 1);
-  EXPECT_EQ(dialogs_.messages().first().type, mtConfirmation);
-  EXPECT_EQ(config_.ReadDatabasePassword(kPasswordKey), QStringLiteral("geheim7"));
-  EXPECT_FALSE(readableInFile());
-  // The driver reconnected with the new password.
-  ASSERT_TRUE(driver_.IsConnected());
-  EXPECT_EQ(parts(), rows);
+  // Passwords beyond Latin-1 too: the conversion and the login must hand the engine one form.
+  for (const QString& password : {QStringLiteral("abc"), QStringLiteral("Grüße"), QStringLiteral("€"),
+                                  QStringLiteral("\U0001F600")}) {
+    SCOPED_TRACE(password.toStdString());
+    // The driver has the catalogue open again when the dialog converts it.
+    ASSERT_EQ(parts(), rows);
+    ASSERT_TRUE(driver_.IsOpen());
+    const QStringList entries = entriesOf(driver_.DataFolder());
 
-  ASSERT_TRUE(driver_.IsOpen());
-  form = dialog();
-  EXPECT_EQ(form->StoredPassword, QStringLiteral("geheim7"));
-  form->edtPassword->clear();
-  dialogs_.answerNextMessage(mrYes);
-  form->done(mrOk);
-  EXPECT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
-  // No empty password is stored: the key goes.
-  EXPECT_EQ(config_.ReadString(kPasswordKey, QStringLiteral("<none>")), QStringLiteral("<none>"));
-  EXPECT_TRUE(readableInFile());
-  EXPECT_EQ(parts(), rows);
+    const qsizetype asked = dialogs_.messages().size();
+    auto form = dialog();
+    form->edtPassword->setText(password);
+    dialogs_.answerNextMessage(mrYes);
+    form->done(mrOk);
+    EXPECT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
+    ASSERT_EQ(dialogs_.messages().size(), asked + 1);
+    EXPECT_EQ(dialogs_.messages().last().type, mtConfirmation);
+    EXPECT_EQ(config_.ReadDatabasePassword(kPasswordKey), password);
+    EXPECT_FALSE(readableInFile());
+    // Nothing of the conversion is left beside the catalogue.
+    EXPECT_EQ(entriesOf(driver_.DataFolder()).join(u' ').toStdString(), entries.join(u' ').toStdString());
+    // The driver reconnected with the new password.
+    ASSERT_TRUE(driver_.IsConnected());
+    EXPECT_EQ(parts(), rows);
+    // So does a driver that reads the stored password afresh.
+    disconnect();
+    connect();
+    EXPECT_EQ(parts(), rows);
+
+    ASSERT_TRUE(driver_.IsOpen());
+    form = dialog();
+    EXPECT_EQ(form->StoredPassword, password);
+    form->edtPassword->clear();
+    dialogs_.answerNextMessage(mrYes);
+    form->done(mrOk);
+    EXPECT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
+    // No empty password is stored: the key goes.
+    EXPECT_EQ(config_.ReadString(kPasswordKey, QStringLiteral("<none>")), QStringLiteral("<none>"));
+    EXPECT_TRUE(readableInFile());
+    EXPECT_EQ(parts(), rows);
+    EXPECT_EQ(dialogs_.messages().size(), asked + 2);
+  }
 }
 
 TEST_F(H2ConfigDialog, ADeclinedOrFailedConversionKeepsTheDialogOpenAndWritesNothing) {
@@ -121,6 +181,16 @@ TEST_F(H2ConfigDialog, ADeclinedOrFailedConversionKeepsTheDialogOpenAndWritesNot
   disconnect();
   auto form = dialog();
   const QByteArray before = contentOf(path_);
+  const QByteArray database = contentOf(dataFile());
+  // A password the engine cannot take is refused before anything is asked, converted or stored.
+  form->edtPassword->setText(QStringLiteral("geheim 7"));
+  form->done(mrOk);
+  EXPECT_EQ(form->result(), 0);
+  ASSERT_EQ(dialogs_.messages().size(), 1);
+  EXPECT_EQ(dialogs_.messages().first().type, mtError);
+  EXPECT_EQ(contentOf(path_), before);
+  EXPECT_EQ(contentOf(dataFile()), database);
+
   form->edtPassword->setText(QStringLiteral("geheim7"));
   dialogs_.answerNextMessage(mrNo);
   form->done(mrOk);
@@ -133,7 +203,7 @@ TEST_F(H2ConfigDialog, ADeclinedOrFailedConversionKeepsTheDialogOpenAndWritesNot
   form->done(mrOk);
   EXPECT_EQ(form->result(), 0);
   EXPECT_EQ(contentOf(path_), before);
-  ASSERT_EQ(dialogs_.messages().size(), 3);
+  ASSERT_EQ(dialogs_.messages().size(), 4);
   EXPECT_EQ(dialogs_.messages().last().type, mtError);
   // The translated message, and on its second line the engine's reason.
   const QStringList lines = dialogs_.messages().last().text.split(QStringLiteral("\r\n"));
@@ -145,6 +215,43 @@ TEST_F(H2ConfigDialog, ADeclinedOrFailedConversionKeepsTheDialogOpenAndWritesNot
   form->done(mrOk);
   EXPECT_EQ(form->result(), int(mrOk));
   EXPECT_EQ(config_.ReadDatabasePassword(kPasswordKey), QStringLiteral("geheim7"));
+}
+
+TEST_F(H2ConfigDialog, AConversionThatFailsHalfwayLeavesTheOriginalAsItWasWithItsOldPassword) {
+  useConfig({});
+  connect();
+  addParts({"Kupplungsscheibe47", "Bremsbelag-0815"});
+  const QStringList rows = parts();
+  auto form = dialog();
+  form->edtPassword->setText(QStringLiteral("Grüße7"));
+  dialogs_.answerNextMessage(mrYes);
+  form->done(mrOk);
+  ASSERT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
+  driver_.CloseAll(false);
+  const QByteArray original = contentOf(dataFile());
+  const QStringList entries = entriesOf(driver_.DataFolder());
+  const QByteArray settings = contentOf(path_);
+
+  form = dialog();
+  form->edtPassword->setText(QStringLiteral("neu"));
+  dialogs_.answerNextMessage(mrYes);
+  {
+    // The engine fails halfway through writing the converted file.
+    const FileSizeLimit limit(original.size() / 2);
+    ASSERT_TRUE(limit.isSet());
+    form->done(mrOk);
+  }
+  EXPECT_EQ(form->result(), 0);
+  ASSERT_EQ(dialogs_.messages().size(), 3);
+  EXPECT_EQ(dialogs_.messages().last().type, mtError);
+  // The reason: the engine's input/output error.
+  EXPECT_TRUE(dialogs_.messages().last().text.contains(QStringLiteral("90031"))) << dialogs_.messages().last().text.toStdString();
+  EXPECT_EQ(contentOf(dataFile()), original);
+  // Nothing half-written is left beside it.
+  EXPECT_EQ(entriesOf(driver_.DataFolder()).join(u' ').toStdString(), entries.join(u' ').toStdString());
+  EXPECT_EQ(contentOf(path_), settings);
+  EXPECT_EQ(config_.ReadDatabasePassword(kPasswordKey), QStringLiteral("Grüße7"));
+  EXPECT_EQ(parts(), rows);
 }
 
 TEST_F(H2ConfigDialog, TheServerPathRefusesTheCharactersADatabaseNameMayNotHave) {
@@ -178,6 +285,17 @@ TEST_F(H2ConfigDialog, TheServerPathRefusesTheCharactersADatabaseNameMayNotHave)
   // In local mode the server path is not looked at.
   form->cbxLocalModeClick();
   EXPECT_TRUE(form->ValidateServerPath());
+}
+
+TEST_F(H2ConfigDialog, ThePortHintHasOneBlankBeforeTheDefault) {
+  useConfig({});
+  auto form = dialog();
+  form->show();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(form->Lb_Port->text(), QStringLiteral("(9299) = "));
+  // The default's text starts where the hint's blank ends.
+  EXPECT_EQ(form->lb_Standard->x() - form->Lb_Port->x(),
+            form->Lb_Port->fontMetrics().horizontalAdvance(form->Lb_Port->text()));
 }
 
 TEST_F(H2ConfigDialog, ShowsThePresetServerAndPortAndTheDataFolderAbsolute) {
