@@ -94,6 +94,11 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
                      "Type=simple\n")
                      .arg(unitValue(service.displayName));
   if (!service.workingDirectory.isEmpty()) text += QStringLiteral("WorkingDirectory=") + unitValue(service.workingDirectory) + u'\n';
+  // A Windows service sees file names in Unicode, whatever the machine's language. Here a program
+  // decodes them by its locale, and the service manager passes none on many servers (a Java
+  // program then takes every name for ASCII and cannot open one with an umlaut), or the machine's,
+  // which need not be UTF-8: LC_ALL outranks whatever LANG or LC_* it passes.
+  text += QStringLiteral("Environment=\"LC_ALL=C.UTF-8\"\n");
   text += QStringLiteral("ExecStart=") + command.join(QLatin1Char(' ')) + u'\n';
   // A Java program stopped by SIGTERM ends with 143: that is its normal stop.
   text += QStringLiteral(

@@ -69,7 +69,8 @@ struct ServiceDefinition {
 // unit folder /etc/systemd/system below the system root.
 QString serviceUnitFile(const QString& name);
 // The unit file's text for the definition. Every word of the command line is quoted and escaped,
-// so blanks, quotes, "%" and "$" in paths reach the program as they are.
+// so blanks, quotes, "%" and "$" in paths reach the program as they are; the program runs with a
+// UTF-8 locale, so that it reads every path, whatever locale the service manager passes.
 QByteArray serviceUnitText(const ServiceDefinition& service);
 // The WorkingDirectory of the service's unit file as serviceUnitText wrote it; empty when the
 // file or the setting is missing. It tells which installation a service belongs to.

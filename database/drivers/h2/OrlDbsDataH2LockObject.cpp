@@ -272,6 +272,17 @@ void TH2LockObject::AcquireWrite(bool readOnly) {
   waitMarkerHandle_.closeAndDelete();
 }
 
+bool TH2LockObject::TryAcquireWrite() {
+  const BusyScope busy(*this);
+  FollowActiveTemp(true);
+  if (IsWriterWaiting() || IsOtherWaiting()) return false;
+  waitForWriteHandle_ = platform::RecordLockFile::openExclusive(waitForWriteFile_);
+  if (waitForWriteHandle_.isOpen() && TryWriteLock()) return true;
+  markerHandle_.closeAndDelete();
+  waitForWriteHandle_.closeAndDelete();
+  return false;
+}
+
 void TH2LockObject::Unlock(bool fast) {
   const BusyScope busy(*this);
   platform::MonotonicClock& clock = Context().Clock();

@@ -95,6 +95,9 @@ class TH2LockObject {
   // Waits until this process holds the write lock (in F, or in a temporary copy). readOnly raises
   // at once.
   void AcquireWrite(bool readOnly);
+  // Takes the write lock at once when no other process holds the database or waits for it, and
+  // answers whether it did; it never waits and never makes a temporary copy.
+  bool TryAcquireWrite();
   // Releases the lock file, the marker and the announcement.
   void Unlock(bool fast);
   // Another process announced a write (a stale announcement is deleted on the way).

@@ -337,8 +337,11 @@ QString TOrlDbsDataBaseH2::GetUrlOptions(bool write) const {
   if (serverMode_) return {};
   // The files are closed at the end of every writing transaction, so that other programs get
   // them: the engine's compaction at closing would then cost a second and more after a large
-  // write, every time. The engine still compacts while the files are open.
-  if (write) return QStringLiteral(";MAX_COMPACT_TIME=0");
+  // write, every time. Nor would it keep a file from growing: each closing leaves pages behind
+  // that the engine keeps for its retention time, whatever the compaction time (some 25 KB per
+  // edit of a note, bench/H2CompactionBench.cpp). The user tables' file, written in many small
+  // transactions, is compacted at disconnecting when that pays.
+  if (write) return closeCompactMs_ < 0 ? QString() : QStringLiteral(";MAX_COMPACT_TIME=%1").arg(closeCompactMs_);
   return QStringLiteral(";ACCESS_MODE_DATA=r");
 }
 
@@ -412,6 +415,7 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
     } catch (...) {
     }
     MakeQueriesOffline();
+    CompactLocalWhenItPays();
     pollObject_.reset();
     dataLock_.reset();
     localLock_.reset();
@@ -504,6 +508,7 @@ void TOrlDbsDataBaseH2::Open(bool writeData, bool writeLocal) {
   }
   dataOpenForWrite_ = writeData;
   localOpenForWrite_ = writeLocal;
+  if (writeLocal && !serverMode_) localWritten_ = true;
 }
 
 QString TOrlDbsDataBaseH2::GetConnectErrorText(const std::exception& error, bool linkingLocalTables) const {
@@ -775,7 +780,57 @@ std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
   else
     ConnectH2(local, GetUrlPrefix(), GetUrlOptions(write), QString(), kUser, joinPath(GetLocalFolder(), kLocalName),
               0, QString());
+  if (write && !serverMode_) localWritten_ = true;
   return local;
+}
+
+namespace {
+
+// The share of the open database's file that holds live data, in percent: the part of the file
+// its chunks take, times the live part of the chunks. 100 when the engine does not tell.
+int LiveFilePercent(TJDBCConnection& connection) {
+  std::unique_ptr<TJDBCPreparedStatement> statement = connection.PrepareStatement(QStringLiteral(
+      "SELECT SETTING_NAME, SETTING_VALUE FROM INFORMATION_SCHEMA.SETTINGS "
+      "WHERE SETTING_NAME IN ('info.FILL_RATE', 'info.CHUNKS_FILL_RATE')"));
+  std::unique_ptr<TJDBCResultSet> settings = statement->ExecuteQuery();
+  int fileFill = 100;
+  int chunksFill = 100;
+  for (; !settings->IsEof(); settings->Next()) {
+    bool number = false;
+    const int value = settings->GetStringByName(QStringLiteral("SETTING_VALUE")).toInt(&number);
+    if (!number) continue;
+    if (settings->GetStringByName(QStringLiteral("SETTING_NAME")) == QLatin1String("info.FILL_RATE"))
+      fileFill = value;
+    else
+      chunksFill = value;
+  }
+  return fileFill * chunksFill / 100;
+}
+
+}  // namespace
+
+void TOrlDbsDataBaseH2::CompactLocalWhenItPays() {
+  if (serverMode_ || !localLock_ || localReadOnly_ || !localWritten_) return;
+  localWritten_ = false;
+  try {
+    if (WideFileSize(joinPath(GetLocalFolder(), kLocalName + QStringLiteral(".mv.db"))) < kH2CompactMinBytes) return;
+    // The catalogue connection's links hold the file open.
+    CloseAll(false);
+    // A gain, never worth a wait: only a file nobody else uses or waits for.
+    if (!localLock_->TryAcquireWrite()) return;
+    try {
+      std::unique_ptr<TJDBCConnection> local = ConnectLocal(true);
+      // The engine writes the live pages into a new file, which then takes the old one's place.
+      if (LiveFilePercent(*local) < kH2CompactLivePercent)
+        local->ExecuteSQL(QStringLiteral("SHUTDOWN COMPACT"));
+      else
+        local->Disconnect();
+    } catch (...) {
+    }
+    localWritten_ = false;
+    localLock_->Unlock(false);
+  } catch (...) {
+  }
 }
 
 void TOrlDbsDataBaseH2::GetLocalTableNames(QStringList& list, bool write) {
@@ -880,6 +935,7 @@ void TOrlDbsDataBaseH2::ReattachLocalTables(bool write) {
   }
   AttachLocalTables(GetLocalFolder(), write);
   localOpenForWrite_ = write;
+  if (write && !serverMode_) localWritten_ = true;
 }
 
 void TOrlDbsDataBaseH2::PollTimer() {

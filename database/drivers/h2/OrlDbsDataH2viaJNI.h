@@ -61,6 +61,10 @@ inline constexpr qint32 kH2DefaultMaxTransactionRows = 10000;
 // A connection unused this long is closed by the poll object.
 inline constexpr quint32 kH2IdleCloseMs = 10000;
 inline constexpr int kH2PollIntervalMs = 300;
+// At disconnecting, a user tables' file of at least this size that this connection wrote is
+// compacted when less than kH2CompactLivePercent of it holds live data.
+inline constexpr qint64 kH2CompactMinBytes = 1024 * 1024;
+inline constexpr int kH2CompactLivePercent = 50;
 // A bulk insert sends its rows to the engine in blocks of about this many bytes.
 inline constexpr qsizetype kH2InsertBlockBytes = 4 * 1024 * 1024;
 
@@ -202,6 +206,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   int GetMode() const { return serverMode_ ? 1 : 2; }
   QString GetUrlPrefix() const;
   QString GetUrlOptions(bool write) const;
+  // The engine's compaction time (MAX_COMPACT_TIME, milliseconds) when a file written in
+  // h2Serialized mode closes: 0 unless set; -1 leaves the engine's own default. For measurements.
+  void SetCloseCompactTime(int ms) { closeCompactMs_ = ms; }
   // The connection for a statement, opened or reopened with the access requested.
   TJDBCConnection& GetConnection();
   void RequestWriteForTable(const QString& table, const QString& prefix);
@@ -337,6 +344,10 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // databases free until the programs that wait for them are in.
   void LetWaitingProgramsIn();
   void CheckNoLegacyFiles(const QString& folder, const QString& database) const;
+  // At disconnecting in h2Serialized mode: compacts the user tables' file when this connection
+  // wrote it, it has grown to kH2CompactMinBytes, less than kH2CompactLivePercent of it is live,
+  // and no other program uses it or waits for it. Closes the connection; errors are swallowed.
+  void CompactLocalWhenItPays();
 
   bool serverMode_ = false;
   QString server_;
@@ -360,6 +371,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   bool wantWriteLocal_ = false;
   bool dataOpenForWrite_ = false;
   bool localOpenForWrite_ = false;
+  // The user tables' file was opened for writing since connecting (h2Serialized mode).
+  bool localWritten_ = false;
+  int closeCompactMs_ = 0;
   std::unique_ptr<TH2SerializedPollObject> pollObject_;
   std::unique_ptr<TH2LockObject> dataLock_;
   std::unique_ptr<TH2LockObject> localLock_;

@@ -121,6 +121,11 @@ QString JavaTempFolderOption() {
   return QStringLiteral("-Djava.io.tmpdir=") + folder;
 }
 
+QString JavaHomeOption() {
+  const QString home = qEnvironmentVariable("HOME");
+  return home.isEmpty() ? QString() : QStringLiteral("-Duser.home=") + home;
+}
+
 int GetJavaHeapMB() { return bridge().heapMB; }
 
 TJavaVMState GetJavaVMState() { return bridge().state; }
@@ -148,16 +153,18 @@ void EnsureJavaVM() {
   const QByteArray classPath = JavaClassPathOption(GetExeDir()).toLocal8Bit();
   const QByteArray heapOption = QStringLiteral("-Xmx%1M").arg(heapMB).toLatin1();
   // Nothing of the VM lands outside the run's own places: no performance-data file and no
-  // attach socket in the machine's /tmp, and the temporary files of the engine in the run's
-  // temporary folder.
-  std::array<QByteArray, 7> optionTexts = {classPath,
-                                           "-Xms16M",
-                                           heapOption,
-                                           "-Xrs",
-                                           "-XX:-UsePerfData",
-                                           "-XX:+DisableAttachMechanism",
-                                           JavaTempFolderOption().toLocal8Bit()};
-  std::array<JavaVMOption, 7> options{};
+  // attach socket in the machine's /tmp, the temporary files of the engine in the run's
+  // temporary folder, and its home (the VM would take the account's from the password database)
+  // the one the program sees.
+  std::vector<QByteArray> optionTexts = {classPath,
+                                         "-Xms16M",
+                                         heapOption,
+                                         "-Xrs",
+                                         "-XX:-UsePerfData",
+                                         "-XX:+DisableAttachMechanism",
+                                         JavaTempFolderOption().toLocal8Bit()};
+  if (const QString home = JavaHomeOption(); !home.isEmpty()) optionTexts.push_back(home.toLocal8Bit());
+  std::vector<JavaVMOption> options(optionTexts.size());
   for (size_t i = 0; i < options.size(); ++i) options[i].optionString = optionTexts[i].data();
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_4;

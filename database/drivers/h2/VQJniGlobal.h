@@ -73,6 +73,9 @@ int GetJavaHeapMB();
 // The VM's java.io.tmpdir option: the run's temporary folder (GetTempDir), or, when it has none,
 // the temporary folder below the system root.
 QString JavaTempFolderOption();
+// The VM's user.home option: the HOME the program sees, where the engine writes its SSL key store
+// at the first SSL connection; empty when HOME is not set (the VM then takes the account's home).
+QString JavaHomeOption();
 // The translated text of a JNI_CreateJavaVM result.
 QString JniErrorText(int code);
 

@@ -29,6 +29,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -619,6 +620,104 @@ TEST_F(H2TablesTest, AProgramWaitingForTheDatabaseWritesAtTheNextCommitOnTheWay)
   EXPECT_EQ(numbersOf(driver_.CreateAbfrageAll(QStringLiteral("ART"), {QStringLiteral("ARTNR")}, 0)),
             QStringList({QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("B-1")}));
   EXPECT_EQ(writer.finish(), 0);
+}
+
+// Every write of the user tables closes their file again, and each closing leaves the engine's
+// dead pages behind in it. At disconnecting, a file grown mostly dead is compacted -- when nobody
+// else uses it, and without waiting for anybody.
+TEST_F(H2TablesTest, DisconnectingCompactsTheUserTablesFileOnlyWhenMostOfItIsDead) {
+  struct Row {
+    const char* name;
+    bool smallWrites;  // many edits of one note, each closing the file; else one large write
+    bool otherReader;  // another program reads the user tables when this one disconnects
+    bool compacted;
+  };
+  const Row rows[] = {
+      {"ManySmallWrites", true, false, true},
+      {"OneLargeWrite", false, false, false},
+      {"ManySmallWritesWhileAnotherProgramReads", true, true, false},
+  };
+  const auto fileId = [](const QString& file) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? qulonglong(status.st_ino) : 0;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    connectAndCreate();
+    const QString file = driver_.GetLocalFolder() + QStringLiteral("/QXLocal.mv.db");
+    TOrlRecord note;
+    note.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+    note.SetValue(QStringLiteral("N_LFDNR"), QStringLiteral("1"));
+    int notes = 0;
+    QString lastText;
+    if (row.smallWrites) {
+      note.SetValue(QStringLiteral("N_KVARI"), QStringLiteral("K-1"));
+      driver_.InsertRecord(QStringLiteral("NOTIZ"), note, QString());
+      notes = 1;
+      // A long text edited again and again: each write leaves its last version dead in the file.
+      TOrlRecord edit;
+      for (int i = 0; i < 1000 && QFileInfo(file).size() < 3 * kH2CompactMinBytes / 2; ++i) {
+        lastText = QStringLiteral("Bearbeitung %1 ").arg(i, 4).repeated(3000);
+        edit.SetValue(QStringLiteral("N_TEXT"), lastText);
+        driver_.UpdateRecords(QStringLiteral("NOTIZ"), {QStringLiteral("N_KVARI")}, {QStringLiteral("K-1")}, edit, 0);
+      }
+    } else {
+      TOrlRecords records;
+      for (notes = 0; notes < 400; ++notes) {
+        auto record = std::make_unique<TOrlRecord>();
+        record->SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+        record->SetValue(QStringLiteral("N_KVARI"), QStringLiteral("K-%1").arg(notes));
+        record->SetValue(QStringLiteral("N_LFDNR"), QStringLiteral("1"));
+        record->SetValue(QStringLiteral("N_TEXT"), QStringLiteral("Text %1 ").arg(notes, 4).repeated(400));
+        records.Add(std::move(record));
+      }
+      driver_.BeginTransaction();
+      driver_.InsertRecords(QStringLiteral("NOTIZ"), records, QString());
+      driver_.Commit();
+    }
+    const qint64 before = QFileInfo(file).size();
+    ASSERT_GT(before, kH2CompactMinBytes);
+    const qulonglong idBefore = fileId(file);
+    std::unique_ptr<HelperProcess> reader;
+    if (row.otherReader) {
+      // The reader gets in at once: this program holds no lock on the user tables meanwhile.
+      driver_.CloseAll(false);
+      reader = std::make_unique<HelperProcess>(QStringLiteral(ORL_H2_LOCK_HELPER),
+                                               QStringList{driver_.GetLocalFolder(), QStringLiteral("QXLocal"),
+                                                           QStringLiteral("--user"), QStringLiteral("carl")});
+      reader->send(QStringLiteral("read"));
+      ASSERT_EQ(reader->readLine(), QStringLiteral("reading ."));
+    }
+
+    QString user;
+    QString password;
+    driver_.SetConnected(false, user, password, false, true, false);
+    if (row.compacted) {
+      EXPECT_LT(QFileInfo(file).size(), before / 2);
+    } else {
+      // Not rewritten: the engine's compaction puts a new file in its place.
+      EXPECT_EQ(fileId(file), idBefore);
+      EXPECT_GE(QFileInfo(file).size(), before);
+    }
+    if (reader) {
+      reader->send(QStringLiteral("unlock"));
+      EXPECT_EQ(reader->readLine(), QStringLiteral("unlocked"));
+      EXPECT_EQ(reader->finish(), 0);
+    }
+    // Nothing of the notes is lost, and an edited note keeps its last text.
+    connect(kArtAndLocal);
+    EXPECT_EQ(count("NOTIZ"), notes);
+    if (row.smallWrites) {
+      DbQuery* query = driver_.CreateAbfrageAll(QStringLiteral("NOTIZ"), {}, 0);
+      ASSERT_FALSE(driver_.QueryEof(query));
+      TOrlRecord read;
+      driver_.QueryReadRecord(query, read);
+      driver_.FreeQuery(query);
+      EXPECT_TRUE(read.FieldByName(QStringLiteral("N_TEXT"))->Value() == lastText);
+    }
+    driver_.SetConnected(false, user, password, false, true, false);
+    driver_.DeleteDatabase();
+  }
 }
 
 class H2PollTest : public H2TablesTest {

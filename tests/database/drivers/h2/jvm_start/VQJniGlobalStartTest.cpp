@@ -1,3 +1,4 @@
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 
@@ -14,6 +15,9 @@
 
 #include <jni.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -114,18 +118,61 @@ QString javaText(JNIEnv* env, jobject object) {
   return result;
 }
 
+// A Java system property of the started VM; "<null>" when it is not set.
+QString javaProperty(JNIEnv* env, const char* name) {
+  const jclass system = env->FindClass("java/lang/System");
+  const jstring key = env->NewStringUTF(name);
+  return javaText(env, env->CallStaticObjectMethod(
+                           system, env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;"), key));
+}
+
+// The files the VM and the engine make in a home folder, each with what identifies its state; a
+// listing of the whole folder would also see what other programs of the user do meanwhile.
+QStringList javaFilesIn(const QString& home) {
+  QStringList files;
+  for (const char* name : {".h2.keystore", ".h2.server.properties", ".java"}) {
+    const QFileInfo file(home + u'/' + QLatin1String(name));
+    struct stat status {};
+    if (::stat(QFile::encodeName(file.filePath()).constData(), &status) != 0) continue;
+    files << QStringLiteral("%1 %2 %3 %4.%5")
+                 .arg(file.fileName())
+                 .arg(qulonglong(status.st_ino))
+                 .arg(qlonglong(status.st_size))
+                 .arg(qlonglong(status.st_mtim.tv_sec))
+                 .arg(qlonglong(status.st_mtim.tv_nsec));
+  }
+  return files;
+}
+
+// For a forked child: a folder of the test's takes the place of the account's home, in a mount
+// namespace of the child's own. Other programs of the account may write into the real home
+// meanwhile (the engine rewrites its key store there at every SSL connection of a program that
+// lets it), and a fault of the child's must not write there either. False where the child may
+// not make the namespace.
+bool standInForHome(const QString& realHome, const QString& standIn) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(QFile::encodeName(standIn).constData(), QFile::encodeName(realHome).constData(), nullptr, MS_BIND,
+                 nullptr) == 0;
+}
+
 // The VM leaves nothing in the machine's /tmp: no performance-data file of the process, no attach
-// mechanism that would make a socket there, and its temporary files go to the run's folder.
-TEST_F(VQJniGlobalStartTest, TheVMKeepsItsFilesInTheRunsTemporaryFolder) {
+// mechanism that would make a socket there, and its temporary files go to the run's folder. Its
+// home is the HOME the program sees, not the account's: the engine makes its SSL key pair there
+// at the first SSL connection, and nothing of it lands in the account's real home.
+TEST_F(VQJniGlobalStartTest, TheVMKeepsItsFilesInTheRunsTemporaryFolderAndHome) {
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  const QString realHome = QFile::decodeName(account->pw_dir);
+  ASSERT_NE(realHome, home());
+  const QString standIn = makeDir(QStringLiteral("account home"));
+  const QStringList realHomeBefore = javaFilesIn(realHome);
   const QStringList outcomes = inChild([&] {
+    const QString isolated = standInForHome(realHome, standIn) ? QStringLiteral("stand-in") : QStringLiteral("real");
     InitializeVQJavaHelper(makeDir(QStringLiteral("program")), DefaultSystemJavaHomes());
+    InitializeVQH2DatabaseHelper();
     const QString started = startOutcome();
     if (GetJavaVMState() != TJavaVMState::Started) return QStringList{started};
     JNIEnv* env = GetJavaEnv();
-    const jclass system = env->FindClass("java/lang/System");
-    const jstring name = env->NewStringUTF("java.io.tmpdir");
-    const jobject folder = env->CallStaticObjectMethod(
-        system, env->GetStaticMethodID(system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;"), name);
     const jclass factory = env->FindClass("java/lang/management/ManagementFactory");
     const jobject runtime = env->CallStaticObjectMethod(
         factory, env->GetStaticMethodID(factory, "getRuntimeMXBean", "()Ljava/lang/management/RuntimeMXBean;"));
@@ -133,18 +180,45 @@ TEST_F(VQJniGlobalStartTest, TheVMKeepsItsFilesInTheRunsTemporaryFolder) {
     const jobject arguments =
         env->CallObjectMethod(runtime, env->GetMethodID(runtimeBean, "getInputArguments", "()Ljava/util/List;"));
     // The VM names the folder after the account, whatever the environment says.
-    const passwd* account = getpwuid(geteuid());
+    const passwd* user = getpwuid(geteuid());
     const QString perfData = QStringLiteral("/tmp/hsperfdata_%1/%2")
-                                 .arg(QString::fromLocal8Bit(account != nullptr ? account->pw_name : "?"))
+                                 .arg(QString::fromLocal8Bit(user != nullptr ? user->pw_name : "?"))
                                  .arg(getpid());
-    return QStringList{started, javaText(env, folder), javaText(env, arguments),
-                       QFileInfo::exists(perfData) ? QStringLiteral("perf data in /tmp") : QStringLiteral("none")};
+    // An SSL connection, as the driver makes in server mode: the engine writes its key store into
+    // the home before it connects, so a port where nobody listens will do.
+    const jclass drivers = env->FindClass("java/sql/DriverManager");
+    env->CallStaticObjectMethod(
+        drivers,
+        env->GetStaticMethodID(drivers, "getConnection",
+                               "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/sql/Connection;"),
+        env->NewStringUTF("jdbc:h2:ssl://127.0.0.1:1/split:nowhere/QXData"), env->NewStringUTF("vq"),
+        env->NewStringUTF("q7"));
+    const QString refused = env->ExceptionCheck() ? QStringLiteral("refused") : QStringLiteral("connected");
+    env->ExceptionClear();
+    return QStringList{started,
+                       javaProperty(env, "java.io.tmpdir"),
+                       javaText(env, arguments),
+                       QFileInfo::exists(perfData) ? QStringLiteral("perf data in /tmp") : QStringLiteral("none"),
+                       javaProperty(env, "user.home"),
+                       refused,
+                       javaProperty(env, "javax.net.ssl.keyStore"),
+                       isolated};
   });
-  ASSERT_EQ(outcomes.size(), 4) << qPrintable(outcomes.join(u'\n'));
+  ASSERT_EQ(outcomes.size(), 8) << qPrintable(outcomes.join(u'\n'));
   EXPECT_EQ(outcomes[0], QStringLiteral("started | state 1 | library loaded"));
   EXPECT_EQ(outcomes[1], tempDir());
   EXPECT_TRUE(outcomes[2].contains(QStringLiteral("-XX:+DisableAttachMechanism"))) << qPrintable(outcomes[2]);
   EXPECT_EQ(outcomes[3], QStringLiteral("none"));
+  EXPECT_EQ(outcomes[4], home());
+  EXPECT_EQ(outcomes[5], QStringLiteral("refused"));
+  EXPECT_EQ(outcomes[6], home() + QStringLiteral("/.h2.keystore"));
+  EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/.h2.keystore")));
+  // Where the child had a stand-in, nothing of it reached the real home; else the real home's
+  // files of the VM and the engine are as they were (which another program could change).
+  if (outcomes[7] == QLatin1String("stand-in"))
+    EXPECT_EQ(javaFilesIn(standIn), QStringList());
+  else
+    EXPECT_EQ(javaFilesIn(realHome), realHomeBefore);
 }
 
 }  // namespace
