@@ -453,12 +453,13 @@ void TOrlDbsDataBaseH2::CreateDatabaseIfNotExists() {
   if (serverMode_)
     throw VQException(QStringLiteral(
         "Function TOrlDbsDataBaseH2.CreateDatabaseIfNotExists are only in mode h2Serialized allowed"));
-  // A database with its making mark beside it is one whose maker ended before it was whole.
-  const auto missing = [](const QString& folder, const QString& database) {
-    return !H2DatabaseExists(folder, database) || WideFileExists(H2MakingMarkFile(folder, database));
+  // A database with its making mark beside it is one whose maker ended before it was whole. In a
+  // folder that cannot be written nobody was making it: the mark came along with a copy.
+  const auto missing = [](const QString& folder, const QString& database, bool readOnly) {
+    return !H2DatabaseExists(folder, database) || (!readOnly && WideFileExists(H2MakingMarkFile(folder, database)));
   };
-  const bool dataMissing = missing(dataFolder_, kDataName);
-  const bool localMissing = missing(GetLocalFolder(), kLocalName);
+  const bool dataMissing = missing(dataFolder_, kDataName, dataReadOnly_);
+  const bool localMissing = missing(GetLocalFolder(), kLocalName, localReadOnly_);
   if (!dataMissing && !localMissing) return;
   AcquireLocks(dataMissing, localMissing);
   QStringList marks;

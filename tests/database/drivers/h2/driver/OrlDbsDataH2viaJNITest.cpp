@@ -252,6 +252,17 @@ TEST_F(H2DriverTest, AHalfMadeDatabaseIsMadeAnewOnlyWhenMarkedAsInTheMaking) {
   EXPECT_FALSE(mark.exists());
   driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART")), nullptr, false, nullptr);
   EXPECT_TRUE(driver_.TableExists(QStringLiteral("ART")));
+
+  // A database that cannot be written was made elsewhere, whatever came along with it: it opens
+  // read-only as it is, and nothing of it is deleted.
+  driver_.SetConnected(false, user, password, false, true, false);
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+  mark.close();
+  connect(kArt);
+  EXPECT_TRUE(driver_.DataReadOnly());
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("ART")));
+  EXPECT_TRUE(mark.exists());
 }
 
 // ---- Transactions, linked user tables, idle polling ----
