@@ -18,6 +18,7 @@
 #include "tests/support/FileTree.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
                                                    QStringLiteral(ORL_BUILD_DIR), QStringLiteral("--instdir"),
                                                    installFolder.isEmpty() ? instDir : installFolder} +
                                            variants);
-    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_TRUE(make.waitForFinished(testsupport::kGenerousWaitMs));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
   }
 
@@ -113,7 +114,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     QProcess process;
     startInstaller(process, arguments, extra, asNobody, inChild);
     Run run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(testsupport::kGenerousWaitMs)) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "the installer did not end";
@@ -559,7 +560,7 @@ class UnattendedCdSet : public UnattendedInstall {
           QStringList{QStringLiteral("unzip"), QStringLiteral("-q"), split + QStringLiteral("/joined.zip"), QStringLiteral("-d"), reference}}) {
       QProcess tool;
       tool.start(command.first(), command.mid(1));
-      ASSERT_TRUE(tool.waitForFinished(120000));
+      ASSERT_TRUE(tool.waitForFinished(testsupport::kGenerousWaitMs));
       ASSERT_EQ(tool.exitCode(), 0) << command.first().toStdString() << ": " << tool.readAllStandardError().toStdString();
     }
     QFile joined(reference + QStringLiteral("/DATA/big.db"));
@@ -1027,7 +1028,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
         run.killed = process.exitStatus() == QProcess::CrashExit;
         break;
       }
-      if (clock.elapsed() > 180000) {
+      if (clock.elapsed() > testsupport::kGenerousWaitMs) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "the installer did not end";
@@ -1294,7 +1295,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
       server.waitForFinished(30000);
     }
   } stop{server};
-  const QDeadlineTimer deadline(60000);
+  const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
   for (;;) {
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
