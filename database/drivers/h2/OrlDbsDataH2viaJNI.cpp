@@ -22,6 +22,7 @@
 #include "foundation/system/_4process.h"
 #include "foundation/translation/OrlTrans.h"
 #include "platform/MonotonicClock.h"
+#include "platform/RecordLockFile.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -100,6 +101,10 @@ void CreateLinkedTable(TJDBCConnection& connection, const QString& prefix, const
 
 bool H2DatabaseExists(const QString& folder, const QString& database) {
   return WideFileExists(joinPath(folder, database + QStringLiteral(".mv.db")));
+}
+
+QString H2MakingMarkFile(const QString& folder, const QString& database) {
+  return joinPath(folder, database + QStringLiteral(".mv.db.making"));
 }
 
 QString H2LegacyDatabaseFile(const QString& folder, const QString& database) {
@@ -452,19 +457,61 @@ void TOrlDbsDataBaseH2::CreateDatabaseIfNotExists() {
   if (serverMode_)
     throw VQException(QStringLiteral(
         "Function TOrlDbsDataBaseH2.CreateDatabaseIfNotExists are only in mode h2Serialized allowed"));
-  const bool dataMissing = !H2DatabaseExists(dataFolder_, kDataName);
-  const bool localMissing = !H2DatabaseExists(GetLocalFolder(), kLocalName);
+  // A database with its making mark beside it is one whose maker ended before it was whole. In a
+  // folder that cannot be written nobody was making it: the mark came along with a copy.
+  const auto missing = [](const QString& folder, const QString& database, bool readOnly) {
+    return !H2DatabaseExists(folder, database) || (!readOnly && WideFileExists(H2MakingMarkFile(folder, database)));
+  };
+  const bool dataMissing = missing(dataFolder_, kDataName, dataReadOnly_);
+  const bool localMissing = missing(GetLocalFolder(), kLocalName, localReadOnly_);
   if (!dataMissing && !localMissing) return;
-  Open(dataMissing, localMissing);
+  AcquireLocks(dataMissing, localMissing);
+  QStringList marks;
+  if (dataMissing) marks << MarkMaking(dataFolder_, kDataName);
+  if (localMissing) marks << MarkMaking(GetLocalFolder(), kLocalName);
+  ConnectWithLocksHeld(dataMissing, localMissing);
   // A missing QXLocal is made by a connection of its own: linking does not create a database.
   if (localMissing) {
     std::unique_ptr<TJDBCConnection> local = ConnectLocal(true);
     local->Disconnect();
   }
+  // The engine writes a database whole when its last connection closes. The marks go after that
+  // and before the write locks: a program that finds a mark while it holds the lock knows that
+  // the maker is gone.
+  CloseConnection();
+  for (const QString& mark : marks) {
+    if (mark.isEmpty()) continue;
+    DeleteFileIfExists(mark);
+    if (WideFileExists(mark)) throw Exception(QStringLiteral("H2 serialized: Cannot delete file: ") + mark);
+  }
   CloseAll(false);
 }
 
+QString TOrlDbsDataBaseH2::MarkMaking(const QString& folder, const QString& database) {
+  const QString mark = H2MakingMarkFile(folder, database);
+  if (WideFileExists(mark)) {
+    // Its maker ended before the database was whole: what the engine had written of it is
+    // nobody's data, and it could not be opened.
+    for (const char* ending : {".mv.db", ".trace.db"}) {
+      const QString file = joinPath(folder, database + QLatin1String(ending));
+      DeleteFileIfExists(file);
+      if (WideFileExists(file)) throw Exception(QStringLiteral("H2 serialized: Cannot delete file: ") + file);
+    }
+    return mark;
+  }
+  // Another program made the database whole while this one waited for the lock.
+  if (H2DatabaseExists(folder, database)) return {};
+  if (!platform::RecordLockFile::createEmpty(mark))
+    throw Exception(QStringLiteral("H2 serialized: Cannot create file: ") + mark);
+  return mark;
+}
+
 void TOrlDbsDataBaseH2::Open(bool writeData, bool writeLocal) {
+  AcquireLocks(writeData, writeLocal);
+  ConnectWithLocksHeld(writeData, writeLocal);
+}
+
+void TOrlDbsDataBaseH2::AcquireLocks(bool writeData, bool writeLocal) {
   if (!serverMode_) {
     if (writeData)
       dataLock_->AcquireWrite(dataReadOnly_);
@@ -475,6 +522,9 @@ void TOrlDbsDataBaseH2::Open(bool writeData, bool writeLocal) {
     else
       localLock_->AcquireRead(localReadOnly_);
   }
+}
+
+void TOrlDbsDataBaseH2::ConnectWithLocksHeld(bool writeData, bool writeLocal) {
   bool linking = false;
   try {
     ++openCount_;

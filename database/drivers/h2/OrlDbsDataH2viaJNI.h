@@ -94,6 +94,11 @@ void CreateLinkedTable(TJDBCConnection& connection, const QString& prefix, const
 // 1.x file there ("<database>.h2.db" or "<database>.data.db"), empty without one.
 bool H2DatabaseExists(const QString& folder, const QString& database);
 QString H2LegacyDatabaseFile(const QString& folder, const QString& database);
+// The mark of a database in the making, beside its file. The driver writes it before the engine
+// makes the database and removes it once the database is closed whole, both while it holds the
+// database's write lock; so a mark found under that lock was left by a maker that ended early
+// (killed, say), and the file beside it is no user's database but a half-made one.
+QString H2MakingMarkFile(const QString& folder, const QString& database);
 
 class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
  public:
@@ -272,9 +277,18 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   int OpenCount() const { return openCount_; }
 
  protected:
+  // Takes the locks for the access, then connects.
   void Open(bool writeData, bool writeLocal);
+  void AcquireLocks(bool writeData, bool writeLocal);
+  void ConnectWithLocksHeld(bool writeData, bool writeLocal);
   void CloseConnection();
+  // Makes the databases that are missing, or that a maker left half-made, each under its write
+  // lock and marked while it is made (H2MakingMarkFile).
   void CreateDatabaseIfNotExists();
+  // With the database's write lock held, before the engine makes it: marks it as in the making,
+  // after deleting what a maker that ended early left of it. Empty when there is nothing to make
+  // (another program made it whole meanwhile).
+  static QString MarkMaking(const QString& folder, const QString& database);
   static bool IsDatabaseWritable(const QString& folder, const QString& database);
   static void UseTrustStore(TOrlConfig* config, const QString& key);
   static void DeleteDatabaseFiles(const QString& folder, const QString& database);

@@ -11,6 +11,7 @@
 #include "installer/pages/Inst_ExternalDlg.h"
 
 #include "tests/installer/main/MainWindowFixture.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class SampleMedium : public testsupport::MainWindowTest {
     QProcess make;
     make.start(QStringLiteral("bash"), {QStringLiteral(ORL_SAMPLE_MEDIUM_SCRIPT), medium, QStringLiteral("--build-dir"),
                                         QStringLiteral(ORL_BUILD_DIR)});
-    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_TRUE(make.waitForFinished(testsupport::kGenerousWaitMs));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     pages = DefaultWizardPageFactories();
   }

@@ -18,6 +18,7 @@
 #include "tests/support/FileTree.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
                                                    QStringLiteral(ORL_BUILD_DIR), QStringLiteral("--instdir"),
                                                    installFolder.isEmpty() ? instDir : installFolder} +
                                            variants);
-    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_TRUE(make.waitForFinished(testsupport::kGenerousWaitMs));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
   }
 
@@ -113,7 +114,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     QProcess process;
     startInstaller(process, arguments, extra, asNobody, inChild);
     Run run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(testsupport::kGenerousWaitMs)) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "the installer did not end";
@@ -559,7 +560,7 @@ class UnattendedCdSet : public UnattendedInstall {
           QStringList{QStringLiteral("unzip"), QStringLiteral("-q"), split + QStringLiteral("/joined.zip"), QStringLiteral("-d"), reference}}) {
       QProcess tool;
       tool.start(command.first(), command.mid(1));
-      ASSERT_TRUE(tool.waitForFinished(120000));
+      ASSERT_TRUE(tool.waitForFinished(testsupport::kGenerousWaitMs));
       ASSERT_EQ(tool.exitCode(), 0) << command.first().toStdString() << ": " << tool.readAllStandardError().toStdString();
     }
     QFile joined(reference + QStringLiteral("/DATA/big.db"));
@@ -1027,7 +1028,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
         run.killed = process.exitStatus() == QProcess::CrashExit;
         break;
       }
-      if (clock.elapsed() > 180000) {
+      if (clock.elapsed() > testsupport::kGenerousWaitMs) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "the installer did not end";
@@ -1185,6 +1186,43 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
   EXPECT_GE(inExport + inImport, kills / 4);
 }
 
+// An earlier installation without a database gets one at its first carry-over: opening it for
+// the export makes it. A run killed while the engine writes the new database's file leaves that
+// file half-made. The next run knows it for one that a run of its own was making, not the user's:
+// it makes the database anew, keeps nothing aside, warns of nothing and ends with 0.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, ADatabaseWhoseMakingAKillCutShortIsMadeAnewByTheNextRun) {
+  makeMedium({QStringLiteral("--version"), QStringLiteral("2.4.0.17")});
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  const QString database = installed(QStringLiteral("DATA/QXData.mv.db"));
+  ASSERT_FALSE(QFileInfo::exists(database));
+  medium = root() + QStringLiteral("/medium-new");
+  makeMedium({QStringLiteral("--version"), QStringLiteral("2.5.0.1")});
+  {
+    QProcess update;
+    startInstaller(update, QStringLiteral("0"));
+    ASSERT_TRUE(update.waitForStarted());
+    // Killed as soon as the engine has written the first bytes of the file.
+    while (QFileInfo(database).size() == 0 && !update.waitForFinished(1)) {
+    }
+    ::kill(pid_t(update.processId()), SIGKILL);
+    update.waitForFinished();
+    ASSERT_EQ(update.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
+  }
+  // The run had marked the database as one it was making.
+  ASSERT_TRUE(QFileInfo::exists(H2MakingMarkFile(installed(QStringLiteral("DATA")), QStringLiteral("QXData"))))
+      << QFileInfo(database).size() << " bytes";
+
+  const Run next = install(QStringLiteral("0"));
+  EXPECT_EQ(next.exitCode, 0) << next.error.toStdString();
+  EXPECT_FALSE(next.error.contains(QLatin1String("could not be exported"))) << next.error.toStdString();
+  EXPECT_EQ(QDir(instDir).entryList({QStringLiteral("QXData_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+  for (const QString& warning : logList(QStringLiteral("Warning")))
+    EXPECT_FALSE(warning.contains(QLatin1String("QXData_"))) << warning.toStdString();
+  // The database works: the user's tables are made in it and keep what is written.
+  writeUserRows();
+  EXPECT_EQ(userRowsFound().attachment, attachment());
+}
+
 // A network installation's H2 service: the update of a network installation sets it up, and the
 // H2 server its unit describes -- started here as the service manager would start it, but on
 // loopback only -- serves the catalogue and the user's tables to the driver in server mode.
@@ -1257,7 +1295,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
       server.waitForFinished(30000);
     }
   } stop{server};
-  const QDeadlineTimer deadline(60000);
+  const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
   for (;;) {
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));

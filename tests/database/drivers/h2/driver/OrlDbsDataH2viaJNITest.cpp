@@ -143,6 +143,9 @@ TEST_F(H2DriverTest, ConnectingAnEmptyFolderCreatesBothDatabasesAndOpensReadOnly
   EXPECT_EQ(driver_.GetMode(), 2);
   EXPECT_TRUE(QFile::exists(driver_.DataFolder() + QStringLiteral("/QXData.mv.db")));
   EXPECT_TRUE(QFile::exists(driver_.GetLocalFolder() + QStringLiteral("/QXLocal.mv.db")));
+  // Made whole: the marks of their making are gone.
+  EXPECT_FALSE(QFile::exists(H2MakingMarkFile(driver_.DataFolder(), QStringLiteral("QXData"))));
+  EXPECT_FALSE(QFile::exists(H2MakingMarkFile(driver_.GetLocalFolder(), QStringLiteral("QXLocal"))));
   EXPECT_TRUE(QDir::fromNativeSeparators(driver_.DataFolder()).endsWith(QStringLiteral("/Data")));
   ASSERT_TRUE(driver_.IsOpen());
   EXPECT_FALSE(driver_.DataOpenForWrite());
@@ -217,6 +220,50 @@ TEST_F(H2DriverTest, AnH2OneFileIsReportedByItsNameNotOpened) {
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("old engine"));
   }
+}
+
+// A file the engine began and never finished -- its first 8 KB, as a maker killed early leaves
+// it -- does not open. With the mark of its making beside it, it is nobody's data: connecting
+// makes the database anew. Without the mark it may be the user's and is left as it is.
+TEST_F(H2DriverTest, AHalfMadeDatabaseIsMadeAnewOnlyWhenMarkedAsInTheMaking) {
+  connect(kArt);
+  const QString data = driver_.DataFolder();
+  const QString file = data + QStringLiteral("/QXData.mv.db");
+  QString user;
+  QString password;
+  driver_.SetConnected(false, user, password, false, true, false);
+  ASSERT_TRUE(QFile::resize(file, 8192));
+  const QByteArray halfMade = [&] {
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+  }();
+  ASSERT_EQ(halfMade.size(), 8192);
+
+  EXPECT_THROW(connect(kArt), VQException);
+  QFile unmarked(file);
+  ASSERT_TRUE(unmarked.open(QIODevice::ReadOnly));
+  EXPECT_EQ(unmarked.readAll(), halfMade);
+  unmarked.close();
+
+  QFile mark(H2MakingMarkFile(data, QStringLiteral("QXData")));
+  ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+  mark.close();
+  connect(kArt);
+  ASSERT_TRUE(driver_.IsConnected());
+  EXPECT_FALSE(mark.exists());
+  driver_.DoCreateTable(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART")), nullptr, false, nullptr);
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("ART")));
+
+  // A database that cannot be written was made elsewhere, whatever came along with it: it opens
+  // read-only as it is, and nothing of it is deleted.
+  driver_.SetConnected(false, user, password, false, true, false);
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+  mark.close();
+  connect(kArt);
+  EXPECT_TRUE(driver_.DataReadOnly());
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("ART")));
+  EXPECT_TRUE(mark.exists());
 }
 
 // ---- Transactions, linked user tables, idle polling ----
