@@ -52,6 +52,17 @@ QString discMarkerOf(const QString& folder) {
   return QString::fromLatin1(marker.readLine(256)).trimmed();
 }
 
+// Deletes every part of a file delivered in parts that lies in the installation (first: its first
+// part) and takes it off the list of installed files: a part is never installed on its own.
+void removeParts(const QString& first, QStringList& files) {
+  for (int n = 1; n <= 999; ++n) {
+    const QString part = WideChangeFileExt(first, QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
+    if (!WideFileExists(part)) continue;
+    files.removeAll(part);
+    WideDeleteFile(part);
+  }
+}
+
 // The sub-folders of a folder, in name order; links to folders count (a mounted disc may be one).
 QStringList subFolders(const QString& folder) {
   QStringList result;
@@ -169,7 +180,7 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   TOrlConfig* configuration = config();
   const int count =
       configuration != nullptr ? configuration->ReadAttributeInt(QStringLiteral("INSTALL\\Files2GB"), QStringLiteral("Count"), 0) : 0;
-  for (int i = 0; i < count && !Aborted(); ++i) {
+  for (int i = 0; i < count; ++i) {
     const QString value = configuration->ReadString(QStringLiteral("INSTALL\\Files2GB\\File") + QString::number(i), QString());
     // The value names its place below the installation folder with one leading delimiter.
     const QString relative =
@@ -181,12 +192,22 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
     }
     const QString target = installFolder + QLatin1Char('/') + relative;
     const QString first = partName(target, i, 1);
-    if (WideFileExists(first) && !parts.contains(first)) {
+    if (Aborted()) {
+      // A cancelled run joins nothing; what it unpacked of the parts goes.
+      removeParts(first, Files);
+    } else if (WideFileExists(first) && !parts.contains(first)) {
       parts << first;
       targets << target;
-    } else if (archived_.contains(first.mid(installFolder.size() + 1).toUpper())) {
-      // The archive has the file's first part, but it was not unpacked.
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
+    } else if (!Files.contains(target)) {
+      // Neither the file nor its first part came out of the archive: the file is not installed,
+      // and the parts after the first that did are of no use.
+      removeParts(first, Files);
+      if (archived_.contains(first.mid(installFolder.size() + 1).toUpper()))
+        RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
+      else
+        RecordCdSetError(TranslateWide(QStringLiteral("!!Datei kann nicht entpackt werden:")) +
+                             QStringLiteral(" the set's archive holds none of its parts"),
+                         target);
     }
   }
   if (!parts.isEmpty()) JoinLargeFiles(parts, targets);
@@ -394,16 +415,10 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
       const QString part = WideChangeFileExt(parts[j], QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
       if (archived_.contains(part.mid(installFolder.size() + 1).toUpper())) missing = true;
     }
-    const auto dropParts = [&] {
-      for (const QString& part : row) {
-        Files.removeAll(part);
-        WideDeleteFile(part);
-      }
-    };
     if (missing) {
       qCWarning(lcCdSet).noquote() << "A part of" << target << "is missing; the file is not installed.";
       RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
-      dropParts();
+      removeParts(parts[j], Files);
       continue;
     }
     QStringList folderParts = target.mid(installFolder.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -440,9 +455,10 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
       qCWarning(lcCdSet).noquote() << "Not joined:" << target << platform::lastError().description();
       joined.discard();
       RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), target);
+      removeParts(parts[j], Files);
       continue;
     }
-    dropParts();
+    removeParts(parts[j], Files);
     if (!Files.contains(target)) Files << target;
     Bar2->SetPosition(int(j + 1));
   }
