@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,11 +46,24 @@ QString upperPath(QString path) {
   return path.toUpper();
 }
 
-// The first line of the disc marker in the folder; empty when it is missing or unreadable.
+// Whether something stands at the path that is not a regular file (a pipe, a device, a socket, a
+// folder): a disc holding it is not taken, and the reason is told.
+bool isNoRegularFile(const QString& path) {
+  const std::optional<platform::FileStatus> status = platform::fileStatus(path);
+  return status && !status->isRegular;
+}
+
+// The first line of the disc marker in the folder; empty when it is missing or unreadable. Only a
+// regular file is read: a pipe of that name would keep a plain open waiting for ever.
 QString discMarkerOf(const QString& folder) {
-  QFile marker(platform::toFileSystemPath(platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker)));
-  if (!marker.open(QIODevice::ReadOnly)) return {};
-  return QString::fromLatin1(marker.readLine(256)).trimmed();
+  platform::File marker = platform::File::openRegular(platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker));
+  if (!marker.isOpen()) return {};
+  char line[256];
+  const qint64 got = marker.read(line, sizeof line - 1);
+  if (got <= 0) return {};
+  const QByteArray bytes(line, int(got));
+  const qsizetype end = bytes.indexOf('\n');
+  return QString::fromLatin1(end < 0 ? bytes : bytes.left(end)).trimmed();
 }
 
 // Deletes every part of a file delivered in parts that lies in the installation (first: its first
@@ -326,10 +340,17 @@ void TCDCopyFileDLg::VCLUNZipTotalPercentDone(int percent) {
 
 bool TCDCopyFileDLg::IsExpectedDisk(const QString& volume, int disk) const {
   const QString folder = WideExtractFileDir(platform::toFileSystemPath(volume));
+  const QString marker = platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker);
+  if (isNoRegularFile(marker)) notRegular_ = marker;
   if (discMarkerOf(folder) != QStringLiteral("CD") + QString::number(disk)) return false;
   const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
   if (WideExtractFileName(volume).compare(own, Qt::CaseInsensitive) != 0) return false;
-  return QFileInfo(platform::toFileSystemPath(platform::resolvePathCase(volume))).isFile();
+  const QString path = platform::toFileSystemPath(platform::resolvePathCase(volume));
+  if (isNoRegularFile(path)) {
+    notRegular_ = path;
+    return false;
+  }
+  return QFileInfo(path).isFile();
 }
 
 QString TCDCopyFileDLg::findMountedDisc(int disk) const {
@@ -350,9 +371,16 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
     if (IsExpectedDisk(guess, disk)) return platform::resolvePathCase(guess);
     return findMountedDisc(disk);
   };
+  notRegular_.clear();
   QString volume = found();
   if (volume.isEmpty() && !interactive_) {
-    const QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
+    QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
+    if (!notRegular_.isEmpty()) {
+      text += QLatin1Char(' ') + notRegular_ + QStringLiteral(": ") +
+              platform::Error::fromCode(platform::kErrorNotRegularFile).description();
+      std::fprintf(stderr, "install: %s is not a regular file (a pipe, a device or a socket); it is not read.\n",
+                   qPrintable(notRegular_));
+    }
     std::fprintf(stderr, "install: disc %d of the CD set (a folder with %s reading \"CD%d\" and %s) is not mounted; the installation "
                          "stops.\n",
                  disk, qPrintable(kDiscMarker), disk, qPrintable(WideExtractFileName(SpannedVolumeName(kFirstVolume, disk))));

@@ -621,6 +621,39 @@ TEST_F(UnattendedCdSet, ThreeDiscsInstallFromTheTemporaryCopyAndAMissingDiscFail
   expectInstalledAsReference(false);
 }
 
+// A file of the medium that is a pipe (or a device, a socket) is never opened as a file: the run
+// says which one and fails, and never waits on it. A run that waited would be ended by the test.
+TEST_F(UnattendedCdSet, FilesOfTheMediumThatAreNoRegularFilesAreClearErrorsAndNeverWaitedFor) {
+  const struct {
+    const char* name;
+    bool cdSet;
+    const char* disc;  // the medium's folder or the one of disc 2
+    const char* file;
+    int exitCode;
+  } rows[] = {
+      {"the configuration", false, "", "Install.cfg", 3},
+      {"a list", false, "", "BlackList.txt", 2},
+      {"a disc's marker", true, "-CD2", "CdInfo.txt", 2},
+      {"a volume", true, "-CD2", "ZMB.002", 2},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Each medium in a folder of its own: the discs of one set are looked for beside its first.
+    medium = makeDir(QStringLiteral("row%1").arg(n++)) + QStringLiteral("/medium");
+    QDir(instDir).removeRecursively();
+    makeMedium(row.cdSet ? QStringList{QStringLiteral("--cd-set")} : QStringList());
+    if (HasFatalFailure()) return;
+    const QString pipe = medium + QLatin1String(row.disc) + QLatin1Char('/') + QLatin1String(row.file);
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const Run run = install(QStringLiteral("11"), variable("TMP", makeDir(QStringLiteral("installer-temp%1").arg(n))));
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(pipe)) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << run.error.toStdString();
+  }
+}
+
 TEST_F(UnattendedCdSet, AKillDuringUnpackingLeavesNoTruncatedFileAndTheNextRunCompletes) {
   makeSet({QStringLiteral("--data-mb"), QStringLiteral("8")});
   // The medium marked as its own temporary copy: the installer unpacks in the process the test

@@ -15,6 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using testsupport::InstallerTest;
@@ -277,6 +287,72 @@ TEST_F(CdSetPage, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
       ASSERT_GE(cut, 0) << errors.toStdString();
       EXPECT_TRUE(texts.value(cut).contains(QLatin1String("volume 2"))) << texts.value(cut).toStdString();
     }
+  }
+}
+
+// Opens the pipes for writing once the deadline has passed, again and again until it goes: an
+// open that waits on one of them for a writer gets one (and then reads the pipe's end), and the
+// test counts it instead of hanging. Before the deadline it does nothing, so a short look at a
+// pipe by the code under test is never taken for a wait.
+class PipeWatchdog {
+ public:
+  PipeWatchdog(const QStringList& pipes, std::chrono::milliseconds deadline) : thread_([this, pipes, deadline] { run(pipes, deadline); }) {}
+  ~PipeWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  int unblocked() const { return unblocked_; }
+
+ private:
+  void run(const QStringList& pipes, std::chrono::milliseconds deadline) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, deadline, [this] { return stop_; })) return;
+    while (!stop_) {
+      for (const QString& pipe : pipes) {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        ++unblocked_;
+        ::close(fd);
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop_; });
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::atomic<int> unblocked_{0};
+  std::thread thread_;
+};
+
+// A disc's marker or volume that is a pipe (or a device, a socket) is never opened as a file and
+// never waited on: the unattended run fails with an error that names it.
+TEST_F(CdSetPage, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWaitedFor) {
+  for (const char* name : {"CdInfo.txt", "ZMB.002"}) {
+    SCOPED_TRACE(name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(instDir).removeRecursively();
+    writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}}, {disc(1), disc(2), disc(3)});
+    const QString pipe = disc(2) + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    TCDCopyFileDLg* page = makePage(false);
+    int unblocked = 0;
+    {
+      const PipeWatchdog watchdog({pipe}, std::chrono::seconds(30));
+      page->StartCdSetCopy(0);
+      unblocked = watchdog.unblocked();
+    }
+    EXPECT_EQ(unblocked, 0) << "the run waited on the pipe";
+    EXPECT_TRUE(dialogs.fileRequests().isEmpty());
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    const QString texts = logList("Errortext").join(u'|');
+    EXPECT_TRUE(texts.contains(pipe)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << texts.toStdString();
   }
 }
 
