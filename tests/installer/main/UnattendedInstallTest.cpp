@@ -442,6 +442,9 @@ TEST_F(UnattendedInstall, AFailingExternalInstallerIsLoggedWithItsCodeAndEndsWit
   const QStringList texts = logList(QStringLiteral("Errortext"));
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts.first().endsWith(QLatin1String(" 7"))) << texts.first().toStdString();
+  // The log keeps the text's key; standard error tells it in the run's language.
+  EXPECT_TRUE(run.error.contains(QLatin1String("Installation ended with exit code 7"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
   // The catalogue itself is installed.
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl"))));
 }
@@ -528,6 +531,8 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/victim.txt")), "victim");
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/kept.txt")), "kept");
   EXPECT_EQ(run.error.count(QLatin1String("Listed name refused")), 3) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("Absolute path found in the configuration"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
   EXPECT_TRUE(logList(QStringLiteral("Error")).join(u'|').contains(QLatin1String("escape.sh")));
   // The refusals made the run fail: the install log tells them as errors, and as the warnings the
   // run told on standard error.
@@ -619,6 +624,24 @@ TEST_F(UnattendedCdSet, ThreeDiscsInstallFromTheTemporaryCopyAndAMissingDiscFail
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   // What the failed run unpacked makes this run an update of it.
   expectInstalledAsReference(false);
+}
+
+// The set as the README makes and installs it: its external installers lie on the first disc,
+// outside the archive, and run from there.
+TEST_F(UnattendedCdSet, TheSampleSetInstallsWithItsExternalInstallers) {
+  makeSet();
+  const QString temp = makeDir(QStringLiteral("installer-temp"));
+  const Run run = install(QStringLiteral("0"), variable("TMP", temp));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  expectInstalledAsReference(false);
+  EXPECT_EQ(contentOf(installed(QStringLiteral("SampleRuntime/installed.txt"))),
+            (QStringLiteral("--target=") + instDir + QStringLiteral("\n--language=EN\n--voll\n")).toUtf8());
+  EXPECT_TRUE(logList(QStringLiteral("Errortext")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  // The Windows driver is left alone with a warning, told in the run's language.
+  const QStringList warnings = logList(QStringLiteral("Warning"));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings.first().endsWith(QLatin1String("/ExtInstaller/driver/setup.exe"))) << warnings.first().toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
 }
 
 // A file of the medium that is a pipe (or a device, a socket) is never opened as a file: the run
