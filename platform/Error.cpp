@@ -10,6 +10,7 @@ namespace {
 QString codeText(int code) {
   if (code == kErrorSharingViolation)
     return QStringLiteral("The file is in use by another process (sharing violation)");
+  if (code == kErrorNotRegularFile) return QStringLiteral("Not a regular file (a pipe, a device or a socket)");
   if (code <= 0) return {};
   // strerrordesc_np gives null for codes the C library does not know, where strerror would
   // invent "Unknown error N".

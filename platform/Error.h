@@ -22,6 +22,9 @@ namespace platform {
 inline constexpr int kErrorSuccess = 0;
 // ERROR_SHARING_VIOLATION (32) in the application range: flock has no errno for a held lock.
 inline constexpr int kErrorSharingViolation = 0x20000020;
+// ERROR_BAD_FILE_TYPE (222) in the application range: a pipe, a device or a socket where a regular
+// file was asked for; no errno says that.
+inline constexpr int kErrorNotRegularFile = 0x200000DE;
 
 enum class ErrorKind {
   // Nothing failed.

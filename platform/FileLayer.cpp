@@ -230,6 +230,22 @@ File File::open(const QString& path, FileAccess access, FileShare share, FileCre
   return openAt(AT_FDCWD, native, access, share, creation, 0);
 }
 
+File File::openRegular(const QString& path, FileShare share) {
+  // The open itself is non-blocking (openAt); what it opened is looked at before anything is read.
+  File file = open(path, FileAccess::Read, share, FileCreation::OpenExisting);
+  if (!file.isOpen()) return file;
+  struct stat st {};
+  if (::fstat(file.fd_, &st) != 0) {
+    failWithErrno();
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    failWith(kErrorNotRegularFile);
+    return {};
+  }
+  return file;
+}
+
 File File::openAt(int dirFd, const QByteArray& native, FileAccess access, FileShare share, FileCreation creation,
                   int extraFlags) {
   int flags = O_CLOEXEC | O_NONBLOCK | extraFlags;  // non-blocking only so that a FIFO cannot hang the open

@@ -60,6 +60,11 @@ class File {
   // EACCES, EISDIR, kErrorSharingViolation, ...). A file created here gets mode 0666 less the
   // umask.
   static File open(const QString& path, FileAccess access, FileShare share, FileCreation creation);
+  // Opens an existing file for reading only when it is a regular file (a link to one counts). A
+  // pipe, a device or a socket is refused with kErrorNotRegularFile, a folder with EISDIR, and
+  // the open never waits on any of them: for the files a medium or an archive names, which may be
+  // anything, where a plain open of a pipe without a writer waits for ever.
+  static File openRegular(const QString& path, FileShare share = FileShare::DenyNone);
 
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }

@@ -146,6 +146,24 @@ void applyZip64(const char* record, EndRecord& end) {
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
+bool readExactly(platform::File& file, char* buffer, qint64 size) {
+  while (size > 0) {
+    const qint64 got = file.read(buffer, size);
+    if (got <= 0) return false;
+    buffer += got;
+    size -= got;
+  }
+  return true;
+}
+
+// The whole of an open regular file.
+bool readAllOf(platform::File& file, QByteArray& content) {
+  const qint64 size = file.size();
+  if (size < 0) return false;
+  content.resize(qsizetype(size));
+  return readExactly(file, content.data(), size);
+}
+
 }  // namespace
 
 QString SpannedVolumeName(const QString& firstVolume, int number) {
@@ -160,7 +178,7 @@ struct TSpannedZipReader::Volumes {
   TVolumeRequest request;
   QList<QString> paths;  // index: number - 1
   int openNumber = 0;
-  QFile file;
+  platform::File file;
   bool cancelled = false;
 
   QString known(int number) const { return number - 1 < paths.size() ? paths[number - 1] : QString(); }
@@ -198,9 +216,10 @@ struct TSpannedZipReader::Volumes {
     }
     while (paths.size() < number) paths.append(QString());
     paths[number - 1] = path;
-    file.setFileName(platform::toFileSystemPath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-      error = QStringLiteral("volume %1 (%2) cannot be read").arg(number).arg(path);
+    // A volume may be anything a disc holds: a pipe or a device is refused, never waited on.
+    file = platform::File::openRegular(platform::toFileSystemPath(path));
+    if (!file.isOpen()) {
+      error = QStringLiteral("volume %1 (%2) cannot be read: %3").arg(number).arg(path, platform::lastError().description());
       return false;
     }
     openNumber = number;
@@ -211,14 +230,19 @@ struct TSpannedZipReader::Volumes {
 // Reads forward from a place in a volume, on into the next volumes where one ends.
 class SpannedCursor {
  public:
-  SpannedCursor(TSpannedZipReader::Volumes& volumes, int volumeCount, int number, qint64 offset)
-      : volumes_(volumes), count_(volumeCount), number_(number), offset_(offset) {}
+  // limit: where the next thing of the archive begins (volume 0: not known).
+  SpannedCursor(TSpannedZipReader::Volumes& volumes, int volumeCount, int number, qint64 offset, TSpannedZipReader::Place limit = {})
+      : volumes_(volumes), count_(volumeCount), number_(number), offset_(offset), limit_(limit) {}
+
+  // The bytes of what is read, counted from the cursor's start, as far as they are known.
+  void setLength(qint64 length) { length_ = length; }
 
   // Exactly size bytes into buffer, or false with a text.
   bool read(char* buffer, qint64 size, QString& error) {
     while (size > 0) {
       if (!volumes_.open(number_, count_, error)) return false;
-      if (offset_ > volumes_.file.size() || !volumes_.file.seek(offset_)) {
+      const qint64 volumeSize = volumes_.file.size();
+      if (offset_ > volumeSize || volumes_.file.seek(offset_, platform::File::SeekFrom::Beginning) < 0) {
         error = QStringLiteral("volume %1 is shorter than the archive says").arg(number_);
         return false;
       }
@@ -230,10 +254,15 @@ class SpannedCursor {
       buffer += got;
       size -= got;
       offset_ += got;
+      read_ += got;
       if (size > 0) {
-        if (got > 0 && offset_ < volumes_.file.size()) continue;
-        if (offset_ < volumes_.file.size() || (count_ > 0 && number_ >= count_)) {
+        if (got > 0 && offset_ < volumeSize) continue;
+        if (offset_ < volumeSize || (count_ > 0 && number_ >= count_)) {
           error = QStringLiteral("the archive ends early in volume %1").arg(number_);
+          return false;
+        }
+        if (endsEarly(std::max(size, length_ - read_))) {
+          error = QStringLiteral("volume %1 is shorter than the archive says").arg(number_);
           return false;
         }
         // This volume is at its end: the rest is on the next.
@@ -254,10 +283,22 @@ class SpannedCursor {
   }
 
  private:
+  // Whether the volume being left ended before its time, with `left` bytes still to read. What
+  // follows in the archive tells: when it begins on this volume, the read had to end on it too;
+  // when it begins on the next, the rest must fit on that volume before it. Without the test the
+  // rest would be looked for on the next volume and the error would name a later volume, or none.
+  bool endsEarly(qint64 left) const {
+    if (limit_.volume == 0) return false;
+    return limit_.volume <= number_ || (limit_.volume == number_ + 1 && left > limit_.offset);
+  }
+
   TSpannedZipReader::Volumes& volumes_;
   int count_;
   int number_;
   qint64 offset_;
+  TSpannedZipReader::Place limit_;
+  qint64 length_ = 0;
+  qint64 read_ = 0;
 };
 
 TSpannedZipReader::TSpannedZipReader(const QString& firstVolume, TVolumeRequest request)
@@ -274,20 +315,27 @@ QString TSpannedZipReader::CurrentVolume() const {
 
 TZipResult TSpannedZipReader::ReadDirectory() {
   entries_.clear();
+  starts_.clear();
   volumeCount_ = 0;
   const QString first = platform::resolvePathCase(volumes_->first);
-  if (!QFileInfo(platform::toFileSystemPath(first)).isFile())
-    return TZipResult::Fail(QStringLiteral("the archive %1 is missing").arg(volumes_->first));
+  if (!platform::File::openRegular(platform::toFileSystemPath(first)).isOpen()) {
+    const platform::Error why = platform::lastError();
+    if (why.kind == platform::ErrorKind::NotFound)
+      return TZipResult::Fail(QStringLiteral("the archive %1 is missing").arg(volumes_->first));
+    return TZipResult::Fail(QStringLiteral("the archive %1 cannot be read: %2").arg(first, why.description()));
+  }
   const QString zfc = platform::resolvePathCase(SpannedVolumeName(volumes_->first, 1).chopped(3) + QStringLiteral("zfc"));
   EndRecord end;
   QByteArray directory;
   QString error;
-  if (QFileInfo(platform::toFileSystemPath(zfc)).isFile()) {
+  if (platform::fileStatus(platform::toFileSystemPath(zfc))) {
     // The copy of the directory: the records, then the end records.
-    QFile file(platform::toFileSystemPath(zfc));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDirectorySize)
-      return TZipResult::Fail(QStringLiteral("the archive's directory %1 cannot be read").arg(zfc));
-    const QByteArray all = file.readAll();
+    platform::File file = platform::File::openRegular(platform::toFileSystemPath(zfc));
+    const QString why = file.isOpen() ? QString() : QStringLiteral(": ") + platform::lastError().description();
+    if (!file.isOpen() || file.size() > kMaxDirectorySize)
+      return TZipResult::Fail(QStringLiteral("the archive's directory %1 cannot be read").arg(zfc) + why);
+    QByteArray all;
+    if (!readAllOf(file, all)) return TZipResult::Fail(QStringLiteral("the archive's directory %1 cannot be read").arg(zfc));
     if (!findEndRecord(all, end)) return TZipResult::Fail(QStringLiteral("%1 holds no archive directory").arg(zfc));
     qsizetype directoryEnd = end.at;
     if (end.zip64At >= kZip64EndSize && le<quint32>(all.constData() + end.zip64At - kZip64EndSize) == kZip64End) {
@@ -303,13 +351,16 @@ TZipResult TSpannedZipReader::ReadDirectory() {
     while (last < kMaxVolumes && QFileInfo::exists(platform::toFileSystemPath(
                                      platform::resolvePathCase(SpannedVolumeName(first, last + 1)))))
       ++last;
-    QFile file(platform::toFileSystemPath(last == 1 ? first : platform::resolvePathCase(SpannedVolumeName(first, last))));
-    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndOfDirectorySize)
-      return TZipResult::Fail(QStringLiteral("the archive %1 is too short or cannot be read").arg(file.fileName()));
+    const QString lastName = platform::toFileSystemPath(last == 1 ? first : platform::resolvePathCase(SpannedVolumeName(first, last)));
+    platform::File file = platform::File::openRegular(lastName);
+    const QString why = file.isOpen() ? QString() : QStringLiteral(": ") + platform::lastError().description();
+    if (!file.isOpen() || file.size() < kEndOfDirectorySize)
+      return TZipResult::Fail(QStringLiteral("the archive %1 is too short or cannot be read").arg(lastName) + why);
     const qint64 tailSize = std::min<qint64>(file.size(), 0xFFFF + kEndOfDirectorySize + kZip64LocatorSize);
-    file.seek(file.size() - tailSize);
-    const QByteArray tail = file.read(tailSize);
-    if (!findEndRecord(tail, end)) return TZipResult::Fail(QStringLiteral("%1 holds no archive directory").arg(file.fileName()));
+    QByteArray tail(qsizetype(tailSize), '\0');
+    if (file.seek(file.size() - tailSize, platform::File::SeekFrom::Beginning) < 0 || !readExactly(file, tail.data(), tailSize))
+      return TZipResult::Fail(QStringLiteral("the archive %1 cannot be read").arg(lastName));
+    if (!findEndRecord(tail, end)) return TZipResult::Fail(QStringLiteral("%1 holds no archive directory").arg(lastName));
     if (end.lastDisk + 1 > last)
       return TZipResult::Fail(QStringLiteral("the archive has %1 volumes, %2 were found").arg(end.lastDisk + 1).arg(last));
     volumeCount_ = last;
@@ -340,6 +391,10 @@ TZipResult TSpannedZipReader::ReadDirectory() {
   for (const TSpannedZipEntry& entry : entries_)
     if (entry.StartVolume > volumeCount_)
       return TZipResult::Fail(QStringLiteral("%1 starts on volume %2 of %3").arg(entry.Name).arg(entry.StartVolume).arg(volumeCount_));
+  starts_.reserve(entries_.size() + 1);
+  for (const TSpannedZipEntry& entry : entries_) starts_.append({entry.StartVolume, entry.LocalHeaderOffset});
+  starts_.append({int(std::min<qint64>(end.directoryDisk, kMaxVolumes)) + 1, end.offset});
+  std::sort(starts_.begin(), starts_.end());
   return {};
 }
 
@@ -354,11 +409,17 @@ TZipResult TSpannedZipReader::Extract(const TSpannedZipEntry& entry, const TSink
     if (volumes_->cancelled) return {TZipStatus::Cancelled, text};
     return TZipResult::Fail(entry.Name + QStringLiteral(": ") + text);
   };
-  SpannedCursor cursor(*volumes_, volumeCount_, entry.StartVolume, entry.LocalHeaderOffset);
+  // What follows the entry in the archive: its bytes end before it.
+  const Place start{entry.StartVolume, entry.LocalHeaderOffset};
+  const auto next = std::upper_bound(starts_.cbegin(), starts_.cend(), start);
+  SpannedCursor cursor(*volumes_, volumeCount_, entry.StartVolume, entry.LocalHeaderOffset, next == starts_.cend() ? Place{} : *next);
+  cursor.setLength(kLocalHeaderSize);
   char header[kLocalHeaderSize];
   if (!cursor.read(header, kLocalHeaderSize, error)) return failed(error);
   if (le<quint32>(header) != kLocalHeader) return failed(QStringLiteral("no entry where the directory points"));
-  if (!cursor.skip(qint64(le<quint16>(header + 26)) + le<quint16>(header + 28), error)) return failed(error);
+  const qint64 names = qint64(le<quint16>(header + 26)) + le<quint16>(header + 28);
+  cursor.setLength(kLocalHeaderSize + names + entry.CompressedSize);
+  if (!cursor.skip(names, error)) return failed(error);
 
   z_stream stream{};
   const bool deflated = entry.Method == 8;

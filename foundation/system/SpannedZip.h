@@ -82,9 +82,18 @@ class TSpannedZipReader {
  private:
   struct Volumes;
   friend class SpannedCursor;
+  // A place in the archive: a volume (from 1) and an offset in it.
+  struct Place {
+    int volume = 0;
+    qint64 offset = 0;
+    auto operator<=>(const Place&) const = default;
+  };
   std::unique_ptr<Volumes> volumes_;
   QList<TSpannedZipEntry> entries_;
   int volumeCount_ = 0;
+  // Where the entries and the directory begin, in order: what follows an entry tells where its
+  // bytes must end.
+  QList<Place> starts_;
 };
 
 // The volume of number in the first volume's naming: "ZMB.001" and 3 give "ZMB.003".

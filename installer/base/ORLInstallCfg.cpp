@@ -14,10 +14,13 @@
 #include "installer/base/MakeCDExportTypes.h"
 #include "installer/base/inst_CLASSES.h"
 
+#include "platform/FileLayer.h"
 #include "platform/PathConvention.h"
 #include "platform/UserLocale.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -65,10 +68,17 @@ QStringList upperNamesIn(const QString& folder, const QString& mask) {
 }
 
 // The lines of a list file of the medium (BlackList.txt, Backuplist.txt) joined with "|"; nothing
-// is set when the medium has no such file.
+// is set when the medium has no such file. Anything else of that name (a pipe, a device, a folder)
+// is never read, and fails the installation: it would not be what the list asks for.
 void setListFromFile(const char* name, const QString& fileName) {
   const QString path = platform::resolvePathCase(JoinInstallPath(installerFolder(), fileName));
-  if (!QFileInfo(path).isFile()) return;
+  const std::optional<platform::FileStatus> status = platform::fileStatus(path);
+  if (!status) return;
+  if (!status->isRegular) {
+    RecordInstallError(path, QStringLiteral("List file not read: %1: %2")
+                                 .arg(path, platform::Error::fromCode(platform::kErrorNotRegularFile).description()));
+    return;
+  }
   QStringList lines;
   TUnicodeFileReader reader;
   reader.Open(path);

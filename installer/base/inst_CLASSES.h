@@ -42,10 +42,6 @@ class TInstCfgList {
 
   // Adds the entry, or replaces the value and flag of the entry of that name.
   void SetInstallParam(const QString& name, const QString& value, const QString& flag);
-// A failure found where no page keeps the install log (a helper, a step): sets INSTERROR, writes
-// the text as a warning, and keeps item and text in the store's PendingErrors, which the run
-// writes into the install log's Error and Errortext lists when it ends.
-void RecordInstallError(const QString& item, const QString& text);
   // True when the entry exists; LastValue and LastFlag then hold its value and flag.
   bool FindInstallParam(const QString& name);
   QString GetInstallParamValue(const QString& name, const QString& defaultValue) const;
@@ -94,6 +90,10 @@ class TInstCfgListScope {
 void SetInstallParam(const QString& name, const QString& value, const QString& flag);
 QString GetInstallParamValue(const QString& name, const QString& defaultValue);
 QString GetInstallParamFlag(const QString& name, const QString& defaultFlag);
+// A failure found where no page keeps the install log (a helper, a step): sets INSTERROR, writes
+// the text as a warning, and keeps item and text in the store's PendingErrors, which the run
+// writes into the install log's Error and Errortext lists when it ends.
+void RecordInstallError(const QString& item, const QString& text);
 
 // The maker's support addresses, the defaults of the uninstall entry's links.
 inline constexpr const char16_t* kMakerSupportWeb = u"https://www.korvane.example/support";

@@ -428,16 +428,33 @@ bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
   path.clear();
   if (entry.InstallExe.isEmpty() || IsAbsolutePath(entry.InstallExe)) return false;
   const bool cdSet = GetCdSatzFlag() == kOne;
-  const QString folder = cdSet ? GetInstDir() : InstCfgList().InstallerFolder();
+  const QString medium = InstCfgList().InstallerFolder();
   // A name that climbs out of its folder is refused like an absolute one.
-  if (!liesInside(folder, platform::resolvePathCase(JoinInstallPath(folder, entry.InstallExe)))) return false;
-  if (!cdSet && (runsFromMedium_ || entry.CopyInstToTemp))
-    path = CopyInstallerToTemp(entry);
-  else if (cdSet && entry.CopyInstToTemp)
-    path = CopyInstallerToTemp(entry);
-  else
-    path = platform::resolvePathCase(JoinInstallPath(folder, entry.InstallExe));
-  return QFileInfo(path).isFile();
+  const auto inside = [&](const QString& folder) {
+    return liesInside(folder, platform::resolvePathCase(JoinInstallPath(folder, entry.InstallExe)));
+  };
+  if (!cdSet) {
+    if (!inside(medium)) return false;
+    path = runsFromMedium_ || entry.CopyInstToTemp ? CopyInstallerToTemp(entry)
+                                                   : platform::resolvePathCase(JoinInstallPath(medium, entry.InstallExe));
+    return QFileInfo(path).isFile();
+  }
+  // A set may carry its installers in its archive, unpacked into the installation folder, or keep
+  // them on its first disc beside the installer, outside the archive (the installer runs from a
+  // copy of that disc): the installation folder first, then the disc.
+  const QString installFolder = GetInstDir();
+  if (!inside(installFolder)) return false;
+  const QString installed = platform::resolvePathCase(JoinInstallPath(installFolder, entry.InstallExe));
+  if (!entry.CopyInstToTemp && QFileInfo(installed).isFile()) {
+    path = installed;
+    return true;
+  }
+  if (!inside(medium)) return false;
+  path = entry.CopyInstToTemp ? CopyInstallerToTemp(entry) : platform::resolvePathCase(JoinInstallPath(medium, entry.InstallExe));
+  if (QFileInfo(path).isFile()) return true;
+  // Named where the set's design looks for it.
+  path = installed;
+  return false;
 }
 
 QString TInstExternDlg::CopyInstallerToTemp(const TOrlExtInstall& entry) {
@@ -509,24 +526,26 @@ void TInstExternDlg::writeLogLists(const char* pathsName, const QStringList& pat
   WriteUninstallLogLists(log_.get(), {{QLatin1String(pathsName), paths}, {QLatin1String(textsName), texts}});
 }
 
-void TInstExternDlg::AddError(const QString& text, const QString& path) {
+void TInstExternDlg::AddError(const QString& text, const QString& path) { addError(text, TranslateWide(text), path); }
+
+void TInstExternDlg::addError(const QString& text, const QString& told, const QString& path) {
   errorPaths_ << path;
   errorTexts_ << text;
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), kOne);
   writeLogLists("Error", errorPaths_, "Errortext", errorTexts_);
-  if (unattended_) tellStandardError(text + u' ' + path);
+  if (unattended_) tellStandardError(told + u' ' + path);
   ready_ = false;
 }
 
 void TInstExternDlg::AddRequirementError(const QString& text, const QString& version, const QString& name) {
-  AddError(text + u' ' + version, name);
+  addError(text + u' ' + version, TranslateWide(text) + u' ' + version, name);
 }
 
 void TInstExternDlg::AddExitCodeError(const QString& text, const QString& value, const QString& path) {
   errorPaths_ << path;
   errorTexts_ << text + u' ' + value;
   writeLogLists("Error", errorPaths_, "Errortext", errorTexts_);
-  if (unattended_) tellStandardError(text + value + u' ' + path);
+  if (unattended_) tellStandardError(TranslateWide(text) + value + u' ' + path);
 }
 
 void TInstExternDlg::AddWarning(const QString& text, const QString& path) {

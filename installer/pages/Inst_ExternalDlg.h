@@ -9,10 +9,10 @@
 // started. The unattended installation runs the same installers without showing the page.
 //
 // Safety: a program named with an absolute path, or one whose path leaves the folder it is looked
-// for in (the medium, or the installation folder of a CD set), is refused. A Windows program
-// (.exe, .msi, .bat, .cmd, or a file with the "MZ" mark) never runs here: the log gets a warning
-// and the installation goes on. A shell script without its run bit runs through /bin/sh. The
-// arguments are handed over as a vector, never through a shell.
+// for in (the medium; for a CD set the installation folder, then its first disc), is refused. A
+// Windows program (.exe, .msi, .bat, .cmd, or a file with the "MZ" mark) never runs here: the log
+// gets a warning and the installation goes on. A shell script without its run bit runs through
+// /bin/sh. The arguments are handed over as a vector, never through a shell.
 //
 // The machine is never restarted: an installer that asks for a restart has the user told, and in
 // an unattended run the log and standard error say that a restart is needed.
@@ -82,7 +82,8 @@ class TInstExternDlg : public TInstBaseForm {
   // The parameter rows' variables and conditions.
   QString ResolveVariable(const QString& text) const;
   bool CheckCondition(const QString& text) const;
-  // Records a failure (untranslated text) with its path in the install log and sets INSTERROR.
+  // Records a failure (untranslated text) with its path in the install log and sets INSTERROR;
+  // an unattended run tells it on standard error in the run's language.
   void AddError(const QString& text, const QString& path);
   void AddRequirementError(const QString& text, const QString& version, const QString& name);
   // Records an installer's exit code; INSTERROR stays as it is.
@@ -135,6 +136,9 @@ class TInstExternDlg : public TInstBaseForm {
   int startAndWait(const QString& program, const QStringList& arguments, QString& failure);
   void runProgram(const TOrlExtInstall& entry, const QString& path);
   void writeLogLists(const char* pathsName, const QStringList& paths, const char* textsName, const QStringList& texts);
+  // Records the text (untranslated, as the log keeps it); standard error of an unattended run gets
+  // told, the text in the run's language.
+  void addError(const QString& text, const QString& told, const QString& path);
   void installerStarted();
   void installerFinished();
   void installerError(int exitCode, const QString& program, const QString& message);

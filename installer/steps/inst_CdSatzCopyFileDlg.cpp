@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,11 +46,35 @@ QString upperPath(QString path) {
   return path.toUpper();
 }
 
-// The first line of the disc marker in the folder; empty when it is missing or unreadable.
+// Whether something stands at the path that is not a regular file (a pipe, a device, a socket, a
+// folder): a disc holding it is not taken, and the reason is told.
+bool isNoRegularFile(const QString& path) {
+  const std::optional<platform::FileStatus> status = platform::fileStatus(path);
+  return status && !status->isRegular;
+}
+
+// The first line of the disc marker in the folder; empty when it is missing or unreadable. Only a
+// regular file is read: a pipe of that name would keep a plain open waiting for ever.
 QString discMarkerOf(const QString& folder) {
-  QFile marker(platform::toFileSystemPath(platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker)));
-  if (!marker.open(QIODevice::ReadOnly)) return {};
-  return QString::fromLatin1(marker.readLine(256)).trimmed();
+  platform::File marker = platform::File::openRegular(platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker));
+  if (!marker.isOpen()) return {};
+  char line[256];
+  const qint64 got = marker.read(line, sizeof line - 1);
+  if (got <= 0) return {};
+  const QByteArray bytes(line, int(got));
+  const qsizetype end = bytes.indexOf('\n');
+  return QString::fromLatin1(end < 0 ? bytes : bytes.left(end)).trimmed();
+}
+
+// Deletes every part of a file delivered in parts that lies in the installation (first: its first
+// part) and takes it off the list of installed files: a part is never installed on its own.
+void removeParts(const QString& first, QStringList& files) {
+  for (int n = 1; n <= 999; ++n) {
+    const QString part = WideChangeFileExt(first, QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
+    if (!WideFileExists(part)) continue;
+    files.removeAll(part);
+    WideDeleteFile(part);
+  }
 }
 
 // The sub-folders of a folder, in name order; links to folders count (a mounted disc may be one).
@@ -169,7 +194,7 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   TOrlConfig* configuration = config();
   const int count =
       configuration != nullptr ? configuration->ReadAttributeInt(QStringLiteral("INSTALL\\Files2GB"), QStringLiteral("Count"), 0) : 0;
-  for (int i = 0; i < count && !Aborted(); ++i) {
+  for (int i = 0; i < count; ++i) {
     const QString value = configuration->ReadString(QStringLiteral("INSTALL\\Files2GB\\File") + QString::number(i), QString());
     // The value names its place below the installation folder with one leading delimiter.
     const QString relative =
@@ -181,12 +206,22 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
     }
     const QString target = installFolder + QLatin1Char('/') + relative;
     const QString first = partName(target, i, 1);
-    if (WideFileExists(first) && !parts.contains(first)) {
+    if (Aborted()) {
+      // A cancelled run joins nothing; what it unpacked of the parts goes.
+      removeParts(first, Files);
+    } else if (WideFileExists(first) && !parts.contains(first)) {
       parts << first;
       targets << target;
-    } else if (archived_.contains(first.mid(installFolder.size() + 1).toUpper())) {
-      // The archive has the file's first part, but it was not unpacked.
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
+    } else if (!Files.contains(target)) {
+      // Neither the file nor its first part came out of the archive: the file is not installed,
+      // and the parts after the first that did are of no use.
+      removeParts(first, Files);
+      if (archived_.contains(first.mid(installFolder.size() + 1).toUpper()))
+        RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
+      else
+        RecordCdSetError(TranslateWide(QStringLiteral("!!Datei kann nicht entpackt werden:")) +
+                             QStringLiteral(" the set's archive holds none of its parts"),
+                         target);
     }
   }
   if (!parts.isEmpty()) JoinLargeFiles(parts, targets);
@@ -305,10 +340,17 @@ void TCDCopyFileDLg::VCLUNZipTotalPercentDone(int percent) {
 
 bool TCDCopyFileDLg::IsExpectedDisk(const QString& volume, int disk) const {
   const QString folder = WideExtractFileDir(platform::toFileSystemPath(volume));
+  const QString marker = platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker);
+  if (isNoRegularFile(marker)) notRegular_ = marker;
   if (discMarkerOf(folder) != QStringLiteral("CD") + QString::number(disk)) return false;
   const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
   if (WideExtractFileName(volume).compare(own, Qt::CaseInsensitive) != 0) return false;
-  return QFileInfo(platform::toFileSystemPath(platform::resolvePathCase(volume))).isFile();
+  const QString path = platform::toFileSystemPath(platform::resolvePathCase(volume));
+  if (isNoRegularFile(path)) {
+    notRegular_ = path;
+    return false;
+  }
+  return QFileInfo(path).isFile();
 }
 
 QString TCDCopyFileDLg::findMountedDisc(int disk) const {
@@ -329,9 +371,16 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
     if (IsExpectedDisk(guess, disk)) return platform::resolvePathCase(guess);
     return findMountedDisc(disk);
   };
+  notRegular_.clear();
   QString volume = found();
   if (volume.isEmpty() && !interactive_) {
-    const QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
+    QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
+    if (!notRegular_.isEmpty()) {
+      text += QLatin1Char(' ') + notRegular_ + QStringLiteral(": ") +
+              platform::Error::fromCode(platform::kErrorNotRegularFile).description();
+      std::fprintf(stderr, "install: %s is not a regular file (a pipe, a device or a socket); it is not read.\n",
+                   qPrintable(notRegular_));
+    }
     std::fprintf(stderr, "install: disc %d of the CD set (a folder with %s reading \"CD%d\" and %s) is not mounted; the installation "
                          "stops.\n",
                  disk, qPrintable(kDiscMarker), disk, qPrintable(WideExtractFileName(SpannedVolumeName(kFirstVolume, disk))));
@@ -394,16 +443,10 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
       const QString part = WideChangeFileExt(parts[j], QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
       if (archived_.contains(part.mid(installFolder.size() + 1).toUpper())) missing = true;
     }
-    const auto dropParts = [&] {
-      for (const QString& part : row) {
-        Files.removeAll(part);
-        WideDeleteFile(part);
-      }
-    };
     if (missing) {
       qCWarning(lcCdSet).noquote() << "A part of" << target << "is missing; the file is not installed.";
       RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
-      dropParts();
+      removeParts(parts[j], Files);
       continue;
     }
     QStringList folderParts = target.mid(installFolder.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -440,9 +483,10 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
       qCWarning(lcCdSet).noquote() << "Not joined:" << target << platform::lastError().description();
       joined.discard();
       RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), target);
+      removeParts(parts[j], Files);
       continue;
     }
-    dropParts();
+    removeParts(parts[j], Files);
     if (!Files.contains(target)) Files << target;
     Bar2->SetPosition(int(j + 1));
   }

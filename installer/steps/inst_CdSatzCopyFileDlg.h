@@ -45,7 +45,8 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   // Unpacks the set's archive from "INSTALL\StartRootPath" (default: the program's folder).
   void UnpackArchive();
   // Whether the volume lies on disc number: its folder's "CdInfo.txt" reads "CD<disk>" on its
-  // first line and the volume of that number is that folder's own file.
+  // first line and the volume of that number is that folder's own file. Both must be regular
+  // files; anything else is never opened as one.
   bool IsExpectedDisk(const QString& volume, int disk) const;
   // An Error entry "(<language>) <name>" with its text, once per name; INSTERROR set in any case.
   void RecordCdSetError(const QString& text, const QString& name);
@@ -89,6 +90,9 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   // those unpacked: a part of a file delivered in parts is missing when the archive holds it and
   // it was not unpacked.
   QSet<QString> archived_;
+  // A disc's marker or volume met by the last search that is no regular file (a pipe, a device):
+  // never read, and named when the disc is not found.
+  mutable QString notRegular_;
   bool interactive_ = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 
+#include "tests/support/ForkedChild.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -12,7 +13,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -337,6 +342,46 @@ TEST_F(FileLayerTest, AnOpenFolderWorksOnItsOwnEntriesOnly) {
   EXPECT_TRUE(folder.holds(inner));
   EXPECT_FALSE(sub.holds(File::open(root() + QStringLiteral("/outside.txt"), FileAccess::Read, FileShare::DenyNone,
                                     FileCreation::OpenExisting)));
+}
+
+// What a medium names may be anything: only a regular file, or a link to one, opens, and nothing
+// else keeps the open waiting (a pipe without a writer holds a plain open for ever).
+TEST_F(FileLayerTest, OpenRegularTakesOnlyRegularFilesAndNeverWaits) {
+  const QString file = writeFile(QStringLiteral("f.txt"), "data");
+  const QString link = root() + QStringLiteral("/link.txt");
+  ASSERT_TRUE(QFile::link(file, link));
+  const QString pipe = root() + QStringLiteral("/pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  const struct {
+    const char* name;
+    QString path;
+    int error;  // 0: opens
+  } rows[] = {
+      {"a file", file, 0},
+      {"a link to a file", link, 0},
+      {"a pipe without a writer", pipe, platform::kErrorNotRegularFile},
+      {"a device", QStringLiteral("/dev/zero"), platform::kErrorNotRegularFile},
+      {"a folder", makeDir(QStringLiteral("folder")), EISDIR},
+      {"nothing", root() + QStringLiteral("/missing"), ENOENT},
+  };
+  // The opens run in a child: one that waits ends with the child instead of keeping the test.
+  testsupport::ForkedProcess child([&](const testsupport::ForkedProcess::Report& report) {
+    for (const auto& row : rows) {
+      File opened = File::openRegular(row.path);
+      char bytes[8] = {};
+      const qint64 read = opened.isOpen() ? opened.read(bytes, sizeof bytes) : -1;
+      report(QByteArray::number(opened.isOpen() ? 0 : platform::lastError().code) + ' ' + QByteArray(bytes, int(std::max<qint64>(read, 0))));
+    }
+    return 0;
+  });
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<QByteArray> line = child.readLine();
+    ASSERT_TRUE(line.has_value()) << "the open waits";
+    EXPECT_EQ(*line, QByteArray::number(row.error) + (row.error == 0 ? " data" : " "));
+  }
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_TRUE(platform::Error::fromCode(platform::kErrorNotRegularFile).description().contains(QLatin1String("regular file")));
 }
 
 TEST_F(FileLayerTest, FoldersAndAbsolutePaths) {

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace {
 
 using testsupport::TestZipEntry;
@@ -261,6 +263,87 @@ TEST_F(SpannedZip, AKilledUnpackingLeavesTheEarlierFileOrNoneAndTheNextOneComple
     EXPECT_EQ(unpack(), QByteArray("ok"));
     EXPECT_TRUE(contentOf(target) == big);
     EXPECT_EQ(tree(root() + QStringLiteral("/inst/DATA")), QStringList(QStringLiteral("big.bin")));
+  }
+}
+
+// A volume cut short in the middle of the set: every entry it cuts says which volume is short,
+// also the entry that began before it and whose rest the reader would otherwise look for on the
+// volume after it.
+TEST_F(SpannedZip, AShortVolumeIsNamedInTheErrorOfEveryEntryItCuts) {
+  for (const bool deflated : {false, true}) {
+    SCOPED_TRACE(deflated ? "deflated" : "stored");
+    const QList<TestZipEntry> entries = {{"DATA/a", pattern(30000, 7), deflated},
+                                         {"DATA/b", pattern(30000, 8), deflated},
+                                         {"DATA/c", pattern(1000, 9), deflated},
+                                         {"DATA/d", pattern(2000, 10), deflated}};
+    // Where the entries start in the archive as one stream.
+    const QString whole = testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, {}),
+                                                       {root() + (deflated ? QStringLiteral("/whole-d") : QStringLiteral("/whole-s"))}, false);
+    TSpannedZipReader wholeReader(whole);
+    ASSERT_TRUE(wholeReader.ReadDirectory().Ok());
+    const qint64 b = wholeReader.Entries()[1].LocalHeaderOffset;
+    const qint64 d = wholeReader.Entries()[3].LocalHeaderOffset;
+    // Volume 2 holds the last 10000 bytes of a, then b and c; volume 3 begins with d. Volume 2
+    // keeps only 5000 bytes.
+    const QString folder = root() + (deflated ? QStringLiteral("/set-d") : QStringLiteral("/set-s"));
+    const QString first = testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, {b - 10000, d}), {folder}, true);
+    ASSERT_TRUE(QFile::resize(folder + QStringLiteral("/ZMB.002"), 5000));
+    TSpannedZipReader reader(first);
+    ASSERT_TRUE(reader.ReadDirectory().Ok());
+    QStringList results;
+    for (const TSpannedZipEntry& entry : reader.Entries()) {
+      const TZipResult result = reader.Extract(entry, [](const char*, qint64) { return true; });
+      results << (result.Ok() ? QStringLiteral("ok") : result.Text);
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(results[i].contains(QLatin1String("volume 2 is shorter"))) << results[i].toStdString();
+      EXPECT_FALSE(results[i].contains(QLatin1String("volume 3"))) << results[i].toStdString();
+    }
+    EXPECT_EQ(results[3], QStringLiteral("ok"));
+  }
+}
+
+// A pipe, a device or a socket in the set's place is refused with a clear error, and the reader
+// never waits on it (a pipe without a writer holds a plain open for ever).
+TEST_F(SpannedZip, AVolumeOrDirectoryCopyThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  const QList<TestZipEntry> entries = {{"a.bin", pattern(5000, 11), false}, {"b.bin", pattern(5000, 12), false}};
+  const struct {
+    const char* name;
+    QList<qint64> cuts;
+    bool directoryCopy;
+    const char* pipe;
+  } rows[] = {
+      {"the first volume", {3000, 7000}, true, "ZMB.001"},
+      {"the directory's copy", {3000, 7000}, true, "ZMB.ZFC"},
+      {"the last volume, read for the directory", {3000}, false, "ZMB.002"},
+      {"a volume in the middle", {3000, 7000}, true, "ZMB.002"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString folder = root() + QStringLiteral("/set%1").arg(n++);
+    const QString first = testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, row.cuts), {folder}, row.directoryCopy);
+    const QByteArray pipe = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(row.pipe));
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(pipe)));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    // The reader runs in a child: were it to wait on the pipe, it ends with the child.
+    testsupport::ForkedProcess child([&](const testsupport::ForkedProcess::Report& report) {
+      TSpannedZipReader reader(first);
+      TZipResult result = reader.ReadDirectory();
+      for (const TSpannedZipEntry& entry : reader.Entries()) {
+        if (!result.Ok()) break;
+        result = reader.Extract(entry, [](const char*, qint64) { return true; });
+      }
+      report(result.Ok() ? QByteArray("ok") : result.Text.toUtf8());
+      return 0;
+    });
+    const std::optional<QByteArray> line = child.readLine();
+    if (!line) {
+      ADD_FAILURE() << "the reader waits on the pipe";
+      continue;
+    }
+    EXPECT_TRUE(QString::fromUtf8(*line).contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << line->constData();
+    EXPECT_TRUE(line->contains(row.pipe)) << line->constData();
   }
 }
 

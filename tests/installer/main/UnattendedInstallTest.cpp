@@ -443,6 +443,9 @@ TEST_F(UnattendedInstall, AFailingExternalInstallerIsLoggedWithItsCodeAndEndsWit
   const QStringList texts = logList(QStringLiteral("Errortext"));
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts.first().endsWith(QLatin1String(" 7"))) << texts.first().toStdString();
+  // The log keeps the text's key; standard error tells it in the run's language.
+  EXPECT_TRUE(run.error.contains(QLatin1String("Installation ended with exit code 7"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
   // The catalogue itself is installed.
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl"))));
 }
@@ -529,6 +532,8 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/victim.txt")), "victim");
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/kept.txt")), "kept");
   EXPECT_EQ(run.error.count(QLatin1String("Listed name refused")), 3) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("Absolute path found in the configuration"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
   EXPECT_TRUE(logList(QStringLiteral("Error")).join(u'|').contains(QLatin1String("escape.sh")));
   // The refusals made the run fail: the install log tells them as errors, and as the warnings the
   // run told on standard error.
@@ -620,6 +625,57 @@ TEST_F(UnattendedCdSet, ThreeDiscsInstallFromTheTemporaryCopyAndAMissingDiscFail
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   // What the failed run unpacked makes this run an update of it.
   expectInstalledAsReference(false);
+}
+
+// The set as the README makes and installs it: its external installers lie on the first disc,
+// outside the archive, and run from there.
+TEST_F(UnattendedCdSet, TheSampleSetInstallsWithItsExternalInstallers) {
+  makeSet();
+  const QString temp = makeDir(QStringLiteral("installer-temp"));
+  const Run run = install(QStringLiteral("0"), variable("TMP", temp));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  expectInstalledAsReference(false);
+  EXPECT_EQ(contentOf(installed(QStringLiteral("SampleRuntime/installed.txt"))),
+            (QStringLiteral("--target=") + instDir + QStringLiteral("\n--language=EN\n--voll\n")).toUtf8());
+  EXPECT_TRUE(logList(QStringLiteral("Errortext")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  // The Windows driver is left alone with a warning, told in the run's language.
+  const QStringList warnings = logList(QStringLiteral("Warning"));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings.first().endsWith(QLatin1String("/ExtInstaller/driver/setup.exe"))) << warnings.first().toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
+}
+
+// A file of the medium that is a pipe (or a device, a socket) is never opened as a file: the run
+// says which one and fails, and never waits on it. A run that waited would be ended by the test.
+TEST_F(UnattendedCdSet, FilesOfTheMediumThatAreNoRegularFilesAreClearErrorsAndNeverWaitedFor) {
+  const struct {
+    const char* name;
+    bool cdSet;
+    const char* disc;  // the medium's folder or the one of disc 2
+    const char* file;
+    int exitCode;
+  } rows[] = {
+      {"the configuration", false, "", "Install.cfg", 3},
+      {"a list", false, "", "BlackList.txt", 2},
+      {"a disc's marker", true, "-CD2", "CdInfo.txt", 2},
+      {"a volume", true, "-CD2", "ZMB.002", 2},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Each medium in a folder of its own: the discs of one set are looked for beside its first.
+    medium = makeDir(QStringLiteral("row%1").arg(n++)) + QStringLiteral("/medium");
+    QDir(instDir).removeRecursively();
+    makeMedium(row.cdSet ? QStringList{QStringLiteral("--cd-set")} : QStringList());
+    if (HasFatalFailure()) return;
+    const QString pipe = medium + QLatin1String(row.disc) + QLatin1Char('/') + QLatin1String(row.file);
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const Run run = install(QStringLiteral("11"), variable("TMP", makeDir(QStringLiteral("installer-temp%1").arg(n))));
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(pipe)) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << run.error.toStdString();
+  }
 }
 
 TEST_F(UnattendedCdSet, AKillDuringUnpackingLeavesNoTruncatedFileAndTheNextRunCompletes) {

@@ -219,6 +219,48 @@ TEST_F(ExternalPage, StartRunsTheTickedInstallersWithTheirArgumentsAndGoesOn) {
   }
 }
 
+// A CD set unpacks its catalogue into the installation folder and keeps its external installers
+// on its first disc, beside the installer: they are looked for in the installation folder first
+// (a set may carry them in its archive), then there.
+TEST_F(ExternalPage, ACdSetsInstallerIsFoundInTheInstallationFolderOrOnTheDisc) {
+  setParam("CDSATZ", QString(), QStringLiteral("1"));
+  const QString onDisc = script(QStringLiteral("ExtInstaller/setup.sh"));
+  const QString installed = instDir + QStringLiteral("/ExtInstaller/setup.sh");
+  const struct {
+    const char* name;
+    bool onDisc;
+    bool installed;
+  } rows[] = {{"on the disc", true, false}, {"in the installation folder as well", true, true}, {"nowhere", false, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    setParam("INSTERROR", QString(), QStringLiteral("0"));
+    QFile::remove(instDir + QStringLiteral("/Uninstall.log"));
+    QFile::remove(markerOf(QStringLiteral("setup.sh")));
+    QFile::remove(installed);
+    if (row.installed) {
+      ASSERT_TRUE(QDir().mkpath(instDir + QStringLiteral("/ExtInstaller")));
+      ASSERT_TRUE(QFile::copy(onDisc, installed));
+    }
+    if (!row.onDisc) {
+      ASSERT_TRUE(QFile::rename(onDisc, onDisc + QStringLiteral(".away")));
+    }
+    enterAndPrepare({installer(0, "ExtInstaller\\setup.sh")});
+    page->FinishRun();
+    if (!row.onDisc) {
+      ASSERT_TRUE(QFile::rename(onDisc + QStringLiteral(".away"), onDisc));
+    }
+    if (row.onDisc) {
+      EXPECT_EQ(markerLines(QStringLiteral("setup.sh")).value(0), row.installed ? installed : onDisc);
+      EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+      EXPECT_TRUE(logList("Errortext").isEmpty()) << logList("Errortext").join(u'|').toStdString();
+    } else {
+      EXPECT_TRUE(markerLines(QStringLiteral("setup.sh")).isEmpty());
+      EXPECT_EQ(logList("Errortext"), QStringList{QStringLiteral("!!Installer nicht im Verzeichnis gefunden")});
+      EXPECT_EQ(logList("Error"), QStringList{installed});
+    }
+  }
+}
+
 TEST_F(ExternalPage, AnInstallerThatCannotBeStartedIsRecordedAndNothingAfterItRuns) {
   const QString outside = writeFile(QStringLiteral("outside/evil.sh"), "#!/bin/sh\ntouch '" + root().toUtf8() + "/evil-ran'\n");
   QFile::setPermissions(outside, QFile::permissions(outside) | QFile::ExeOwner);

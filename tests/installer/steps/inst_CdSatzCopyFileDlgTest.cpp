@@ -15,6 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using testsupport::InstallerTest;
@@ -199,6 +209,151 @@ TEST_F(CdSetPage, HostileNamesAndAMissingPartAreErrorsAndNothingLandsOutside) {
   EXPECT_EQ(logList("Files"), QStringList(inst("DATA/ok.txt")));
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   EXPECT_EQ(host->failureLists, 1);
+}
+
+// A set whose volumes are cut where the test says, each volume on its own disc; volume 2 keeps
+// only its first bytes when short2 is given.
+void writeCutSet(const QList<TestZipEntry>& entries, const QList<qint64>& cuts, const QStringList& discs, qint64 short2 = -1) {
+  testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, cuts), discs, true);
+  for (int i = 0; i < discs.size(); ++i) {
+    QFile marker(discs[i] + QStringLiteral("/CdInfo.txt"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("CD" + QByteArray::number(i + 1) + "\r\n");
+  }
+  if (short2 >= 0) {
+    ASSERT_TRUE(QFile::resize(discs[1] + QStringLiteral("/ZMB.002"), short2));
+  }
+}
+
+// Whatever goes wrong with a file the configuration promises in parts, the file is missing with
+// an Error entry, and no part of it stays in the installation.
+TEST_F(CdSetPage, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
+  const QByteArray files2gb = "<Files2GB Count=\"1\"><File0>s\\DATA\\big.db</File0></Files2GB>";
+  // Three parts of one size, stored: where each begins is known.
+  const qint64 partSize = 30 + 15 + 30000;
+  const auto parts = [] {
+    return QList<TestZipEntry>{{"DATA/big000.001", bytesOf(30000, 1), false},
+                               {"DATA/big000.002", bytesOf(30000, 2), false},
+                               {"DATA/big000.003", bytesOf(30000, 3), false},
+                               {"DATA/ok.txt", "ok", false}};
+  };
+  QList<TestZipEntry> firstDamaged = parts();
+  firstDamaged[0].crc = 1;
+  const struct {
+    const char* name;
+    QList<TestZipEntry> entries;
+    QList<qint64> cuts;
+    qint64 short2;
+    bool cancelDisc2;
+  } rows[] = {
+      {"the archive holds no part of it", {{"DATA/ok.txt", "ok", false}}, {}, -1, false},
+      {"its first part is damaged", firstDamaged, {partSize / 2, partSize * 2}, -1, false},
+      // The second part runs from volume 1 into volume 2, which ends early; the third part lies
+      // whole on volume 3.
+      {"a volume in the middle ends early", parts(), {partSize + 10000, partSize * 2}, 5000, false},
+      {"the run is cancelled at disc 2", parts(), {partSize + 10000, partSize * 2}, -1, true},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(instDir).removeRecursively();
+    const QString set = root() + QStringLiteral("/set%1").arg(n++);
+    QStringList discs{set + QStringLiteral("/CD1")};
+    for (int d = 2; d <= row.cuts.size() + 1; ++d)
+      discs << (row.cancelDisc2 ? set + QStringLiteral("/elsewhere/%1").arg(d) : set + QStringLiteral("/CD%1").arg(d));
+    writeCutSet(row.entries, row.cuts, discs, row.short2);
+    openConfig("<INSTALL><StartRootPath>s" + discs.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
+    if (row.cancelDisc2) dialogs.answerNextFile(std::nullopt);
+    TCDCopyFileDLg* page = makePage(true);
+    page->StartCdSetCopy(0);
+
+    const QStringList installed = tree(instDir);
+    EXPECT_TRUE(installed.filter(QStringLiteral("big")).isEmpty()) << installed.join(u' ').toStdString();
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    EXPECT_EQ(host->failureLists, 1);
+    EXPECT_EQ(logList("Error").size(), logList("Errortext").size());
+    EXPECT_FALSE(logList("Files").join(u'|').contains(QLatin1String("big"))) << logList("Files").join(u'|').toStdString();
+    // A file that was not made is told; a cancelled run tells the cancel.
+    const QString errors = logList("Error").join(u'|');
+    if (!row.cancelDisc2) {
+      EXPECT_TRUE(errors.contains(inst(QStringLiteral("DATA/big.db")))) << errors.toStdString();
+    }
+    // The error of the part the short volume cut names that volume.
+    const QStringList texts = logList("Errortext");
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(QLatin1String("volume 3"))) << text.toStdString();
+    if (row.short2 >= 0) {
+      const qsizetype cut = logList("Error").indexOf(QStringLiteral("(de) ") + inst(QStringLiteral("DATA/big000.002")));
+      ASSERT_GE(cut, 0) << errors.toStdString();
+      EXPECT_TRUE(texts.value(cut).contains(QLatin1String("volume 2"))) << texts.value(cut).toStdString();
+    }
+  }
+}
+
+// Opens the pipes for writing once the deadline has passed, again and again until it goes: an
+// open that waits on one of them for a writer gets one (and then reads the pipe's end), and the
+// test counts it instead of hanging. Before the deadline it does nothing, so a short look at a
+// pipe by the code under test is never taken for a wait.
+class PipeWatchdog {
+ public:
+  PipeWatchdog(const QStringList& pipes, std::chrono::milliseconds deadline) : thread_([this, pipes, deadline] { run(pipes, deadline); }) {}
+  ~PipeWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  int unblocked() const { return unblocked_; }
+
+ private:
+  void run(const QStringList& pipes, std::chrono::milliseconds deadline) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, deadline, [this] { return stop_; })) return;
+    while (!stop_) {
+      for (const QString& pipe : pipes) {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        ++unblocked_;
+        ::close(fd);
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop_; });
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::atomic<int> unblocked_{0};
+  std::thread thread_;
+};
+
+// A disc's marker or volume that is a pipe (or a device, a socket) is never opened as a file and
+// never waited on: the unattended run fails with an error that names it.
+TEST_F(CdSetPage, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWaitedFor) {
+  for (const char* name : {"CdInfo.txt", "ZMB.002"}) {
+    SCOPED_TRACE(name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(instDir).removeRecursively();
+    writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}}, {disc(1), disc(2), disc(3)});
+    const QString pipe = disc(2) + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    TCDCopyFileDLg* page = makePage(false);
+    int unblocked = 0;
+    {
+      const PipeWatchdog watchdog({pipe}, std::chrono::seconds(30));
+      page->StartCdSetCopy(0);
+      unblocked = watchdog.unblocked();
+    }
+    EXPECT_EQ(unblocked, 0) << "the run waited on the pipe";
+    EXPECT_TRUE(dialogs.fileRequests().isEmpty());
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    const QString texts = logList("Errortext").join(u'|');
+    EXPECT_TRUE(texts.contains(pipe)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << texts.toStdString();
+  }
 }
 
 }  // namespace
