@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CdSatzCopyFileDlg.h"
 
+#include "config/store/OrlConfigDomXml.h"
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
@@ -199,6 +200,26 @@ TEST_F(CdSetPage, HostileNamesAndAMissingPartAreErrorsAndNothingLandsOutside) {
   EXPECT_EQ(logList("Files"), QStringList(inst("DATA/ok.txt")));
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   EXPECT_EQ(host->failureLists, 1);
+}
+
+TEST_F(CdSetPage, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
+  const QByteArray withNul("DATA/a\0b.txt", 12);
+  writeSet({{withNul, "x"}, {"DATA/tab\there.txt", "x"}, {"../up\x01.txt", "x"}, {"DATA/ok.txt", "ok"}, {"/abs\x1B\x7F.txt", "x"},
+            {"DATA/bell\x07", "x"}},
+           {disc(1), disc(2), disc(3)});
+  TCDCopyFileDLg* page = makePage(true);
+  page->StartCdSetCopy(0);
+  EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/ok.txt"), QStringLiteral("Uninstall.log")}));
+  QStringList expected;
+  for (const QByteArray& name : {withNul, QByteArray("DATA/tab\there.txt"), QByteArray("../up\x01.txt"), QByteArray("/abs\x1B\x7F.txt"),
+                                QByteArray("DATA/bell\x07")})
+    expected << QStringLiteral("(de) ") + QString::fromUtf8(name);
+  EXPECT_EQ(logList("Error"), expected);
+  EXPECT_EQ(logList("Errortext").size(), expected.size());
+  TOrlConfigXML log;
+  log.OpenFile(inst(QStringLiteral("Uninstall.log")));
+  EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(expected.size()));
+  EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Errortext"), QStringLiteral("Count")), QString::number(expected.size()));
 }
 
 }  // namespace
