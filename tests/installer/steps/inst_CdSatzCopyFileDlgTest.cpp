@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::InstallerTest;
@@ -33,6 +35,21 @@ class CdSetHost : public TInstBaseForm {
   int successLists = 0;
   int failureLists = 0;
 };
+
+// Bytes that deflate cannot shrink, so that an archive of them spans several volumes.
+QByteArray noise(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = char(seed >> 24);
+  }
+  return bytes;
+}
+
+uint modeOf(const QString& path) {
+  struct stat status {};
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? uint(status.st_mode & 07777) : 0xFFFFu;
+}
 
 QByteArray bytesOf(qsizetype size, char seed) {
   QByteArray bytes(size, '\0');
@@ -63,7 +80,9 @@ class CdSetPage : public InstallerTest {
   // The three discs: disc 1 in set/CD1 (the start root), the others where the test says, each
   // with its marker unless told otherwise.
   void writeSet(const QList<TestZipEntry>& entries, const QStringList& discFolders, const QByteArray& files2gb = {}) {
-    const testsupport::TestZipArchive archive = testsupport::makeSpannedZip(entries, cuts(entries));
+    writeSet(testsupport::makeSpannedZip(entries, cuts(entries)), discFolders, files2gb);
+  }
+  void writeSet(const testsupport::TestZipArchive& archive, const QStringList& discFolders, const QByteArray& files2gb = {}) {
     testsupport::writeSpannedZip(archive, discFolders, true);
     for (int i = 0; i < discFolders.size(); ++i) writeFile(QDir(root()).relativeFilePath(discFolders[i]) + QStringLiteral("/CdInfo.txt"), "CD" + QByteArray::number(i + 1) + "\r\n");
     openConfig("<INSTALL><StartRootPath>s" + discFolders.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
@@ -200,6 +219,56 @@ TEST_F(CdSetPage, HostileNamesAndAMissingPartAreErrorsAndNothingLandsOutside) {
   EXPECT_EQ(logList("Files"), QStringList(inst("DATA/ok.txt")));
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   EXPECT_EQ(host->failureLists, 1);
+}
+
+TEST_F(CdSetPage, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
+  // Made on a Linux desktop: names in UTF-8 without the archive's UTF-8 flag, modes of a Unix tree.
+  struct File {
+    QString name;
+    QByteArray content;
+    uint mode;      // in the tree
+    uint expected;  // installed
+  };
+  const QList<File> files = {
+      {QStringLiteral("DOKU/Übersicht_Größen.txt"), "Übersicht", 0644, 0644},
+      {QStringLiteral("DATA/Ø12.dat"), noise(300000, 12), 0644, 0644},
+      {QStringLiteral("DATA/private.dat"), "the user's own", 0600, 0600},
+      {QStringLiteral("bin/tool"), "#!/bin/sh\n", 0755, 0755},
+      {QStringLiteral("bin/setup"), "#!/bin/sh\n", 0555, 0755},
+      {QStringLiteral("Orl.vqk"), "<KORVANE/>", 0644, 0644},
+  };
+  for (const File& file : files) {
+    const QString path = writeFile(QStringLiteral("tree/") + file.name, file.content);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), file.mode), 0);
+  }
+  QString error;
+  const testsupport::TestZipArchive archive =
+      testsupport::infoZipSplit(root() + QStringLiteral("/tree"), {QStringLiteral("DOKU"), QStringLiteral("DATA"), QStringLiteral("bin"),
+                                QStringLiteral("Orl.vqk")}, root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
+  ASSERT_GE(archive.volumes.size(), 3) << error.toStdString();
+  QStringList discs;
+  for (int n = 1; n <= archive.volumes.size(); ++n) discs << disc(n);
+  writeSet(archive, discs);
+  TCDCopyFileDLg* page = makePage(true);
+  page->StartCdSetCopy(0);
+
+  EXPECT_TRUE(logList("Error").isEmpty()) << logList("Error").join(u'|').toStdString() << logList("Errortext").join(u'|').toStdString();
+  QStringList expectedTree{QStringLiteral("Uninstall.log")};
+  QStringList expectedFiles;
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name.toStdString());
+    expectedTree << file.name;
+    expectedFiles << inst(file.name);
+    EXPECT_EQ(contentOf(inst(file.name)), file.content);
+    EXPECT_EQ(modeOf(inst(file.name)), file.expected) << std::oct << modeOf(inst(file.name));
+  }
+  expectedTree.sort();
+  expectedFiles.sort();
+  EXPECT_EQ(tree(instDir), expectedTree);
+  QStringList logged = logList("Files");
+  logged.sort();
+  EXPECT_EQ(logged, expectedFiles);
+  EXPECT_EQ(host->successLists, 1);
 }
 
 TEST_F(CdSetPage, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
