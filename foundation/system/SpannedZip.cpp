@@ -490,6 +490,9 @@ platform::OpenFolder MakeConfinedFolder(const platform::OpenFolder& root, const 
 
 TZipResult UnpackEntryIntoFolder(TSpannedZipReader& reader, const TSpannedZipEntry& entry, const platform::OpenFolder& root,
                                  const QString& relativePath, const TSpannedZipReader::TProgress& progress) {
+  // What a link would point to is not the archive's to decide; its target as a file's content
+  // would be a file nobody made.
+  if (entry.IsSymLink()) return TZipResult::Fail(entry.Name + QStringLiteral(": it is a symbolic link, which is not unpacked"));
   QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.isEmpty() || !root.isOpen()) return TZipResult::Fail(entry.Name + QStringLiteral(": no place to unpack to"));
   const QString name = parts.takeLast();

@@ -49,6 +49,7 @@ struct TSpannedZipEntry {
   bool IsEncrypted() const { return (Flags & 1) != 0; }
   // The Unix st_mode (type and permission bits) of an entry made on Unix; 0 when it has none.
   quint32 UnixMode() const { return MadeOn == 3 ? ExternalAttributes >> 16 : 0; }
+  bool IsSymLink() const { return (UnixMode() & 0170000) == 0120000; }
   // The permission bits the entry's file is installed from, as a copied file from its source's:
   // its own, 0644 for an entry made on DOS or Windows.
   quint32 Permissions() const { return UnixMode() != 0 ? UnixMode() & 07777 : 0644; }
@@ -111,7 +112,7 @@ QString ConfinedEntryPath(const QString& name);
 // is written under a temporary name and renamed over an earlier one only when it is complete and
 // its CRC-32 is right, with the entry's modification time and the mode a copy of a file with the
 // entry's permissions gets. A failed, cancelled or killed unpacking leaves the earlier file or
-// none.
+// none. A symbolic link is refused: neither the link nor a file holding its target is written.
 TZipResult UnpackEntryIntoFolder(TSpannedZipReader& reader, const TSpannedZipEntry& entry, const platform::OpenFolder& root,
                                  const QString& relativePath, const TSpannedZipReader::TProgress& progress = {});
 // The folder the parts (at least one) name below root, made where missing; not open when a link

@@ -259,6 +259,9 @@ TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutsid
   encrypted.flags = 1;
   const QList<TestZipEntry> one = {{"DATA/x.bin", good}};
   const QList<TestZipEntry> tiny = {{"a", "b"}};
+  // A link is never unpacked: neither as a link nor as a file holding its target.
+  TestZipEntry link{"DATA/link", "../../etc/passwd", false};
+  link.onUnix(0120777);
   const Case cases[] = {
       {"a CRC mismatch", {crcWrong}, "CRC-32", 0, {}, -1},
       {"an encrypted entry", {encrypted}, "encrypted", 0, {}, -1},
@@ -266,6 +269,7 @@ TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutsid
       {"no archive at all", tiny, "no archive directory", 0, QByteArray(200, 'x'), -1},
       {"the directory claims more entries", tiny, "directory", -12, QByteArray("\x40\x00\x40\x00", 4), -1},
       {"the last volume cut short", one, "", 0, {}, 5000},
+      {"a symbolic link", {link}, "symbolic link", 0, {}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +270,33 @@ TEST_F(CdSetPage, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
   logged.sort();
   EXPECT_EQ(logged, expectedFiles);
   EXPECT_EQ(host->successLists, 1);
+}
+
+TEST_F(CdSetPage, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
+  writeFile(QStringLiteral("tree/DATA/catalogue.dat"), "catalogue");
+  ASSERT_EQ(::symlink("catalogue.dat", QFile::encodeName(root() + QStringLiteral("/tree/DATA/current.dat")).constData()), 0);
+  ASSERT_EQ(::symlink("../../../outside", QFile::encodeName(root() + QStringLiteral("/tree/DATA/away")).constData()), 0);
+  QString error;
+  const testsupport::TestZipArchive archive = testsupport::infoZipSplit(root() + QStringLiteral("/tree"), {QStringLiteral("DATA")},
+                                                                        root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
+  ASSERT_FALSE(archive.volumes.isEmpty()) << error.toStdString();
+  writeSet(archive, {disc(1)});
+  TCDCopyFileDLg* page = makePage(true);
+  page->StartCdSetCopy(0);
+
+  // Neither a link nor a file in its place.
+  EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/catalogue.dat"), QStringLiteral("Uninstall.log")}));
+  EXPECT_FALSE(QFileInfo(inst(QStringLiteral("DATA/current.dat"))).isSymLink());
+  EXPECT_FALSE(QFileInfo(inst(QStringLiteral("DATA/away"))).isSymLink());
+  EXPECT_EQ(logList("Files"), QStringList(inst(QStringLiteral("DATA/catalogue.dat"))));
+  QStringList errors = logList("Error");
+  errors.sort();
+  EXPECT_EQ(errors, QStringList({QStringLiteral("(de) ") + inst(QStringLiteral("DATA/away")),
+                                 QStringLiteral("(de) ") + inst(QStringLiteral("DATA/current.dat"))}));
+  const QString linkText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
+  EXPECT_EQ(logList("Errortext"), QStringList({linkText, linkText}));
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(host->failureLists, 1);
 }
 
 TEST_F(CdSetPage, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
