@@ -691,7 +691,7 @@ bool PendingFile::settle(const File& source) {
   return settleAs(copyMode(sourceStat.st_mode), sourceStat.st_mtim);
 }
 
-bool PendingFile::commit(const std::optional<QDateTime>& lastWrite) {
+bool PendingFile::commit(const std::optional<QDateTime>& lastWrite, unsigned sourceMode) {
   if (fd_ < 0) return failWith(EBADF);
   struct timespec time {0, UTIME_NOW};
   if (lastWrite && lastWrite->isValid()) {
@@ -703,7 +703,7 @@ bool PendingFile::commit(const std::optional<QDateTime>& lastWrite) {
       time.tv_nsec += 1000000000L;
     }
   }
-  return commitAs(0644, time);
+  return commitAs(copyMode(mode_t(sourceMode)), time);
 }
 
 bool PendingFile::settleAs(unsigned mode, const struct timespec& lastWrite) {

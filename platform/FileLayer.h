@@ -235,9 +235,10 @@ class PendingFile {
   // and execute bits for group and others that the source lacks, so a copy is never open to more
   // users than its source (a medium's read-only modes are not kept).
   bool commit(const File& source);
-  // commit for a file that has no source on disk (unpacked from an archive): mode 0644 and the
-  // given modification time (none: the time of the write).
-  bool commit(const std::optional<QDateTime>& lastWrite);
+  // commit for a file that has no source on disk (unpacked from an archive): the mode commit
+  // gives for a source of sourceMode's permission bits, and the given modification time (none:
+  // the time of the write).
+  bool commit(const std::optional<QDateTime>& lastWrite, unsigned sourceMode = 0644);
   // The two halves of commit(source), for a file written on one thread and put in place on
   // another: settle gives the file the source's mode and time (the source may be closed after
   // it), commit() renames the settled file over the target. A failed settle discards the file.

@@ -101,3 +101,9 @@ QByteArray OemToAnsi(const QByteArray& text) {
     result[i] = WideCharToCp1252(cp850ToWide(static_cast<unsigned char>(text[i])));
   return result;
 }
+
+QString OemToWide(const QByteArray& text) {
+  QString result(text.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < text.size(); ++i) result[i] = cp850ToWide(static_cast<unsigned char>(text[i]));
+  return result;
+}

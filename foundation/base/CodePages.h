@@ -20,3 +20,6 @@ void BuildCp1252Tables();
 // become '?'.
 QByteArray AnsiToOem(const QByteArray& text);
 QByteArray OemToAnsi(const QByteArray& text);
+// Text in the OEM code page (850), as DOS and Windows archivers store names, to UTF-16; every
+// byte has a character.
+QString OemToWide(const QByteArray& text);

@@ -1,11 +1,14 @@
 #include "foundation/system/SpannedZip.h"
 
+#include "foundation/base/CodePages.h"
+
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTime>
 #include <QtEndian>
 
@@ -30,6 +33,8 @@ constexpr int kZip64EndSize = 56;
 constexpr qint64 kMaxDirectorySize = qint64(512) * 1024 * 1024;
 constexpr qint64 kChunk = 256 * 1024;
 constexpr int kMaxVolumes = 999;
+constexpr int kZip64Field = 0x0001;
+constexpr int kUnicodePathField = 0x7075;
 
 template <class T>
 T le(const char* at) {
@@ -41,6 +46,17 @@ QDateTime dosTime(quint16 time, quint16 date) {
   const QTime clock(time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
   if (!day.isValid() || !clock.isValid()) return {};
   return QDateTime(day, clock, Qt::LocalTime);
+}
+
+// An entry's stored name. Without the UTF-8 flag the archive does not say how its names are
+// written: Info-ZIP on Unix stores them in UTF-8 regardless, DOS and Windows archivers in the
+// OEM code page. Bytes that are not valid UTF-8 cannot have come from the former.
+QString entryName(const QByteArray& raw, bool flaggedUtf8) {
+  if (flaggedUtf8) return QString::fromUtf8(raw);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8(raw);
+  if (!utf8.hasError()) return decoded;
+  return OemToWide(raw);
 }
 
 // Parses the directory records; false with a text when they do not hold what the end record says.
@@ -76,14 +92,27 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
       error = QStringLiteral("directory entry %1 runs past the directory").arg(i + 1);
       return false;
     }
+    entry.MadeOn = quint8(le<quint16>(data + at + 4) >> 8);
+    entry.ExternalAttributes = le<quint32>(data + at + 38);
     const QByteArray rawName(data + name, nameLength);
-    entry.Name = (entry.Flags & 0x0800) != 0 ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
-    // Zip64: the figures that did not fit stand in the extra block, in this order.
+    entry.Name = entryName(rawName, (entry.Flags & 0x0800) != 0);
+    // The extra block: Zip64's figures (those that did not fit, in this order; the first such
+    // field counts) and Info-ZIP's Unicode path.
+    bool zip64Read = false;
     for (qsizetype block = extra; block + 4 <= extra + extraLength;) {
       const int id = le<quint16>(data + block);
       const int length = le<quint16>(data + block + 2);
       if (block + 4 + length > extra + extraLength) break;
-      if (id == 1) {
+      if (id == kUnicodePathField) {
+        // Version 1, the CRC-32 of the stored name it stands for, the name in UTF-8. A field whose
+        // CRC does not match was left behind by a tool that renamed the entry: the name holds.
+        const char* field = data + block + 4;
+        if (length > 5 && quint8(field[0]) == 1 &&
+            le<quint32>(field + 1) == quint32(crc32(0L, reinterpret_cast<const Bytef*>(rawName.constData()), uInt(rawName.size()))))
+          entry.Name = QString::fromUtf8(field + 5, length - 5);
+      }
+      if (id == kZip64Field && !zip64Read) {
+        zip64Read = true;
         qsizetype field = block + 4;
         const qsizetype end = field + length;
         auto take64 = [&](qint64& value) {
@@ -95,7 +124,6 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
         if (entry.CompressedSize == 0xFFFFFFFF) take64(entry.CompressedSize);
         if (entry.LocalHeaderOffset == 0xFFFFFFFF) take64(entry.LocalHeaderOffset);
         if (disk == 0xFFFF && field + 4 <= end) disk = le<quint32>(data + field);
-        break;
       }
       block += 4 + length;
     }
@@ -523,6 +551,9 @@ platform::OpenFolder MakeConfinedFolder(const platform::OpenFolder& root, const 
 
 TZipResult UnpackEntryIntoFolder(TSpannedZipReader& reader, const TSpannedZipEntry& entry, const platform::OpenFolder& root,
                                  const QString& relativePath, const TSpannedZipReader::TProgress& progress) {
+  // What a link would point to is not the archive's to decide; its target as a file's content
+  // would be a file nobody made.
+  if (entry.IsSymLink()) return TZipResult::Fail(entry.Name + QStringLiteral(": it is a symbolic link, which is not unpacked"));
   QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.isEmpty() || !root.isOpen()) return TZipResult::Fail(entry.Name + QStringLiteral(": no place to unpack to"));
   const QString name = parts.takeLast();
@@ -541,7 +572,7 @@ TZipResult UnpackEntryIntoFolder(TSpannedZipReader& reader, const TSpannedZipEnt
     pending.discard();
     return result;
   }
-  if (!pending.commit(std::optional<QDateTime>(entry.Modified)))
+  if (!pending.commit(std::optional<QDateTime>(entry.Modified), entry.Permissions()))
     return TZipResult::Fail(entry.Name + QStringLiteral(": it cannot be put in place: ") + platform::lastError().description());
   return {};
 }

@@ -26,7 +26,9 @@
 #include <memory>
 
 struct TSpannedZipEntry {
-  // The name as stored (an archive made on Windows may hold "\" between folders).
+  // The name as stored (an archive made on Windows may hold "\" between folders). Read as UTF-8
+  // when the entry says so and when its bytes are valid UTF-8 (Info-ZIP on Unix stores UTF-8
+  // without saying so), else in the DOS code page 850; Info-ZIP's Unicode path field wins.
   QString Name;
   quint16 Flags = 0;
   quint16 Method = 0;
@@ -38,9 +40,19 @@ struct TSpannedZipEntry {
   qint64 LocalHeaderOffset = 0;
   // The stored DOS time as local time; invalid when the stored fields name no time.
   QDateTime Modified;
+  // The system the entry was made on ("version made by", high byte: 0 DOS, 3 Unix, ...).
+  quint8 MadeOn = 0;
+  // The DOS attributes in the low byte; on Unix the file's st_mode in the high 16 bits.
+  quint32 ExternalAttributes = 0;
 
   bool IsFolder() const { return Name.endsWith(QLatin1Char('/')) || Name.endsWith(QLatin1Char('\\')); }
   bool IsEncrypted() const { return (Flags & 1) != 0; }
+  // The Unix st_mode (type and permission bits) of an entry made on Unix; 0 when it has none.
+  quint32 UnixMode() const { return MadeOn == 3 ? ExternalAttributes >> 16 : 0; }
+  bool IsSymLink() const { return (UnixMode() & 0170000) == 0120000; }
+  // The permission bits the entry's file is installed from, as a copied file from its source's:
+  // its own, 0644 for an entry made on DOS or Windows.
+  quint32 Permissions() const { return UnixMode() != 0 ? UnixMode() & 07777 : 0644; }
 };
 
 enum class TZipStatus { Ok, Cancelled, Failed };
@@ -107,8 +119,9 @@ QString ConfinedEntryPath(const QString& name);
 // Unpacks an entry into the file at relativePath (ConfinedEntryPath's form) below the open folder:
 // the folders on the way are made where missing and never followed when they are links; the file
 // is written under a temporary name and renamed over an earlier one only when it is complete and
-// its CRC-32 is right, with the entry's modification time and mode 0644. A failed, cancelled or
-// killed unpacking leaves the earlier file or none.
+// its CRC-32 is right, with the entry's modification time and the mode a copy of a file with the
+// entry's permissions gets. A failed, cancelled or killed unpacking leaves the earlier file or
+// none. A symbolic link is refused: neither the link nor a file holding its target is written.
 TZipResult UnpackEntryIntoFolder(TSpannedZipReader& reader, const TSpannedZipEntry& entry, const platform::OpenFolder& root,
                                  const QString& relativePath, const TSpannedZipReader::TProgress& progress = {});
 // The folder the parts (at least one) name below root, made where missing; not open when a link

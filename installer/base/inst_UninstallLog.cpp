@@ -2,6 +2,7 @@
 
 #include "foundation/base/UnicodeHelper.h"
 #include "foundation/base/UnicodeHelperRegistry.h"
+#include "foundation/base/_4XML.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/_4Files.h"
@@ -39,11 +40,44 @@ QStringList OlderLogListNames(TOrlConfigXML& log) {
   return names;
 }
 
-// One list in the current form, replacing whatever the log held under its name.
+// Whether the log's file could not keep the character as it is: a control character (the file
+// drops most of them, and a NUL would end the value there and cut the list), one of the two
+// non-characters, or a lone surrogate.
+bool LostInTheFile(const QString& text, qsizetype at) {
+  const char16_t c = text.at(at).unicode();
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) return true;
+  if (QChar::isHighSurrogate(c)) return at + 1 >= text.size() || !text.at(at + 1).isLowSurrogate();
+  if (QChar::isLowSurrogate(c)) return at == 0 || !text.at(at - 1).isHighSurrogate();
+  return false;
+}
+
+// A list value as the log keeps it, so that it reads back item for item: besides the list's own
+// escapes of "|" and "#", every character the file would not keep, and the blanks at the value's
+// ends (the reader trims them), become "#" and four hexadecimal digits, which the list reader
+// turns back into the character.
+QString LogListValue(const QStringList& items, bool typed) {
+  const QString value = typed ? u'l' + JoinListItems(items, true) : JoinListItems(items, false);
+  qsizetype first = 0;
+  while (first < value.size() && value.at(first) == u' ') ++first;
+  qsizetype last = value.size();
+  while (last > first && value.at(last - 1) == u' ') --last;
+  QString kept;
+  kept.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (i < first || i >= last || LostInTheFile(value, i))
+      kept += u'#' + QStringLiteral("%1").arg(value.at(i).unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    else
+      kept += value.at(i);
+  }
+  return kept;
+}
+
+// One list in the current form, replacing whatever the log held under its name. Every writer of
+// the log's lists comes here: the count is that of the items, and the value holds them all.
 void WriteListItems(TOrlConfigXML& log, const QString& name, const QStringList& items) {
   log.DeleteKey(ListKey(name));
   log.WriteAttribute(ListKey(name), QStringLiteral("Count"), QString::number(items.size()));
-  log.WriteList(ListKey(name) + QStringLiteral("\\Values"), items);
+  log.WriteText(ListKey(name) + QStringLiteral("\\Values"), LogListValue(items, !log.Untyped()));
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ Q_LOGGING_CATEGORY(lcCdSet, "korvane.install.cdset")
 
 const QString kFirstVolume = QStringLiteral("ZMB.001");
 const QString kDiscMarker = QStringLiteral("CdInfo.txt");
+// Kept in the log as its key and translated where the log is shown.
+const QString kLinkEntryText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
 
 QString upperPath(QString path) {
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -283,6 +285,15 @@ void TCDCopyFileDLg::UnpackArchive() {
     QString fileName = installFolder + QLatin1Char('/') + relative;
     if (VCLUNZipStartUnZip(relative, fileName)) {
       done += entry.Size;
+      continue;
+    }
+    if (entry.IsSymLink()) {
+      // Where a link of the set would lead is not the set's to decide: no link is installed, and
+      // no file in its place.
+      qCWarning(lcCdSet).noquote() << "Archive entry not installed, it is a symbolic link:" << entry.Name;
+      RecordCdSetError(kLinkEntryText, fileName);
+      done += entry.Size;
+      VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
       continue;
     }
     const TZipResult result = UnpackEntryIntoFolder(archive, entry, root, fileName.mid(installFolder.size() + 1),

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <zlib.h>
 
@@ -30,7 +33,31 @@ struct TestZipEntry {
   // DOS time and date as stored (default: 2024-05-17 13:45:30).
   quint16 dosTime = (13 << 11) | (45 << 5) | 15;
   quint16 dosDate = ((2024 - 1980) << 9) | (5 << 5) | 17;
+  // "Version made by" (high byte: the system, 0 DOS, 3 Unix) and the external attributes (the DOS
+  // attributes in the low byte, a Unix mode in the high 16 bits).
+  quint16 madeBy = 20;
+  quint32 externalAttributes = 0;
+  // The directory record's extra field.
+  QByteArray directoryExtra;
+
+  // The entry as made on Unix with its st_mode (type and permission bits).
+  TestZipEntry& onUnix(quint32 mode) {
+    madeBy = (3 << 8) | 30;
+    externalAttributes = mode << 16;
+    return *this;
+  }
 };
+
+// Info-ZIP's Unicode path field (0x7075) for a directory record whose stored name is storedName.
+inline QByteArray unicodePathField(const QByteArray& storedName, const QByteArray& utf8Name, std::optional<quint32> nameCrc = {}) {
+  const quint32 crc = nameCrc.value_or(quint32(crc32(0, reinterpret_cast<const Bytef*>(storedName.constData()), uInt(storedName.size()))));
+  const quint16 size = quint16(1 + 4 + utf8Name.size());
+  QByteArray field;
+  for (const quint32 value : {quint32(0x7075), quint32(size)}) field.append(char(value & 0xFF)).append(char(value >> 8));
+  field.append(char(1));
+  for (int shift = 0; shift < 32; shift += 8) field.append(char((crc >> shift) & 0xFF));
+  return field + utf8Name;
+}
 
 struct TestZipArchive {
   QList<QByteArray> volumes;
@@ -92,7 +119,7 @@ inline TestZipArchive makeSpannedZip(const QList<TestZipEntry>& entries, const Q
     local += entry.name;
     stream += local + packed;
     le32(directory, 0x02014b50);
-    le16(directory, 20);
+    le16(directory, entry.madeBy);
     le16(directory, 20);
     le16(directory, entry.flags);
     le16(directory, method);
@@ -102,13 +129,13 @@ inline TestZipArchive makeSpannedZip(const QList<TestZipEntry>& entries, const Q
     le32(directory, quint32(packed.size()));
     le32(directory, quint32(entry.data.size()));
     le16(directory, quint16(entry.name.size()));
-    le16(directory, 0);  // extra
+    le16(directory, quint16(entry.directoryExtra.size()));
     le16(directory, 0);  // comment
     le16(directory, quint16(volume));
     le16(directory, 0);
-    le32(directory, 0);
+    le32(directory, entry.externalAttributes);
     le32(directory, quint32(offset));
-    directory += entry.name;
+    directory += entry.name + entry.directoryExtra;
   }
   const auto [directoryVolume, directoryOffset] = place(stream.size());
   stream += directory;
@@ -152,6 +179,56 @@ inline QString writeSpannedZip(const TestZipArchive& archive, const QStringList&
     file.write(archive.directoryCopy);
   }
   return first;
+}
+
+// A set made by Info-ZIP as on a Linux desktop (UTF-8 locale): "zip -s <splitSize>" run in
+// sourceFolder over names (folders with their contents, links stored as links), written into
+// workFolder. Its volumes (".z01", ".z02", ..., ".zip") in order, and the directory's copy cut
+// from them as a set's ".zfc" holds it; no volume and the reason in error when zip fails.
+inline TestZipArchive infoZipSplit(const QString& sourceFolder, const QStringList& names, const QString& workFolder,
+                                   const QString& splitSize, QString& error) {
+  QDir().mkpath(workFolder);
+  QProcess zip;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  zip.setProcessEnvironment(environment);
+  zip.setWorkingDirectory(sourceFolder);
+  zip.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-s"),
+                                               splitSize, workFolder + QStringLiteral("/set.zip")} +
+                                       names);
+  if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
+    error = QStringLiteral("zip failed (is it installed? bash scripts/install-deps.sh): ") + zip.errorString() + QLatin1Char(' ') +
+            QString::fromLocal8Bit(zip.readAllStandardError());
+    return {};
+  }
+  QStringList parts = QDir(workFolder).entryList({QStringLiteral("set.z[0-9][0-9]")}, QDir::Files, QDir::Name);
+  parts << QStringLiteral("set.zip");
+  TestZipArchive archive;
+  for (const QString& part : parts) {
+    QFile file(workFolder + QLatin1Char('/') + part);
+    if (!file.open(QIODevice::ReadOnly)) {
+      error = QStringLiteral("volume %1 cannot be read").arg(part);
+      return {};
+    }
+    archive.volumes << file.readAll();
+  }
+  // The end record names the volume and the offset where the directory starts.
+  const QByteArray& last = archive.volumes.last();
+  const qsizetype end = last.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+  if (end < 0 || end + 22 > last.size()) {
+    error = QStringLiteral("the last volume holds no end record");
+    return {};
+  }
+  const auto byte = [&](qsizetype at) { return quint32(quint8(last.at(end + at))); };
+  const int directoryVolume = int(byte(6) | byte(7) << 8);
+  const qsizetype directoryOffset = qsizetype(byte(16) | byte(17) << 8 | byte(18) << 16 | byte(19) << 24);
+  if (directoryVolume >= archive.volumes.size()) {
+    error = QStringLiteral("the end record names volume %1 of %2").arg(directoryVolume + 1).arg(archive.volumes.size());
+    return {};
+  }
+  archive.directoryCopy = archive.volumes[directoryVolume].mid(directoryOffset);
+  for (qsizetype v = directoryVolume + 1; v < archive.volumes.size(); ++v) archive.directoryCopy += archive.volumes[v];
+  return archive;
 }
 
 }  // namespace testsupport

@@ -38,6 +38,8 @@ TEST(OemCodePage, ConvertsThroughCodePage850) {
   EXPECT_EQ(OemToAnsi(QByteArray("abc \x84\x94\x81\xE1")), QByteArray("abc \xE4\xF6\xFC\xDF"));
   EXPECT_EQ(AnsiToOem(QByteArray("\x80")), QByteArray("?"));  // no euro sign in 850
   EXPECT_EQ(OemToAnsi(QByteArray("\xB0")), QByteArray("?"));  // nor box drawing in 1252
+  // Every byte has its character: the names of a DOS archiver, box drawing and all.
+  EXPECT_EQ(OemToWide(QByteArray("\x9A" "bersicht \x9D" "12 \xE1\xB0\xFF\0", 18)), QStringLiteral("Übersicht Ø12 ß░\u00A0") + QChar(0));
 }
 
 TEST(TextPieces, CutTextsAsTheRoutinesDefine) {

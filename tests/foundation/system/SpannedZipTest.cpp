@@ -12,9 +12,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,6 +133,100 @@ TEST_F(SpannedZip, AnArchiveSplitByInfoZipAndRenamedReads) {
   EXPECT_EQ(unpacked.value(QStringLiteral("Orl.vqk")), QByteArray("project"));
 }
 
+TEST_F(SpannedZip, EntryNamesAreReadAsUtf8ElseInTheDosCodePageAndInfoZipsUnicodePathWins) {
+  const QByteArray utf8 = "DOKU/\xC3\x9C" "bersicht_Gr\xC3\xB6\xC3\x9F" "en.txt";
+  const QString expected = QStringLiteral("DOKU/Übersicht_Größen.txt");
+  struct Case {
+    const char* name;
+    QByteArray stored;
+    quint16 flags;
+    QByteArray extra;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"UTF-8 with its flag", utf8, 0x0800, {}, expected},
+      {"UTF-8 without the flag, as Info-ZIP on Unix stores it", utf8, 0, {}, expected},
+      {"code page 850, as written on DOS and Windows", "DOKU/\x9A" "bersicht_Gr\x94\xE1" "en.txt", 0, {}, expected},
+      {"a single byte that is no UTF-8", "\x9D" "12.dat", 0, {}, QStringLiteral("Ø12.dat")},
+      {"plain ASCII", "DATA/a.txt", 0, {}, QStringLiteral("DATA/a.txt")},
+      {"the Unicode path field over a stored name", "DOKU/Uebersicht.txt", 0,
+       testsupport::unicodePathField("DOKU/Uebersicht.txt", "DOKU/\xC3\x9C" "bersicht.txt"), QStringLiteral("DOKU/Übersicht.txt")},
+      {"the Unicode path field over a flagged name", "DOKU/Uebersicht.txt", 0x0800,
+       testsupport::unicodePathField("DOKU/Uebersicht.txt", "DOKU/\xC3\x9C" "bersicht.txt"), QStringLiteral("DOKU/Übersicht.txt")},
+      {"a Unicode path field for another name is ignored", "DOKU/Uebersicht.txt", 0,
+       testsupport::unicodePathField("DOKU/Uebersicht.txt", "DOKU/\xC3\x9C" "bersicht.txt", 0x12345678), QStringLiteral("DOKU/Uebersicht.txt")},
+  };
+  QList<TestZipEntry> entries;
+  for (const Case& c : cases) {
+    TestZipEntry entry{c.stored, QByteArray(c.name)};
+    entry.flags = c.flags;
+    entry.directoryExtra = c.extra;
+    entries << entry;
+  }
+  const QString first = testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, {}), {root() + QStringLiteral("/set")}, false);
+  TSpannedZipReader reader(first);
+  ASSERT_TRUE(reader.ReadDirectory().Ok());
+  ASSERT_EQ(reader.Entries().size(), qsizetype(std::size(cases)));
+  for (qsizetype i = 0; i < reader.Entries().size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(reader.Entries()[i].Name, cases[i].expected);
+    // The extra field does not move the entry's data.
+    QByteArray data;
+    const auto sink = [&](const char* bytes, qint64 size) {
+      data.append(bytes, size);
+      return true;
+    };
+    ASSERT_TRUE(reader.Extract(reader.Entries()[i], sink).Ok());
+    EXPECT_EQ(data, QByteArray(cases[i].name));
+  }
+}
+
+TEST_F(SpannedZip, UnpackedFilesTakeTheCopysModeFromTheEntrysOwnPermissions) {
+  struct Case {
+    const char* name;
+    std::optional<quint32> unixMode;  // none: made on DOS or Windows
+    quint32 dosAttributes;
+    uint expected;
+  };
+  const Case cases[] = {
+      {"made on Windows", std::nullopt, 0x20, 0644},
+      {"made on Windows, read-only", std::nullopt, 0x21, 0644},
+      {"made on Unix without a mode", 0, 0, 0644},
+      {"a plain file", 0100644, 0, 0644},
+      {"a private file", 0100600, 0, 0600},
+      {"readable by the group only", 0100640, 0, 0640},
+      {"a program", 0100755, 0, 0755},
+      {"a read-only program", 0100555, 0, 0755},
+      {"a private program", 0100700, 0, 0700},
+      {"read-only for everybody", 0100444, 0, 0644},
+      {"setuid, setgid and sticky never", 0107755, 0, 0755},
+      {"readable by nobody", 0100000, 0, 0600},
+  };
+  QList<TestZipEntry> entries;
+  for (const Case& c : cases) {
+    TestZipEntry entry{QByteArray("bin/") + c.name, "content"};
+    if (c.unixMode) entry.onUnix(*c.unixMode);
+    entry.externalAttributes |= c.dosAttributes;
+    entries << entry;
+  }
+  const QString first = testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, {}), {root() + QStringLiteral("/set")}, false);
+  makeDir(QStringLiteral("inst"));
+  // An earlier file of the name is replaced with the entry's mode, whatever its own was.
+  writeFile(QStringLiteral("inst/bin/a private file"), "earlier");
+  TSpannedZipReader reader(first);
+  ASSERT_TRUE(reader.ReadDirectory().Ok());
+  const platform::OpenFolder inst = platform::OpenFolder::open(root() + QStringLiteral("/inst"));
+  for (qsizetype i = 0; i < reader.Entries().size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const TSpannedZipEntry& entry = reader.Entries()[i];
+    ASSERT_TRUE(UnpackEntryIntoFolder(reader, entry, inst, ConfinedEntryPath(entry.Name)).Ok());
+    struct stat status {};
+    ASSERT_EQ(::stat(qPrintable(root() + QStringLiteral("/inst/") + entry.Name), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, cases[i].expected) << std::oct << (status.st_mode & 07777);
+    EXPECT_EQ(contentOf(root() + QStringLiteral("/inst/") + entry.Name), "content");
+  }
+}
+
 TEST_F(SpannedZip, EntryNamesAreConfinedBelowTheirFolder) {
   const struct {
     const char* name;
@@ -165,6 +259,9 @@ TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutsid
   encrypted.flags = 1;
   const QList<TestZipEntry> one = {{"DATA/x.bin", good}};
   const QList<TestZipEntry> tiny = {{"a", "b"}};
+  // A link is never unpacked: neither as a link nor as a file holding its target.
+  TestZipEntry link{"DATA/link", "../../etc/passwd", false};
+  link.onUnix(0120777);
   const Case cases[] = {
       {"a CRC mismatch", {crcWrong}, "CRC-32", 0, {}, -1},
       {"an encrypted entry", {encrypted}, "encrypted", 0, {}, -1},
@@ -172,6 +269,7 @@ TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutsid
       {"no archive at all", tiny, "no archive directory", 0, QByteArray(200, 'x'), -1},
       {"the directory claims more entries", tiny, "directory", -12, QByteArray("\x40\x00\x40\x00", 4), -1},
       {"the last volume cut short", one, "", 0, {}, 5000},
+      {"a symbolic link", {link}, "symbolic link", 0, {}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using testsupport::InstallerTest;
@@ -48,14 +51,39 @@ TEST_F(UninstallLog, WritingAListTwiceReplacesItAndTheFileStartsWithTheDeclarati
 }
 
 TEST_F(UninstallLog, ListValuesKeepTheirCharactersThroughTheFile) {
-  openLog();
-  const QStringList written{QStringLiteral("a & b <c>"), QStringLiteral("x|y#z"), QStringLiteral("Ä\u00e9")};
-  WriteUninstallLogList(&log, QStringLiteral("Error"), written);
-  TOrlConfigXML reread;
-  reread.OpenFile(logPath());
-  QStringList read;
-  ReadUninstallLogList(&reread, QStringLiteral("Error"), read);
-  EXPECT_EQ(read, written);
+  // Names refused from an archive may hold any character: none is lost, none cuts the list, and
+  // the count is that of the values, whichever writer writes the list.
+  const QStringList written{QStringLiteral("a & b <c>"),
+                            QStringLiteral("x|y#z #0041"),
+                            QStringLiteral("Ä\u00e9"),
+                            QStringLiteral("(de) bad") + QChar(0) + QStringLiteral("name.txt"),
+                            QStringLiteral("\x01\x1F\t\n\r\x7F\u009A\u0085 controls"),
+                            QStringLiteral("no characters \uFFFE\uFFFF") + QChar(0xD800) + QStringLiteral(" lone"),
+                            QStringLiteral(" a blank at both ends ")};
+  using Writer = std::function<void(TOrlConfigXML*, const QString&, const QStringList&)>;
+  const QList<std::pair<const char*, Writer>> writers = {
+      {"WriteUninstallLogList", WriteUninstallLogList},
+      {"WriteUninstallLogLists",
+       [](TOrlConfigXML* to, const QString& name, const QStringList& items) { WriteUninstallLogLists(to, {{name, items}}); }},
+      {"AppendToUninstallLogLists",
+       [](TOrlConfigXML* to, const QString& name, const QStringList& items) { AppendToUninstallLogLists(to, {{name, items}}); }},
+  };
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    QFile::remove(logPath());
+    openLog();
+    write(&log, QStringLiteral("Error"), written);
+    TOrlConfigXML reread;
+    reread.OpenFile(logPath());
+    QStringList read;
+    ReadUninstallLogList(&reread, QStringLiteral("Error"), read);
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(reread.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(written.size()));
+    // The file holds the values on one line, every control character escaped.
+    const QByteArray bytes = contentOf(logPath());
+    for (const char c : bytes) EXPECT_TRUE(quint8(c) >= 0x20 || c == '\r' || c == '\n') << int(c);
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+  }
 }
 
 TEST_F(UninstallLog, AppendingKeepsWhatTheListsHeldAndLeavesOutKnownItemsOnlyWhenAskedTo) {

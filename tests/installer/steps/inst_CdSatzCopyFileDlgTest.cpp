@@ -1,5 +1,6 @@
 #include "installer/steps/inst_CdSatzCopyFileDlg.h"
 
+#include "config/store/OrlConfigDomXml.h"
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
@@ -43,6 +44,21 @@ class CdSetHost : public TInstBaseForm {
   int failureLists = 0;
 };
 
+// Bytes that deflate cannot shrink, so that an archive of them spans several volumes.
+QByteArray noise(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = char(seed >> 24);
+  }
+  return bytes;
+}
+
+uint modeOf(const QString& path) {
+  struct stat status {};
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? uint(status.st_mode & 07777) : 0xFFFFu;
+}
+
 QByteArray bytesOf(qsizetype size, char seed) {
   QByteArray bytes(size, '\0');
   for (qsizetype i = 0; i < size; ++i) bytes[i] = char(seed + i * 31 + i / 977);
@@ -72,7 +88,9 @@ class CdSetPage : public InstallerTest {
   // The three discs: disc 1 in set/CD1 (the start root), the others where the test says, each
   // with its marker unless told otherwise.
   void writeSet(const QList<TestZipEntry>& entries, const QStringList& discFolders, const QByteArray& files2gb = {}) {
-    const testsupport::TestZipArchive archive = testsupport::makeSpannedZip(entries, cuts(entries));
+    writeSet(testsupport::makeSpannedZip(entries, cuts(entries)), discFolders, files2gb);
+  }
+  void writeSet(const testsupport::TestZipArchive& archive, const QStringList& discFolders, const QByteArray& files2gb = {}) {
     testsupport::writeSpannedZip(archive, discFolders, true);
     for (int i = 0; i < discFolders.size(); ++i) writeFile(QDir(root()).relativeFilePath(discFolders[i]) + QStringLiteral("/CdInfo.txt"), "CD" + QByteArray::number(i + 1) + "\r\n");
     openConfig("<INSTALL><StartRootPath>s" + discFolders.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
@@ -354,6 +372,103 @@ TEST_F(CdSetPage, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWai
     EXPECT_TRUE(texts.contains(pipe)) << texts.toStdString();
     EXPECT_TRUE(texts.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << texts.toStdString();
   }
+}
+
+TEST_F(CdSetPage, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
+  // Made on a Linux desktop: names in UTF-8 without the archive's UTF-8 flag, modes of a Unix tree.
+  struct File {
+    QString name;
+    QByteArray content;
+    uint mode;      // in the tree
+    uint expected;  // installed
+  };
+  const QList<File> files = {
+      {QStringLiteral("DOKU/Übersicht_Größen.txt"), "Übersicht", 0644, 0644},
+      {QStringLiteral("DATA/Ø12.dat"), noise(300000, 12), 0644, 0644},
+      {QStringLiteral("DATA/private.dat"), "the user's own", 0600, 0600},
+      {QStringLiteral("bin/tool"), "#!/bin/sh\n", 0755, 0755},
+      {QStringLiteral("bin/setup"), "#!/bin/sh\n", 0555, 0755},
+      {QStringLiteral("Orl.vqk"), "<KORVANE/>", 0644, 0644},
+  };
+  for (const File& file : files) {
+    const QString path = writeFile(QStringLiteral("tree/") + file.name, file.content);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), file.mode), 0);
+  }
+  QString error;
+  const testsupport::TestZipArchive archive =
+      testsupport::infoZipSplit(root() + QStringLiteral("/tree"), {QStringLiteral("DOKU"), QStringLiteral("DATA"), QStringLiteral("bin"),
+                                QStringLiteral("Orl.vqk")}, root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
+  ASSERT_GE(archive.volumes.size(), 3) << error.toStdString();
+  QStringList discs;
+  for (int n = 1; n <= archive.volumes.size(); ++n) discs << disc(n);
+  writeSet(archive, discs);
+  TCDCopyFileDLg* page = makePage(true);
+  page->StartCdSetCopy(0);
+
+  EXPECT_TRUE(logList("Error").isEmpty()) << logList("Error").join(u'|').toStdString() << logList("Errortext").join(u'|').toStdString();
+  QStringList expectedTree{QStringLiteral("Uninstall.log")};
+  QStringList expectedFiles;
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name.toStdString());
+    expectedTree << file.name;
+    expectedFiles << inst(file.name);
+    EXPECT_EQ(contentOf(inst(file.name)), file.content);
+    EXPECT_EQ(modeOf(inst(file.name)), file.expected) << std::oct << modeOf(inst(file.name));
+  }
+  expectedTree.sort();
+  expectedFiles.sort();
+  EXPECT_EQ(tree(instDir), expectedTree);
+  QStringList logged = logList("Files");
+  logged.sort();
+  EXPECT_EQ(logged, expectedFiles);
+  EXPECT_EQ(host->successLists, 1);
+}
+
+TEST_F(CdSetPage, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
+  writeFile(QStringLiteral("tree/DATA/catalogue.dat"), "catalogue");
+  ASSERT_EQ(::symlink("catalogue.dat", QFile::encodeName(root() + QStringLiteral("/tree/DATA/current.dat")).constData()), 0);
+  ASSERT_EQ(::symlink("../../../outside", QFile::encodeName(root() + QStringLiteral("/tree/DATA/away")).constData()), 0);
+  QString error;
+  const testsupport::TestZipArchive archive = testsupport::infoZipSplit(root() + QStringLiteral("/tree"), {QStringLiteral("DATA")},
+                                                                        root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
+  ASSERT_FALSE(archive.volumes.isEmpty()) << error.toStdString();
+  writeSet(archive, {disc(1)});
+  TCDCopyFileDLg* page = makePage(true);
+  page->StartCdSetCopy(0);
+
+  // Neither a link nor a file in its place.
+  EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/catalogue.dat"), QStringLiteral("Uninstall.log")}));
+  EXPECT_FALSE(QFileInfo(inst(QStringLiteral("DATA/current.dat"))).isSymLink());
+  EXPECT_FALSE(QFileInfo(inst(QStringLiteral("DATA/away"))).isSymLink());
+  EXPECT_EQ(logList("Files"), QStringList(inst(QStringLiteral("DATA/catalogue.dat"))));
+  QStringList errors = logList("Error");
+  errors.sort();
+  EXPECT_EQ(errors, QStringList({QStringLiteral("(de) ") + inst(QStringLiteral("DATA/away")),
+                                 QStringLiteral("(de) ") + inst(QStringLiteral("DATA/current.dat"))}));
+  const QString linkText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
+  EXPECT_EQ(logList("Errortext"), QStringList({linkText, linkText}));
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(host->failureLists, 1);
+}
+
+TEST_F(CdSetPage, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
+  const QByteArray withNul("DATA/a\0b.txt", 12);
+  writeSet({{withNul, "x"}, {"DATA/tab\there.txt", "x"}, {"../up\x01.txt", "x"}, {"DATA/ok.txt", "ok"}, {"/abs\x1B\x7F.txt", "x"},
+            {"DATA/bell\x07", "x"}},
+           {disc(1), disc(2), disc(3)});
+  TCDCopyFileDLg* page = makePage(true);
+  page->StartCdSetCopy(0);
+  EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/ok.txt"), QStringLiteral("Uninstall.log")}));
+  QStringList expected;
+  for (const QByteArray& name : {withNul, QByteArray("DATA/tab\there.txt"), QByteArray("../up\x01.txt"), QByteArray("/abs\x1B\x7F.txt"),
+                                QByteArray("DATA/bell\x07")})
+    expected << QStringLiteral("(de) ") + QString::fromUtf8(name);
+  EXPECT_EQ(logList("Error"), expected);
+  EXPECT_EQ(logList("Errortext").size(), expected.size());
+  TOrlConfigXML log;
+  log.OpenFile(inst(QStringLiteral("Uninstall.log")));
+  EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(expected.size()));
+  EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Errortext"), QStringLiteral("Count")), QString::number(expected.size()));
 }
 
 }  // namespace
