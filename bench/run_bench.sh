@@ -4,7 +4,7 @@
 #
 # Usage: bench/run_bench.sh <target> [arguments after the work folder...]   (TMPDIR chooses the
 # file system; BUILD_DIR the build folder, default build-bench; JOBS the parallel build jobs,
-# default 4)
+# default 4; BENCH_LOAD=N runs it beside N busy processes, see background_load.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=$1
@@ -16,6 +16,9 @@ grep -q '^ORL_BUILD_BENCHMARKS:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null 
         -DORL_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" --target "$target" --parallel "${JOBS:-4}" >/dev/null
 
+source bench/background_load.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/$target.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'stop_background_load; rm -rf "$work"' EXIT
+start_background_load
 "$build_dir/bin/$target" "$work" "$@"
+report_load_average

@@ -8,7 +8,8 @@
 # installation is checked: exit code 0 and every data file of the medium installed.
 #
 # Usage: bench/unattended_install_bench.sh [megabytes]   (TMPDIR chooses the file system;
-# BUILD_DIR the build folder, default build-bench; JOBS the parallel build jobs, default 4)
+# BUILD_DIR the build folder, default build-bench; JOBS the parallel build jobs, default 4;
+# BENCH_LOAD=N runs it beside N busy processes, see background_load.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 megabytes=${1:-1000}
@@ -19,8 +20,9 @@ grep -q '^ORL_BUILD_BENCHMARKS:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null 
         -DORL_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" --target orl_install orl_language_libraries --parallel "${JOBS:-4}" >/dev/null
 
+source bench/background_load.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/unattended_install_bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'stop_background_load; rm -rf "$work"' EXIT
 medium="$work/medium"
 bash scripts/make-sample-medium.sh "$medium" --build-dir "$build_dir" --instdir "$work/unused" \
      --data-mb "$megabytes" >/dev/null
@@ -65,6 +67,7 @@ report() {
          "$(echo "$bytes / 1000000 / $best" | bc -l)"
 }
 contenders=(run_cp run_rsync run_install)
+start_background_load
 for sync_inside in 0 1; do
   [ "$sync_inside" = 1 ] && echo "with a sync inside the timed part:" || echo "as the installation returns:"
   cp_times=() rsync_times=() install_times=()
@@ -89,3 +92,4 @@ for sync_inside in 0 1; do
   printf '  ratio install / cp -a: %.2f, rsync -a / cp -a: %.2f (goal: at most 1.0)\n' \
          "$(echo "$install_best / $cp_best" | bc -l)" "$(echo "$rsync_best / $cp_best" | bc -l)"
 done
+report_load_average
