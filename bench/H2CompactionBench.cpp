@@ -7,16 +7,14 @@
 // size and the time of the disconnect, which compacts the file when that pays. Run through
 // bench/h2_compaction_bench.sh, or directly: h2_compaction_bench <empty folder> [edits] [notes].
 
-#include "config/model/ORLDataBaseDescription.h"
-#include "config/model/OrlDbsTypes.h"
-#include "config/store/OrlConfigExe.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/drivers/h2/VQJDBC.h"
 
+#include "DriverBench.h"
+#include "H2BenchCatalogue.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -29,7 +27,7 @@ const QByteArray kConfig =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"><DATABASE><TYP>sH2Database</TYP>"
     "<H2Database></H2Database></DATABASE></KORVANE>";
 
-double msSince(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+using driverbench::msSince;
 
 struct Run {
   qint64 filled = 0;
@@ -40,35 +38,11 @@ struct Run {
   qint64 disconnected = 0;
 };
 
-// The engine's figures of the open database, in percent: the file's part its chunks take, and
-// the live part of the chunks.
-int livePercent(TJDBCConnection& connection) {
-  std::unique_ptr<TJDBCPreparedStatement> statement = connection.PrepareStatement(QStringLiteral(
-      "SELECT SETTING_NAME, SETTING_VALUE FROM INFORMATION_SCHEMA.SETTINGS "
-      "WHERE SETTING_NAME IN ('info.FILL_RATE', 'info.CHUNKS_FILL_RATE')"));
-  std::unique_ptr<TJDBCResultSet> settings = statement->ExecuteQuery();
-  int percent = 100;
-  for (; !settings->IsEof(); settings->Next()) percent = percent * settings->GetStringByName(QStringLiteral("SETTING_VALUE")).toInt() / 100;
-  return percent;
-}
-
 Run run(const QString& folder, int closeCompactMs, int edits, int notes) {
-  const QString work = folder + QStringLiteral("/compact%1/Data").arg(closeCompactMs);
-  QDir().mkpath(work);
-  QFile file(work + QStringLiteral("/Orl.vqk"));
-  if (!file.open(QIODevice::WriteOnly) || file.write(kConfig) != kConfig.size()) throw std::runtime_error("config");
-  file.close();
-  TOrlConfigExe config;
-  if (!config.OpenFile(file.fileName(), true)) throw std::runtime_error("config does not open");
-  TOrlDbsDataBaseH2 driver;
-  driver.SetConfig(&config);
-  driver.SetTypeName(QString::fromUtf16(H2DatabaseTypeName));
-  driver.SetCloseCompactTime(closeCompactMs);
-  QString user;
-  QString password;
-  driver.SetConnected(true, user, password, false, true, false);
+  h2bench::Catalogue catalogue(folder + QStringLiteral("/compact%1/Data").arg(closeCompactMs), kConfig, QStringLiteral("NOTIZ"),
+                               [&](TOrlDbsDataBaseH2& driver) { driver.SetCloseCompactTime(closeCompactMs); });
+  TOrlDbsDataBaseH2& driver = catalogue.driver;
   const QString table = QStringLiteral("NOTIZ");
-  driver.DoCreateTable(*config.GetDatabaseDescription()->FindTable(table), nullptr, false, nullptr);
   TOrlRecords records;
   for (int i = 0; i < notes; ++i) {
     auto record = std::make_unique<TOrlRecord>();
@@ -99,13 +73,13 @@ Run run(const QString& folder, int closeCompactMs, int edits, int notes) {
     // Read-only, while the driver holds nothing of the file.
     driver.CloseAll(false);
     std::unique_ptr<TJDBCConnection> connection = driver.ConnectLocal(false);
-    r.livePercent = livePercent(*connection);
+    r.livePercent = LiveFilePercent(*connection);
     connection->Disconnect();
   }
   if (driver.CountTableRecords(table) != notes) throw std::runtime_error("notes lost");
   // The count linked the user tables for reading only: the edits mark the file as written.
   timer.restart();
-  driver.SetConnected(false, user, password, false, true, false);
+  catalogue.connect(false);
   r.disconnectMs = msSince(timer);
   r.disconnected = QFileInfo(local).size();
   return r;

@@ -30,12 +30,11 @@
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/system/_4Files.h"
 
+#include "H2BenchCatalogue.h"
 #include "JdbcBenchProcess.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,21 +87,9 @@ Round driverRound(const QString& folder, int rows, int round, int transactionRow
                                     .arg(transactionRows)
                                     .arg(blocks)
                                     .arg(RowBlockGroupRows(7));
-  QDir().mkpath(work);
-  QFile file(work + QStringLiteral("/Orl.vqk"));
-  const QByteArray content = QString::fromUtf8(kConfig).arg(transactionRows).toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) throw std::runtime_error("config");
-  file.close();
-  TOrlConfigExe config;
-  if (!config.OpenFile(file.fileName(), true)) throw std::runtime_error("config does not open");
-  TOrlDbsDataBaseH2 driver;
-  driver.SetConfig(&config);
-  driver.SetTypeName(QString::fromUtf16(H2DatabaseTypeName));
-  QString user;
-  QString password;
-  driver.SetConnected(true, user, password, false, true, false);
+  h2bench::Catalogue catalogue(work, QString::fromUtf8(kConfig).arg(transactionRows).toUtf8(), QStringLiteral("TEIL"));
+  TOrlDbsDataBaseH2& driver = catalogue.driver;
   const QString table = QStringLiteral("TEIL");
-  driver.DoCreateTable(*config.GetDatabaseDescription()->FindTable(table), nullptr, false, nullptr);
 
   Round r;
   QElapsedTimer timer;
@@ -140,7 +127,7 @@ Round driverRound(const QString& folder, int rows, int round, int transactionRow
   driver.FreeQuery(query);
   r.read = msSince(timer);
   if (count != rows || length == 0) throw std::runtime_error("the driver read too few rows");
-  driver.SetConnected(false, user, password, false, true, false);
+  catalogue.connect(false);
   return r;
 }
 

@@ -214,39 +214,47 @@ void TCopyDbDLG::StartExport(int mode) {
     for (const QString& file : NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder))
       if (!filesBefore.contains(file) && !WrittenFiles.contains(file)) WrittenFiles << file;
   };
-  bool opened = false;
   bool failed = true;
-  try {
-    opened = openDatabase();
-    // The information pumps messages: an Abort may come before the export begins.
-    if (opened) ShowTransferInfo();
-    if (opened && !Failed) {
-      ExportForm->ShowInHost(PanelDlg);
-      failed = ExportForm->ExportToFolder(ExportFolder);
-      if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
-    }
-  } catch (const std::exception& e) {
-    closeDatabase();
-    noteWrittenFiles();
-    AddError(ExceptionMessageW(e), QString());
-    return;
-  }
-  closeDatabase();
-  noteWrittenFiles();
-  if (Failed) {
-    // The Abort recorded the failure; the log learns what the export wrote until it stopped.
-    Fail();
-    return;
-  }
-  if (!opened) {
-    AddError(kNoDatabaseText, QString());
-    return;
-  }
+  const bool ran = RunTransfer(
+      [&] {
+        ExportForm->ShowInHost(PanelDlg);
+        failed = ExportForm->ExportToFolder(ExportFolder);
+        if (!failed) ExportedFiles = NetExchangeFiles(*project_->GetDatabaseDescription(), ExportFolder);
+      },
+      noteWrittenFiles);
+  if (!ran) return;
   if (failed) {
     AddError(ExportForm->FailureText.isEmpty() ? kFailureText : ExportForm->FailureText, QString());
     return;
   }
   ExportFinished();
+}
+
+bool TCopyDbDLG::RunTransfer(const std::function<void()>& transfer, const std::function<void()>& afterClose) {
+  bool opened = false;
+  try {
+    opened = openDatabase();
+    // The information pumps messages: an Abort may come before the transfer begins.
+    if (opened) ShowTransferInfo();
+    if (opened && !Failed) transfer();
+  } catch (const std::exception& e) {
+    closeDatabase();
+    if (afterClose) afterClose();
+    AddError(ExceptionMessageW(e), QString());
+    return false;
+  }
+  closeDatabase();
+  if (afterClose) afterClose();
+  if (Failed) {
+    // The Abort recorded the failure; the log learns what the transfer wrote until it stopped.
+    Fail();
+    return false;
+  }
+  if (!opened) {
+    AddError(kNoDatabaseText, QString());
+    return false;
+  }
+  return true;
 }
 
 void TCopyDbDLG::ExportFinished() {
@@ -267,32 +275,16 @@ void TCopyDbDLG::StartImport() {
   project_->OpenFile(installedProject(), true);
   delete ImportForm;
   ImportForm = new TImportDataBaseFromXML(this);
-  bool opened = false;
   bool failed = true;
-  try {
-    opened = openDatabase();
-    // The information pumps messages: an Abort may come before the import begins.
-    if (opened) ShowTransferInfo();
-    if (opened && !Failed) {
-      ImportForm->Standalone = false;
-      ImportForm->ShowInHost(PanelDlg);
-      failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
-    }
-  } catch (const std::exception& e) {
-    closeDatabase();
-    AddError(ExceptionMessageW(e), QString());
-    return;
-  }
-  closeDatabase();
+  const bool ran = RunTransfer(
+      [&] {
+        ImportForm->Standalone = false;
+        ImportForm->ShowInHost(PanelDlg);
+        failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
+      },
+      {});
   // After an Abort nothing is cleaned up and the page does not go on: the failure path was taken.
-  if (Failed) {
-    Fail();
-    return;
-  }
-  if (!opened) {
-    AddError(kNoDatabaseText, QString());
-    return;
-  }
+  if (!ran) return;
   // An export that wrote nothing leaves the target without the catalogue.
   if (!failed && ExportedFiles.isEmpty()) {
     AddError(QStringLiteral("!!Es wurden keine Daten exportiert"), ExportFolder);

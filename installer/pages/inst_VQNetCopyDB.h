@@ -99,6 +99,11 @@ class TCopyDbDLG : public TInstBaseForm {
   // Opens the project's database with the login stored for it; false when it stays closed.
   bool openDatabase();
   void closeDatabase();
+  // One transfer, the export or the import: opens the target, shows what is moved and runs the
+  // transfer unless an Abort came first, closes the target whatever happens, then runs
+  // afterClose. False when the page failed meanwhile (an exception, an Abort, no database), with
+  // the failure recorded.
+  bool RunTransfer(const std::function<void()>& transfer, const std::function<void()>& afterClose);
   void takeBackPanels();
   // Adds files this run made to the install log's file list, so that the uninstaller removes them.
   void recordCreatedFiles(const QStringList& files);

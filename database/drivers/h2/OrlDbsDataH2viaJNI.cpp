@@ -834,10 +834,6 @@ std::unique_ptr<TJDBCConnection> TOrlDbsDataBaseH2::ConnectLocal(bool write) {
   return local;
 }
 
-namespace {
-
-// The share of the open database's file that holds live data, in percent: the part of the file
-// its chunks take, times the live part of the chunks. 100 when the engine does not tell.
 int LiveFilePercent(TJDBCConnection& connection) {
   std::unique_ptr<TJDBCPreparedStatement> statement = connection.PrepareStatement(QStringLiteral(
       "SELECT SETTING_NAME, SETTING_VALUE FROM INFORMATION_SCHEMA.SETTINGS "
@@ -856,8 +852,6 @@ int LiveFilePercent(TJDBCConnection& connection) {
   }
   return fileFill * chunksFill / 100;
 }
-
-}  // namespace
 
 void TOrlDbsDataBaseH2::CompactLocalWhenItPays() {
   if (serverMode_ || !localLock_ || localReadOnly_ || !localWritten_) return;

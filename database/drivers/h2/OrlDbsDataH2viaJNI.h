@@ -99,6 +99,9 @@ QString H2LegacyDatabaseFile(const QString& folder, const QString& database);
 // database's write lock; so a mark found under that lock was left by a maker that ended early
 // (killed, say), and the file beside it is no user's database but a half-made one.
 QString H2MakingMarkFile(const QString& folder, const QString& database);
+// The share of the open database's file that holds live data, in percent: the part of the file
+// its chunks take, times the live part of the chunks. 100 when the engine does not tell.
+int LiveFilePercent(TJDBCConnection& connection);
 
 class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
  public:
