@@ -2,6 +2,7 @@
 
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/FileUtil.h"
 #include "foundation/system/VQSpecialFolders.h"
@@ -89,6 +90,27 @@ void runServiceStep(const std::function<void(const QString&)>& step, void (*setU
 }
 
 }  // namespace
+
+TUserTableTransfer OldUserTableTransfer() {
+  // The exchange routines report position, maximum and text, and may be cancelled; the copy
+  // page shows the progress and never cancels. Without a progress function nothing is reported:
+  // calling an empty one would fail the whole transfer.
+  const auto report = [](const TUserTableProgress& progress) -> TXmlProgressEvent {
+    if (!progress) return {};
+    return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
+  };
+  TUserTableTransfer transfer;
+  transfer.ExportTables = [report](const QString& projectFile, const TUserTableProgress& progress) {
+    QString folder;
+    // An incomplete export gives no folder: nothing of the old tables may go then.
+    if (!ExportOldUserTables(projectFile, folder, report(progress))) folder.clear();
+    return folder;
+  };
+  transfer.ImportTables = [report](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
+    return ImportOldUserTables(projectFile, folder, report(progress));
+  };
+  return transfer;
+}
 
 TCopyStepState CopyStepStateOf(TCopyFileDLg& page) {
   TCopyStepState state;

@@ -5,9 +5,9 @@
 // network installation stopped and updated around the copy, the files the backup list names
 // moved away, and the adjustments of the freshly copied project file.
 //
-// The user-table transfer and the H2 service belong to other layers: they come in as functions.
-// A transfer left empty only logs that the tables were not carried over; a service step left
-// empty is the real set-up (inst_H2Service.h).
+// The user-table transfer and the H2 service come in as functions, so that a test can put its own
+// in: the installer hands in OldUserTableTransfer. A transfer left empty only logs that the tables
+// were not carried over; a service step left empty is the real set-up (inst_H2Service.h).
 
 #include <QDate>
 #include <QString>
@@ -32,6 +32,10 @@ struct TUserTableTransfer {
   // they could not be carried over (the folder then stays for the next run).
   std::function<bool(const QString& projectFile, const QString& folder, const TUserTableProgress& progress)> ImportTables;
 };
+
+// The carry-over of an earlier installation's user tables through the database's exchange files:
+// the transfer every copy page of the installer runs.
+TUserTableTransfer OldUserTableTransfer();
 
 // The H2 database service of a network installation, given the installation folder.
 struct TH2ServiceSteps {
