@@ -111,6 +111,8 @@ void TInstBaseForm::EndBusy() {
 
 QString TInstBaseForm::GetSelectModeNumber() { return ::GetSelectModeNumber(); }
 
+QString TInstBaseForm::GetInstallFolder() { return GetInstDir(); }
+
 bool TInstBaseForm::IsJavaViewerCd() {
   return IsCd() && GetAppProgramNameFromExe() == QLatin1String("javaviewer");
 }

@@ -113,6 +113,9 @@ class TInstBaseForm : public TOrlForm {
 
   // ---- Questions by the export kind and the mode ----
   QString GetSelectModeNumber();
+  // The installation folder the page works on (INSTDIR). A run reads it once when it begins and
+  // hands it on to each of its steps.
+  QString GetInstallFolder();
   bool IsCd() { return GetExportKind() == 0; }
   bool IsStick() { return GetExportKind() == 1; }
   bool IsIntranet() { return GetExportKind() == 2; }

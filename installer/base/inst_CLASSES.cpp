@@ -503,8 +503,8 @@ bool CanInstallIntoFolder(const QString& path) {
   return writable;
 }
 
-QString ExistingInstallFolder() {
-  const QString folder = QDir::cleanPath(platform::toFileSystemPath(GetInstDir()));
+QString ExistingInstallFolder(const QString& installFolder) {
+  const QString folder = QDir::cleanPath(platform::toFileSystemPath(installFolder));
   if (!folder.startsWith(QLatin1Char('/')) || folder == QLatin1String("/") || !QFileInfo(folder).isDir()) return {};
   return folder;
 }
@@ -518,10 +518,10 @@ QString ListedPathBelowFolder(const QString& folder, const QString& name) {
   return resolved.startsWith(base) ? PathBelowFolder(folder, resolved.mid(base.size())) : path;
 }
 
-void BackupListedFiles(const QStringList& names, bool removeFolders, const TListedFileChoice& choose) {
-  const QString folder = ExistingInstallFolder();
+void BackupListedFiles(const QString& installFolder, const QStringList& names, bool removeFolders, const TListedFileChoice& choose) {
+  const QString folder = ExistingInstallFolder(installFolder);
   if (folder.isEmpty()) {
-    qCWarning(lcInstallParams).noquote() << "Listed files left alone: no installation folder" << GetInstDir();
+    qCWarning(lcInstallParams).noquote() << "Listed files left alone: no installation folder" << installFolder;
     return;
   }
   QStringList usable;
@@ -568,17 +568,16 @@ qint64 GetDataFolderSize(const QString& folder, const QString& mask, const QStri
                       excludedFiles, excludedFolders, nullptr);
 }
 
-void DeleteH2DataFiles(const QString& databaseType) {
+void DeleteH2DataFiles(const QString& installFolder, const QString& databaseType) {
   if (databaseType != QLatin1String("H2Database")) return;
-  const QString folder = ExistingInstallFolder();
+  const QString folder = ExistingInstallFolder(installFolder);
   if (folder.isEmpty()) return;
   const QString data = folder + QStringLiteral("/DATA");
   DeleteFilesByMask(data, QStringLiteral("QXData*.*"), false, false);
   DeleteFilesByMask(data + QStringLiteral("/QXData.lobs.db"), QStringLiteral("*.lob.db"), true, true);
 }
 
-bool IsPreviousInstallation() {
-  const QString folder = GetInstDir();
+bool IsPreviousInstallation(const QString& folder) {
   QString marker = GetInstDirFlag();
   if (WideDirectoryExists(folder)) marker = QStringLiteral("1");
   return marker == QLatin1String("1") && WideFileExists(JoinInstallPath(folder, GetLogFile()));

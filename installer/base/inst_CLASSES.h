@@ -271,9 +271,9 @@ void RemoveMadeFolders(const QStringList& made);
 // or can be made, and in which a file can be made. Whatever the test made is removed again.
 bool CanInstallIntoFolder(const QString& path);
 
-// The installation folder (INSTDIR) as a folder that may be changed: an absolute, existing folder
-// that is not the file system's root; empty otherwise.
-QString ExistingInstallFolder();
+// The installation folder as a folder that may be changed: an absolute, existing folder that is
+// not the file system's root; empty otherwise.
+QString ExistingInstallFolder(const QString& installFolder);
 // PathBelowFolder for a name of a medium's list, which may differ in letter case from the file it
 // means: the existing entry found without regard to case (the name as given when there is none),
 // under the same refusals.
@@ -289,13 +289,15 @@ using TListedFileChoice = std::function<TListedFileBackup(const QString& file, c
 // (ListedPathBelowFolder). Names that PathBelowFolder refuses are skipped with a log line and set
 // INSTERROR; nothing outside the installation folder is touched and the folder itself is never
 // deleted. Failures of one name are ignored.
-void BackupListedFiles(const QStringList& names, bool removeFolders, const TListedFileChoice& choose = {});
+void BackupListedFiles(const QString& installFolder, const QStringList& names, bool removeFolders,
+                       const TListedFileChoice& choose = {});
 // The bytes of the files matching the mask below folder\DATA, at any depth, without the
 // excluded files and folders (FindFilesExA); 0 when either exclusion list is missing.
 qint64 GetDataFolderSize(const QString& folder, const QString& mask, const QStringList* excludedFiles,
                          const QStringList* excludedFolders, QStringList* upperList);
 // For the database type "H2Database": deletes the catalogue's H2 data files of the installation
 // folder's DATA folder and its large-object folder.
-void DeleteH2DataFiles(const QString& databaseType);
-// An earlier installation is in INSTDIR: the folder exists and holds its uninstall log (LOGFILE).
-bool IsPreviousInstallation();
+void DeleteH2DataFiles(const QString& installFolder, const QString& databaseType);
+// An earlier installation is in the folder: it exists (or INSTDIR's flag says so) and holds its
+// uninstall log (LOGFILE).
+bool IsPreviousInstallation(const QString& installFolder);

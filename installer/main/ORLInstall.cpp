@@ -2,7 +2,6 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
-#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -108,27 +107,6 @@ bool isLocalAbsolutePath(const QString& path) {
 }  // namespace
 
 // ---- The start ----------------------------------------------------------------------------------
-
-TUserTableTransfer OldUserTableTransfer() {
-  // The exchange routines report position, maximum and text, and may be cancelled; the copy
-  // page shows the progress and never cancels. Without a progress function nothing is reported:
-  // calling an empty one would fail the whole transfer.
-  const auto report = [](const TUserTableProgress& progress) -> TXmlProgressEvent {
-    if (!progress) return {};
-    return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
-  };
-  TUserTableTransfer transfer;
-  transfer.ExportTables = [report](const QString& projectFile, const TUserTableProgress& progress) {
-    QString folder;
-    // An incomplete export gives no folder: nothing of the old tables may go then.
-    if (!ExportOldUserTables(projectFile, folder, report(progress))) folder.clear();
-    return folder;
-  };
-  transfer.ImportTables = [report](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
-    return ImportOldUserTables(projectFile, folder, report(progress));
-  };
-  return transfer;
-}
 
 TWizardPageFactories DefaultWizardPageFactories() {
   TWizardPageFactories pages;

@@ -82,9 +82,6 @@ struct TInstallerStart {
   static TInstallerStart OfRunningProgram();
 };
 
-// The carry-over of an earlier installation's user tables through the database's exchange files.
-TUserTableTransfer OldUserTableTransfer();
-
 // The window's title while no configuration names the installation.
 inline constexpr const char16_t* kInstallerTitle = u"Korvane - Install";
 

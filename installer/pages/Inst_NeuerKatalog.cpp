@@ -179,7 +179,7 @@ void TFormInstOptionenWizard::FormCreate() {
 
 void TFormInstOptionenWizard::LoadPages() {
   TOrlConfig& config = *GetConfig();
-  DeliveredConfig->OpenFile(NetInstallFile(QString::fromUtf16(kNetDeliveredProjectFileName)), false);
+  DeliveredConfig->OpenFile(NetInstallFile(GetInstDir(), QString::fromUtf16(kNetDeliveredProjectFileName)), false);
   Pan_Um->setVisible(config.ReadBool(QStringLiteral("VIEWER\\MitUpdate"), false));
   Gbx_um->setChecked(config.ReadBool(kWithUpdatePassKey, false));
   ed_Password_in->setText(config.ReadDatabasePassword(kUpdatePasswordKey));
@@ -297,7 +297,7 @@ void TFormInstOptionenWizard::ButtonWeiterClick() {
           PropertiesPage->LoadData();
           QString port;
           GetH2ServicePort(GetInstDir(), port);
-          PropertiesPage->SetServerDefaults(MappedPathToUNC(NetInstallFile(QStringLiteral("DATA"))), port,
+          PropertiesPage->SetServerDefaults(MappedPathToUNC(NetInstallFile(GetInstDir(), QStringLiteral("DATA"))), port,
                                             TNetInfos::GetLocalHostName(), false, false);
           config.BeginCache();
           break;

@@ -38,8 +38,8 @@ namespace {
 const QString kFailureText = QStringLiteral("!!Fehler oder Abbruch durch Benutzer");
 const QString kNoDatabaseText = QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.");
 
-QString deliveredProject() { return NetInstallFile(QString::fromUtf16(kNetDeliveredProjectFileName)); }
-QString installedProject() { return NetInstallFile(QString::fromUtf16(kNetProjectFileName)); }
+QString deliveredProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetDeliveredProjectFileName)); }
+QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetProjectFileName)); }
 
 }  // namespace
 
@@ -164,8 +164,8 @@ void TCopyDbDLG::StartExport(int mode) {
   mode_ = mode;
   Started = true;
   bool result = false;
-  ExportFolder = NetInstallFile(QString::fromUtf16(kNetExportFolderName));
-  errorLog_->OpenFile(NetInstallFile(GetLogFile()));
+  ExportFolder = NetInstallFile(GetInstDir(), QString::fromUtf16(kNetExportFolderName));
+  errorLog_->OpenFile(NetInstallFile(GetInstDir(), GetLogFile()));
   ReadUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_);
   ReadUninstallLogList(errorLog_.get(), QStringLiteral("Errortext"), logErrorTexts_);
   // An Abort pressed before the run began ends it before anything is made.
@@ -305,7 +305,7 @@ void TCopyDbDLG::ImportFinished() {
   if (!unattended() && Host() != nullptr) Host()->NextPage();
 }
 
-void TCopyDbDLG::CleanUp() { CleanUpNetCopy(ExportedFiles); }
+void TCopyDbDLG::CleanUp() { CleanUpNetCopy(GetInstDir(), ExportedFiles); }
 
 bool TCopyDbDLG::CreateExportFolder() {
   if (ExportFolder.trimmed().isEmpty()) return false;

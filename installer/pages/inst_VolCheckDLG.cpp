@@ -69,7 +69,7 @@ TVolCheckDLG::TVolCheckDLG(QObject* owner) : TInstBaseForm(owner) {
                           static_cast<QWidget*>(pctStatus), figures})
     frame.BodyLayout->addWidget(widget);
   SetMainPanel(frame.Panel);
-  check_ = std::make_unique<TVolumeCheck>(*freeSpace_);
+  check_ = std::make_unique<TVolumeCheck>(*freeSpace_, GetInstDir());
   EnterPage();
 }
 
@@ -131,7 +131,7 @@ bool TVolCheckDLG::RunVolumeCheck(int mode) {
   if (Analysed) return false;
   Analysed = true;
   TInstBusyScope busy(*this);
-  check_ = std::make_unique<TVolumeCheck>(*freeSpace_);
+  check_ = std::make_unique<TVolumeCheck>(*freeSpace_, GetInstDir());
   // Only a CD set reads the configuration (its start root and parted files).
   const bool enough = check_->Run(HasTablet(), GetCdSatzFlag() == QLatin1String("1") ? GetConfig() : nullptr);
   lblText3->setText(FormatByteSize(check_->FreeSpace));

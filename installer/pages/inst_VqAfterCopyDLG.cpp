@@ -62,7 +62,7 @@ TInstAfterCopyDlg::~TInstAfterCopyDlg() = default;
 
 TAfterCopyStep& TInstAfterCopyDlg::Step() {
   if (step_ == nullptr) {
-    step_ = std::make_unique<TAfterCopyStep>(*GetConfig(), GetExportKind());
+    step_ = std::make_unique<TAfterCopyStep>(*GetConfig(), GetExportKind(), GetInstallFolder());
     step_->OnStatus = [this](const QString& text) {
       LbText->setText(text);
       QCoreApplication::processEvents();

@@ -173,7 +173,7 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   if (!NothingCopied) RunSurroundingStep(Steps.AfterCopy, "after the copy");
   Bar2->SetPosition(100);
 
-  const QString installFolder = GetInstDir();
+  const QString& installFolder = InstallFolder;
   QStringList servers;
   FindFilesInFolderW(servers, installFolder, QStringLiteral("*.OCX"), false, false, false);
   for (const QString& name : servers) OcxFiles << JoinInstallPath(installFolder, name);
@@ -232,7 +232,7 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
 }
 
 void TCDCopyFileDLg::UnpackArchive() {
-  const QString installFolder = GetInstDir();
+  const QString installFolder = InstallFolder;
   const QString zipName = JoinInstallPath(startRoot(), kFirstVolume);
   CurrentVolume = zipName;
   archived_.clear();
@@ -331,7 +331,7 @@ bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fi
   // Price files belong to the user's local data. Only the entry's own path decides: the
   // installation folder's name may hold the same letters.
   if (relativeName.contains(QLatin1String("PREISE")))
-    fileName = GetInstDir() + QStringLiteral("/LOCAL/") + WideExtractFileName(relativeName);
+    fileName = InstallFolder + QStringLiteral("/LOCAL/") + WideExtractFileName(relativeName);
   lblsrcFile->setText(QStringLiteral("Zip:\\") + ShortenMiddle50(relative));
   lblDestFile->setText(ShortenMiddle50(fileName));
   return false;
@@ -433,7 +433,7 @@ void TCDCopyFileDLg::RecordCdSetError(const QString& text, const QString& name) 
 }
 
 void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList& targets) {
-  const QString installFolder = GetInstDir();
+  const QString installFolder = InstallFolder;
   const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
   Bar2->SetMax(int(parts.size()));
   Bar2->SetPosition(0);
@@ -504,7 +504,7 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
 }
 
 void TCDCopyFileDLg::FinishCdSetCopy() {
-  const QString logPath = JoinInstallPath(GetInstDir(), GetLogFile());
+  const QString logPath = JoinInstallPath(InstallFolder, GetLogFile());
   try {
     TOrlConfigXML log;
     log.OpenFile(logPath);
@@ -556,13 +556,14 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
     BackupProjectFile(state, shared->today());
     page.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->Dialog(page), shared->today(), nullptr);
+      page.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(page), shared->today(), nullptr);
   };
-  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.SourceFiles, page.TargetFiles); };
+  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.InstallFolder, page.SourceFiles, page.TargetFiles); };
   steps.AfterCopy = [shared, stateOf](TCopyFileDLg& page) {
     const TCopyStepState state = stateOf(page);
-    AdjustInstalledProject(TCopyPageKind::CdSet);
-    if (ShouldImportUserTables(state)) ImportUserTablesStep(shared->transfer, state.UserTableFolder, shared->Dialog(page));
+    AdjustInstalledProject(state.InstallFolder, TCopyPageKind::CdSet);
+    if (ShouldImportUserTables(state))
+      ImportUserTablesStep(state.InstallFolder, shared->transfer, state.UserTableFolder, shared->Dialog(page));
   };
   return steps;
 }

@@ -2,6 +2,7 @@
 
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/FileUtil.h"
 #include "foundation/system/VQSpecialFolders.h"
@@ -38,7 +39,7 @@ constexpr char16_t kUserTablesNotImportedText[] =
 constexpr char16_t kOldDatabaseKeptText[] =
     u"!!Die Benutzertabellen der früheren Installation konnten nicht gesichert werden. Ihre Datenbank wurde aufbewahrt:";
 
-QString installedProjectFile() { return JoinInstallPath(GetInstDir(), kProjectFileName); }
+QString installedProjectFile(const QString& installFolder) { return JoinInstallPath(installFolder, kProjectFileName); }
 
 // Shows the dialog for a transfer, runs it, and hides the dialog again whatever happened.
 template <typename Run>
@@ -72,8 +73,8 @@ QString firstFreeName(Name name) {
 }
 
 // Appends items to lists of the uninstall log; with unique, items a list holds already are left out.
-void appendToUninstallLog(const QList<std::pair<QString, QStringList>>& lists, bool unique) {
-  const QString path = JoinInstallPath(GetInstDir(), GetLogFile());
+void appendToUninstallLog(const QString& installFolder, const QList<std::pair<QString, QStringList>>& lists, bool unique) {
+  const QString path = JoinInstallPath(installFolder, GetLogFile());
   try {
     TOrlConfigXML log;
     log.OpenFile(path);
@@ -84,15 +85,37 @@ void appendToUninstallLog(const QList<std::pair<QString, QStringList>>& lists, b
 }
 
 // The step given, else the installation's real service set-up.
-void runServiceStep(const std::function<void(const QString&)>& step, void (*setUp)(const QString&)) {
-  (step ? step : setUp)(GetInstDir());
+void runServiceStep(const std::function<void(const QString&)>& step, void (*setUp)(const QString&), const QString& installFolder) {
+  (step ? step : setUp)(installFolder);
 }
 
 }  // namespace
 
+TUserTableTransfer OldUserTableTransfer() {
+  // The exchange routines report position, maximum and text, and may be cancelled; the copy
+  // page shows the progress and never cancels. Without a progress function nothing is reported:
+  // calling an empty one would fail the whole transfer.
+  const auto report = [](const TUserTableProgress& progress) -> TXmlProgressEvent {
+    if (!progress) return {};
+    return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
+  };
+  TUserTableTransfer transfer;
+  transfer.ExportTables = [report](const QString& projectFile, const TUserTableProgress& progress) {
+    QString folder;
+    // An incomplete export gives no folder: nothing of the old tables may go then.
+    if (!ExportOldUserTables(projectFile, folder, report(progress))) folder.clear();
+    return folder;
+  };
+  transfer.ImportTables = [report](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
+    return ImportOldUserTables(projectFile, folder, report(progress));
+  };
+  return transfer;
+}
+
 TCopyStepState CopyStepStateOf(TCopyFileDLg& page) {
   TCopyStepState state;
   state.Kind = TCopyPageKind::Plain;
+  state.InstallFolder = page.InstallFolder;
   state.HasPreviousInstallation = page.HasPreviousInstallation;
   state.IsDraftdesk = page.IsDraftdesk;
   state.ViewerWithoutUserTables = page.IsTablet() || page.IsCdAndTablet() || page.IsJavaViewerCd();
@@ -122,7 +145,7 @@ QString ProjectBackupFile(const QString& installFolder, const QDate& day, int nu
 }
 
 QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
-  const QString installFolder = GetInstDir();
+  const QString& installFolder = state.InstallFolder;
   if (!state.HasPreviousInstallation) {
     if (!installFolder.isEmpty()) WideForceDirectories(installFolder);
     return {};
@@ -130,7 +153,7 @@ QString BackupProjectFile(const TCopyStepState& state, const QDate& day) {
   if (state.IsDraftdesk) return {};
   // The plain page in CD mode leaves the installed project as it is: the catalogue runs from the medium.
   if (state.Kind == TCopyPageKind::Plain && GetSelectModeNumber() == QLatin1String("1")) return {};
-  const QString project = installedProjectFile();
+  const QString project = installedProjectFile(installFolder);
   if (!WideFileExists(project)) return {};
   // The copy never replaces a file: a backup that appears meanwhile moves it on to the next name.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -149,8 +172,8 @@ QString KeptH2DatabaseFolder(const QString& installFolder, const QDate& day, int
   return JoinInstallPath(installFolder, QStringLiteral("QXData_") + day.toString(QStringLiteral("yyyyMMdd")) + numbered);
 }
 
-QString SetAsideOldH2Database(const QDate& day) {
-  const QString installFolder = ExistingInstallFolder();
+QString SetAsideOldH2Database(const QString& folder, const QDate& day) {
+  const QString installFolder = ExistingInstallFolder(folder);
   if (installFolder.isEmpty()) return {};
   const QString data = JoinInstallPath(installFolder, QStringLiteral("DATA"));
   const QStringList names = QDir(data).entryList({QStringLiteral("QXData.*")}, QDir::Files | QDir::Dirs | QDir::Hidden |
@@ -199,15 +222,15 @@ QStringList InstallationDatabaseFiles(const QString& installFolder) {
   return files;
 }
 
-void RecordInUninstallLog(const QStringList& files) {
-  if (!files.isEmpty()) appendToUninstallLog({{QStringLiteral("Files"), files}}, true);
+void RecordInUninstallLog(const QString& installFolder, const QStringList& files) {
+  if (!files.isEmpty()) appendToUninstallLog(installFolder, {{QStringLiteral("Files"), files}}, true);
 }
 
-void BackupFilesFromList(const QStringList& sourceFiles, const QStringList& targetFiles) {
+void BackupFilesFromList(const QString& installFolder, const QStringList& sourceFiles, const QStringList& targetFiles) {
   QHash<QString, QString> sourceOf;
   for (qsizetype i = 0; i < targetFiles.size() && i < sourceFiles.size(); ++i)
     if (!targetFiles[i].isEmpty()) sourceOf.insert(QDir::cleanPath(platform::toFileSystemPath(targetFiles[i])), sourceFiles[i]);
-  BackupListedFiles(GetBackupList(), false, [&](const QString& file, const QString& backup) {
+  BackupListedFiles(installFolder, GetBackupList(), false, [&](const QString& file, const QString& backup) {
     const auto source = sourceOf.constFind(QDir::cleanPath(file));
     // Without a new version coming the file goes into the backup folder, as the list asks.
     if (source == sourceOf.constEnd()) return TListedFileBackup::Move;
@@ -220,14 +243,13 @@ void BackupFilesFromList(const QStringList& sourceFiles, const QStringList& targ
   });
 }
 
-void AdjustInstalledProject(TCopyPageKind kind) {
-  const QString projectFile = installedProjectFile();
+void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind) {
+  const QString projectFile = installedProjectFile(installFolder);
   if (!WideFileExists(projectFile)) return;
   TOrlConfigExe project;
   project.OpenFile(projectFile, true);
   project.BeginCache();
   project.WriteBool(QStringLiteral("VIEWER\\CD-Start"), false);
-  const QString installFolder = GetInstDir();
   const QString local = JoinInstallPath(installFolder, QStringLiteral("LOCAL"));
   // A network installation keeps its user tables beside the catalogue in DATA, which the
   // database server serves, whether it came from a CD set or not; a copy in LOCAL would be one
@@ -275,41 +297,43 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
   if (position % 100 == 0) dialog->Cancelled();
 }
 
-QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog, const QDate& day, QString* keptDatabase) {
+QString ExportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, TVQFortDLG* dialog, const QDate& day,
+                             QString* keptDatabase) {
   if (!transfer.ExportTables) {
     qCInfo(lcCopySteps).noquote() << "User tables of the earlier installation not carried over: no transfer in this installer.";
     return {};
   }
   qCInfo(lcCopySteps).noquote() << "User tables: export begins";
   const QString folder = withTransferDialog(dialog, "!!Lokale Tabellen werden gesichert.", [&](const TUserTableProgress& progress) {
-    return transfer.ExportTables(installedProjectFile(), progress);
+    return transfer.ExportTables(installedProjectFile(installFolder), progress);
   });
   qCInfo(lcCopySteps).noquote() << "User tables: export ends" << (folder.isEmpty() ? QStringLiteral("without an export") : folder);
   // The old database files go only after a complete export; after one that failed they are kept,
   // away from the new database.
   if (!folder.isEmpty()) {
-    DeleteH2DataFiles(kH2);
+    DeleteH2DataFiles(installFolder, kH2);
   } else {
-    const QString kept = SetAsideOldH2Database(day);
+    const QString kept = SetAsideOldH2Database(installFolder, day);
     if (keptDatabase != nullptr) *keptDatabase = kept;
   }
   return folder;
 }
 
-void ImportUserTablesStep(const TUserTableTransfer& transfer, const QString& folder, TVQFortDLG* dialog) {
+void ImportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, const QString& folder, TVQFortDLG* dialog) {
   if (!transfer.ImportTables) {
     qCInfo(lcCopySteps).noquote() << "User tables not imported: no transfer in this installer.";
     return;
   }
   qCInfo(lcCopySteps).noquote() << "User tables: import begins" << folder;
   const bool imported = withTransferDialog(dialog, "!!Lokale Tabellen werden konvertiert.", [&](const TUserTableProgress& progress) {
-    return transfer.ImportTables(installedProjectFile(), folder, progress);
+    return transfer.ImportTables(installedProjectFile(installFolder), folder, progress);
   });
   qCInfo(lcCopySteps).noquote() << "User tables: import ends" << (imported ? "" : "without carrying them over");
   if (imported) return;
   // The export stays for the next run, which imports it; the run itself has failed.
   qCWarning(lcCopySteps).noquote() << "The user tables could not be imported; the export stays for the next run:" << folder;
-  appendToUninstallLog({{QStringLiteral("Error"), {folder}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kUserTablesNotImportedText)}}},
+  appendToUninstallLog(installFolder,
+                       {{QStringLiteral("Error"), {folder}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kUserTablesNotImportedText)}}},
                        false);
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
@@ -337,31 +361,36 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
   steps.BeforeCopy = [shared](TCopyFileDLg& page) {
     StorePersonalDataFolder();
     TCopyStepState state = CopyStepStateOf(page);
-    shared->databaseFilesBefore = InstallationDatabaseFiles(GetInstDir());
+    shared->databaseFilesBefore = InstallationDatabaseFiles(state.InstallFolder);
     shared->keptDatabase.clear();
     BackupProjectFile(state, shared->today());
     page.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(shared->transfer, shared->transfer.ExportTables ? shared->Dialog(page) : nullptr,
-                                                  shared->today(), &shared->keptDatabase);
-    if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Remove, RemoveH2ServiceStep);
+      page.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer,
+                                                  shared->transfer.ExportTables ? shared->Dialog(page) : nullptr, shared->today(),
+                                                  &shared->keptDatabase);
+    if (IsH2NetworkMode() && state.HasPreviousInstallation)
+      runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state.InstallFolder);
   };
-  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.SourceFiles, page.TargetFiles); };
+  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.InstallFolder, page.SourceFiles, page.TargetFiles); };
   steps.AfterCopy = [shared](TCopyFileDLg& page) {
     const TCopyStepState state = CopyStepStateOf(page);
-    AdjustInstalledProject(TCopyPageKind::Plain);
-    if (IsH2NetworkMode() && state.HasPreviousInstallation) runServiceStep(shared->service.Update, UpdateH2ServiceStep);
+    AdjustInstalledProject(state.InstallFolder, TCopyPageKind::Plain);
+    if (IsH2NetworkMode() && state.HasPreviousInstallation)
+      runServiceStep(shared->service.Update, UpdateH2ServiceStep, state.InstallFolder);
     if (ShouldImportUserTables(state))
-      ImportUserTablesStep(shared->transfer, state.UserTableFolder, shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
+      ImportUserTablesStep(state.InstallFolder, shared->transfer, state.UserTableFolder,
+                           shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
     // The database files the run made (the user tables' database of an installation that had
     // none, say) belong to the installation like the copied ones.
     QStringList made;
-    for (const QString& file : InstallationDatabaseFiles(GetInstDir()))
+    for (const QString& file : InstallationDatabaseFiles(state.InstallFolder))
       if (!shared->databaseFilesBefore.contains(file)) made << file;
-    RecordInUninstallLog(made);
+    RecordInUninstallLog(state.InstallFolder, made);
     // The kept database is named in the log; it is the user's, so no uninstall record lists it.
     if (!shared->keptDatabase.isEmpty())
-      appendToUninstallLog({{QStringLiteral("Warning"), {shared->keptDatabase}},
+      appendToUninstallLog(state.InstallFolder,
+                           {{QStringLiteral("Warning"), {shared->keptDatabase}},
                             {QStringLiteral("Warningtext"), {QString::fromUtf16(kOldDatabaseKeptText)}}},
                            false);
   };

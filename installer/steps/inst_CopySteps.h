@@ -5,9 +5,9 @@
 // network installation stopped and updated around the copy, the files the backup list names
 // moved away, and the adjustments of the freshly copied project file.
 //
-// The user-table transfer and the H2 service belong to other layers: they come in as functions.
-// A transfer left empty only logs that the tables were not carried over; a service step left
-// empty is the real set-up (inst_H2Service.h).
+// The user-table transfer and the H2 service come in as functions, so that a test can put its own
+// in: the installer hands in OldUserTableTransfer. A transfer left empty only logs that the tables
+// were not carried over; a service step left empty is the real set-up (inst_H2Service.h).
 
 #include <QDate>
 #include <QString>
@@ -33,6 +33,10 @@ struct TUserTableTransfer {
   std::function<bool(const QString& projectFile, const QString& folder, const TUserTableProgress& progress)> ImportTables;
 };
 
+// The carry-over of an earlier installation's user tables through the database's exchange files:
+// the transfer every copy page of the installer runs.
+TUserTableTransfer OldUserTableTransfer();
+
 // The H2 database service of a network installation, given the installation folder.
 struct TH2ServiceSteps {
   std::function<void(const QString& installFolder)> Remove;
@@ -45,6 +49,8 @@ enum class TCopyPageKind { Plain, CdSet };
 // The state one copy run shares between its steps.
 struct TCopyStepState {
   TCopyPageKind Kind = TCopyPageKind::Plain;
+  // The installation folder of the run: every step works in it.
+  QString InstallFolder;
   bool HasPreviousInstallation = false;
   bool IsDraftdesk = false;
   // The export kind keeps no user tables: a tablet, a CD with tablet or the Java viewer's CD.
@@ -67,37 +73,39 @@ bool IsH2NetworkMode();
 
 // The personal data folder (PEROSONALDIR) stored for the user, when USELOCALPATH is set.
 void StorePersonalDataFolder();
-// The backups of the installed project file a day's runs write: <INSTDIR>/Orl_yyyymmdd.~wk for the
-// first (number 1), Orl_yyyymmdd_<number>.~wk for the later ones.
+// The backups of the installed project file a day's runs write: <installFolder>/Orl_yyyymmdd.~wk
+// for the first (number 1), Orl_yyyymmdd_<number>.~wk for the later ones.
 QString ProjectBackupFile(const QString& installFolder, const QDate& day, int number = 1);
-// Without an earlier installation: makes the installation folder. With one: copies the installed
-// project file to the day's first backup name that is free, unless the plain page installs in CD
-// mode or it is a Draftdesk installation. An existing backup is never overwritten: it may hold the
-// user's project from before an update that a later run of the day (or the re-run of a killed one)
-// has changed since. Every failure of the backup is ignored. The backup written, else empty.
+// Without an earlier installation: makes the state's installation folder. With one: copies the
+// installed project file to the day's first backup name that is free, unless the plain page
+// installs in CD mode or it is a Draftdesk installation. An existing backup is never overwritten:
+// it may hold the user's project from before an update that a later run of the day (or the re-run
+// of a killed one) has changed since. Every failure of the backup is ignored. The backup written,
+// else empty.
 QString BackupProjectFile(const TCopyStepState& state, const QDate& day);
 // Saves the files of the backup list (BACKUPLIST) in the backup folder before the copy. A file the
 // copy brings a new version of (a target of the lists) is copied there and stays under its name
 // until the new version replaces it; one it brings none of is moved there. A file that is its
 // new version already (the source's size and modification time) keeps the backup made before it
 // was replaced.
-void BackupFilesFromList(const QStringList& sourceFiles, const QStringList& targetFiles);
+void BackupFilesFromList(const QString& installFolder, const QStringList& sourceFiles, const QStringList& targetFiles);
 // The folder that keeps the earlier H2 catalogue database when its user tables could not be
-// exported: <INSTDIR>/QXData_yyyymmdd, or QXData_yyyymmdd_<number> when that is taken.
+// exported: <installFolder>/QXData_yyyymmdd, or QXData_yyyymmdd_<number> when that is taken.
 QString KeptH2DatabaseFolder(const QString& installFolder, const QDate& day, int number = 1);
 // Moves the earlier installation's H2 catalogue database (DATA/QXData.* and its lobs folder) out of
 // DATA into the day's free kept-database folder, so that the new database does not lie beside its
 // remains. The folder, empty when there was nothing to move.
-QString SetAsideOldH2Database(const QDate& day);
+QString SetAsideOldH2Database(const QString& installFolder, const QDate& day);
 // The H2 database files below the installation's DATA and LOCAL folders (QXData.*, QXLocal.* and
 // what their lobs folders hold), full paths, sorted.
 QStringList InstallationDatabaseFiles(const QString& installFolder);
-// Adds the files to the uninstall log's "Files", those not listed yet; failures are logged.
-void RecordInUninstallLog(const QStringList& files);
+// Adds the files to the uninstall log's "Files" in the installation folder, those not listed yet;
+// failures are logged.
+void RecordInUninstallLog(const QString& installFolder, const QStringList& files);
 // The installed project file adjusted: no CD start, the local H2 folder in the installation (not
 // for an H2 network installation of the plain page), and on a CD-set page the user's local
 // database copied over. Nothing happens when the file is missing.
-void AdjustInstalledProject(TCopyPageKind kind);
+void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind);
 // For an H2 configuration: the local database files "QXLocal.*" of the source folder and the
 // files of its "QXLocal.lobs.db" folder, copied into the target folder. A failing copy raises.
 void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder);
@@ -109,11 +117,12 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
 // then, once the export is complete (a folder came back), the old H2 data files removed; when it
 // is not, they are set aside (SetAsideOldH2Database) and keptDatabase names where.
 // Without a transfer it only logs. The folder written; empty when the export is not complete.
-QString ExportUserTablesStep(const TUserTableTransfer& transfer, TVQFortDLG* dialog, const QDate& day,
-                             QString* keptDatabase = nullptr);
+QString ExportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, TVQFortDLG* dialog,
+                             const QDate& day, QString* keptDatabase = nullptr);
 // The import of the exported tables into the new installation's database. A failed import is
 // recorded in the uninstall log's "Error"/"Errortext" and sets INSTERROR.
-void ImportUserTablesStep(const TUserTableTransfer& transfer, const QString& folder, TVQFortDLG* dialog);
+void ImportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, const QString& folder,
+                          TVQFortDLG* dialog);
 
 // The steps of the plain copy page, in its order, for its seam.
 TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service,

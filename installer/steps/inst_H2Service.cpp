@@ -168,13 +168,13 @@ void stopAndRemove(const QString& name) {
     throw VQException(QStringLiteral("The service %1 cannot be removed: %2").arg(name, error));
 }
 
-// Records a failed service step in the install log and sets INSTERROR.
-void recordServiceFailure(const QString& item, const QString& reason) {
+// Records a failed service step in the installation's log and sets INSTERROR.
+void recordServiceFailure(const QString& installFolder, const QString& item, const QString& reason) {
   qCWarning(lcH2Service).noquote() << "H2 database service:" << item << reason;
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
   TOrlConfigXML log;
   log.SetRootName(QStringLiteral("ULog"));
-  log.OpenFile(JoinInstallPath(GetInstDir(), GetLogFile()));
+  log.OpenFile(JoinInstallPath(installFolder, GetLogFile()));
   QStringList errors;
   QStringList texts;
   ReadUninstallLogList(&log, QStringLiteral("Error"), errors);
@@ -191,7 +191,7 @@ void recordingFailures(const QString& installFolder, Step step) {
     item = serviceName(item);
     step(installFolder);
   } catch (const std::exception& e) {
-    recordServiceFailure(item, ExceptionMessageW(e));
+    recordServiceFailure(installFolder, item, ExceptionMessageW(e));
   }
 }
 
@@ -424,6 +424,6 @@ void UpdateH2ServiceStep(const QString& installFolder) {
   recordingFailures(installFolder, [](const QString& folder) {
     UpdateH2Service(folder);
     // The service's files belong to the installation like the copied ones.
-    RecordInUninstallLog(H2ServiceFiles(folder));
+    RecordInUninstallLog(folder, H2ServiceFiles(folder));
   });
 }

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString NetInstallFile(const QString& name) { return JoinInstallPath(GetInstDir(), name); }
+QString NetInstallFile(const QString& installFolder, const QString& name) { return JoinInstallPath(installFolder, name); }
 
 bool NetTargetNeedsCopy(const QString& targetType) { return targetType != QString::fromUtf16(kNetH2DatabaseType); }
 
@@ -40,12 +40,12 @@ QStringList NetExchangeFiles(const TOrlDataBaseDescription& description, const Q
   return files;
 }
 
-void CleanUpNetCopy(const QStringList& exportedFiles) {
+void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFiles) {
   QStringList files = exportedFiles;
-  const QDir data(platform::toFileSystemPath(NetInstallFile(QStringLiteral("DATA"))));
+  const QDir data(platform::toFileSystemPath(NetInstallFile(installFolder, QStringLiteral("DATA"))));
   for (const QString& name : data.entryList({QStringLiteral("*.adt"), QStringLiteral("*.adi"), QStringLiteral("*.adm")},
                                             QDir::Files | QDir::Hidden | QDir::System))
     files << data.filePath(name);
-  files << NetInstallFile(QString::fromUtf16(kNetDeliveredProjectFileName));
+  files << NetInstallFile(installFolder, QString::fromUtf16(kNetDeliveredProjectFileName));
   for (const QString& file : std::as_const(files)) QFile::remove(platform::toFileSystemPath(file));
 }

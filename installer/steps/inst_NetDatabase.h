@@ -23,8 +23,8 @@ inline constexpr char16_t kNetH2DatabaseType[] = u"H2Database";
 // "TYP" and the driver's section under the type's name, as the project's "DATABASE" key would.
 inline constexpr char16_t kNetDatabaseKey[] = u"INSTALL\\NETDATABASE";
 
-// INSTDIR + "\" + name.
-QString NetInstallFile(const QString& name);
+// The file of the name in the installation folder.
+QString NetInstallFile(const QString& installFolder, const QString& name);
 // Whether the catalogue must be copied into a target of the type: every type but H2, whatever the
 // delivered database is.
 bool NetTargetNeedsCopy(const QString& targetType);
@@ -40,5 +40,6 @@ QStringList NetExchangeFiles(const TOrlDataBaseDescription& description, const Q
 
 // After a complete copy: removes the listed files (the export's own, never anything else of the
 // folder), the delivered database files of an earlier system ("*.adt", "*.adi", "*.adm" directly in
-// INSTDIR\DATA) and "Orl_Net.vqk". A file that cannot be removed is passed over; the folders stay.
-void CleanUpNetCopy(const QStringList& exportedFiles);
+// <installation folder>\DATA) and "Orl_Net.vqk". A file that cannot be removed is passed over; the
+// folders stay.
+void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFiles);

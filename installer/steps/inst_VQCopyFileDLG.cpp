@@ -303,10 +303,11 @@ void TCopyFileDLg::BeginCopyRun(bool ownWindow) {
   }
   IsDraftdesk = IsDraftdeskInstall();
   QCoreApplication::processEvents();
+  InstallFolder = GetInstallFolder();
   OcxFiles.clear();
   SourceFiles.clear();
   TargetFiles.clear();
-  HasPreviousInstallation = IsPreviousInstallation();
+  HasPreviousInstallation = IsPreviousInstallation(InstallFolder);
   RunSurroundingStep(Steps.BeforeCopy, "before the copy");
 }
 
@@ -323,8 +324,7 @@ void TCopyFileDLg::StartCopy(int mode) {
   TInstBusyScope busy(*this);
   BeginCopyRun(mode == 9 || mode == 10 || mode == 15);
   // The installation folder is made here whatever the steps did: the log and the files need it.
-  const QString installFolder = GetInstDir();
-  if (IsAbsolutePath(installFolder)) WideForceDirectories(installFolder);
+  if (IsAbsolutePath(InstallFolder)) WideForceDirectories(InstallFolder);
   BuildFileLists();
   RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   RunCopy();
@@ -387,7 +387,7 @@ void TCopyFileDLg::BuildFileLists() {
   });
   // The target of a file is its place below the medium's folder, taken to the installation
   // folder; a file that does not lie below the medium's folder gets none and is refused.
-  const QString installFolder = GetInstDir();
+  const QString& installFolder = InstallFolder;
   auto targetOf = [&](const QString& source) -> QString {
     if (source.size() <= program.size() + 1 || !source.startsWith(program) ||
         !platform::isPathDelimiter(source.at(program.size())))
@@ -400,7 +400,7 @@ void TCopyFileDLg::BuildFileLists() {
 }
 
 void TCopyFileDLg::RunCopy() {
-  const QString installFolder = GetInstDir();
+  const QString installFolder = InstallFolder;
   const QString program = InstCfgList().InstallerFolder();
   const QString logPath = JoinInstallPath(installFolder, GetLogFile());
   if (WideFileExists(logPath)) dropForeignLog(logPath);

@@ -58,13 +58,17 @@ class TCopyFileDLg : public TInstBaseForm {
 
   // The whole run, once per entry of the page. mode: the unattended mode number, 0 in the wizard.
   void StartCopy(int mode);
-  // The file lists of the mode (SELECTMODE) into SourceFiles, TargetFiles and OcxFiles.
+  // The file lists of the mode (SELECTMODE) into SourceFiles, TargetFiles and OcxFiles, the targets
+  // below InstallFolder.
   void BuildFileLists();
   // Copies SourceFiles to TargetFiles and writes the uninstall log; after an abort it switches to
   // the failure page list.
   void RunCopy();
 
   bool Started = false;
+  // The installation folder of the run, read once when the run begins; the lists, the copy and
+  // every step around it work in it.
+  QString InstallFolder;
   bool HasPreviousInstallation = false;
   bool IsDraftdesk = false;
   // The folder the user-table export wrote to; empty when none.
@@ -93,7 +97,8 @@ class TCopyFileDLg : public TInstBaseForm {
  protected:
   bool event(QEvent* event) override;
   // The start every copy run shares: marked started, shown as a window of its own when asked,
-  // the lists emptied, the earlier installation looked for, the steps before the copy run.
+  // the installation folder taken, the lists emptied, the earlier installation looked for, the
+  // steps before the copy run.
   void BeginCopyRun(bool ownWindow);
   // Runs a step around the copy; one left empty only logs that it had nothing to do.
   void RunSurroundingStep(const std::function<void(TCopyFileDLg&)>& step, const char* name);

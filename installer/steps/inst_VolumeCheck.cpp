@@ -55,13 +55,14 @@ qint64 ImageCacheSize(const QString& folder) {
   return SizeOf(cache, cache, kRecursiveRelative, none, none);
 }
 
-TVolumeCheck::TVolumeCheck(const TFreeSpaceProvider& freeSpace) : freeSpace_(freeSpace) {}
+TVolumeCheck::TVolumeCheck(const TFreeSpaceProvider& freeSpace, QString installFolder)
+    : freeSpace_(freeSpace), installFolder_(std::move(installFolder)) {}
 
 void TVolumeCheck::MeasureFullOrNetwork() {
   QStringList excludedFiles = Upper(GetNoCopyList());
   const QStringList excludedFolders = GetNoCopyDirList();
   QStringList noUpdate;
-  const QString instDir = GetInstDir();
+  const QString& instDir = installFolder_;
   // What the lists name lies relative to the medium's folder, in the destination relative to it.
   if (HasPreviousInstallation) {
     noUpdate = Upper(GetNoUpdateList());
@@ -93,7 +94,7 @@ void TVolumeCheck::MeasureCd() {
   QStringList noUpdate;
   if (HasPreviousInstallation) {
     noUpdate = Upper(GetNoUpdateList());
-    PreviousInstalled += SizeOf(GetInstDir(), GetInstDir(), kRecursiveRelative, noUpdate, excludedFolders);
+    PreviousInstalled += SizeOf(installFolder_, installFolder_, kRecursiveRelative, noUpdate, excludedFolders);
   }
   excludedFiles.append(noUpdate);
   const QString program = InstCfgList().InstallerFolder();
@@ -106,7 +107,7 @@ void TVolumeCheck::ComputeCdSetSize(TOrlConfig* config) {
   if (HasPreviousInstallation) {
     const QStringList noUpdate = Upper(GetNoUpdateList());
     const QStringList noFolders;
-    PreviousInstalled += SizeOf(GetInstDir(), GetInstDir(), kRecursiveRelative, noUpdate, noFolders);
+    PreviousInstalled += SizeOf(installFolder_, installFolder_, kRecursiveRelative, noUpdate, noFolders);
     excludedFiles.append(noUpdate);
   }
   for (QString& name : excludedFiles) name.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -133,8 +134,8 @@ void TVolumeCheck::ComputeCdSetSize(TOrlConfig* config) {
 bool TVolumeCheck::Run(bool withImageCache, TOrlConfig* config) {
   PreviousInstalled = PreviousDbInstalled = NewDbInstalled = FilesOnMedia = ExcludedArchiveSize = 0;
   ArchiveError.clear();
-  HasPreviousInstallation = IsPreviousInstallation();
-  FreeSpace = freeSpace_.FreeBytes(GetInstDir());
+  HasPreviousInstallation = IsPreviousInstallation(installFolder_);
+  FreeSpace = freeSpace_.FreeBytes(installFolder_);
   const QString mode = GetSelectModeNumber();
   if (GetCdSatzFlag() == QStringLiteral("1")) {
     ComputeCdSetSize(config);

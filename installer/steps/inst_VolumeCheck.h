@@ -34,7 +34,8 @@ enum : int { kVolSheetNoUpdate = 0, kVolSheetUpdate = 1, kVolSheetNoMemory = 2, 
 
 class TVolumeCheck {
  public:
-  explicit TVolumeCheck(const TFreeSpaceProvider& freeSpace);
+  // installFolder: where the catalogue is to go (it need not exist yet).
+  TVolumeCheck(const TFreeSpaceProvider& freeSpace, QString installFolder);
 
   // Measures, writes FREESPACE and INSTSIZE, and tells whether the space suffices (there is no
   // margin: exactly enough passes). withImageCache counts the medium's tablet image cache. A CD
@@ -70,6 +71,7 @@ class TVolumeCheck {
   void MeasureCd();
 
   const TFreeSpaceProvider& freeSpace_;
+  QString installFolder_;
 };
 
 // The bytes of the tablet image cache below the folder; 0 when it is missing.

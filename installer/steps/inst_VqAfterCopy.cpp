@@ -60,14 +60,15 @@ void inConfigBatch(TOrlConfig& config, const Body& body) {
 
 }  // namespace
 
-TAfterCopyStep::TAfterCopyStep(TOrlConfig& config, int exportKind) : config_(config), exportKind_(exportKind) {}
+TAfterCopyStep::TAfterCopyStep(TOrlConfig& config, int exportKind, QString installFolder)
+    : config_(config), exportKind_(exportKind), installFolder_(std::move(installFolder)) {}
 
 bool TAfterCopyStep::isTablet() const { return exportKind_ == kExportTablet; }
 bool TAfterCopyStep::hasTablet() const { return exportKind_ == kExportTablet || exportKind_ == kExportCdAndTablet; }
 bool TAfterCopyStep::isIntranet() const { return exportKind_ == kExportIntranet; }
 int TAfterCopyStep::programsFolder() const { return GetAllUsersFlag() == kOne ? kCsidlCommonPrograms : kCsidlPrograms; }
 QString TAfterCopyStep::installerFolder() const { return InstCfgList().InstallerFolder(); }
-QString TAfterCopyStep::logFile() const { return JoinInstallPath(GetInstDir(), GetLogFile()); }
+QString TAfterCopyStep::logFile() const { return JoinInstallPath(installFolder_, GetLogFile()); }
 
 void TAfterCopyStep::RunAfterCopy() {
   if (started_) return;
@@ -87,7 +88,7 @@ void TAfterCopyStep::PrepareRunFromMedium() {
 
 void TAfterCopyStep::CleanInstallFolder() {
   if (OnStatus) OnStatus(TranslateWide(QStringLiteral("!!Installationsverzeichnis wird bereinigt")));
-  BackupListedFiles(GetBlackList(), true);
+  BackupListedFiles(installFolder_, GetBlackList(), true);
 }
 
 void TAfterCopyStep::InstallFulltextPlugin() {
@@ -140,7 +141,7 @@ TShellLinkInfo TAfterCopyStep::BuildLinkInfo(const QString& fileName, const QStr
   TShellLinkInfo info;
   QString relative = fileName;
   while (relative.startsWith(QLatin1Char('\\')) || relative.startsWith(QLatin1Char('/'))) relative.remove(0, 1);
-  const QString instDir = GetInstDir();
+  const QString& instDir = installFolder_;
   if (isDraftdesk_) {
     relative = WideExtractFileName(relative);
     info.Target = findBelow(instDir, relative);
@@ -176,7 +177,7 @@ QString TAfterCopyStep::GetCatalogueIcon() {
   QString path = config_.ReadPath(QStringLiteral("VIEWER\\Icon"), QString());
   if (path.isEmpty()) return {};
   const QString medium = installerFolder();
-  if (!medium.isEmpty()) path.replace(medium, StripTrailingPathDelimiters(GetInstDir()), Qt::CaseInsensitive);
+  if (!medium.isEmpty()) path.replace(medium, StripTrailingPathDelimiters(installFolder_), Qt::CaseInsensitive);
   path = platform::resolvePathCase(path);
   return WideFileExists(path) ? path : QString();
 }
@@ -225,7 +226,7 @@ void TAfterCopyStep::WriteViewerConfig() {
   TOrlConfigXML viewer;
   // The tablet viewer reads its settings as plain texts.
   viewer.SetUntyped(true);
-  viewer.OpenFile(JoinInstallPath(GetInstDir(), QStringLiteral("orl_viewer.config")));
+  viewer.OpenFile(JoinInstallPath(installFolder_, QStringLiteral("orl_viewer.config")));
   viewer.BeginCaching();
   const QString language = GetInstSprache();
   const QString prefix = QStringLiteral("\\iqxsettings\\userInterfaceLocalization\\");
@@ -241,12 +242,12 @@ void TAfterCopyStep::CreateUninstallEntryAndLink(TOrlConfigXML* log) {
   SetInstallParam(QStringLiteral("STARTUNINSTALL"), uninst.Target, kZero);
   const QString language = GetInstSprache();
   const QString hash = GetUninstallHash();
-  const QString instDir = GetInstDir();
+  const QString& instDir = installFolder_;
   const auto entry = [&](const QString& olderName, const QString& displayName, const QString& comments,
                          const QString& icon, const QString& version, const QString& versionHex, const char16_t* logKey) {
     // An entry that cannot be written leaves the rest of the step to run.
     try {
-      if (IsPreviousInstallation() && UninstallEntryMatches(olderName, instDir)) RemoveUninstallEntry(olderName);
+      if (IsPreviousInstallation(installFolder_) && UninstallEntryMatches(olderName, instDir)) RemoveUninstallEntry(olderName);
       const QString key = QStringLiteral("VQ_") + hash + QLatin1Char('_') + olderName;
       WriteUninstallEntry(key, displayName, uninst.Target, installerFolder(), version, comments, icon, versionHex, hash);
       logValue(log, logKey, key);
@@ -276,7 +277,7 @@ void TAfterCopyStep::WriteProjectSettings() {
   SetInstallParam(QStringLiteral("INSTCDVERSION"), GetInstCdVersion(), kZero);
   const QString mode = GetSelectModeNumber();
   if (mode != kZero && mode != kOne && mode != QLatin1String("2")) return;
-  const QString instDir = GetInstDir();
+  const QString& instDir = installFolder_;
   const QString projectFile = existingPath(instDir, QStringLiteral("Orl.vqk"));
   // Opening would make a missing file: an installation without its project file has failed.
   TOrlConfigExe project;
@@ -350,7 +351,7 @@ void TAfterCopyStep::SyncDraftdeskLanguage() {
   WriteLanguageSetting(key, language);
   if (GetProductId() != QString::fromUtf16(kAuthoringProductCode)) return;
   const QString projectFile =
-      existingPath(JoinInstallPath(GetInstDir(), QStringLiteral("Quorvex")), QStringLiteral("Orl.vqk"));
+      existingPath(JoinInstallPath(installFolder_, QStringLiteral("Quorvex")), QStringLiteral("Orl.vqk"));
   if (!WideFileExists(projectFile)) return;
   TOrlConfigExe project;
   if (project.OpenFile(projectFile, false)) project.SetDatabaseLanguage(language);

@@ -26,13 +26,14 @@ inline constexpr int kCsidlCommonPrograms = 23;
 // The file of the full-text plug-in in the installer's folder.
 inline constexpr const char16_t* kFulltextPluginFile = u"QXFulltextCreator.api";
 // The product code of the authoring product whose project an installation may carry below
-// INSTDIR + "\Quorvex".
+// the installation folder + "\Quorvex".
 inline constexpr const char16_t* kAuthoringProductCode = u"VD";
 
 class TAfterCopyStep {
  public:
-  // config: the installation configuration; exportKind: the medium's kind.
-  TAfterCopyStep(TOrlConfig& config, int exportKind);
+  // config: the installation configuration; exportKind: the medium's kind; installFolder: the
+  // folder the catalogue was copied into.
+  TAfterCopyStep(TOrlConfig& config, int exportKind, QString installFolder);
 
   // The whole step; a second call does nothing.
   void RunAfterCopy();
@@ -45,8 +46,8 @@ class TAfterCopyStep {
   void InstallFulltextPlugin();
   void CreateLinksAndEntries();
   TShellLinkInfo BuildLinkInfo(const QString& fileName, const QString& linkName, bool withIcon);
-  // The catalogue's icon ("VIEWER\Icon", moved from the medium into INSTDIR) when that file
-  // exists; empty otherwise.
+  // The catalogue's icon ("VIEWER\Icon", moved from the medium into the installation folder)
+  // when that file exists; empty otherwise.
   QString GetCatalogueIcon();
   void CreateProgramLinks(TOrlConfigXML* log);
   void CreateDesktopLinks(TOrlConfigXML* log);
@@ -80,6 +81,7 @@ class TAfterCopyStep {
 
   TOrlConfig& config_;
   int exportKind_;
+  QString installFolder_;
   bool started_ = false;
   bool isDraftdesk_ = false;
 };

@@ -246,11 +246,11 @@ class InstallationFolder : public InstallerTest {
 };
 
 TEST_F(InstallationFolder, APreviousInstallationIsAFolderWithItsUninstallLog) {
-  EXPECT_FALSE(IsPreviousInstallation());
+  EXPECT_FALSE(IsPreviousInstallation(folder));
   writeFile(QStringLiteral("opt/Catalogue/Uninstall.log"), "<?xml version=\"1.0\"?>");
-  EXPECT_TRUE(IsPreviousInstallation());
+  EXPECT_TRUE(IsPreviousInstallation(folder));
   SetInstallParam(QStringLiteral("INSTDIR"), root() + QStringLiteral("/opt/Missing"), QStringLiteral("1"));
-  EXPECT_FALSE(IsPreviousInstallation());
+  EXPECT_FALSE(IsPreviousInstallation(root() + QStringLiteral("/opt/Missing")));
 }
 
 TEST_F(InstallationFolder, ListedFilesGoToTheBackupAndListedFoldersAreRemoved) {
@@ -258,7 +258,7 @@ TEST_F(InstallationFolder, ListedFilesGoToTheBackupAndListedFoldersAreRemoved) {
   writeFile(QStringLiteral("opt/Catalogue/DATA/User.txt"), "user");
   writeFile(QStringLiteral("opt/Catalogue/Plugins/Old.dll"), "old");
   writeFile(QStringLiteral("opt/Catalogue/Keep.txt"), "keep");
-  BackupListedFiles({QStringLiteral("\\Orl.vqk"), QStringLiteral("DATA\\User.txt"), QStringLiteral("\\Plugins"),
+  BackupListedFiles(folder, {QStringLiteral("\\Orl.vqk"), QStringLiteral("DATA\\User.txt"), QStringLiteral("\\Plugins"),
                      QStringLiteral("Missing.txt")},
                     true);
   EXPECT_EQ(contentOf(folder + "/Backup/Orl.vqk"), "project");
@@ -271,7 +271,7 @@ TEST_F(InstallationFolder, ListedFilesGoToTheBackupAndListedFoldersAreRemoved) {
 
 TEST_F(InstallationFolder, ListedFoldersStayWithoutTheRemoveFlag) {
   writeFile(QStringLiteral("opt/Catalogue/Plugins/Old.dll"), "old");
-  BackupListedFiles({QStringLiteral("Plugins"), QStringLiteral("  ")}, false);
+  BackupListedFiles(folder, {QStringLiteral("Plugins"), QStringLiteral("  ")}, false);
   EXPECT_TRUE(QFileInfo::exists(folder + "/Plugins/Old.dll"));
   // Usable names and a blank line are no failure of the installation.
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
@@ -289,7 +289,7 @@ TEST_F(InstallationFolder, NamesThatLeadOutOrNameTheFolderItselfAreRefused) {
                                                                                              "Link\\Secret.txt|  |Sub\\..\\..\\Outside.txt"),
                   QStringLiteral("0"));
   testsupport::CapturedWarnings warnings;
-  BackupListedFiles(GetBlackList(), true);
+  BackupListedFiles(folder, GetBlackList(), true);
   EXPECT_TRUE(QFileInfo(folder).isDir());
   EXPECT_EQ(contentOf(outside), "outside");
   EXPECT_EQ(contentOf(root() + "/elsewhere/Secret.txt"), "secret");
@@ -309,9 +309,8 @@ TEST_F(InstallationFolder, NothingIsTouchedWithoutAnInstallationFolder) {
   const QString file = writeFile(QStringLiteral("Orl.vqk"), "project");
   for (const QString& instDir : {QStringLiteral("\\\\"), QStringLiteral("/"), QStringLiteral("relative"), QString()}) {
     SCOPED_TRACE(instDir.toStdString());
-    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("0"));
-    BackupListedFiles({QStringLiteral("Orl.vqk")}, true);
-    DeleteH2DataFiles(QStringLiteral("H2Database"));
+    BackupListedFiles(instDir, {QStringLiteral("Orl.vqk")}, true);
+    DeleteH2DataFiles(instDir, QStringLiteral("H2Database"));
     EXPECT_EQ(contentOf(file), "project");
   }
 }
@@ -321,10 +320,10 @@ TEST_F(InstallationFolder, TheCataloguesH2FilesAreDeletedAndTheUsersDataStays) {
                            "DATA/QXData.lobs.db/1.lob.db", "DATA/QXData.lobs.db/sub/2.lob.db",
                            "DATA/QXData.lobs.db/sub/readme.txt"})
     writeFile(QStringLiteral("opt/Catalogue/") + QLatin1String(name), "x");
-  DeleteH2DataFiles(QStringLiteral("MySQL"));
+  DeleteH2DataFiles(folder, QStringLiteral("MySQL"));
   EXPECT_TRUE(QFileInfo::exists(folder + "/DATA/QXData.mv.db"));
 
-  DeleteH2DataFiles(QStringLiteral("H2Database"));
+  DeleteH2DataFiles(folder, QStringLiteral("H2Database"));
   EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/QXData.mv.db"));
   EXPECT_FALSE(QFileInfo::exists(folder + "/DATA/QXData.trace.db"));
   EXPECT_TRUE(QFileInfo::exists(folder + "/DATA/QXLocal.mv.db"));

@@ -203,7 +203,7 @@ class ErrorTextOfEveryWriter : public PageTest {
   void failTheUserTablesImport() {
     TUserTableTransfer transfer;
     transfer.ImportTables = [](const QString&, const QString&, const TUserTableProgress&) { return false; };
-    ImportUserTablesStep(transfer, instDir + QStringLiteral("/UserTables"), nullptr);
+    ImportUserTablesStep(instDir, transfer, instDir + QStringLiteral("/UserTables"), nullptr);
   }
 
  protected:

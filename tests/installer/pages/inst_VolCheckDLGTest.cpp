@@ -122,7 +122,7 @@ TEST_F(VolCheckPage, ACdSetIsMeasuredByItsArchive) {
     SCOPED_TRACE(c.name);
     writeFile(QStringLiteral("medium/ZMB.001"), c.archive);
     openConfig(c.partedFiles > 0 ? QByteArray("<INSTALL><Files2GB Count=\"1\"/></INSTALL>") : QByteArray("<INSTALL/>"));
-    TVolumeCheck check(free);
+    TVolumeCheck check(free, instDir);
     const bool passed = check.Run(false, &config);
     if (c.expected < 0) {
       // Never a pass on a size of 0 bytes: the check fails and says why.

@@ -106,6 +106,7 @@ TEST_F(CopySteps, TheProjectBackupIsTheDaysFileAndOnlyWhereThePageKeepsOne) {
     QFile::remove(ProjectBackupFile(instDir, kDay));
     SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("ANY"), QString::fromLatin1(row.mode));
     TCopyStepState state;
+    state.InstallFolder = instDir;
     state.Kind = row.kind;
     state.HasPreviousInstallation = true;
     state.IsDraftdesk = row.draftdesk;
@@ -121,6 +122,7 @@ TEST_F(CopySteps, AnExistingBackupIsNeverOverwrittenALaterOneGetsTheNextNumber) 
   earlierInstallation();
   writeFile(QStringLiteral("opt/Catalogue/Orl_20260309.~wk"), "the project before the first run");
   TCopyStepState state;
+  state.InstallFolder = instDir;
   state.HasPreviousInstallation = true;
   EXPECT_EQ(BackupProjectFile(state, kDay), installed(QStringLiteral("Orl_20260309_2.~wk")));
   writeFile(QStringLiteral("opt/Catalogue/Orl.vqk"), "half adjusted");
@@ -135,7 +137,9 @@ TEST_F(CopySteps, AnExistingBackupIsNeverOverwrittenALaterOneGetsTheNextNumber) 
 }
 
 TEST_F(CopySteps, WithoutAnEarlierInstallationTheFolderIsMadeAndNothingBackedUp) {
-  EXPECT_TRUE(BackupProjectFile(TCopyStepState{}, kDay).isEmpty());
+  TCopyStepState state;
+  state.InstallFolder = instDir;
+  EXPECT_TRUE(BackupProjectFile(state, kDay).isEmpty());
   EXPECT_TRUE(QFileInfo(instDir).isDir());
   EXPECT_FALSE(QFileInfo::exists(ProjectBackupFile(instDir, kDay)));
 }
@@ -161,7 +165,7 @@ TEST_F(CopySteps, TheInstalledProjectLosesItsCdStartAndGetsItsLocalFolderUnlessH
     SCOPED_TRACE(mode);
     writeFile(QStringLiteral("opt/Catalogue/Orl.vqk"), kProject);
     SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("ANY"), QString::fromLatin1(mode));
-    AdjustInstalledProject(TCopyPageKind::Plain);
+    AdjustInstalledProject(instDir, TCopyPageKind::Plain);
     TOrlConfigExe project;
     ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
     EXPECT_FALSE(project.ReadBool(QStringLiteral("VIEWER\\CD-Start"), true));
@@ -173,7 +177,7 @@ TEST_F(CopySteps, TheInstalledProjectLosesItsCdStartAndGetsItsLocalFolderUnlessH
   }
   // A missing project file is not made.
   QFile::remove(installed(QStringLiteral("Orl.vqk")));
-  AdjustInstalledProject(TCopyPageKind::Plain);
+  AdjustInstalledProject(instDir, TCopyPageKind::Plain);
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("Orl.vqk"))));
 }
 
@@ -193,7 +197,7 @@ TEST_F(CopySteps, TheCdSetPageMovesTheLocalUserDatabaseToLocalUnlessTheServerSer
     writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user rows");
     writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.lobs.db/1.db"), "user blob");
     writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.mv.db"), "catalogue");
-    AdjustInstalledProject(TCopyPageKind::CdSet);
+    AdjustInstalledProject(instDir, TCopyPageKind::CdSet);
     EXPECT_EQ(QFileInfo::exists(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), row.inLocal);
     if (row.inLocal) {
       EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), "user rows");
@@ -219,7 +223,8 @@ TEST_F(CopySteps, ListedFilesAreSavedAndStayUntilTheirNewVersionReplacesThem) {
   writeFile(QStringLiteral("opt/Catalogue/Backup/DATA/done.csv"), "old done");
   CopyFileWithProgress(newDone, installed(QStringLiteral("DATA/done.csv")));
 
-  BackupFilesFromList({newParts, newDone}, {installed(QStringLiteral("DATA/parts.csv")), installed(QStringLiteral("DATA/done.csv"))});
+  BackupFilesFromList(instDir, {newParts, newDone},
+                      {installed(QStringLiteral("DATA/parts.csv")), installed(QStringLiteral("DATA/done.csv"))});
 
   struct Row {
     const char* name;
@@ -251,6 +256,9 @@ class CopyPageSteps : public CopySteps {
     earlierInstallation();
     page = std::make_unique<TCopyFileDLg>(nullptr);
     page->HasPreviousInstallation = true;
+    // The steps work in the folder the page hands them, whatever the install parameters name.
+    page->InstallFolder = instDir;
+    SetInstallParam(QStringLiteral("INSTDIR"), root() + QStringLiteral("/opt/Elsewhere"), kZero);
     transfer.ExportTables = [this](const QString& projectFile, const TUserTableProgress& progress) {
       calls << QStringLiteral("export ") + projectFile;
       progress(100, QStringLiteral("Table"), 200);
@@ -293,6 +301,7 @@ TEST_F(CopyPageSteps, AnUpdateSavesTheProjectAndTheUserTablesAndImportsThemAfter
   run.AfterCopy(*page);
   const QString project = installed(QStringLiteral("Orl.vqk"));
   EXPECT_EQ(calls, QStringList({QStringLiteral("export ") + project, QStringLiteral("import ") + project + QLatin1Char(' ') + exportFolder}));
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/opt/Elsewhere")));
 }
 
 TEST_F(CopyPageSteps, NothingIsImportedAfterAnEmptyExportOrAnAbortAndAFailedExportKeepsTheOldData) {

@@ -127,6 +127,7 @@ TEST_F(CopyPage, ListsPerModeAgainstAMedium) {
     setParam("SELECTMODE", QLatin1String(c.mode), QLatin1String(c.modeNumber));
     setParam("COPYMODE", QString(), QLatin1String(c.copyMode));
     TCopyFileDLg* page = makeShownPage();
+    page->InstallFolder = instDir;
     page->BuildFileLists();
     QStringList expectedSources, expectedTargets;
     for (const QString& relative : c.sources) {
@@ -176,6 +177,22 @@ TEST_F(CopyPage, CopiesRecordsAndSwitchesToTheSuccessList) {
   EXPECT_EQ(afterCopyRuns, 1);
   page->StartCopy(0);  // a second start message does nothing
   EXPECT_EQ(listHost->successLists, 1);
+}
+
+// The run takes its installation folder once, as it begins: the lists, the copy, the log and the
+// steps around it all work in that folder, whatever the install parameters say meanwhile.
+TEST_F(CopyPage, TheRunWorksInTheFolderItBeganWith) {
+  writeFile(QStringLiteral("medium/Orl.exe"), "program");
+  const QString other = root() + QStringLiteral("/opt/Other");
+  TCopyFileDLg* page = makeShownPage();
+  QString afterCopyFolder;
+  page->Steps.BeforeCopy = [&](TCopyFileDLg&) { setParam("INSTDIR", other, QStringLiteral("vFalse")); };
+  page->Steps.AfterCopy = [&](TCopyFileDLg& run) { afterCopyFolder = run.InstallFolder; };
+  page->StartCopy(0);
+  EXPECT_EQ(contentOf(inst("Orl.exe")), "program");
+  EXPECT_EQ(logList("Files"), QStringList{inst("Orl.exe")});
+  EXPECT_EQ(afterCopyFolder, instDir);
+  EXPECT_FALSE(QFileInfo::exists(other));
 }
 
 TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {

@@ -49,7 +49,7 @@ TEST_F(VolumeCheck, SumsAndVerdictByCase) {
       writeFile(target.mid(root().size() + 1) + QStringLiteral("/DATA/old.bin"), QByteArray(c.previous, 'o'));
     }
     free.bytes = c.free;
-    TVolumeCheck check(free);
+    TVolumeCheck check(free, target);
     EXPECT_EQ(check.Run(false), c.passes);
     EXPECT_EQ(check.FilesOnMedia, c.onMedium);
     EXPECT_EQ(check.PreviousInstalled, std::max<qint64>(c.previous, 0));
@@ -94,7 +94,7 @@ TEST_F(VolumeCheck, AFullInstallationCountsTheDataFolderOnceWithTheListsLeftOut)
       ASSERT_TRUE(QFile::link(root() + u'/' + data, caseMedium + QStringLiteral("/DATA")));
     }
     free.bytes = 1 << 30;
-    TVolumeCheck check(free);
+    TVolumeCheck check(free, instDir);
     EXPECT_TRUE(check.Run(false));
     EXPECT_EQ(check.FilesOnMedia, c.onMedium);
     EXPECT_EQ(check.NewDbInstalled, c.data);
@@ -113,7 +113,7 @@ TEST_F(VolumeCheck, CdModeCountsOnlyWhatLiesDirectlyInTheProgramFolders) {
   writeFile(QStringLiteral("medium/LOGO/deep/b.png"), QByteArray(7000, 'x'));
   writeFile(QStringLiteral("medium/DATA/c.dat"), QByteArray(9000, 'x'));
   free.bytes = 1 << 20;
-  TVolumeCheck check(free);
+  TVolumeCheck check(free, instDir);
   EXPECT_TRUE(check.Run(false));
   EXPECT_EQ(check.FilesOnMedia, 123);
 }
@@ -122,9 +122,9 @@ TEST_F(VolumeCheck, TheImageCacheCountsOnceMoreForATabletKind) {
   writeFile(QStringLiteral("medium/keep.bin"), QByteArray(10, 'x'));
   writeFile(QStringLiteral("medium/imageCache/i.png"), QByteArray(300, 'x'));
   free.bytes = 1 << 20;
-  TVolumeCheck without(free);
+  TVolumeCheck without(free, instDir);
   without.Run(false);
-  TVolumeCheck with(free);
+  TVolumeCheck with(free, instDir);
   with.Run(true);
   EXPECT_EQ(with.FilesOnMedia - without.FilesOnMedia, 300);
   EXPECT_EQ(without.FilesOnMedia, 310);  // the cache is on the medium and copied as part of it
@@ -134,7 +134,7 @@ TEST_F(VolumeCheck, TheImageCacheCountsOnceMoreForATabletKind) {
 TEST_F(VolumeCheck, ModeTenReportPadsTheNames) {
   writeFile(QStringLiteral("medium/DATA/a.bin"), QByteArray(5, 'x'));
   free.bytes = 12;
-  TVolumeCheck check(free);
+  TVolumeCheck check(free, instDir);
   check.Run(false);
   EXPECT_EQ(check.SizeReport(), QStringLiteral("FreeMem             :12\r\nFilesOnMedia        :5\r\n"
                                                "PreviousInstalled   :0\r\nPreviousDBInstalled :0\r\n"

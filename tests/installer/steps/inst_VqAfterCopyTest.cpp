@@ -131,7 +131,7 @@ TEST_P(AfterCopyLinks, ProgramLinksFollowTheModeAndTheExportKind) {
   param("SELECTPROJECT", QString(), QLatin1String(row.selectProject));
   param("COPYMODE", QString(), QLatin1String(row.copyMode));
   param("MAKEDESKTOPLINK", QString(), kOne);
-  TAfterCopyStep step(config, row.kind);
+  TAfterCopyStep step(config, row.kind, instDir);
   step.RunAfterCopy();
 
   const auto expand = [&](const char* text) { return QString::fromUtf8(text).replace(QStringLiteral("%I"), instDir); };
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AfterCopyStep, TheDesktopGetsTheCatalogueEntryAlsoForAllUsers) {
   param("ALLUSERS", QString(), kOne);
   param("MAKEDESKTOPLINK", QString(), kOne);
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.RunAfterCopy();
   const QString desktop = home() + QStringLiteral("/Desktop/Teilekatalog.desktop");
   EXPECT_EQ(logValue("\\Deinstall\\DesktopLink"), desktop);
@@ -191,7 +191,7 @@ TEST_F(AfterCopyStep, TheUninstallEntryAndTheLogsLinkValuesAreWritten) {
   param("EXPORTTYPEALIAS", QStringLiteral("CD"), kZero);
   param("APPFULLVERSION", QStringLiteral("6.1.2.0"));
   param("APPFULLVERSIONHEX", QStringLiteral("06010200"));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.RunAfterCopy();
   const QString key = QStringLiteral("VQ_4A5B_Quorvex (DE)");
   EXPECT_EQ(logValue("\\Deinstall\\RegKey"), key);
@@ -213,7 +213,7 @@ TEST_F(AfterCopyStep, TheUninstallEntryAndTheLogsLinkValuesAreWritten) {
 
 TEST_F(AfterCopyStep, AMediumWithoutAnUninstallerGetsNoMenuEntryForIt) {
   ASSERT_TRUE(QFile::remove(instDir + QStringLiteral("/VqUninstall.exe")));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.RunAfterCopy();
   EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.local/share/applications/Korvane/Deinstallation.desktop")));
   EXPECT_EQ(logValue("\\Deinstall\\UninstallLink"), QStringLiteral("<none>"));
@@ -227,7 +227,7 @@ TEST_F(AfterCopyStep, RunsOnceAndCleansTheInstallationFolderByItsBlackList) {
   writeFile(QStringLiteral("opt/outside.txt"), "not ours");
   param("BLACKLIST", QStringLiteral("\\alt.txt|\\TEMP|\\..\\outside.txt|\\"));
   param("BACKUPPATH", root() + QStringLiteral("/backup"));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.RunAfterCopy();
   EXPECT_FALSE(QFileInfo::exists(instDir + QStringLiteral("/alt.txt")));
   EXPECT_EQ(contentOf(root() + QStringLiteral("/backup/alt.txt")), QByteArray("old"));
@@ -244,7 +244,7 @@ TEST_F(AfterCopyStep, RunsOnceAndCleansTheInstallationFolderByItsBlackList) {
 }
 
 TEST_F(AfterCopyStep, TheTabletViewerGetsItsLanguageSettings) {
-  TAfterCopyStep step(config, kExportTablet);
+  TAfterCopyStep step(config, kExportTablet, instDir);
   step.RunAfterCopy();
   TOrlConfigXML viewer;
   viewer.SetUntyped(true);
@@ -272,7 +272,7 @@ TEST_P(AfterCopyProjectSettings, WritesPathsAndLanguagesAndKeepsEverythingElseBy
   param("COPYMODE", QString(), QLatin1String(GetParam().copyMode));
   param("SELECTPROJECT", QString(), kOne);
   param("CDSATZ", QString(), GetParam().cdSet ? kOne : QStringLiteral("0"));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.WriteProjectSettings();
   const QString dataRoot = GetParam().dataOnMedium ? medium : instDir;
   EXPECT_EQ(step.DataFolder, dataRoot + QStringLiteral("/DATA"));
@@ -306,7 +306,7 @@ TEST_F(AfterCopyStep, ThePerUserFileIsMadeWithTheChosenLanguagesOnlyWhenMissing)
   writeFile(QStringLiteral("medium/Orl.vqk"), kProjectFile);
   param("INSTVIEWERSPRACHE", QStringLiteral("EN"));
   param("INSTSPRACHE", QStringLiteral("DE"));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.PrepareRunFromMedium();
   const QString userFile = [&] {
     QDirIterator it(home(), {QStringLiteral("UlxUser.cfg")}, QDir::Files, QDirIterator::Subdirectories);
@@ -347,7 +347,7 @@ class DraftdeskAfterCopy : public AfterCopyStep {
 TEST_F(DraftdeskAfterCopy, FindsItsProgramsBelowTheFolderAndSyncsTheLanguageInsteadOfTheProjectSettings) {
   param("APPEXENAME", QStringLiteral("\\Draftdesk.exe"));
   const QByteArray installedProject = contentOf(instDir + QStringLiteral("/Orl.vqk"));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.RunAfterCopy();
   EXPECT_TRUE(step.IsDraftdesk());
   EXPECT_EQ(GetStartApp(), instDir + QStringLiteral("/bin/Draftdesk.exe"));
@@ -358,7 +358,7 @@ TEST_F(DraftdeskAfterCopy, FindsItsProgramsBelowTheFolderAndSyncsTheLanguageInst
 
 TEST_F(DraftdeskAfterCopy, ALanguageTheUserChoseBeforeStays) {
   WriteLanguageSetting(GetProductRegistryKey(), QStringLiteral("FR"));
-  TAfterCopyStep step(config, kExportCd);
+  TAfterCopyStep step(config, kExportCd, instDir);
   step.RunAfterCopy();
   EXPECT_EQ(ReadLanguageSetting(GetProductRegistryKey()), QStringLiteral("FR"));
   EXPECT_TRUE(contentOf(instDir + QStringLiteral("/Quorvex/Orl.vqk")).contains("<DataBaseSprache>sDE</DataBaseSprache>"));
