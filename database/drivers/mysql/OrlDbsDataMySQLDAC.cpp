@@ -1033,12 +1033,8 @@ void TOrlDbsDataBaseMySQLDAC::QueryReadRecord(DbQuery* query, TOrlRecord& record
       field->SetValue(QStringLiteral("(BLOB)"));
       continue;
     }
-    // Taken out of the field, the text is the only holder of its buffer (unless the caller kept
-    // a copy), so the decoding can write into it.
-    QString value = field->Value();
-    field->SetValue(QString());
-    FromWireInto(q.fieldView(i), value);
-    field->SetValue(std::move(value));
+    // Unless the caller kept a copy of the text, the decoding writes into its buffer.
+    FromWireInto(q.fieldView(i), field->ValueForRefill());
   }
   record.SetModified(false);
 }
