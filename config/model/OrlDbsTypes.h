@@ -36,6 +36,9 @@ class TOrlField {
   const QString& Value() const { return value_; }
   void SetValue(const QString& value) { value_ = value; }
   void SetValue(QString&& value) { value_ = std::move(value); }
+  // The value to be overwritten in place: a reader that refills one record row after row reuses
+  // the text's buffer.
+  QString& ValueForRefill() { return value_; }
 
   // True when the value starts with 1, J, T, W, X or Y in either case.
   bool GetAsBoolean() const;

@@ -13,6 +13,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the layer passes UTF-16 to the driver manager");
@@ -94,6 +95,72 @@ void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* c
   if (!succeeded(rc)) raiseDiagnostics(handleType, handle, QString::fromLatin1(context));
 }
 
+// The rows of a result fetched whole, held as few large blocks: one list of cells for every row's
+// values and one buffer for all their texts and bytes. A value becomes a QVariant only when it is
+// read. (A value object per cell made a large result a million small allocations on the heap,
+// and its read as slow as the allocator and the caches were on a busy machine.)
+class FetchedRecordset final : public IAdoRecordset {
+ public:
+  enum class Kind : quint8 { Null, Text, Binary, Integer };
+  struct Cell {
+    qint64 number = 0;  // the integer, or where the text or bytes start in the buffer
+    quint32 size = 0;   // characters of a text, bytes of binary data (a value the server sends is below 4 GB)
+    Kind kind = Kind::Null;
+  };
+
+  explicit FetchedRecordset(std::vector<TAdoField> fields) : fields_(std::move(fields)) {}
+
+  int FieldCount() const override { return int(fields_.size()); }
+  const TAdoField& Field(int index) const override { return fields_.at(size_t(index)); }
+  int FieldIndex(const QString& name) const override {
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+  }
+  TAdoValue Value(int index) const override {
+    if (Eof()) throw AdoError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    if (index < 0 || size_t(index) >= fields_.size())
+      throw AdoError(QStringLiteral("Item cannot be found in the collection (%1)").arg(index));
+    const Cell& cell = cells_[position_ * fields_.size() + size_t(index)];
+    switch (cell.kind) {
+      case Kind::Null: return {};
+      case Kind::Integer: return cell.number;
+      case Kind::Binary:
+        return cell.size == 0 ? QByteArray() : QByteArray(data_.data() + cell.number, qsizetype(cell.size));
+      case Kind::Text: break;
+    }
+    static const char16_t empty = 0;
+    const char16_t* text =
+        cell.size == 0 ? &empty : reinterpret_cast<const char16_t*>(data_.data() + cell.number);
+    return QString::fromUtf16(text, qsizetype(cell.size));
+  }
+  bool Eof() const override { return position_ >= rows_; }
+  void MoveNext() override {
+    if (position_ < rows_) ++position_;
+  }
+  int RecordCount() const override { return int(rows_); }
+  int State() const override { return adStateOpen; }
+
+  // Filling: a row's cells are added in column order, then the row is counted.
+  Cell& addCell() { return cells_.emplace_back(); }
+  void endRow() { ++rows_; }
+  // Where the next bytes go; texts start on an even offset.
+  qint64 append(const char* bytes, qsizetype size, bool text) {
+    if (text && data_.size() % 2 != 0) data_.push_back('\0');
+    const qint64 at = qint64(data_.size());
+    data_.insert(data_.end(), bytes, bytes + size);
+    return at;
+  }
+  void appendMore(const char* bytes, qsizetype size) { data_.insert(data_.end(), bytes, bytes + size); }
+
+ private:
+  std::vector<TAdoField> fields_;
+  std::vector<Cell> cells_;
+  std::vector<char> data_;
+  size_t rows_ = 0;
+  size_t position_ = 0;
+};
+
 // The rows of the statement's current result, fetched whole.
 std::unique_ptr<IAdoRecordset> fetchAll(SQLHSTMT statement, SQLSMALLINT columns) {
   std::vector<TAdoField> fields(static_cast<size_t>(columns));
@@ -114,51 +181,70 @@ std::unique_ptr<IAdoRecordset> fetchAll(SQLHSTMT statement, SQLSMALLINT columns)
     field.DefinedSize = qint64(size);
     kinds[size_t(c)] = IsAdoIntegerType(field.Type) ? 1 : IsAdoBinaryType(field.Type) ? 2 : 0;
   }
-  std::vector<std::vector<TAdoValue>> rows;
-  std::vector<char> chunk(16384);
+  auto result = std::make_unique<FetchedRecordset>(std::move(fields));
+  // The MariaDB ODBC driver's work for a value grows with the buffer it is given, not only with
+  // the value: a buffer that fits the usual short value for the first part, and the rest of a long
+  // value (a memo, a BLOB) in a second buffer as large as the driver says the rest is.
+  std::vector<char> small(1024);
+  std::vector<char> large;
+  constexpr SQLLEN kLargestPart = 4 * 1024 * 1024;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_NO_DATA) break;
     check(rc, SQL_HANDLE_STMT, statement, "SQLFetch");
-    std::vector<TAdoValue>& row = rows.emplace_back(size_t(columns));
     for (SQLSMALLINT c = 0; c < columns; ++c) {
+      FetchedRecordset::Cell& cell = result->addCell();
       SQLLEN indicator = 0;
       if (kinds[size_t(c)] == 1) {
         SQLBIGINT value = 0;
         check(SQLGetData(statement, SQLUSMALLINT(c + 1), SQL_C_SBIGINT, &value, sizeof value, &indicator),
               SQL_HANDLE_STMT, statement, "SQLGetData");
-        if (indicator != SQL_NULL_DATA) row[size_t(c)] = qint64(value);
+        if (indicator != SQL_NULL_DATA) {
+          cell.kind = FetchedRecordset::Kind::Integer;
+          cell.number = qint64(value);
+        }
         continue;
       }
       const bool binary = kinds[size_t(c)] == 2;
-      // A text chunk ends with a NUL character that is not data.
+      // A text part ends with a NUL character that is not data.
       const SQLLEN terminator = binary ? 0 : SQLLEN(sizeof(SQLWCHAR));
-      QByteArray bytes;
       bool isNull = false;
+      bool first = true;
+      qint64 bytes = 0;
+      char* buffer = small.data();
+      SQLLEN length = SQLLEN(small.size());
       for (;;) {
-        rc = SQLGetData(statement, SQLUSMALLINT(c + 1), binary ? SQL_C_BINARY : SQL_C_WCHAR, chunk.data(),
-                        SQLLEN(chunk.size()), &indicator);
+        rc = SQLGetData(statement, SQLUSMALLINT(c + 1), binary ? SQL_C_BINARY : SQL_C_WCHAR, buffer, length,
+                        &indicator);
         if (rc == SQL_NO_DATA) break;
         check(rc, SQL_HANDLE_STMT, statement, "SQLGetData");
         if (indicator == SQL_NULL_DATA) {
           isNull = true;
           break;
         }
-        const SQLLEN room = SQLLEN(chunk.size()) - terminator;
+        const SQLLEN room = length - terminator;
         const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
         const SQLLEN got = more ? room : indicator;
-        bytes.append(chunk.data(), qsizetype(got));
+        if (first)
+          cell.number = result->append(buffer, qsizetype(got), !binary);
+        else
+          result->appendMore(buffer, qsizetype(got));
+        first = false;
+        bytes += got;
         if (!more) break;
+        // Whole parts of characters: the rest's length, rounded up to an even size, and its NUL.
+        const SQLLEN rest = indicator == SQL_NO_TOTAL ? kLargestPart : (indicator - got + 1) / 2 * 2 + terminator;
+        length = std::clamp<SQLLEN>(rest, SQLLEN(small.size()), kLargestPart);
+        if (large.size() < size_t(length)) large.resize(size_t(length));
+        buffer = large.data();
       }
       if (isNull) continue;
-      if (binary)
-        row[size_t(c)] = bytes;
-      else
-        row[size_t(c)] = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                            bytes.size() / qsizetype(sizeof(char16_t)));
+      cell.kind = binary ? FetchedRecordset::Kind::Binary : FetchedRecordset::Kind::Text;
+      cell.size = quint32(binary ? bytes : bytes / qint64(sizeof(char16_t)));
     }
+    result->endRow();
   }
-  return std::make_unique<TAdoClientRecordset>(std::move(fields), std::move(rows));
+  return result;
 }
 
 // Runs the rest of an executed statement: the first result with columns is fetched (unless

@@ -133,7 +133,8 @@ class IAdoRecordset {
   virtual int State() const = 0;
 };
 
-// A record set over rows already fetched; what both the ODBC layer and the fake give back.
+// A record set over rows already fetched, as the fake gives them back (the ODBC layer keeps the
+// rows it fetches in a denser form of its own).
 class TAdoClientRecordset final : public IAdoRecordset {
  public:
   TAdoClientRecordset() = default;

@@ -367,6 +367,8 @@ QString TMySQLDACAbfrageObjekt::fieldName(int index) const {
   return index >= 0 && index < fieldCount() ? columns_[size_t(index)].name : QString();
 }
 
+const QString& TMySQLDACAbfrageObjekt::columnName(int index) const { return columns_[size_t(index)].name; }
+
 bool TMySQLDACAbfrageObjekt::isNull(int index) const {
   return eof_ || index < 0 || index >= fieldCount() || columns_[size_t(index)].isNull;
 }

@@ -285,6 +285,28 @@ QString TOrlDbsDataBaseMySQLDAC::FromWire(QByteArrayView bytes) {
   return text;
 }
 
+// A full read passes one record row after row: its values are overwritten in place, so that a
+// row of ASCII texts costs no allocation (a new text per value and row made the read's time
+// depend on the allocator and the caches, which a busy machine shares). Other texts are decoded
+// as FromWire does.
+void TOrlDbsDataBaseMySQLDAC::FromWireInto(QByteArrayView bytes, QString& text) {
+  const qsizetype size = bytes.size();
+  const char* data = bytes.data();
+  bool ascii = size > 0;
+  for (qsizetype i = 0; ascii && i < size; ++i) ascii = static_cast<unsigned char>(data[i]) < 0x80;
+  if (!ascii) {
+    text = FromWire(bytes);
+    return;
+  }
+  if (BlankForEmpty && size == 1 && data[0] == ' ') {
+    text.clear();
+    return;
+  }
+  text.resize(size);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (qsizetype i = 0; i < size; ++i) out[i] = char16_t(static_cast<unsigned char>(data[i]));
+}
+
 QString TOrlDbsDataBaseMySQLDAC::GetFieldValue(const DbQuery& query, int index) {
   if (const auto* mine = dynamic_cast<const TMySQLDACAbfrageObjekt*>(&query)) return FromWire(mine->fieldView(index));
   return FromWire(query.fieldBytes(index));
@@ -348,6 +370,9 @@ DbQuery* TOrlDbsDataBaseMySQLDAC::handOut(TMySQLDACAbfrageObjekt* query) {
 }
 
 TMySQLDACAbfrageObjekt& TOrlDbsDataBaseMySQLDAC::checked(DbQuery* query) const {
+  // Every row of a read passes here several times: the exact type is the cheap common case.
+  if (query != nullptr && typeid(*query) == typeid(TMySQLDACAbfrageObjekt))
+    return *static_cast<TMySQLDACAbfrageObjekt*>(query);
   auto* mine = dynamic_cast<TMySQLDACAbfrageObjekt*>(query);
   if (mine == nullptr) throw VQException(QStringLiteral("TOrlDbsDataBaseMySQLDAC: not a query of this driver"));
   return *mine;
@@ -993,15 +1018,23 @@ void TOrlDbsDataBaseMySQLDAC::QueryReadRecord(DbQuery* query, TOrlRecord& record
   for (int i = 0; refill && i < count; ++i) {
     const TOrlField* field = record.GetField(i);
     refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
-             field->Name().compare(q.fieldName(i), Qt::CaseInsensitive) == 0;
+             field->Name().compare(q.columnName(i), Qt::CaseInsensitive) == 0;
   }
-  if (!refill) record.Clear();
+  if (!refill) {
+    record.Clear();
+    for (int i = 0; i < count; ++i)
+      record.SetValue(q.fieldName(i), q.IsBinaryColumn(i) ? QStringLiteral("(BLOB)") : FromWire(q.fieldView(i)));
+    record.SetModified(false);
+    return;
+  }
   for (int i = 0; i < count; ++i) {
-    const QString value = q.IsBinaryColumn(i) ? QStringLiteral("(BLOB)") : FromWire(q.fieldView(i));
-    if (refill)
-      record.GetField(i)->SetValue(value);
-    else
-      record.SetValue(q.fieldName(i), value);
+    TOrlField* field = record.GetField(i);
+    if (q.IsBinaryColumn(i)) {
+      field->SetValue(QStringLiteral("(BLOB)"));
+      continue;
+    }
+    // Unless the caller kept a copy of the text, the decoding writes into its buffer.
+    FromWireInto(q.fieldView(i), field->ValueForRefill());
   }
   record.SetModified(false);
 }

@@ -91,6 +91,8 @@ class TMySQLDACAbfrageObjekt : public DbQuery {
   int fieldCount() const override;
   int fieldIndex(const QString& name) const override;
   QString fieldName(int index) const override;
+  // The column's name without a copy (index in range).
+  const QString& columnName(int index) const;
   bool isNull(int index) const override;
   QByteArray fieldBytes(int index) const override;
   // The value's bytes without a copy, valid until the next row.
@@ -232,6 +234,8 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   // The wire form of a value and back: UTF-8 bytes of the stored form.
   QByteArray ToWire(const QString& value);
   QString FromWire(QByteArrayView bytes);
+  // FromWire into a text that already exists: its buffer serves again where no copy shares it.
+  void FromWireInto(QByteArrayView bytes, QString& text);
   // A text for a quoted SQL literal, escaped by the connection.
   QByteArray EscapeString(const QString& text);
   // Raises the error of the connection (or the given statement) as a VQDBException.

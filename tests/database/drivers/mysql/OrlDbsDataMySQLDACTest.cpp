@@ -424,6 +424,29 @@ TEST_F(MySQLDriverTest, TextsReachTheServerAsUtf8InEveryPersistence) {
   }
 }
 
+// A full read passes one record row after row; texts of every length and kind follow each other,
+// and a value the caller kept from an earlier row stays as it was.
+TEST_F(MySQLDriverTest, OneRecordReadRowAfterRowHoldsEachRowsValues) {
+  connect();
+  create("NOTES");
+  const QStringList texts{QStringLiteral("a rather long text of 29 ch."), QStringLiteral("short"), QStringLiteral("Ä€ \u04C4"),
+                          QString(), QStringLiteral("x"), QStringLiteral("longer than the short one")};
+  for (int i = 0; i < texts.size(); ++i) note(QString::number(i), texts.at(i));
+  DbQuery* query = driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, 0);
+  TOrlRecord record;
+  QStringList read;
+  QStringList kept;
+  for (; !driver_->QueryEof(query); driver_->QueryNext(query)) {
+    driver_->QueryReadRecord(query, record);
+    const QString& value = record.FieldByName(QStringLiteral("N_TEXT"))->Value();
+    read << QString(value.constData(), value.size());  // a copy of its own, taken now
+    kept << value;                                      // shares the field's text
+  }
+  driver_->FreeQuery(query);
+  EXPECT_EQ(read, texts);
+  EXPECT_EQ(kept, texts);
+}
+
 TEST_F(MySQLDriverTest, ACharacterBeyondTheBasicPlaneIsRefusedBeforeAnythingIsWritten) {
   connect();
   create("NOTES");

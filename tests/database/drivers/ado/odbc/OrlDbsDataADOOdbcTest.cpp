@@ -183,6 +183,62 @@ TEST_F(AdoOdbcTest, UpdatesMemoAndOtherFieldsAndAMemoOnlyRecord) {
   EXPECT_EQ(sql(QStringLiteral("select i_text, i_memo from items")), QStringLiteral("neu\tkurz"));
 }
 
+// A full read passes one record row after row: texts of every length (a memo longer than one
+// chunk of the layer's reads), numbers, NULLs and BLOBs of an odd length follow each other, and a
+// value the caller kept from an earlier row stays as it was.
+TEST_F(AdoOdbcTest, OneRecordReadRowAfterRowHoldsEachRowsValues) {
+  connectAndCreate();
+  struct Row {
+    QString key, text, count, memo;
+    QByteArray picture;
+  };
+  const Row rows[] = {
+      {QStringLiteral("A"), QStringLiteral("a rather long text of 29 ch."), QStringLiteral("7"),
+       QStringLiteral("äβ€x").repeated(5000), QByteArray("abc")},
+      {QStringLiteral("B"), QStringLiteral("short"), QStringLiteral("-3"), QString(), QByteArray()},
+      {QStringLiteral("C"), QStringLiteral("Ä€ \u04C4"), QStringLiteral("0"), QStringLiteral("m"), QByteArray(1, '\xff')},
+      {QStringLiteral("D"), QString(), QStringLiteral("12"), QStringLiteral("after the picture"), QByteArray()},
+  };
+  QStringList expected;
+  for (const Row& row : rows) {
+    TOrlRecord record;
+    record.SetValue(QStringLiteral("I_KEY"), row.key);
+    record.SetValue(QStringLiteral("I_TEXT"), row.text);
+    record.SetValue(QStringLiteral("I_COUNT"), row.count);
+    record.SetValue(QStringLiteral("I_MEMO"), row.memo);
+    driver_->InsertRecord(kItems, record, QString());
+    QByteArray picture = row.picture;
+    QBuffer source(&picture);
+    source.open(QIODevice::ReadOnly);
+    driver_->WriteBlob(kItems, {QStringLiteral("I_KEY")}, {row.key}, QStringLiteral("I_PIC"), source, QString());
+    expected << QStringList{row.key, row.text, row.count, row.memo}.join(u'|');
+  }
+  const QStringList columns{QStringLiteral("I_KEY"), QStringLiteral("I_TEXT"), QStringLiteral("I_COUNT"),
+                            QStringLiteral("I_MEMO")};
+  DbQuery* query = driver_->CreateAbfrageAll(kItems, {QStringLiteral("I_KEY")}, 0);
+  TOrlRecord record;
+  QStringList read;
+  QList<QStringList> kept;
+  for (; !driver_->QueryEof(query); driver_->QueryNext(query)) {
+    driver_->QueryReadRecord(query, record);
+    QStringList now;
+    QStringList shared;
+    for (const QString& column : columns) {
+      const TOrlField* field = record.FieldByName(column);
+      ASSERT_NE(field, nullptr) << column.toStdString();
+      now << QString(field->Value().constData(), field->Value().size());  // a copy of its own, taken now
+      shared << field->Value();                                            // shares the field's text
+    }
+    read << now.join(u'|');
+    kept << shared;
+  }
+  driver_->FreeQuery(query);
+  EXPECT_TRUE(read == expected) << read.join(u'\n').left(300).toStdString();
+  QStringList keptRows;
+  for (const QStringList& shared : kept) keptRows << shared.join(u'|');
+  EXPECT_TRUE(keptRows == expected) << keptRows.join(u'\n').left(300).toStdString();
+}
+
 // The server is strict: an over-long value would be an error there, so a key is cut to its
 // column before it is bound, and finds the row whose key is the cut value.
 TEST_F(AdoOdbcTest, KeyValuesAreCutToTheFieldLength) {
