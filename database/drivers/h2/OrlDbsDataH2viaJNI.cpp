@@ -3,6 +3,7 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfig.h"
+#include "database/core/OrlDbsDrivers.h"
 #include "database/core/OrlSqlHistory.h"
 #include "database/core/OrlSqlStatement.h"
 #include "database/drivers/h2/OrlDbsDataH2LockObject.h"
@@ -2328,13 +2329,20 @@ void InitializeOrlDbsDataH2viaJNI() {
       [] { return IsH2DriverAvailable(); });
 }
 
+void RunH2DriverStartup(TDriverStartup& startup) {
+  startup.Step("VQJavaHelper", [] { InitializeVQJavaHelper(); });
+  startup.Step("VQH2DatabaseHelper", InitializeVQH2DatabaseHelper);
+  startup.Step("VQJNI_JDBC", InitializeVQJNI_JDBC, FinalizeVQJNI_JDBC);
+  startup.Step("OrlDbsDataH2LockObject", [] { InitializeOrlDbsDataH2LockObject(); });
+  startup.Step("OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI);
+}
+
+QString H2ServerEngineJar() { return QString::fromUtf16(kSystemH2JarPath); }
+
 void StartH2DriverStack() {
   static bool started = false;
   if (started) return;
   started = true;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
+  TDriverStartup startup(nullptr);
+  RunH2DriverStartup(startup);
 }
