@@ -1617,8 +1617,7 @@ const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const
     markers << QStringLiteral("?");
   }
   last.rowMarkers = u'(' + markers.join(u',') + u')';
-  last.sql = QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
-             QStringLiteral(") values ") + last.rowMarkers;
+  last.sql = BuildInsertSql(table, names, markers);
   last.description = std::move(description);
   return last;
 }
@@ -1626,14 +1625,13 @@ const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const
 void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                       const TOrlRecord& record, quint8 mode) {
   Writing(table, [&] {
-    QStringList sets;
-    for (int i = 0; i < record.FieldCount(); ++i)
-      sets << GetPhysicalFieldName(record.GetField(i)->Name()) + QStringLiteral(" = ?");
+    QStringList columns;
+    for (int i = 0; i < record.FieldCount(); ++i) columns << GetPhysicalFieldName(record.GetField(i)->Name());
     bool created = false;
     TJDBCSimpleAbfrageObj* query = PrepareQuery(
         table,
-        QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") + sets.join(u',') +
-            BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
+        BuildUpdateSql(table, columns, QStringList(columns.size(), QStringLiteral("?")),
+                       BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("="))),
         created);
     try {
       BindRecordValues(table, *query, record);
@@ -1653,8 +1651,8 @@ void TOrlDbsDataBaseH2::DeleteRecords(const QString& table, const QStringList& k
     bool created = false;
     TJDBCSimpleAbfrageObj* query =
         PrepareQuery(table,
-                     QStringLiteral("delete from ") + GetPhysicalTableName(table) +
-                         BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
+                     BuildDeleteSql(table, BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like")
+                                                                                     : QStringLiteral("="))),
                      created);
     try {
       BindKeyValues(table, *query, QString(), 0, mode == 1, values, keyFields);
@@ -1688,9 +1686,9 @@ void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNa
     bool created = false;
     TJDBCSimpleAbfrageObj* query = PrepareQuery(
         full,
-        QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
-            GetPhysicalFieldName(fieldName) + (content.isEmpty() ? QStringLiteral(" = NULL") : QStringLiteral(" = ?")) +
-            BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+        BuildUpdateSql(full, {GetPhysicalFieldName(fieldName)},
+                       {content.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("?")},
+                       BuildKeyWhereClause(keyNames, QStringLiteral("="))),
         created);
     try {
       int first = 0;
@@ -1724,9 +1722,8 @@ void TOrlDbsDataBaseH2::WriteBlobs(const QString& table, const QStringList& keyN
         bool created = false;
         TJDBCSimpleAbfrageObj* query =
             PrepareQuery(full,
-                         QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
-                             GetPhysicalFieldName(fieldName) + QStringLiteral(" = ?") +
-                             BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+                         BuildUpdateSql(full, {GetPhysicalFieldName(fieldName)}, {QStringLiteral("?")},
+                                        BuildKeyWhereClause(keyNames, QStringLiteral("="))),
                          created);
         const int columns = 1 + int(keyNames.size());
         try {
