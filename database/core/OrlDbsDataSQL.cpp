@@ -69,6 +69,28 @@ QString TOrlDbsDataBaseSQL::FieldListToSql(const QStringList& fieldNames) {
   return names.join(u',');
 }
 
+QString TOrlDbsDataBaseSQL::BuildInsertSql(const QString& table, const QStringList& columns,
+                                           const QStringList& values) {
+  return BuildInsertHeadSql(table, columns) + QStringLiteral(" (") + values.join(u',') + u')';
+}
+
+QString TOrlDbsDataBaseSQL::BuildInsertHeadSql(const QString& table, const QStringList& columns) {
+  return QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + columns.join(u',') +
+         QStringLiteral(") values");
+}
+
+QString TOrlDbsDataBaseSQL::BuildUpdateSql(const QString& table, const QStringList& columns, const QStringList& values,
+                                           const QString& where) {
+  QStringList assignments;
+  for (int i = 0; i < columns.size(); ++i) assignments << columns.at(i) + QStringLiteral(" = ") + values.value(i);
+  return QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") + assignments.join(u',') +
+         where;
+}
+
+QString TOrlDbsDataBaseSQL::BuildDeleteSql(const QString& table, const QString& where) {
+  return QStringLiteral("delete from ") + GetPhysicalTableName(table) + where;
+}
+
 void TOrlDbsDataBaseSQL::PrimaryKeyClause(const TOrlDataBaseTable& table, QString& clause) {
   if (const TOrlDataBaseIndex* primary = table.GetPrimaryIndex())
     clause = QStringLiteral(", primary key(") + FieldListToSql(primary->FieldNames) + u')';

@@ -2,8 +2,9 @@
 // The layer every SQL driver shares, between the driver base and the concrete drivers: the SQL
 // texts they all write -- key conditions with named parameters, ORDER BY and field lists, the
 // primary-key clause and the CREATE INDEX statements of a table description, the SELECT of a key
-// range that the block-wise readers page with -- and the keyed reads and deletes of the driver
-// base mapped onto two operations each driver implements.
+// range that the block-wise readers page with, the INSERT, UPDATE and DELETE statements that write
+// rows -- and the keyed reads and deletes of the driver base mapped onto two operations each
+// driver implements.
 //
 // Names of tables and fields always pass through the driver's physical names before they reach
 // SQL. Values never do: they are bound to the parameters the texts name.
@@ -39,6 +40,19 @@ class TOrlDbsDataBaseSQL : public TOrlDbsDataBase {
   QString OrderByToSql(const QStringList& orderFields);
   // The physical names joined by "," without blanks; empty for no names.
   QString FieldListToSql(const QStringList& fieldNames);
+
+  // The statements that write rows. N is the physical name of the table (the caller puts a copy's
+  // prefix in front of the table); the columns come as the driver writes them in SQL, the values
+  // as its markers ("?", ":name") or literals.
+  // "insert into N (c0,c1) values (v0,v1)".
+  QString BuildInsertSql(const QString& table, const QStringList& columns, const QStringList& values);
+  // "insert into N (c0,c1) values": the head of an insert of several rows, their value lists follow.
+  QString BuildInsertHeadSql(const QString& table, const QStringList& columns);
+  // "update N set c0 = v0,c1 = v1" + where (a BuildKeyWhereClause); the columns and values pair up.
+  QString BuildUpdateSql(const QString& table, const QStringList& columns, const QStringList& values,
+                         const QString& where);
+  // "delete from N" + where (a BuildKeyWhereClause).
+  QString BuildDeleteSql(const QString& table, const QString& where);
   // ", primary key(" + fields + ")" of the table's first unique index (system indexes first);
   // without one the clause is left as the caller gave it.
   void PrimaryKeyClause(const TOrlDataBaseTable& table, QString& clause);

@@ -1,7 +1,9 @@
 #include "database/core/OrlDbsDrivers.h"
 
 #include "database/core/OrlDbsData.h"
+#include "foundation/base/ApplicationContext.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,4 +107,11 @@ TDatabaseDriverRegistration::~TDatabaseDriverRegistration() {
       types.erase(it);
     return;
   }
+}
+
+void TDriverStartup::Step(const char* name, const std::function<void()>& startUp, std::function<void()> shutDown) {
+  const QString stepName = QString::fromLatin1(name);
+  startUp();
+  ran_ << stepName;
+  if (context_ != nullptr && shutDown) context_->AtShutdown(stepName, std::move(shutDown));
 }

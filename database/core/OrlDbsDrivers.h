@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class ApplicationContext;
 class TOrlDbsDataBase;
 
 // The settings the driver dialogs share, by their numeric id; Booleans travel as "1" and "0".
@@ -89,6 +90,22 @@ qint32 DatabaseDriverSizeLimit(const QString& typeName, quint8 kind);
 void RegisterDatabaseDriver(const QString& typeName, TDatabaseDriverType::CreateDriver create,
                             std::function<bool()> isAvailable = {});
 void RegisterConfigDialog(const QString& typeName, TDatabaseDriverType::CreateConfigDialog create);
+
+// A driver folder's start-up, as its one registration function runs it: each step runs at once,
+// in the order the folder gives (a unit after the units it uses); its shut-down step, when it has
+// one, goes to the program's context, which runs it when it ends. Without a context (a test or a
+// benchmark that starts a driver by itself) the shut-down steps are left out.
+class TDriverStartup {
+ public:
+  explicit TDriverStartup(ApplicationContext* context) : context_(context) {}
+  void Step(const char* name, const std::function<void()>& startUp, std::function<void()> shutDown = {});
+  // The names of the steps that ran, in their order.
+  const QStringList& Ran() const { return ran_; }
+
+ private:
+  ApplicationContext* context_;
+  QStringList ran_;
+};
 
 // Puts a whole row into the table while it lives (replacing a row of the same name), and the
 // table's former row back when it goes. For tests and their drivers.

@@ -4,9 +4,7 @@
 //           [-NOSTARTSCR] [-NOSINGLESTART] [<mode number> ...]
 //
 // Without a mode number the wizard runs; each mode number runs an unattended installation, and
-// the exit code tells how it went (0 installed, 1 refused for want of space, 2 something failed or
-// the installation folder cannot be made or written, 3 it could not start -- no configuration, an
-// unreadable or malformed one, a refused installation folder -- or an exception ended it).
+// the exit code tells how it went (installer/main/InstallExitCode.h).
 
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -15,6 +13,7 @@
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/_4forms.h"
+#include "installer/main/InstallExitCode.h"
 #include "installer/main/ORLInstall.h"
 #include "installer/main/SingleInstance.h"
 #include "installer/main/UnitInitialization.h"
@@ -26,7 +25,7 @@
 
 namespace {
 
-constexpr int kCouldNotStart = 3;
+constexpr int kCouldNotStart = ExitCodeValue(TInstallExitCode::CouldNotRun);
 
 bool singleStartTestOff(const QStringList& arguments) {
   return std::any_of(arguments.cbegin(), arguments.cend(),
@@ -40,12 +39,12 @@ int runInstaller(bool unattended, bool windowsShown) {
                           QStringLiteral("You need at least Internet Explorer 4 installed\n\r"
                                          "to this operating system to install Zembrik"),
                           mtCustom, {mbOK}, mbOK, {});
-    return 0;
+    return ExitCodeValue(TInstallExitCode::Installed);
   }
   const QString title = QString::fromUtf16(kInstallerTitle);
   TSingleInstance instance(TSingleInstance::NameFor(title));
   if (!singleStartTestOff(Context().ProgramArguments()) && !instance.Acquire()) {
-    if (!unattended) return 0;
+    if (!unattended) return ExitCodeValue(TInstallExitCode::Installed);
     std::fprintf(stderr, "install: another installer is running; nothing was installed.\n");
     return kCouldNotStart;
   }
@@ -94,7 +93,7 @@ int main(int argc, char* argv[]) {
   // answer them either.
   const bool unattended = !UnattendedModes(context.ProgramArguments()).isEmpty();
   const TRunMode mode = windowsVisible && !unattended ? TRunMode::Interactive : TRunMode::Unattended;
-  int exitCode = 0;
+  int exitCode = ExitCodeValue(TInstallExitCode::Installed);
   // What escapes the program's own code ends in the fail log, not in a crash without a word.
   const bool ok = DeliverHandlingExceptions([&] {
     const QStringList steps = RunUnitInitialization(context, mode);

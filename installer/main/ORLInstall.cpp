@@ -376,7 +376,7 @@ void TOrlInstallForm::FormCreate() {
 void TOrlInstallForm::failStart(const QString& reason, bool tellUser) {
   std::fprintf(stderr, "install: %s\n", qPrintable(reason));
   if (tellUser && !unattended()) ShowError(reason);
-  exitCode_ = std::max(exitCode_, 3);
+  exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::CouldNotRun);
   terminating_ = true;
 }
 
@@ -541,7 +541,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
     std::fprintf(stderr, "install: the unattended installation ended with an error: %s\n", qPrintable(message));
     messages.WriteIntoInstallLog();
     logUnattendedFailure(message);
-    exitCode_ = std::max(exitCode_, 3);
+    exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::CouldNotRun);
     unsetCursor();
   };
   // A destination that leads out of its place or into the system's own folders is refused before
@@ -549,7 +549,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
   if (const TDestinationRefusal refusal = CheckDestination(GetInstDir()); refusal != TDestinationRefusal::None) {
     std::fprintf(stderr, "install: the installation folder %s is refused: %s Nothing was installed.\n",
                  qPrintable(GetInstDir()), qPrintable(TranslateWide(DestinationRefusalText(refusal))));
-    exitCode_ = std::max(exitCode_, 3);
+    exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::CouldNotRun);
     return;
   }
   TRecordingFailLog failures;
@@ -571,7 +571,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
     else
       std::fprintf(stderr, "install: not enough free space for the installation in %s; nothing was installed.\n",
                    qPrintable(GetInstDir()));
-    exitCode_ = std::max(exitCode_, 1);
+    exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::Refused);
     return;
   }
   // A copy into a folder that cannot be made or written would install nothing, yet the steps after
@@ -579,7 +579,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
   if (!CanInstallIntoFolder(GetInstDir())) {
     std::fprintf(stderr, "install: the installation folder %s cannot be made or written; nothing was installed.\n",
                  qPrintable(GetInstDir()));
-    exitCode_ = std::max(exitCode_, 2);
+    exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::Failed);
     return;
   }
   const bool external = runsExternalInstallers(mode) && hasExtInstallers() && Page(TWizardPage::Extern) != nullptr;
@@ -626,7 +626,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
   if (GetInstErrorFlag() != kZero) {
     std::fprintf(stderr, "install: the installation ran, but not everything was installed; see %s.\n",
                  qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
-    exitCode_ = std::max(exitCode_, 2);
+    exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::Failed);
   }
 }
 

@@ -11,6 +11,7 @@
 // installation) leaves the window Terminating, and the program ends without showing it.
 
 #include "installer/base/inst_BaseForm.h"
+#include "installer/main/InstallExitCode.h"
 
 #include "installer/pages/inst_VqIntroSpDLG.h"
 #include "installer/steps/inst_CopySteps.h"
@@ -144,10 +145,8 @@ class TOrlInstallForm : public TInstBaseForm {
   void RaiseWindow();
   // The unattended installation of a mode number: the volume check decides, then the copy, the
   // after-copy work and the external installers run, driven by their pages' messages without a
-  // page being shown. Its outcome goes into ExitCode: 1 when the space did not suffice (nothing
-  // installed), 2 when something failed on the way or the installation folder cannot be made or
-  // written (nothing installed, no entries made), 3 when an exception ended it or the installation
-  // folder is refused (CheckDestination; nothing written). Messages that no page records (the
+  // page being shown. Its outcome goes into ExitCode (TInstallExitCode says what each code means;
+  // a folder CheckDestination refuses ends it before anything is written). Messages that no page records (the
   // dialog service's, the installer's warnings) go to standard error and into the install log.
   virtual void RunUnattended(int mode);
   // Enters every page of the current list, in list order.
@@ -208,8 +207,7 @@ class TOrlInstallForm : public TInstBaseForm {
 
   // ---- State ----
   bool Terminating() const { return terminating_; }
-  // The process's exit code: 0, or the worst code a run reported (3: the installer could not
-  // start).
+  // The process's exit code (a TInstallExitCode): Installed, or the worst code a run reported.
   int ExitCode() const { return exitCode_; }
   bool RunCopyAtExit() const { return runCopyAtExit_; }
   const QString& TempCopyDir() const { return tempCopyDir_; }
@@ -266,7 +264,7 @@ class TOrlInstallForm : public TInstBaseForm {
 
  private:
   // The run cannot go on: the reason goes to standard error (and, interactively, into an error
-  // box when told), the exit code becomes 3 and the window terminates.
+  // box when told), the exit code becomes CouldNotRun and the window terminates.
   void failStart(const QString& reason, bool tellUser);
   bool unattended() const;
   bool hasExtInstallers() const;
@@ -294,7 +292,7 @@ class TOrlInstallForm : public TInstBaseForm {
   QString captionText_;
   QString tempCopyDir_;
   QString tempCopyConfig_;
-  int exitCode_ = 0;
+  int exitCode_ = ExitCodeValue(TInstallExitCode::Installed);
   int busy_ = 0;
   bool terminating_ = false;
   bool runCopyAtExit_ = false;

@@ -1,20 +1,12 @@
 #include "installer/main/UnitInitialization.h"
 
 #include "config/store/OrlConfigFastDomXml.h"
-#include "database/drivers/ado/ui/DialogADOConfig.h"
-#include "database/drivers/h2/OrlDbsDataH2LockObject.h"
-#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
-#include "database/drivers/h2/VQH2DatabaseHelper.h"
-#include "database/drivers/h2/VQJNI_JDBC.h"
-#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/ado/ui/ADODriverRegistration.h"
+#include "database/drivers/h2/ui/H2DriverRegistration.h"
+#include "database/drivers/mssql/ui/MSSQLDriverRegistration.h"
+#include "database/drivers/mysql/ui/MySQLDriverRegistration.h"
+#include "database/drivers/oracle/ui/OracleDriverRegistration.h"
 #include "database/exchange/OrlFunctions.h"
-#include "database/drivers/mssql/OrlDbsDataADOMSSQL.h"
-#include "database/drivers/mssql/ui/DialogADOMSSQLConfig.h"
-#include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
-#include "database/drivers/mysql/ui/DialogMySQLDACConfig.h"
-#include "database/drivers/oracle/OrlDbsDataSQLOracleNative.h"
-#include "database/drivers/oracle/ui/DialogOracleConfigNative.h"
-#include "database/drivers/h2/ui/FDialogH2Config.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/VQExceptions.h"
@@ -40,6 +32,12 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
     std::function<void()> startUp;
     std::function<void()> shutDown;  // empty for a unit that has none
     bool interactiveOnly = false;
+    // A driver folder registers itself instead: it runs its own steps in their order, gives the
+    // context their shut-down steps and names them.
+    QStringList (*registerFolder)(ApplicationContext&) = nullptr;
+  };
+  const auto driverFolder = [](QStringList (*registerFolder)(ApplicationContext&)) {
+    return Step{"", {}, {}, false, registerFolder};
   };
   const std::vector<Step> steps = {
       {"VQTypes", InitializeVQTypes, {}},
@@ -58,29 +56,25 @@ QStringList RunUnitInitialization(ApplicationContext& context, TRunMode mode) {
       {"OrlConfigFastDomXml", InitializeOrlConfigFastDomXml, {}},
       // The H2 driver, for the user tables an update carries over: the Java runtime is looked
       // for here, started only when a database is opened.
-      {"VQJavaHelper", [] { InitializeVQJavaHelper(); }, {}},
-      {"VQH2DatabaseHelper", InitializeVQH2DatabaseHelper, {}},
-      {"VQJNI_JDBC", InitializeVQJNI_JDBC, FinalizeVQJNI_JDBC},
-      {"OrlDbsDataH2LockObject", [] { InitializeOrlDbsDataH2LockObject(); }, {}},
-      {"OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI, {}},
+      driverFolder(RegisterH2Driver),
       {"OrlFunctions", InitializeOrlFunctions, FinalizeOrlFunctions},
       // The MySQL driver, for a network installation's catalogue on a MySQL server.
-      {"OrlDbsDataMySQLDAC", InitializeOrlDbsDataMySQLDAC, {}},
-      {"DialogMySQLDACConfig", InitializeDialogMySQLDACConfig, {}},
+      driverFolder(RegisterMySQLDriver),
       // The Oracle driver; without an Oracle client on the machine it says so when chosen.
-      {"OrlDbsDataSQLOracleNative", InitializeOrlDbsDataSQLOracleNative, {}},
-      {"DialogOracleConfigNative", InitializeDialogOracleConfigNative, {}},
+      driverFolder(RegisterOracleDriver),
       // The SQL Server driver over ODBC (Microsoft's ODBC driver, else FreeTDS).
-      {"OrlDbsDataADOMSSQL", InitializeOrlDbsDataADOMSSQL, {}},
-      {"DialogADOMSSQLConfig", InitializeDialogADOMSSQLConfig, {}},
-      {"FDialogH2Config", InitializeFDialogH2Config, {}},
+      driverFolder(RegisterMSSQLDriver),
       // The settings dialog of the ADO driver base, for the drivers built on it.
-      {"DialogADOConfig", InitializeDialogADOConfig, {}},
+      driverFolder(RegisterADODriver),
       {"_4Theming", InitializeTheming, {}},
   };
   QStringList ran;
   for (const Step& step : steps) {
     if (step.interactiveOnly && mode != TRunMode::Interactive) continue;
+    if (step.registerFolder != nullptr) {
+      ran << step.registerFolder(context);
+      continue;
+    }
     const QString name = QString::fromLatin1(step.name);
     step.startUp();
     ran << name;

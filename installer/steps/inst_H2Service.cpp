@@ -1,7 +1,6 @@
 #include "installer/steps/inst_H2Service.h"
 
-#include "database/drivers/h2/VQH2DatabaseHelper.h"
-#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/_4Files.h"
@@ -324,7 +323,7 @@ platform::ServiceDefinition TWrapperConfig::GetServiceDefinition() const {
   if (const QString heap = value(QStringLiteral("wrapper.java.maxmemory")); !heap.isEmpty())
     service.arguments << QStringLiteral("-Xmx") + heap + u'm';
   // The wrapper's own classes are not needed: the server runs as the main class.
-  service.arguments << QStringLiteral("-cp") << QString::fromUtf16(kSystemH2JarPath);
+  service.arguments << QStringLiteral("-cp") << H2ServerEngineJar();
   for (const QString& parameter : numbered(QStringLiteral("wrapper.app.parameter."))) service.arguments << absolute(parameter);
   return service;
 }

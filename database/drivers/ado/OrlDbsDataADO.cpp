@@ -665,8 +665,7 @@ QString TOrlDbsDataBaseADO::BuildInsertSql(const QString& table, const TOrlRecor
     names << FieldNameToSql(record.GetField(i)->Name());
     markers << QStringLiteral("?");
   }
-  return QStringLiteral("insert into  ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
-         QStringLiteral(") values (") + markers.join(u',') + u')';
+  return TOrlDbsDataBaseSQL::BuildInsertSql(table, names, markers);
 }
 
 void TOrlDbsDataBaseADO::BindInsertValues(const QString& table, bool isNew, TADOSimpleAbfrageCacheObj& command,
@@ -763,11 +762,10 @@ void TOrlDbsDataBaseADO::UpdateRecords(const QString& table, const QStringList& 
     if (!describedField(table, field.Name(), QString(), described)) continue;
     const QString name = FieldNameToSql(field.Name());
     const bool isMemo = described.DataType == dtMemo;
-    (isMemo ? memoItems : mainItems) << name + QStringLiteral(" = ?");
+    (isMemo ? memoItems : mainItems) << name;
     AddParameter(isMemo ? *memo : *main, name, EncodeValue(field.Value()), !isMemo && described.DataType == dtInteger,
                  -1);
   }
-  const QString head = QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ");
   QString where;
   if (!keyNames.isEmpty()) where = QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
   for (int c = 0; c < conditionKeys.size(); ++c) {
@@ -777,11 +775,11 @@ void TOrlDbsDataBaseADO::UpdateRecords(const QString& table, const QStringList& 
   }
   // A statement without a field to set is not sent: "update t set  where" is no statement.
   if (!memoItems.isEmpty()) {
-    memo->SetCommandText(head + memoItems.join(u',') + where);
+    memo->SetCommandText(BuildUpdateSql(table, memoItems, QStringList(memoItems.size(), QStringLiteral("?")), where));
     Guarded([&] { memo->Execute(adExecuteNoRecords); });
   }
   if (!mainItems.isEmpty()) {
-    main->SetCommandText(head + mainItems.join(u',') + where);
+    main->SetCommandText(BuildUpdateSql(table, mainItems, QStringList(mainItems.size(), QStringLiteral("?")), where));
     Guarded([&] { main->Execute(adExecuteNoRecords); });
   }
 }
@@ -790,8 +788,8 @@ void TOrlDbsDataBaseADO::DeleteRecords(const QString& table, const QStringList& 
                                        const QStringList& values) {
   const bool like = mode == 1;
   AddTransactionRows(1);
-  const QString sql = QStringLiteral("delete from ") + GetPhysicalTableName(table) +
-                      BuildKeyWhereClause(keyFields, like ? QStringLiteral("like") : QStringLiteral("="));
+  const QString sql =
+      BuildDeleteSql(table, BuildKeyWhereClause(keyFields, like ? QStringLiteral("like") : QStringLiteral("=")));
   bool isNew = false;
   std::unique_ptr<TADOSimpleAbfrageCacheObj> command(GetPreparedCommand(sql, isNew));
   if (!keyFields.isEmpty())
@@ -824,19 +822,16 @@ void TOrlDbsDataBaseADO::WriteBlob(const QString& table, const QStringList& keyN
   const QByteArray bytes = stream.readAll();
   // The table is named without the prefix: the copy prefix + table is written, as its
   // description (the table's) tells the key fields.
-  QString sql = QStringLiteral("update ") + GetPhysicalTableName(prefix + table) + QStringLiteral(" set ") +
-                FieldNameToSql(fieldName);
+  const QString sql = BuildUpdateSql(prefix + table, {FieldNameToSql(fieldName)},
+                                     {bytes.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("?")},
+                                     BuildKeyWhereClause(keyNames, QStringLiteral("=")));
   if (!bytes.isEmpty()) {
-    sql += QStringLiteral(" = ?");
     TAdoParameter parameter;
     parameter.Name = FieldNameToSql(fieldName);
     parameter.Type = adLongVarBinary;
     parameter.Size = bytes.size();
     command->AppendParameter(parameter);
-  } else {
-    sql += QStringLiteral(" = Null");
   }
-  sql += BuildKeyWhereClause(keyNames, QStringLiteral("="));
   AddFeldWerteToDataSet(prefix + table, *command, keyNames, keyValues, false, true, prefix);
   if (!bytes.isEmpty()) command->SetParameterValue(0, bytes);
   command->SetCommandText(sql);

@@ -3,6 +3,7 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/model/OrlDbsTypes.h"
 #include "config/store/OrlConfig.h"
+#include "database/core/OrlDbsDrivers.h"
 #include "database/core/OrlSqlHistory.h"
 #include "database/core/OrlSqlStatement.h"
 #include "database/drivers/h2/OrlDbsDataH2LockObject.h"
@@ -1610,8 +1611,7 @@ const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const
     markers << QStringLiteral("?");
   }
   last.rowMarkers = u'(' + markers.join(u',') + u')';
-  last.sql = QStringLiteral("insert into ") + GetPhysicalTableName(table) + QStringLiteral(" (") + names.join(u',') +
-             QStringLiteral(") values ") + last.rowMarkers;
+  last.sql = BuildInsertSql(table, names, markers);
   last.description = std::move(description);
   return last;
 }
@@ -1619,14 +1619,13 @@ const TOrlDbsDataBaseH2::InsertStatement& TOrlDbsDataBaseH2::PrepareInsert(const
 void TOrlDbsDataBaseH2::UpdateRecords(const QString& table, const QStringList& keyNames, const QStringList& keyValues,
                                       const TOrlRecord& record, quint8 mode) {
   Writing(table, [&] {
-    QStringList sets;
-    for (int i = 0; i < record.FieldCount(); ++i)
-      sets << GetPhysicalFieldName(record.GetField(i)->Name()) + QStringLiteral(" = ?");
+    QStringList columns;
+    for (int i = 0; i < record.FieldCount(); ++i) columns << GetPhysicalFieldName(record.GetField(i)->Name());
     bool created = false;
     TJDBCSimpleAbfrageObj* query = PrepareQuery(
         table,
-        QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") + sets.join(u',') +
-            BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
+        BuildUpdateSql(table, columns, QStringList(columns.size(), QStringLiteral("?")),
+                       BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("="))),
         created);
     try {
       BindRecordValues(table, *query, record);
@@ -1646,8 +1645,8 @@ void TOrlDbsDataBaseH2::DeleteRecords(const QString& table, const QStringList& k
     bool created = false;
     TJDBCSimpleAbfrageObj* query =
         PrepareQuery(table,
-                     QStringLiteral("delete from ") + GetPhysicalTableName(table) +
-                         BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")),
+                     BuildDeleteSql(table, BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like")
+                                                                                     : QStringLiteral("="))),
                      created);
     try {
       BindKeyValues(table, *query, QString(), 0, mode == 1, values, keyFields);
@@ -1681,9 +1680,9 @@ void TOrlDbsDataBaseH2::WriteBlob(const QString& table, const QStringList& keyNa
     bool created = false;
     TJDBCSimpleAbfrageObj* query = PrepareQuery(
         full,
-        QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
-            GetPhysicalFieldName(fieldName) + (content.isEmpty() ? QStringLiteral(" = NULL") : QStringLiteral(" = ?")) +
-            BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+        BuildUpdateSql(full, {GetPhysicalFieldName(fieldName)},
+                       {content.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("?")},
+                       BuildKeyWhereClause(keyNames, QStringLiteral("="))),
         created);
     try {
       int first = 0;
@@ -1717,9 +1716,8 @@ void TOrlDbsDataBaseH2::WriteBlobs(const QString& table, const QStringList& keyN
         bool created = false;
         TJDBCSimpleAbfrageObj* query =
             PrepareQuery(full,
-                         QStringLiteral("update ") + GetPhysicalTableName(full) + QStringLiteral(" set ") +
-                             GetPhysicalFieldName(fieldName) + QStringLiteral(" = ?") +
-                             BuildKeyWhereClause(keyNames, QStringLiteral("=")),
+                         BuildUpdateSql(full, {GetPhysicalFieldName(fieldName)}, {QStringLiteral("?")},
+                                        BuildKeyWhereClause(keyNames, QStringLiteral("="))),
                          created);
         const int columns = 1 + int(keyNames.size());
         try {
@@ -2322,13 +2320,20 @@ void InitializeOrlDbsDataH2viaJNI() {
       [] { return IsH2DriverAvailable(); });
 }
 
+void RunH2DriverStartup(TDriverStartup& startup) {
+  startup.Step("VQJavaHelper", [] { InitializeVQJavaHelper(); });
+  startup.Step("VQH2DatabaseHelper", InitializeVQH2DatabaseHelper);
+  startup.Step("VQJNI_JDBC", InitializeVQJNI_JDBC, FinalizeVQJNI_JDBC);
+  startup.Step("OrlDbsDataH2LockObject", [] { InitializeOrlDbsDataH2LockObject(); });
+  startup.Step("OrlDbsDataH2viaJNI", InitializeOrlDbsDataH2viaJNI);
+}
+
+QString H2ServerEngineJar() { return QString::fromUtf16(kSystemH2JarPath); }
+
 void StartH2DriverStack() {
   static bool started = false;
   if (started) return;
   started = true;
-  InitializeVQJavaHelper();
-  InitializeVQH2DatabaseHelper();
-  InitializeVQJNI_JDBC();
-  InitializeOrlDbsDataH2LockObject();
-  InitializeOrlDbsDataH2viaJNI();
+  TDriverStartup startup(nullptr);
+  RunH2DriverStartup(startup);
 }

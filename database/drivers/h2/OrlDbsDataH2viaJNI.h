@@ -33,6 +33,7 @@
 // "TrustStorePassword", the Java trust store that holds the server's certificate.
 
 #include "database/core/OrlDbsDataSQL.h"
+#include "database/drivers/h2/VQJavaHelper.h"
 
 #include <QHash>
 #include <QString>
@@ -44,6 +45,7 @@
 
 class QElapsedTimer;
 class QTimer;
+class TDriverStartup;
 class TH2LockObject;
 class TJDBCConnection;
 class TJDBCSimpleAbfrageObj;
@@ -451,7 +453,17 @@ bool IsH2DriverAvailable();
 
 // Start-up step of the driver: its row in the driver table.
 void InitializeOrlDbsDataH2viaJNI();
-// The start-up steps of the whole H2 stack (the Java helper, the H2 helper, JDBC, the lock objects
-// and the driver's row), once per process, for programs that open H2 without the application's
-// unit initialization: tools, benchmarks and test programs.
+// The start-up steps of the whole H2 stack, in order: the Java runtime looked for (the VM starts
+// only when a database is opened), the engine's library and the row block class on the class
+// path, the JDBC error hook (its shut-down step reports JDBC objects left open), the lock owner of
+// shared databases, and the driver's row. The folder's registration (ui/H2DriverRegistration.h)
+// runs them before the settings dialog's.
+void RunH2DriverStartup(TDriverStartup& startup);
+// RunH2DriverStartup without shut-down steps, once per process, for programs that open H2 without
+// the application's unit initialization: tools, benchmarks and test programs.
 void StartH2DriverStack();
+
+// ---- For the service that runs the engine's server on an installation's data ----
+// The service runs the server on the Java runtime GetJavaEnvProps finds for the installation
+// (VQJavaHelper.h, included above) with the distribution's engine library on its class path.
+QString H2ServerEngineJar();

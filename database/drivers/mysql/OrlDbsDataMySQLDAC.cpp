@@ -794,9 +794,7 @@ void TOrlDbsDataBaseMySQLDAC::InsertRecord(const QString& table, const TOrlRecor
     names << name;
     markers << u':' + name;
   }
-  TMySQLDACAbfrageObjekt* query = GetQuery(QStringLiteral("insert into ") + GetPhysicalTableName(table) +
-                                           QStringLiteral(" (") + joined(names, QStringLiteral(", ")) +
-                                           QStringLiteral(") values (") + joined(markers, QStringLiteral(",")) + u')');
+  TMySQLDACAbfrageObjekt* query = GetQuery(BuildInsertSql(table, names, markers));
   const QString base = !prefix.isEmpty() && table.startsWith(prefix, Qt::CaseInsensitive) ? table.mid(prefix.size()) : table;
   try {
     bindRecord(*query, base, record, QString());
@@ -822,8 +820,7 @@ void TOrlDbsDataBaseMySQLDAC::writeBlock(const QString& table, const QString& de
     block = BlockShape();
     QStringList names;
     for (const QString& field : fields) names << GetPhysicalFieldName(field);
-    QString sql = QStringLiteral("insert into  ") + GetPhysicalTableName(table) + QStringLiteral(" (") +
-                  joined(names, QStringLiteral(", ")) + QStringLiteral(") values");
+    QString sql = BuildInsertHeadSql(table, names);
     for (int r = first; r < first + count; ++r) {
       QStringList markers;
       for (const QString& name : names) markers << u':' + name + u'_' + QString::number(r);
@@ -894,15 +891,15 @@ void TOrlDbsDataBaseMySQLDAC::UpdateRecords(const QString& table, const QStringL
                                             const QStringList& keyValues, const TOrlRecord& record, quint8 mode) {
   AddTransactionRows(1);
   checkStorable(table, record);
-  QStringList sets;
+  QStringList columns;
+  QStringList markers;
   for (int i = 0; i < record.FieldCount(); ++i) {
     const QString name = GetPhysicalFieldName(record.GetField(i)->Name());
-    sets << name + QStringLiteral(" = :") + name;
+    columns << name;
+    markers << u':' + name;
   }
-  TMySQLDACAbfrageObjekt* query =
-      GetQuery(QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set ") +
-               joined(sets, QStringLiteral(", ")) +
-               BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")));
+  const QString where = BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("="));
+  TMySQLDACAbfrageObjekt* query = GetQuery(BuildUpdateSql(table, columns, markers, where));
   try {
     BindKeyParams(*query, keyValues, mode == 1);
     bindRecord(*query, table, record, QString());
@@ -917,9 +914,8 @@ void TOrlDbsDataBaseMySQLDAC::UpdateRecords(const QString& table, const QStringL
 void TOrlDbsDataBaseMySQLDAC::DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
                                             const QStringList& values) {
   AddTransactionRows(1);
-  TMySQLDACAbfrageObjekt* query =
-      GetQuery(QStringLiteral("delete from ") + GetPhysicalTableName(table) + u' ' +
-               BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")));
+  const QString where = BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("="));
+  TMySQLDACAbfrageObjekt* query = GetQuery(BuildDeleteSql(table, where));
   try {
     BindKeyParams(*query, values, mode == 1);
     query->Execute();
@@ -937,8 +933,8 @@ void TOrlDbsDataBaseMySQLDAC::WriteBlob(const QString& table, const QStringList&
   const QByteArray content = stream.readAll();
   const QString field = GetPhysicalFieldName(fieldName);
   auto query = std::make_unique<TMySQLDACAbfrageObjekt>(
-      *this, QStringLiteral("update ") + GetPhysicalTableName(prefix + table) + QStringLiteral(" set ") + field +
-                 QStringLiteral(" = :") + field + QStringLiteral("_blob") + BuildKeyWhereClause(keyNames, QStringLiteral("=")));
+      *this, BuildUpdateSql(prefix + table, {field}, {u':' + field + QStringLiteral("_blob")},
+                            BuildKeyWhereClause(keyNames, QStringLiteral("="))));
   for (int i = 0; i < keyValues.size(); ++i) query->SetParam(QStringLiteral("Param") + QString::number(i), ToWire(keyValues.at(i)));
   // An empty stream clears the column.
   if (content.isEmpty())

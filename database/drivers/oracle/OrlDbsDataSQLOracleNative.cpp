@@ -583,9 +583,7 @@ void TOrlDbsDatabaseSQLOracleNative::InsertRow(const QString& table, const TOrlR
     binds.insert(it.key(), it.value());
     binds.binary.insert(it.key());
   }
-  Query* query = GetQuery(QStringLiteral("insert into  ") + GetPhysicalTableName(table) +
-                          QStringLiteral(" (") + names.join(u',') + QStringLiteral(") values (") +
-                          params.join(u',') + u')');
+  Query* query = GetQuery(BuildInsertSql(table, names, params));
   query->table = table;
   query->binds = binds;
   Open(query);
@@ -607,7 +605,6 @@ void TOrlDbsDatabaseSQLOracleNative::InsertRecords(const QString& table, const T
   const int fields = records.GetRecord(0)->FieldCount();
   if (fields == 0) RaiseDbError(QStringLiteral("!!Datensätze ohne Felder für Tabelle ") + table, 0);
   const int batch = std::max(1, GetSizeLimit(1) / fields);
-  const QString physical = GetPhysicalTableName(table);
   for (int first = 0; first < count; first += batch) {
     const int last = std::min(count - 1, first + batch - 1);
     QString block = QStringLiteral("begin\r\n");
@@ -623,8 +620,7 @@ void TOrlDbsDatabaseSQLOracleNative::InsertRecords(const QString& table, const T
         params << u':' + variable;
         binds.insert(variable, EncodeValueAnsi(field.Value()));
       }
-      block += QStringLiteral("\r\ninsert into  ") + physical + QStringLiteral(" (") + names.join(u',') +
-               QStringLiteral(") values (") + params.join(u',') + QStringLiteral(");");
+      block += QStringLiteral("\r\n") + BuildInsertSql(table, names, params) + u';';
     }
     block += QStringLiteral("\r\nend;");
     Query* query = GetQuery(block);
@@ -640,14 +636,15 @@ void TOrlDbsDatabaseSQLOracleNative::UpdateRecordsDirect(const QString& table, c
                                                          const QStringList& keyValues, const TOrlRecord& record,
                                                          quint8 mode) {
   AddTransactionRows(1);
-  QStringList items;
+  QStringList columns;
+  QStringList params;
   for (int i = 0; i < record.FieldCount(); ++i) {
     const QString name = FieldNameToSql(record.GetField(i)->Name());
-    items << u' ' + name + QStringLiteral(" = :") + name;
+    columns << name;
+    params << u':' + name;
   }
-  Query* query = GetQuery(QStringLiteral("update ") + GetPhysicalTableName(table) + QStringLiteral(" set") +
-                          items.join(QStringLiteral(" ,")) + u' ' +
-                          BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")));
+  const QString where = BuildKeyWhereClause(keyNames, mode == 1 ? QStringLiteral("like") : QStringLiteral("="));
+  Query* query = GetQuery(BuildUpdateSql(table, columns, params, where));
   query->table = table;
   BindKeyValues(query, keyValues, mode == 1);
   for (int i = 0; i < record.FieldCount(); ++i)
@@ -710,8 +707,8 @@ void TOrlDbsDatabaseSQLOracleNative::UpdateRecords(const QString& table, const Q
 void TOrlDbsDatabaseSQLOracleNative::DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
                                                    const QStringList& values) {
   AddTransactionRows(1);
-  Query* query = GetQuery(QStringLiteral("delete from ") + GetPhysicalTableName(table) + u' ' +
-                          BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("=")));
+  const QString where = BuildKeyWhereClause(keyFields, mode == 1 ? QStringLiteral("like") : QStringLiteral("="));
+  Query* query = GetQuery(BuildDeleteSql(table, where));
   BindKeyValues(query, values, mode == 1);
   Open(query);
   TakeQuery(query);
@@ -726,9 +723,8 @@ void TOrlDbsDatabaseSQLOracleNative::WriteBlob(const QString& table, const QStri
   // An empty BLOB is stored as NULL, so that it reads back as absent.
   const QString name = FieldNameToSql(fieldName);
   // The copy under a prefix takes its own BLOBs: the prefix names the table written.
-  QString sql = QStringLiteral("update ") + GetPhysicalTableName(prefix + table) + QStringLiteral(" set ") + name +
-                (content.isEmpty() ? QStringLiteral(" = NULL") : QStringLiteral(" = :") + name) +
-                BuildKeyWhereClause(keyNames, QStringLiteral("="));
+  const QString sql = BuildUpdateSql(prefix + table, {name}, {content.isEmpty() ? QStringLiteral("NULL") : u':' + name},
+                                     BuildKeyWhereClause(keyNames, QStringLiteral("=")));
   TOracleBinds binds;
   for (int i = 0; i < keyValues.size(); ++i) binds.insert(QStringLiteral("Param") + QString::number(i), EncodeValueAnsi(keyValues.at(i)));
   if (!content.isEmpty()) {

@@ -54,6 +54,24 @@ TEST(TOrlDbsDataBaseSQL, KeyConditionsNameOneParameterPerKeyField) {
   EXPECT_EQ(sql.FieldListToSql({}), QString());
 }
 
+TEST(TOrlDbsDataBaseSQL, RowStatementsNameTheTablePhysicallyAndTakeTheDriversColumnsAndMarkers) {
+  SqlProbe sql;
+  const QStringList columns{QStringLiteral("k_vari"), QStringLiteral("k_text")};
+  const QString where = sql.BuildKeyWhereClause({QStringLiteral("K_VARI")}, QStringLiteral("="));
+  EXPECT_EQ(sql.BuildInsertSql(QStringLiteral("KATALOG"), columns, {QStringLiteral("?"), QStringLiteral(":k_text")}),
+            QStringLiteral("insert into katalog (k_vari,k_text) values (?,:k_text)"));
+  EXPECT_EQ(sql.BuildInsertHeadSql(QStringLiteral("KATALOG"), columns),
+            QStringLiteral("insert into katalog (k_vari,k_text) values"));
+  EXPECT_EQ(sql.BuildUpdateSql(QStringLiteral("KATALOG"), columns, {QStringLiteral("?"), QStringLiteral("NULL")},
+                               where),
+            QStringLiteral("update katalog set k_vari = ?,k_text = NULL where (k_vari = :Param0)"));
+  EXPECT_EQ(sql.BuildDeleteSql(QStringLiteral("KATALOG"), where),
+            QStringLiteral("delete from katalog where (k_vari = :Param0)"));
+  // Without key fields the condition is a blank: every row.
+  EXPECT_EQ(sql.BuildDeleteSql(QStringLiteral("KATALOG"), sql.BuildKeyWhereClause({}, QStringLiteral("="))),
+            QStringLiteral("delete from katalog "));
+}
+
 TEST(TOrlDbsDataBaseSQL, KeyedReadsAndDeletesGoToTheTwoDriverOperations) {
   SqlProbe sql;
   const QStringList keys{QStringLiteral("K")};

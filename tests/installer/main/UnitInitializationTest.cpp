@@ -2,6 +2,10 @@
 
 #include "database/core/OrlDbsDrivers.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/ui/H2DriverRegistration.h"
+#include "database/drivers/mssql/ui/MSSQLDriverRegistration.h"
+#include "database/drivers/mysql/ui/MySQLDriverRegistration.h"
+#include "database/drivers/oracle/ui/OracleDriverRegistration.h"
 #include "database/exchange/OrlFunctions.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/ApplicationServices.h"
@@ -66,6 +70,38 @@ TEST(UnitInitialization, RunsTheStartUpStepsInDependencyOrder) {
   // forms' title is empty.)
   ASSERT_FALSE(QCoreApplication::applicationName().isEmpty());
   EXPECT_EQ(ApplicationServices().Title(), GetApplicationTitle());
+}
+
+TEST(UnitInitialization, EachDriverFolderRegistersItsDriverAndItsSettingsDialogInOneCall) {
+  struct Row {
+    const char* type;
+    QStringList (*registerFolder)(ApplicationContext&);
+    QStringList steps;     // in the order they run
+    QStringList shutDown;  // what the program's end runs of them
+  };
+  const Row rows[] = {
+      {"H2Database", RegisterH2Driver,
+       {"VQJavaHelper", "VQH2DatabaseHelper", "VQJNI_JDBC", "OrlDbsDataH2LockObject", "OrlDbsDataH2viaJNI",
+        "FDialogH2Config"},
+       {"VQJNI_JDBC"}},
+      {"MySQLNative", RegisterMySQLDriver, {"OrlDbsDataMySQLDAC", "DialogMySQLDACConfig"}, {}},
+      {"OracleNative", RegisterOracleDriver, {"OrlDbsDataSQLOracleNative", "DialogOracleConfigNative"}, {}},
+      {"ADOMSSQL", RegisterMSSQLDriver, {"OrlDbsDataADOMSSQL", "DialogADOMSSQLConfig"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    // The type's row stands empty while the folder registers itself, and is put back after.
+    TDatabaseDriverType empty;
+    empty.TypeName = QString::fromLatin1(row.type);
+    const TDatabaseDriverRegistration blank(empty);
+    ASSERT_FALSE(FindDatabaseDriverType(empty.TypeName)->Create);
+    ApplicationContext context;
+    EXPECT_EQ(row.registerFolder(context), row.steps);
+    const TDatabaseDriverType* type = FindDatabaseDriverType(empty.TypeName);
+    EXPECT_TRUE(type->Create);
+    EXPECT_TRUE(type->CreateDialog);
+    EXPECT_EQ(context.ShutdownSteps(), row.shutDown);
+  }
 }
 
 TEST(UnitInitialization, OnlyTheInteractiveRunPutsTheUserInterfacesDialogsIntoTheContext) {

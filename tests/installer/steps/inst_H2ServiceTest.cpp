@@ -1,6 +1,6 @@
 #include "installer/steps/inst_H2Service.h"
 
-#include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "foundation/system/_4process.h"
 #include "installer/base/inst_CLASSES.h"
 #include "platform/ServiceControl.h"

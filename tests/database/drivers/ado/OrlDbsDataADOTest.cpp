@@ -238,7 +238,7 @@ TEST_F(AdoFakeTest, ManyRecordsGoInBatchesOfTheSizeLimitDividedByTheFieldCount) 
   QList<int> sizes;
   QList<bool> created;
   for (const auto& batch : batches) {
-    sizes << int(batch.Sql.count(QStringLiteral("insert into  items (i_key,i_text,i_count) values (?,?,?)")));
+    sizes << int(batch.Sql.count(QStringLiteral("insert into items (i_key,i_text,i_count) values (?,?,?)")));
     created << batch.NewCommand;
     EXPECT_EQ(batch.Parameters.size(), sizes.last() * 3);
   }
@@ -247,7 +247,7 @@ TEST_F(AdoFakeTest, ManyRecordsGoInBatchesOfTheSizeLimitDividedByTheFieldCount) 
   EXPECT_EQ(server_->CommandsCreated, 2);
   EXPECT_EQ(batches.at(1).Parameters.at(0).Value.toString(), QStringLiteral("333"));
   EXPECT_EQ(batches.at(7).Parameters.at(3 * 168).Value.toString(), QStringLiteral("2499"));
-  EXPECT_TRUE(batches.first().Sql.contains(QStringLiteral("?)\r\ninsert into  items")));
+  EXPECT_TRUE(batches.first().Sql.contains(QStringLiteral("?)\r\ninsert into items")));
 }
 
 // A record of more fields than one command may carry still makes progress: one record per
@@ -277,7 +277,7 @@ TEST_F(AdoFakeTest, ARepeatedStatementRebindsWithoutCreatingParameters) {
   for (const char* key : {"A", "B"}) driver_->FreeQuery(driver_->CreateAbfrage(kItems, kKey, {QString::fromLatin1(key)}, {}));
   const auto inserts = server_->ExecutionsOf(QStringLiteral("insert into"));
   ASSERT_EQ(inserts.size(), 2);
-  EXPECT_EQ(inserts.at(0).Sql, QStringLiteral("insert into  items (i_key,i_count) values (?,?)"));
+  EXPECT_EQ(inserts.at(0).Sql, QStringLiteral("insert into items (i_key,i_count) values (?,?)"));
   EXPECT_FALSE(inserts.at(1).NewCommand);
   EXPECT_EQ(values(inserts.at(1)), QStringList({QStringLiteral("B"), QStringLiteral("7")}));
   EXPECT_EQ(inserts.at(1).Parameters.at(1).Type, adInteger);
@@ -391,7 +391,7 @@ TEST_F(AdoFakeTest, BlobsAreReadOnlyFromLongBinaryColumnsWithContent) {
   QBuffer none(&empty);
   none.open(QIODevice::ReadOnly);
   driver_->WriteBlob(kItems, kKey, {QStringLiteral("A")}, QStringLiteral("I_PIC"), none, QString());
-  EXPECT_EQ(server_->Executions.last().Sql, QStringLiteral("update items set i_pic = Null where (i_key = ?)"));
+  EXPECT_EQ(server_->Executions.last().Sql, QStringLiteral("update items set i_pic = NULL where (i_key = ?)"));
   EXPECT_EQ(values(server_->Executions.last()), QStringList{QStringLiteral("A")});
   QByteArray content("png");
   QBuffer some(&content);

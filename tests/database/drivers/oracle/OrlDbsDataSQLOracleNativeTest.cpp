@@ -366,7 +366,7 @@ TEST_F(OracleDriverTest, ManyRecordsGoAsPlsqlBlocksOfAtMostTwoThousandBinds) {
     EXPECT_TRUE(binds.contains(QStringLiteral("w_d_499")));
     EXPECT_FALSE(binds.contains(QStringLiteral("w_a_500")));
   }
-  EXPECT_TRUE(blocks.at(0).startsWith(QStringLiteral("begin\r\n\r\ninsert into  CATDATA.wide (w_a,w_b,w_c,w_d) values "
+  EXPECT_TRUE(blocks.at(0).startsWith(QStringLiteral("begin\r\n\r\ninsert into CATDATA.wide (w_a,w_b,w_c,w_d) values "
                                                       "(:w_a_0,:w_b_0,:w_c_0,:w_d_0);")));
   EXPECT_TRUE(blocks.at(0).endsWith(QStringLiteral(");\r\nend;")));
   EXPECT_EQ(driver->CountTableRecords(QStringLiteral("WIDE")), 1000);

@@ -1,0 +1,11 @@
+#pragma once
+// The MySQL driver folder's registration with the program: the one call the program's start-up
+// makes for the folder.
+
+#include <QStringList>
+
+class ApplicationContext;
+
+// Runs the folder's start-up steps in order (the driver's row, then its settings dialog), gives
+// the context their shut-down steps and returns the steps' names in the order they ran.
+QStringList RegisterMySQLDriver(ApplicationContext& context);
