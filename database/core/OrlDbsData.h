@@ -41,7 +41,8 @@ class TSqlSelect;
 // A batch of rows that a driver wrote behind (SetWritesBehind) failed, or the commit queued after
 // it: raised at the next insert, commit or FinishWritesBehind, before anything of the rows handed
 // in then was written, so that the caller can tell it from a failure of those rows. None of a
-// failed batch's rows are in; after a failed commit the batch's rows are in, uncommitted.
+// failed batch's rows are in, nor any of the batches handed in behind it after it; after a failed
+// commit the batch's rows are in, uncommitted.
 class EOrlDbsWriteBehindFailed : public VQDBException {
  public:
   EOrlDbsWriteBehindFailed(const QString& message, const QString& driverName, qint64 nativeError, bool commit)
@@ -91,15 +92,16 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // that replaces a table later): a long transaction costs the engine more at its end than in
   // parts. Nothing in the base, where the work stays in the one transaction.
   virtual void CommitWorkSoFar();
-  // Writing behind, for a caller that keeps each batch of rows it hands in until the next insert,
-  // commit or FinishWritesBehind has confirmed it (the import into a copy): switched on, a driver
-  // that can may insert a batch on a thread of its own after InsertRecords has returned, and run
-  // CommitWorkSoFar after it there. A failure of such a batch is raised as
-  // EOrlDbsWriteBehindFailed; every other use of the database waits for the batch first. Switched
+  // Writing behind, for a caller that keeps each batch of rows it hands in until a write that runs
+  // at once, a commit or FinishWritesBehind has confirmed it (the import into a copy): switched
+  // on, a driver that can may insert batches on a thread of its own after InsertRecords has
+  // returned, several of them queued one behind the other, and run CommitWorkSoFar after them
+  // there. A failure of such a batch is raised as EOrlDbsWriteBehindFailed (the batches behind it
+  // are then not written); every other use of the database waits for the batches first. Switched
   // off (the default, and the only way in the base), every write is done when its call returns;
   // switching off waits for a write that runs and forgets its outcome.
   virtual void SetWritesBehind(bool on);
-  // A batch written behind has not been confirmed yet.
+  // A batch written behind has not been confirmed yet (the last one handed in is among them).
   virtual bool WritesBehindPending();
   // Waits for the writes behind and confirms them, or raises the failure of one.
   virtual void FinishWritesBehind();

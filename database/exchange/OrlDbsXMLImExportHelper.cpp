@@ -29,6 +29,10 @@ constexpr char kFile[] = "File";
 constexpr qint64 kProgressInterval = 300;
 // The copy a table is filled as before it replaces the table.
 constexpr char16_t kCopyPrefix[] = u"TMP_";
+// The batches a driver that writes behind may hold before the import waits for them all: enough
+// that the driver's thread finds the next batch queued whenever it is through with one, so that
+// neither it nor the import waits for the other batch by batch.
+constexpr size_t kBatchesInFlight = 32;
 
 [[noreturn]] void RaiseMissingFile(const QString& path) {
   throw VQException(TranslateWide(QStringLiteral("!!Datei wurde nicht gefunden:")) + u' ' + path);
@@ -228,18 +232,20 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
   ReleaseInFlight();
 }
 
-void TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs) {
+bool TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs, bool report) {
   // Rows the batch wrote before it failed are there; the rest go in one by one. Where the BLOBs
   // went with the rows, each key's first row of the batch writes them by key: its row may be one
   // the batch did not write.
   const bool withRows = BlobsWithRows();
   QSet<QStringList> keysSeen;
+  bool inserted = false;
   for (int i = 0; i < rows.Count(); ++i) {
     TOrlRecord& row = *rows.GetRecord(i);
     if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
       Messages.clear();
       database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
-      ReportMessages(OnMessage, Messages);
+      if (report) ReportMessages(OnMessage, Messages);
+      inserted = true;
     }
     if (!withRows) continue;
     QStringList key;
@@ -250,26 +256,30 @@ void TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<
       const QByteArray& content = blobs.at(size_t(i * BlobFields.size() + f));
       if (!content.isEmpty()) database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), {{key, content}}, Prefix);
     }
-  }
+  }  return inserted;
 }
 
 void TInsertCacheXMLImport::ReleaseInFlight() {
-  if (!inFlight_) return;
-  if (TakeWrittenRows)
-    TakeWrittenRows(std::move(inFlight_));
-  else
-    inFlight_.reset();
-  inFlightBlobs_.clear();
+  for (TBatch& batch : inFlight_)
+    if (TakeWrittenRows) TakeWrittenRows(std::move(batch.rows));
+  inFlight_.clear();
+}
+
+void TInsertCacheXMLImport::InsertInFlightOneByOne() {
+  bool failedOneDone = false;
+  for (TBatch& batch : inFlight_)
+    if (InsertOneByOne(*batch.rows, batch.blobs, !failedOneDone)) failedOneDone = true;
 }
 
 void TInsertCacheXMLImport::ConfirmInFlight() {
-  if (!inFlight_) return;
+  if (inFlight_.empty()) return;
   try {
     database_.GetDriver()->FinishWritesBehind();
   } catch (const EOrlDbsWriteBehindFailed& e) {
     if (e.CommitFailed()) throw;
-    // Nothing of the batch is in: its rows go in one by one, as for a batch that fails at once.
-    InsertOneByOne(*inFlight_, inFlightBlobs_);
+    // Nothing of the failed batch is in, nor of those behind it: their rows go in one by one, as
+    // for a batch that fails at once.
+    InsertInFlightOneByOne();
   }
   ReleaseInFlight();
 }
@@ -280,10 +290,10 @@ void TInsertCacheXMLImport::Flush() {
   try {
     InsertRows();
   } catch (const EOrlDbsWriteBehindFailed& e) {
-    if (e.CommitFailed() || !inFlight_) throw;
-    // The batch in flight failed and nothing of this one was written; this one's warnings are
-    // out already.
-    InsertOneByOne(*inFlight_, inFlightBlobs_);
+    if (e.CommitFailed() || inFlight_.empty()) throw;
+    // A batch in flight failed and nothing of those behind it nor of this one was written; this
+    // one's warnings are out already.
+    InsertInFlightOneByOne();
     ReleaseInFlight();
     try {
       InsertRows(false);
@@ -294,16 +304,16 @@ void TInsertCacheXMLImport::Flush() {
     failed = true;
   }
   if (failed) {
-    // A batch in flight before this one comes first, so that a key keeps its first row.
+    // The batches in flight before this one come first, so that a key keeps its first row.
     ConfirmInFlight();
     InsertOneByOne(Records(), Blobs);
   } else if (database_.GetDriver()->WritesBehindPending()) {
-    // The driver took the batch after it had written the one in flight: this one is in flight now.
-    ReleaseInFlight();
+    // The driver took the batch behind those in flight. Rows of a few dozen batches wait here at
+    // most: then they are all waited for.
     RowsWritten += Records().Count();
-    inFlight_ = std::exchange(rows_, std::make_unique<TOrlRecords>());
-    inFlightBlobs_ = std::exchange(Blobs, {});
+    inFlight_.push_back({std::exchange(rows_, std::make_unique<TOrlRecords>()), std::exchange(Blobs, {})});
     blobBytes_ = 0;
+    if (inFlight_.size() >= kBatchesInFlight) ConfirmInFlight();
     return;
   } else {
     ReleaseInFlight();

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -94,8 +95,12 @@ class TInsertCache {
 
 // A batch that fails (a key that is there already) falls back to single inserts of the rows not
 // yet in the table; the batch's error is not passed on, that of a single insert is. Where the
-// driver writes behind (SetWritesBehind), a batch it took stays here, in flight, until the next
-// batch or Finish confirms it, and falls back the same way when it failed on its way.
+// driver writes behind (SetWritesBehind), the batches it took stay here, in flight, until a batch
+// written at once, Finish or their number confirms them; when one of them failed on its way,
+// they all go in row by row, in their order, each row only where its key is not in the table yet
+// (the rows of the batches before the failed one are, those of the failed one and of the batches
+// behind it, which the driver did not write, are not): the same rows as batches written one at
+// a time.
 class TInsertCacheXMLImport : public TInsertCache {
  public:
   using TInsertCache::TInsertCache;
@@ -106,14 +111,23 @@ class TInsertCacheXMLImport : public TInsertCache {
   void Finish();
 
  private:
-  // The rows one by one, each only where its key is not in the table yet.
-  void InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs);
-  // Waits for the batch in flight; where it failed, its rows go in one by one.
+  // The rows one by one, each only where its key is not in the table yet; true where one went in.
+  // report: the driver's messages of the rows are reported (again).
+  bool InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs, bool report = true);
+  // The batches in flight, oldest first, one by one. The messages of the failed batch are
+  // reported again, as for a batch that fails at once: that is the first one with rows not in the
+  // table (those before it were written whole); the batches behind it were not written, and their
+  // messages were reported when they were handed in.
+  void InsertInFlightOneByOne();
+  // Waits for the batches in flight; where one failed, they go in one by one.
   void ConfirmInFlight();
   void ReleaseInFlight();
 
-  std::unique_ptr<TOrlRecords> inFlight_;
-  std::vector<QByteArray> inFlightBlobs_;
+  struct TBatch {
+    std::unique_ptr<TOrlRecords> rows;
+    std::vector<QByteArray> blobs;
+  };
+  std::deque<TBatch> inFlight_;
 };
 
 // The import of one table from the folder. checkFirst runs the check pass before anything

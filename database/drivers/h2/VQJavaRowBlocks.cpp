@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -46,12 +47,23 @@ struct RowBlocksClass {
   jmethodID writeDrop = nullptr;
 };
 
-// The writes behind queued: the memory of the block among them, which the VM reads until they
-// have been waited for, and whether an outcome waits to be collected. On the VM's thread only.
+// The writes behind queued: the memory of their blocks, which the VM reads until they have been
+// waited for, and whether an outcome waits to be collected. On the VM's thread only.
 struct WritesBehind {
-  std::vector<char> block;
+  std::deque<std::vector<char>> blocks;
+  size_t bytes = 0;
   bool queued = false;
+  void clear() {
+    blocks.clear();
+    bytes = 0;
+  }
 };
+
+// The blocks and bytes that may wait behind the program before it waits for them all: enough that
+// the program fills blocks well ahead of the thread that writes them, which then never waits for
+// the program's next block, and the program not for each block it hands over.
+constexpr size_t kMostBlocksBehind = 32;
+constexpr size_t kMostBytesBehind = 16 * 1024 * 1024;
 
 WritesBehind& writes() {
   static WritesBehind instance;
@@ -200,7 +212,7 @@ void FinishBlockWrites() {
   CheckJavaException(env);
   // Every write has run: the block's memory is free, and the outcome is collected here.
   w.queued = false;
-  w.block.clear();
+  w.clear();
   if (outcome == 0) return;
   env->CallVoidMethod(c.writeBehind, c.writeRaise);
   try {
@@ -219,7 +231,7 @@ void DropBlockWrites() {
   JNIEnv* env = GetJavaEnv();
   env->CallVoidMethod(rowBlocks().writeBehind, rowBlocks().writeDrop);
   if (env->ExceptionCheck()) env->ExceptionClear();
-  w.block.clear();
+  w.clear();
 }
 
 bool CommitAfterBlockWrites(jobject connection) {
@@ -323,27 +335,34 @@ void TRowBlockWriter::ExecuteBehind(jobject statement, jobject groupStatement, i
     Execute(statement, groupStatement, groupRows, columns);
     return;
   }
-  settleBefore();
-  RowBlocksClass& c = rowBlocks();
   WritesBehind& w = writes();
+  // The blocks queued before may still be running: they are waited for (and their outcome
+  // collected) only once enough of them wait, or where a read ahead has to be waited for anyway.
+  if (!rowblocks_detail::running.empty() || w.blocks.size() >= kMostBlocksBehind || w.bytes >= kMostBytesBehind)
+    settleBefore();
+  RowBlocksClass& c = rowBlocks();
   JNIEnv* env = GetJavaEnv();
   const jobject behind = writeBehind(c);
-  // The block's memory goes to the write; the writer goes on with the memory of the one before.
-  std::swap(bytes_, w.block);
+  // The block's memory goes to the write, and stays in place until the writes are waited for.
+  std::vector<char>& block = w.blocks.emplace_back();
+  std::swap(bytes_, block);
+  w.bytes += block.size();
   const jint rows = jint(rows_);
   Clear();
-  const jobject buffer = env->NewDirectByteBuffer(w.block.data(), jlong(w.block.size()));
+  const jobject buffer = env->NewDirectByteBuffer(block.data(), jlong(block.size()));
   if (!buffer) {
-    w.block.clear();
+    w.bytes -= block.size();
+    w.blocks.pop_back();
     CheckJavaException(env);
     throw Exception(QStringLiteral("No direct buffer for a row block"));
   }
-  env->CallVoidMethod(behind, c.writeBlock, statement, groupStatement, jint(groupRows), buffer, jint(w.block.size()),
+  env->CallVoidMethod(behind, c.writeBlock, statement, groupStatement, jint(groupRows), buffer, jint(block.size()),
                       rows, jint(columns));
   env->DeleteLocalRef(buffer);
   if (env->ExceptionCheck()) {
     // Not queued: nothing runs over the block.
-    w.block.clear();
+    w.bytes -= w.blocks.back().size();
+    w.blocks.pop_back();
     CheckJavaException(env);
   }
   w.queued = true;

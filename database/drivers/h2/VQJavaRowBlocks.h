@@ -23,12 +23,13 @@
 // fetching thread.
 //
 // A writer can write behind (ExecuteBehind): its block runs on that Java thread while the program
-// fills the next one, and a commit may be queued after it (CommitAfterBlockWrites). Such writes
-// are one more piece of pending work: every other use of the VM waits for them first (the same
-// SettleReadAheads), their memory stays alive until they have run, and their outcome stays until
-// it is collected: by the next block that runs, or by FinishBlockWrites, which raises a failed
-// block or commit as EOrlDbsWriteBehindFailed (so that the caller can tell it from a failure of
-// the block it hands in now). A commit after a failed block does not run.
+// fills the next ones, which queue behind it, and a commit may be queued after it
+// (CommitAfterBlockWrites). Such writes are one more piece of pending work: every other use of the
+// VM waits for them first (the same SettleReadAheads), their memory stays alive until they have
+// run, and their outcome stays until it is collected: by a block that runs at once, by a block
+// handed in once many wait, or by FinishBlockWrites, which raises a failed block or commit as
+// EOrlDbsWriteBehindFailed (so that the caller can tell it from a failure of the block it hands in
+// now). Nothing queued after a failed block runs, neither block nor commit.
 
 #include <jni.h>
 
@@ -128,10 +129,11 @@ class TRowBlockWriter {
   // whole group to statement (which may be null where the rows make whole groups). Both batches
   // run; a failing one raises after the other ran. A group that fails leaves none of its rows.
   int Execute(jobject statement, jobject groupStatement, int groupRows, int columns);
-  // As Execute, but the block runs behind: the writes pending are finished first (their failure
-  // raised as by FinishBlockWrites, this block then not run), then the block's memory goes to the
-  // write behind and the writer is empty again. The statements must stay open until the write has
-  // been collected. Where the class cannot write behind, the block runs at once.
+  // As Execute, but the block runs behind, queued after the writes pending; once many blocks
+  // (or bytes) wait, those are finished first (their failure raised as by FinishBlockWrites, this
+  // block then not run). The block's memory goes to the write behind and the writer is empty
+  // again. The statements must stay open until the write has been collected. Where the class
+  // cannot write behind, the block runs at once.
   void ExecuteBehind(jobject statement, jobject groupStatement, int groupRows, int columns);
   void Clear();
 

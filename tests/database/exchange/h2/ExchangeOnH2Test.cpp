@@ -361,6 +361,38 @@ TEST_P(ExchangeOnH2Test, AKeyAgainFoundAtTheNextBatchOrAtTheFilesEndKeepsItsFirs
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
 }
 
+// Many batches of a file wait behind one another; the third fails on a key again, and behind it
+// a batch with a text too long goes unwritten; a batch long after, behind those waited for by
+// then, fails on a key again as well. Every row goes in once, each key with its first row, and
+// the warning of the batch behind the failed one comes once.
+TEST_P(ExchangeOnH2Test, ABatchFailingWithBatchesBehindItKeepsEveryFirstRowAndWarnsOnce) {
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  const QByteArray longText = "cut" + QByteArray(250, 'x');
+  QByteArray records;
+  QStringList expected;
+  for (int n = 0; n < 1800; ++n) {
+    const QByteArray text = n == 260 ? longText : QByteArray("first");
+    records += artRecord(artKey(n), n, text);
+    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=%3")
+                    .arg(QString::fromLatin1(artKey(n)))
+                    .arg(n)
+                    .arg(QString::fromLatin1(text.left(200)));
+    if (n == 120) records += artRecord(artKey(3), -1, "later");
+    if (n == 1700) records += artRecord(artKey(300), -1, "later");
+  }
+  writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  writeFile(QStringLiteral("export/ART1.XML"), head + records + "</KORVANE>\r\n");
+  int cutWarnings = 0;
+  ImportTableFromXMLUnchecked(
+      dbs_, QStringLiteral("ART"), QString(), folder_, false,
+      [&](const QString& text, int) { cutWarnings += text.contains(QStringLiteral("cutxxx")) ? 1 : 0; }, {}, 0, nullptr,
+      {});
+  expected.sort();
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), expected);
+  EXPECT_EQ(cutWarnings, 1);
+  EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
+}
+
 // An error or a cancel while a batch is on its way (one that fails, with a key again in it) leaves
 // the table as it was and no copy; nothing of it is left for the next import, which takes every row.
 TEST_P(ExchangeOnH2Test, AnErrorOrACancelWithABatchOnItsWayLeavesTheTargetAsItWas) {

@@ -395,9 +395,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, H2ReadAheadTest,
                          [](const ::testing::TestParamInfo<BridgePath>& path) { return path.param.name; });
 
 // Batches written behind: each runs on the class's thread after its call has returned, and a
-// commit asked for meanwhile runs after it there. A batch that fails reports it at the next insert
-// as a failure of its own kind, before anything of the rows handed in then is written, and the
-// commit queued after it does not run.
+// commit asked for meanwhile runs after it there. A batch that fails reports it, as a failure of
+// its own kind, when the writes are collected; nothing queued after it runs, neither the commit
+// nor the batches behind it.
 class H2WriteBehindTest : public H2ReadAheadTest {
  protected:
   TOrlRecords& batch(const QString& prefix, int count, const QString& duplicate = {}) {
@@ -422,7 +422,7 @@ class H2WriteBehindTest : public H2ReadAheadTest {
   std::vector<std::unique_ptr<TOrlRecords>> batches_;
 };
 
-TEST_P(H2WriteBehindTest, AFailedBatchIsReportedAtTheNextInsertAndTheCommitAfterItDoesNotRun) {
+TEST_P(H2WriteBehindTest, AFailedBatchIsReportedWhenTheWritesAreCollectedAndNothingAfterItRuns) {
   ASSERT_TRUE(WriteBehindAvailable());
   TOrlDbsDataBase& driver = *dbs_.GetDriver();
   driver.SetWritesBehind(true);
@@ -440,10 +440,13 @@ TEST_P(H2WriteBehindTest, AFailedBatchIsReportedAtTheNextInsertAndTheCommitAfter
   EXPECT_TRUE(driver.WritesBehindPending());
   // Would make S1 lasting; it must not run after the failed batch.
   driver.CommitWorkSoFar();
+  // Queued behind the failed batch; the failure comes when the writes are collected.
+  EXPECT_NO_THROW(dbs_.InsertRecords(kTable, batch("D", 20), nullptr, QString()));
+  EXPECT_TRUE(driver.WritesBehindPending());
   QString message;
   bool commitFailed = true;
   try {
-    dbs_.InsertRecords(kTable, batch("D", 20), nullptr, QString());
+    driver.FinishWritesBehind();
     ADD_FAILURE() << "the failed batch was not reported";
   } catch (const EOrlDbsWriteBehindFailed& e) {
     message = e.Message();
@@ -452,7 +455,7 @@ TEST_P(H2WriteBehindTest, AFailedBatchIsReportedAtTheNextInsertAndTheCommitAfter
   }
   EXPECT_FALSE(commitFailed);
   EXPECT_TRUE(message.contains(QStringLiteral("B07"))) << message.toStdString();
-  // Neither the rows of the failed batch nor those of the one handed in then are written.
+  // Neither the rows of the failed batch nor those of the one queued behind it are written.
   EXPECT_FALSE(driver.WritesBehindPending());
   EXPECT_EQ(dbs_.CountTableRecords(kTable), 51);
   dbs_.Rollback();
