@@ -49,6 +49,14 @@ copied_list="$work/copied.list"
   if [ -f "$medium/$f" ]; then printf '%s\n' "$f"; fi
 done | sort >"$copied_list"
 copied_files=$(wc -l <"$copied_list")
+# The peers copy the medium's top-level entries that hold these files, each whole with one command,
+# as they would copy the whole medium; an entry the installation copies only in part would leave
+# them more to copy than the installation, so it stops the benchmark.
+mapfile -t copied_tops < <(cut -d/ -f1 "$copied_list" | sort -u)
+for top in "${copied_tops[@]}"; do
+  [ "$(find "$medium/$top" -type f | wc -l)" -eq "$(awk -F/ -v top="$top" '$1 == top' "$copied_list" | wc -l)" ] ||
+    { echo "the installation copies $top only in part" >&2; exit 3; }
+done
 copied_bytes=$(cd "$medium" && tr '\n' '\0' <"$copied_list" | du -cb --files0-from=- | tail -n 1 | cut -f1)
 rm -rf "$work/probe" "$HOME" "$KORVANE_SYSTEM_ROOT"
 mkdir -p "$HOME" "$KORVANE_SYSTEM_ROOT"
@@ -84,11 +92,12 @@ all_copied() {
   [ "$(cd "$1" && find . -type f | wc -l)" -eq "$copied_files" ] &&
     [ "$(cd "$1" && tr '\n' '\0' <"$copied_list" | du -cb --files0-from=- | tail -n 1 | cut -f1)" -eq "$copied_bytes" ]
 }
-cp_copied() { mkdir "$1" && (cd "$medium" && xargs -d '\n' -a "$copied_list" cp -a --parents -t "$1"); }
+cp_copied() { mkdir "$1" && (cd "$medium" && cp -a -t "$1" "${copied_tops[@]}"); }
+rsync_copied() { mkdir "$1" && (cd "$medium" && rsync -a "${copied_tops[@]}" "$1/"); }
 run_cp() { round=$((round + 1)); run_timed "cp -a" "$work/cp$round" all_copied cp_copied "$work/cp$round"; }
 run_rsync() {
   round=$((round + 1))
-  run_timed "rsync -a" "$work/rsync$round" all_copied rsync -a --files-from="$copied_list" "$medium/" "$work/rsync$round"
+  run_timed "rsync -a" "$work/rsync$round" all_copied rsync_copied "$work/rsync$round"
 }
 run_cp_medium() { round=$((round + 1)); run_timed "cp -a of the medium" "$work/medium$round" all_data cp -a "$medium" "$work/medium$round"; }
 run_install() { round=$((round + 1)); run_timed "the installation" "$work/inst$round" all_data install_into "$work/inst$round"; }
