@@ -154,14 +154,15 @@ void benchSet(CdSet& set) {
         timePeer();
       }
     }
-    const auto report = [&](const char* label, const QList<double>& times) {
+    // The join moves the archive's bytes, the others unpack the files' bytes.
+    const auto report = [&](const char* label, const QList<double>& times, qint64 bytes) {
       std::printf("  %-22s %.3f s, %.3f s, %.3f s (best %.3f s, %.0f MB/s)\n", label, times[0], times[1], times[2], best(times),
-                  double(set.tree.bytes) / 1e6 / best(times));
+                  double(bytes) / 1e6 / best(times));
     };
-    report("join (zip -s 0):", joinTimes);
-    report("unzip:", unzipTimes);
-    report("join and unzip:", peerTimes);
-    report("CD-set page:", pageTimes);
+    report("join (zip -s 0):", joinTimes, set.archiveBytes);
+    report("unzip:", unzipTimes, set.tree.bytes);
+    report("join and unzip:", peerTimes, set.tree.bytes);
+    report("CD-set page:", pageTimes, set.tree.bytes);
     std::printf("  ratio CD-set page / unzip: %.2f, / join and unzip: %.2f\n", best(pageTimes) / best(unzipTimes),
                 best(pageTimes) / best(peerTimes));
     if (cold) discs.report();
