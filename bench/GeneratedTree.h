@@ -130,7 +130,7 @@ struct ColdMedium {
   void evict() {
     benchcache::Bytes all;
     for (const QString& path : paths) {
-      const benchcache::Bytes bytes = benchcache::evict(path.toStdString());
+      const benchcache::Bytes bytes = benchcache::evict(QFile::encodeName(path).toStdString());
       all.cached += bytes.cached;
       all.total += bytes.total;
     }
