@@ -132,6 +132,14 @@ public final class JdbcBench {
     return new double[] {insert + close, insert};
   }
 
+  // "T" and the row number in 8 digits, built digit by digit: String.format parses its pattern on
+  // every call, work the C++ side does not do for the same key.
+  private static String key(int i) {
+    final char[] key = {'T', '0', '0', '0', '0', '0', '0', '0', '0'};
+    for (int p = key.length - 1, n = i; n > 0 && p > 0; n /= 10) key[p--] = (char) ('0' + n % 10);
+    return new String(key);
+  }
+
   // Creates the table and inserts the rows with the driver's statement in JDBC batches, committing
   // every transactionRows rows (0: once at the end); returns the milliseconds of the insert.
   private static double insertRows(Connection connection, int rows, int transactionRows) throws Exception {
@@ -148,7 +156,7 @@ public final class JdbcBench {
              "insert into teil (teilnr,benennung,menge,einheit,pos,bemerkung,t_stamp) values (?,?,?,?,?,?,?)",
              1004, 1007)) {
       for (int i = 0; i < rows; ++i) {
-        statement.setString(1, String.format("T%08d", i));
+        statement.setString(1, key(i));
         statement.setString(2, "Benennung des Teils " + i);
         statement.setInt(3, i % 100);
         statement.setString(4, "ST");
