@@ -318,6 +318,35 @@ QByteArray artRecord(const QByteArray& key, int amount, const QByteArray& text) 
 
 QByteArray artKey(int n) { return "K" + QByteArray::number(n).rightJustified(4, '0'); }
 
+// Records of ART and the rows they must leave: each key with its first row, a text cut to its
+// field's 200 characters.
+struct ArtRecords {
+  QByteArray xml;
+  QStringList expected;
+
+  void add(int n, const QByteArray& text = "first") {
+    xml += artRecord(artKey(n), n, text);
+    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=%3")
+                    .arg(QString::fromLatin1(artKey(n)))
+                    .arg(n)
+                    .arg(QString::fromLatin1(text.left(200)));
+  }
+  // A record whose key came before: it must leave nothing.
+  void again(int n) { xml += artRecord(artKey(n), -1, "later"); }
+};
+
+const QByteArray kLongArtText = "cut" + QByteArray(250, 'x');
+
+// Imports ART from the folder and returns how many warnings told of the long text being cut.
+int importArtCountingCutWarnings(TOrlDbsExe& dbs, const QString& folder) {
+  int cutWarnings = 0;
+  ImportTableFromXMLUnchecked(
+      dbs, QStringLiteral("ART"), QString(), folder, false,
+      [&](const QString& text, int) { cutWarnings += text.contains(QStringLiteral("cutxxx")) ? 1 : 0; }, {}, 0, nullptr,
+      {});
+  return cutWarnings;
+}
+
 }  // namespace
 
 // Where the batches are written behind, a key again in the second batch of a file fails that
@@ -327,37 +356,23 @@ QByteArray artKey(int n) { return "K" + QByteArray::number(n).rightJustified(4, 
 TEST_P(ExchangeOnH2Test, AKeyAgainFoundAtTheNextBatchOrAtTheFilesEndKeepsItsFirstRow) {
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
   const QByteArray tail = "</KORVANE>\r\n";
-  const QByteArray longText = "cut" + QByteArray(250, 'x');
-  QByteArray first;
-  QStringList expected;
   // 150 records: K0003 again in the second batch, a text too long for its field in the third.
+  ArtRecords first;
   for (int n = 0; n < 149; ++n) {
-    const QByteArray text = n == 120 ? longText : QByteArray("first");
-    first += artRecord(artKey(n), n, text);
-    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=%3")
-                    .arg(QString::fromLatin1(artKey(n)))
-                    .arg(n)
-                    .arg(QString::fromLatin1(text.left(200)));
-    if (n == 70) first += artRecord(artKey(3), -1, "later");
+    first.add(n, n == 120 ? kLongArtText : QByteArray("first"));
+    if (n == 70) first.again(3);
   }
-  QByteArray second;
-  for (int n = 200; n < 220; ++n) {
-    second += artRecord(artKey(n), n, "first");
-    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=first").arg(QString::fromLatin1(artKey(n))).arg(n);
-  }
-  second += artRecord(artKey(210), -1, "later");
+  ArtRecords second;
+  for (int n = 200; n < 220; ++n) second.add(n);
+  second.again(210);
   writeFile(QStringLiteral("export/ART.XML"),
             head + "<File Name=\"ART1.XML\">\r\n</File>\r\n<File Name=\"ART2.XML\">\r\n</File>\r\n" + tail);
-  writeFile(QStringLiteral("export/ART1.XML"), head + first + tail);
-  writeFile(QStringLiteral("export/ART2.XML"), head + second + tail);
-  int cutWarnings = 0;
-  ImportTableFromXMLUnchecked(
-      dbs_, QStringLiteral("ART"), QString(), folder_, false,
-      [&](const QString& text, int) { cutWarnings += text.contains(QStringLiteral("cutxxx")) ? 1 : 0; }, {}, 0, nullptr,
-      {});
+  writeFile(QStringLiteral("export/ART1.XML"), head + first.xml + tail);
+  writeFile(QStringLiteral("export/ART2.XML"), head + second.xml + tail);
+  EXPECT_EQ(importArtCountingCutWarnings(dbs_, folder_), 1);
+  QStringList expected = first.expected + second.expected;
   expected.sort();
   EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), expected);
-  EXPECT_EQ(cutWarnings, 1);
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
 }
 
@@ -367,29 +382,17 @@ TEST_P(ExchangeOnH2Test, AKeyAgainFoundAtTheNextBatchOrAtTheFilesEndKeepsItsFirs
 // the warning of the batch behind the failed one comes once.
 TEST_P(ExchangeOnH2Test, ABatchFailingWithBatchesBehindItKeepsEveryFirstRowAndWarnsOnce) {
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
-  const QByteArray longText = "cut" + QByteArray(250, 'x');
-  QByteArray records;
-  QStringList expected;
+  ArtRecords records;
   for (int n = 0; n < 1800; ++n) {
-    const QByteArray text = n == 260 ? longText : QByteArray("first");
-    records += artRecord(artKey(n), n, text);
-    expected << QStringLiteral("A_NR=%1;A_MENGE=%2;A_TEXT=%3")
-                    .arg(QString::fromLatin1(artKey(n)))
-                    .arg(n)
-                    .arg(QString::fromLatin1(text.left(200)));
-    if (n == 120) records += artRecord(artKey(3), -1, "later");
-    if (n == 1700) records += artRecord(artKey(300), -1, "later");
+    records.add(n, n == 260 ? kLongArtText : QByteArray("first"));
+    if (n == 120) records.again(3);
+    if (n == 1700) records.again(300);
   }
   writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
-  writeFile(QStringLiteral("export/ART1.XML"), head + records + "</KORVANE>\r\n");
-  int cutWarnings = 0;
-  ImportTableFromXMLUnchecked(
-      dbs_, QStringLiteral("ART"), QString(), folder_, false,
-      [&](const QString& text, int) { cutWarnings += text.contains(QStringLiteral("cutxxx")) ? 1 : 0; }, {}, 0, nullptr,
-      {});
-  expected.sort();
-  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), expected);
-  EXPECT_EQ(cutWarnings, 1);
+  writeFile(QStringLiteral("export/ART1.XML"), head + records.xml + "</KORVANE>\r\n");
+  EXPECT_EQ(importArtCountingCutWarnings(dbs_, folder_), 1);
+  records.expected.sort();
+  EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), records.expected);
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
 }
 
