@@ -84,19 +84,37 @@ void TOrlDbsDataBaseADO::RaiseAdoError(const AdoError& error) const {
 
 // ---- Settings ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
+constexpr char16_t kPersistStringTypeKey[] = u"\\PersistStringType";
+
+}  // namespace
+
+TAdoSettings TAdoSettings::Read(TOrlConfig& config, const QString& key) {
+  TAdoSettings settings;
+  settings.MaxTransactionRows = config.ReadInteger(key + QString::fromUtf16(kMaxTransactionRowsKey), 0);
+  settings.PersistStringType = StringToVQPersistStringType(
+      config.ReadString(key + QString::fromUtf16(kPersistStringTypeKey), VQPersistStringTypeToString(pstWideString)));
+  return settings;
+}
+
+void TAdoSettings::Write(TOrlConfig& config, const QString& key) const {
+  config.WriteInteger(key + QString::fromUtf16(kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteString(key + QString::fromUtf16(kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+}
+
 void TOrlDbsDataBaseADO::LoadConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  SetMaxTransactionRows(config->ReadInteger(key + QStringLiteral("\\MaxTransactionRows"), 0));
-  SetPersistStringType(StringToVQPersistStringType(
-      config->ReadString(key + QStringLiteral("\\PersistStringType"), QStringLiteral("pstWideString"))));
+  const TAdoSettings settings = TAdoSettings::Read(*GetConfig(), GetConfigKey());
+  SetMaxTransactionRows(settings.MaxTransactionRows);
+  SetPersistStringType(settings.PersistStringType);
 }
 
 void TOrlDbsDataBaseADO::SaveConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  config->WriteInteger(key + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
-  config->WriteString(key + QStringLiteral("\\PersistStringType"), VQPersistStringTypeToString(PersistStringType()));
+  TAdoSettings settings;
+  settings.MaxTransactionRows = MaxTransactionRows();
+  settings.PersistStringType = PersistStringType();
+  settings.Write(*GetConfig(), GetConfigKey());
 }
 
 void TOrlDbsDataBaseADO::SetPersistStringType(TVQPersistStringType value) {

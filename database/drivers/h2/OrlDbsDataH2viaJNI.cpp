@@ -308,6 +308,64 @@ TH2SerializedPollObject::TH2SerializedPollObject(TOrlDbsDataBaseH2& owner) : tim
 
 TH2SerializedPollObject::~TH2SerializedPollObject() = default;
 
+// ---- Settings -----------------------------------------------------------------------------------
+
+namespace {
+
+// Below the driver's section.
+constexpr char16_t kServerModeKey[] = u"\\ServerMode";
+constexpr char16_t kServerKey[] = u"\\Server";
+constexpr char16_t kPortKey[] = u"\\Port";
+constexpr char16_t kServerPathKey[] = u"\\ServerPath";
+constexpr char16_t kDataFolderKey[] = u"\\Verzeichnis\\Data";
+constexpr char16_t kLocalFolderKey[] = u"\\Verzeichnis\\Local";
+constexpr char16_t kPasswordKey[] = u"\\Password";
+constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
+constexpr char16_t kTrustStoreKey[] = u"\\TrustStore";
+constexpr char16_t kTrustStorePasswordKey[] = u"\\TrustStorePassword";
+
+QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
+
+}  // namespace
+
+TH2Settings TH2Settings::Read(TOrlConfig& config, const QString& key, TH2LocalFolderDefault localDefault) {
+  const QString defaultFolder = QStringLiteral("Data");
+  TH2Settings settings;
+  settings.ServerMode = config.ReadBool(settingKey(key, kServerModeKey), false);
+  settings.Server = config.ReadString(settingKey(key, kServerKey), QString());
+  settings.Port = config.ReadInteger(settingKey(key, kPortKey), kH2DefaultPort);
+  settings.ServerPath = config.ReadString(settingKey(key, kServerPathKey), QString());
+  settings.ServerPathAsFolder = config.ReadPath(settingKey(key, kServerPathKey), defaultFolder);
+  settings.DataFolderSet = !config.ReadPath(settingKey(key, kDataFolderKey), QString()).isEmpty();
+  settings.DataFolder = config.ReadPath(settingKey(key, kDataFolderKey), defaultFolder);
+  settings.LocalFolder = config.ReadPath(settingKey(key, kLocalFolderKey),
+                                         localDefault == TH2LocalFolderDefault::DataFolder ? settings.DataFolder
+                                                                                           : defaultFolder);
+  settings.Password = config.ReadDatabasePassword(settingKey(key, kPasswordKey));
+  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), kH2DefaultMaxTransactionRows);
+  settings.TrustStore = config.ReadPath(settingKey(key, kTrustStoreKey), QString());
+  settings.TrustStorePassword = config.ReadString(settingKey(key, kTrustStorePasswordKey), QString());
+  return settings;
+}
+
+void TH2Settings::Write(TOrlConfig& config, const QString& key, unsigned parts) const {
+  if (parts & Connection) {
+    config.WriteBool(settingKey(key, kServerModeKey), ServerMode);
+    config.WriteString(settingKey(key, kServerKey), Server);
+    config.WriteInteger(settingKey(key, kPortKey), Port);
+    config.WriteString(settingKey(key, kServerPathKey), ServerPath);
+  }
+  if (parts & Local) config.WritePath(settingKey(key, kLocalFolderKey), LocalFolder);
+  if (parts & Data) config.WritePath(settingKey(key, kDataFolderKey), DataFolder);
+  if (parts & FilePassword) {
+    if (Password.isEmpty())
+      config.DeleteKey(settingKey(key, kPasswordKey));
+    else
+      config.WriteDatabasePassword(settingKey(key, kPasswordKey), Password, 1);
+  }
+  if (parts & TransactionRows) config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+}
+
 // ---- The driver: settings, connecting, opening ------------------------------------------------
 
 TOrlDbsDataBaseH2::TOrlDbsDataBaseH2() { SetPersistStringType(pstWideString); }
@@ -324,15 +382,14 @@ TOrlDbsDataBaseH2::~TOrlDbsDataBaseH2() {
 
 void TOrlDbsDataBaseH2::ReloadConfig() { LoadConfig(); }
 
-void TOrlDbsDataBaseH2::LoadConfig() {
-  SetMaxTransactionRows(GetConfig()->ReadInteger(GetConfigKey() + QStringLiteral("\\MaxTransactionRows"),
-                                                 kH2DefaultMaxTransactionRows));
-}
+void TOrlDbsDataBaseH2::LoadConfig() { SetMaxTransactionRows(TH2Settings::Read(*GetConfig(), GetConfigKey()).MaxTransactionRows); }
 
 void TOrlDbsDataBaseH2::BeforeConnect() {}
 
 void TOrlDbsDataBaseH2::SaveConfig() {
-  GetConfig()->WriteInteger(GetConfigKey() + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
+  TH2Settings settings;
+  settings.MaxTransactionRows = MaxTransactionRows();
+  settings.Write(*GetConfig(), GetConfigKey(), TH2Settings::TransactionRows);
 }
 
 QString TOrlDbsDataBaseH2::GetUrlPrefix() const {
@@ -375,24 +432,23 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
   wantWriteData_ = wantWriteLocal_ = dataOpenForWrite_ = localOpenForWrite_ = false;
   if (active) {
     TOrlConfig* config = GetConfig();
-    const QString key = GetConfigKey();
-    serverMode_ = config->ReadBool(key + QStringLiteral("\\ServerMode"), false);
-    server_ = config->ReadString(key + QStringLiteral("\\Server"), QString());
-    port_ = config->ReadInteger(key + QStringLiteral("\\Port"), kH2DefaultPort);
-    serverPath_ = config->ReadString(key + QStringLiteral("\\ServerPath"), QString());
-    filePassword_ = config->ReadDatabasePassword(key + QStringLiteral("\\Password"));
+    const TH2Settings settings = TH2Settings::Read(*config, GetConfigKey());
+    serverMode_ = settings.ServerMode;
+    server_ = settings.Server;
+    port_ = settings.Port;
+    serverPath_ = settings.ServerPath;
+    filePassword_ = settings.Password;
     ReloadConfig();
     if (serverMode_) {
       dataReadOnly_ = localReadOnly_ = false;
-      UseTrustStore(config, key);
+      UseTrustStore(settings);
       Open(true, true);
       RecoverInterruptedReplacements();
     } else {
-      dataFolder_ = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
+      dataFolder_ = settings.DataFolder;
       WideForceDirectories(dataFolder_);
       dataReadOnly_ = !IsDatabaseWritable(dataFolder_, kDataName);
-      localFolder_ = config->GetH2LocalDir(
-          config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), QStringLiteral("Data")));
+      localFolder_ = config->GetH2LocalDir(settings.LocalFolder);
       WideForceDirectories(localFolder_);
       localReadOnly_ = !IsDatabaseWritable(localFolder_, kLocalName);
       CheckNoLegacyFiles(dataFolder_, kDataName);
@@ -433,16 +489,14 @@ void TOrlDbsDataBaseH2::SetConnected(bool active, QString&, QString&, bool, bool
   }
 }
 
-void TOrlDbsDataBaseH2::UseTrustStore(TOrlConfig* config, const QString& key) {
+void TOrlDbsDataBaseH2::UseTrustStore(const TH2Settings& settings) {
   // The server's certificate is checked against the trust store the settings name; without one
   // the runtime's own trust store holds (a server certificate signed by a known authority).
-  if (config->ReadString(key + QStringLiteral("\\TrustStore"), QString()).isEmpty()) return;
+  if (settings.TrustStore.isEmpty()) return;
   EnsureJavaVM();
   // The runtime reads these once, at its first SSL connection.
-  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStore"),
-                        config->ReadPath(key + QStringLiteral("\\TrustStore"), QString()));
-  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStorePassword"),
-                        config->ReadString(key + QStringLiteral("\\TrustStorePassword"), QString()));
+  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStore"), settings.TrustStore);
+  SetJavaSystemProperty(QStringLiteral("javax.net.ssl.trustStorePassword"), settings.TrustStorePassword);
 }
 
 bool TOrlDbsDataBaseH2::IsDatabaseWritable(const QString& folder, const QString& database) {
@@ -2223,15 +2277,10 @@ bool TOrlDbsDataBaseH2::IsSameDatabase(TOrlDbsDataBase* other) {
     QString dataFolder;
   };
   const auto read = [](TOrlDbsDataBaseH2& driver) {
-    TOrlConfig* config = driver.GetConfig();
-    const QString key = QStringLiteral("DATABASE\\H2Database");
-    return Side{config->ReadBool(key + QStringLiteral("\\ServerMode"), false),
-                config->ReadString(key + QStringLiteral("\\Server"), QString()).toUpper(),
-                QDir::fromNativeSeparators(config->ReadPath(key + QStringLiteral("\\ServerPath"), QStringLiteral("Data")))
-                    .toUpper(),
-                QDir::fromNativeSeparators(
-                    config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data")))
-                    .toUpper()};
+    const TH2Settings settings = TH2Settings::Read(*driver.GetConfig());
+    return Side{settings.ServerMode, settings.Server.toUpper(),
+                QDir::fromNativeSeparators(settings.ServerPathAsFolder).toUpper(),
+                QDir::fromNativeSeparators(settings.DataFolder).toUpper()};
   };
   const Side mine = read(*this);
   const Side theirs = read(*h2);
@@ -2263,13 +2312,10 @@ void TOrlDbsDataBaseH2::DeleteDatabaseFiles(const QString& folder, const QString
 
 void TOrlDbsDataBaseH2::DeleteDatabase() {
   TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  if (!config->ReadBool(key + QStringLiteral("\\ServerMode"), false)) {
-    const QString data = config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
-    const QString local =
-        config->GetH2LocalDir(config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), QStringLiteral("Data")));
-    DeleteDatabaseFiles(data, kDataName);
-    DeleteDatabaseFiles(local, kLocalName);
+  const TH2Settings settings = TH2Settings::Read(*config, GetConfigKey());
+  if (!settings.ServerMode) {
+    DeleteDatabaseFiles(settings.DataFolder, kDataName);
+    DeleteDatabaseFiles(config->GetH2LocalDir(settings.LocalFolder), kLocalName);
   }
   localTableNamesCache_.clear();
   localTableNamesListed_ = false;
