@@ -16,7 +16,6 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
-#include <typeinfo>
 
 namespace {
 
@@ -645,14 +644,9 @@ void TOrlDbsDataBaseADO::QueryReadRecord(DbQuery* query, TOrlRecord& record) {
   auto* handle = dynamic_cast<TADOSimpleRecordSet*>(query);
   if (handle == nullptr) throw Exception(QStringLiteral("The query handle is not one of the ADO driver"));
   const QStringList& names = handle->GetFieldNames();
-  // A record that holds just the fields of these columns gets its values in place: a full read
-  // passes the same record row after row, and new fields for every row cost allocations.
-  bool refill = record.FieldCount() == names.size();
-  for (int i = 0; refill && i < names.size(); ++i) {
-    const TOrlField* field = record.GetField(i);
-    refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
-             (field->Name() == names.at(i) || field->Name() == NormalizeFieldName(names.at(i)));
-  }
+  const bool refill = record.HoldsReadFields(int(names.size()), [&](const QString& name, int i) {
+    return name == names.at(i) || name == NormalizeFieldName(names.at(i));
+  });
   if (!refill) {
     record.Clear();
     for (int i = 0; i < names.size(); ++i) record.SetValue(names.at(i), GetFieldValue(*handle, i), -1);

@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 namespace {
 
@@ -164,9 +163,8 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
   }
   void ReadRow(TOrlRecord& record) {
     const QStringList& names = ResultSet->GetFieldNames();
-    // A record that holds just the fields a read makes gets its values in place: a full read
-    // passes the same record row after row.
-    const bool refill = HoldsReadFields(record, names);
+    const bool refill = record.HoldsReadFields(
+        int(names.size()), [&](const QString& name, int i) { return name == NormalizeFieldName(names.at(i)); });
     if (!refill) record.Clear();
     for (int i = 0; i < names.size(); ++i) {
       const QString value = ResultSet->GetFieldType(i) == ftBlob ? QStringLiteral("(BLOB)")
@@ -177,17 +175,6 @@ class TJDBCSimpleAbfrageObj final : public DbQuery {
         record.SetValue(names.at(i), value);
     }
     record.SetModified(false);
-  }
-  // The record has exactly the fields a read of these columns makes, in their order.
-  static bool HoldsReadFields(const TOrlRecord& record, const QStringList& names) {
-    if (record.FieldCount() != names.size()) return false;
-    for (int i = 0; i < names.size(); ++i) {
-      const TOrlField* field = record.GetField(i);
-      const bool asRead = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
-                          field->Name() == NormalizeFieldName(names.at(i));
-      if (!asRead) return false;
-    }
-    return true;
   }
   void ReadRecord(TOrlRecord& record) {
     if (!IsOffline()) return ReadRow(record);

@@ -1036,14 +1036,8 @@ void TOrlDbsDataBaseMySQLDAC::FreeQuery(DbQuery* query) {
 void TOrlDbsDataBaseMySQLDAC::QueryReadRecord(DbQuery* query, TOrlRecord& record) {
   TMySQLDACAbfrageObjekt& q = checked(query);
   const int count = q.fieldCount();
-  // A record that holds just the fields a read of these columns makes gets its values in place:
-  // a full read passes the same record row after row.
-  bool refill = record.FieldCount() == count;
-  for (int i = 0; refill && i < count; ++i) {
-    const TOrlField* field = record.GetField(i);
-    refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
-             field->Name().compare(q.columnName(i), Qt::CaseInsensitive) == 0;
-  }
+  const bool refill = record.HoldsReadFields(
+      count, [&](const QString& name, int i) { return name.compare(q.columnName(i), Qt::CaseInsensitive) == 0; });
   if (!refill) {
     record.Clear();
     for (int i = 0; i < count; ++i)
