@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,20 @@ class TOrlRecord {
   // Empties values, then appends the value of each named field; a missing name raises as
   // FieldByName with mustExist.
   void GetValues(const QStringList& names, QStringList& values) const;
+
+  // Whether the record holds exactly `count` fields as a read of that many columns makes them
+  // (a TOrlField itself, of kind -1), each named as its column says (matches(name, index)). A
+  // driver then gives such a record its next row's values in place: a full read passes the same
+  // record row after row, and new fields for every row cost allocations.
+  template <class NameMatches>
+  bool HoldsReadFields(int count, NameMatches&& matches) const {
+    if (FieldCount() != count) return false;
+    for (int i = 0; i < count; ++i) {
+      const TOrlField* field = GetField(i);
+      if (typeid(*field) != typeid(TOrlField) || field->Kind() != -1 || !matches(field->Name(), i)) return false;
+    }
+    return true;
+  }
 
   void SetModified(bool modified) { modified_ = modified; }
   // True when T_STAMP holds exactly "UPD"; else the Modified flag.

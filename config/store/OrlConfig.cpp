@@ -406,9 +406,8 @@ QString TOrlConfig::MakeAbsolutePath(const QString& path) {
 
 QString TOrlConfig::GetDatabaseType() { return ReadString(QStringLiteral("DATABASE\\TYP"), kH2Database); }
 
-QString TOrlConfig::GetH2LocalDir(const QString& defaultDir) {
-  if ((IsVeldraMode() || h2LocalDirCache_.isEmpty()) && GetDatabaseType() == kH2Database)
-    h2LocalDirCache_ = ReadPath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), defaultDir);
+QString TOrlConfig::GetH2LocalDir(const QString& storedDir) {
+  if ((IsVeldraMode() || h2LocalDirCache_.isEmpty()) && GetDatabaseType() == kH2Database) h2LocalDirCache_ = storedDir;
   return h2LocalDirCache_;
 }
 

@@ -193,9 +193,10 @@ class TOrlConfig : public IOrlConfigNat {
   QString MakeAbsolutePath(const QString& path);
   // DATABASE\TYP, default "H2Database".
   QString GetDatabaseType();
-  // The local folder of the H2 database: read as a path while the database type is H2 (every
-  // time in authoring mode, else once until the next OpenFile); what was read last otherwise.
-  QString GetH2LocalDir(const QString& defaultDir);
+  // The local folder of the H2 database: the folder its settings hold (storedDir, as the H2
+  // driver reads them), taken while the database type is H2 (every time in authoring mode, else
+  // once until the next OpenFile); what was taken last otherwise.
+  QString GetH2LocalDir(const QString& storedDir);
   // DATABASE\Version, default 6.1; kept until the next OpenFile or ResetCaches. A stored value
   // below 1 counts as not read and is read again every time.
   double GetDatabaseVersion();

@@ -3,6 +3,7 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
 #include "database/core/OrlDbsExe.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/exchange/OrlDbsXMLExport.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
 #include "foundation/system/_4FilesSearch.h"
@@ -96,11 +97,11 @@ void RemoveExport(const QString& folder) {
 // kept or put back.
 bool KeepOrRestoreLocalDatabase(const QString& projectFile, const QString& folder) {
   TOrlConfigExe config;
-  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QLatin1String("H2Database")) return true;
-  const QString key = QStringLiteral("DATABASE\\H2Database");
-  if (config.ReadBool(key + QStringLiteral("\\ServerMode"), false)) return true;
-  const QString local =
-      config.GetH2LocalDir(config.ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), QStringLiteral("Data")));
+  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QString::fromUtf16(H2DatabaseTypeName))
+    return true;
+  const TH2Settings settings = TH2Settings::Read(config);
+  if (settings.ServerMode) return true;
+  const QString local = config.GetH2LocalDir(settings.LocalFolder);
   const QString file = QDir(local).filePath(QStringLiteral("QXLocal.mv.db"));
   const QString kept = XmlFolderPath(folder, QStringLiteral("QXLocal.mv.db"));
   const QString none = XmlFolderPath(folder, QStringLiteral("QXLocal.none"));

@@ -2,6 +2,7 @@
 
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/FileUtil.h"
@@ -257,8 +258,11 @@ void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind) {
   const bool userTablesOnServer = IsH2NetworkMode();
   if (kind == TCopyPageKind::CdSet && !userTablesOnServer)
     CopyLocalUserData(project, JoinInstallPath(installFolder, QStringLiteral("DATA")), local);
-  if (GetDatanbankAlias() == kH2 && !userTablesOnServer)
-    project.WritePath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), local);
+  if (GetDatanbankAlias() == kH2 && !userTablesOnServer) {
+    TH2Settings folders;
+    folders.LocalFolder = local;
+    folders.Write(project, QString::fromUtf16(kH2SettingsKey), TH2Settings::Local);
+  }
   // The column types the schema fixes (the price column of PREISE) are written into the project
   // whenever a database description is made from it. Made here, they are in the project of every
   // update, whether or not the user tables' import ran: a re-run after a kill and an update whose

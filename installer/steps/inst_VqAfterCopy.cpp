@@ -4,6 +4,7 @@
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
 #include "config/store/OrlConfigFastDomXml.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
@@ -298,8 +299,10 @@ void TAfterCopyStep::WriteProjectSettings() {
 void TAfterCopyStep::WriteSettings(TOrlConfig& project) {
   inConfigBatch(project, [&] {
     if (GetDatanbankAlias() == QLatin1String("H2Database")) {
-      project.WritePath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), LocalFolder);
-      project.WritePath(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Data"), DataFolder);
+      TH2Settings folders;
+      folders.LocalFolder = LocalFolder;
+      folders.DataFolder = DataFolder;
+      folders.Write(project, QString::fromUtf16(kH2SettingsKey), TH2Settings::Local | TH2Settings::Data);
     }
     if (!isIntranet()) project.SetDokuPdfPath(DokuFolder);
     project.WriteBool(QStringLiteral("VIEWER\\CD-Start"), false);

@@ -16,7 +16,6 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
-#include <typeinfo>
 
 namespace {
 
@@ -84,19 +83,37 @@ void TOrlDbsDataBaseADO::RaiseAdoError(const AdoError& error) const {
 
 // ---- Settings ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
+constexpr char16_t kPersistStringTypeKey[] = u"\\PersistStringType";
+
+}  // namespace
+
+TAdoSettings TAdoSettings::Read(TOrlConfig& config, const QString& key) {
+  TAdoSettings settings;
+  settings.MaxTransactionRows = config.ReadInteger(key + QString::fromUtf16(kMaxTransactionRowsKey), 0);
+  settings.PersistStringType = StringToVQPersistStringType(
+      config.ReadString(key + QString::fromUtf16(kPersistStringTypeKey), VQPersistStringTypeToString(pstWideString)));
+  return settings;
+}
+
+void TAdoSettings::Write(TOrlConfig& config, const QString& key) const {
+  config.WriteInteger(key + QString::fromUtf16(kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteString(key + QString::fromUtf16(kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+}
+
 void TOrlDbsDataBaseADO::LoadConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  SetMaxTransactionRows(config->ReadInteger(key + QStringLiteral("\\MaxTransactionRows"), 0));
-  SetPersistStringType(StringToVQPersistStringType(
-      config->ReadString(key + QStringLiteral("\\PersistStringType"), QStringLiteral("pstWideString"))));
+  const TAdoSettings settings = TAdoSettings::Read(*GetConfig(), GetConfigKey());
+  SetMaxTransactionRows(settings.MaxTransactionRows);
+  SetPersistStringType(settings.PersistStringType);
 }
 
 void TOrlDbsDataBaseADO::SaveConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  config->WriteInteger(key + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
-  config->WriteString(key + QStringLiteral("\\PersistStringType"), VQPersistStringTypeToString(PersistStringType()));
+  TAdoSettings settings;
+  settings.MaxTransactionRows = MaxTransactionRows();
+  settings.PersistStringType = PersistStringType();
+  settings.Write(*GetConfig(), GetConfigKey());
 }
 
 void TOrlDbsDataBaseADO::SetPersistStringType(TVQPersistStringType value) {
@@ -627,14 +644,9 @@ void TOrlDbsDataBaseADO::QueryReadRecord(DbQuery* query, TOrlRecord& record) {
   auto* handle = dynamic_cast<TADOSimpleRecordSet*>(query);
   if (handle == nullptr) throw Exception(QStringLiteral("The query handle is not one of the ADO driver"));
   const QStringList& names = handle->GetFieldNames();
-  // A record that holds just the fields of these columns gets its values in place: a full read
-  // passes the same record row after row, and new fields for every row cost allocations.
-  bool refill = record.FieldCount() == names.size();
-  for (int i = 0; refill && i < names.size(); ++i) {
-    const TOrlField* field = record.GetField(i);
-    refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
-             (field->Name() == names.at(i) || field->Name() == NormalizeFieldName(names.at(i)));
-  }
+  const bool refill = record.HoldsReadFields(int(names.size()), [&](const QString& name, int i) {
+    return name == names.at(i) || name == NormalizeFieldName(names.at(i));
+  });
   if (!refill) {
     record.Clear();
     for (int i = 0; i < names.size(); ++i) record.SetValue(names.at(i), GetFieldValue(*handle, i), -1);

@@ -14,8 +14,7 @@
 // commands are kept in the driver's query cache under their SQL text, so statements that differ
 // only in values bind new values into one command.
 //
-// Settings below the driver's section: "MaxTransactionRows" (0), "PersistStringType"
-// ("pstWideString").
+// The base's settings are TAdoSettings, below the driver's section.
 
 #include "database/core/OrlDbsDataSQL.h"
 
@@ -31,6 +30,18 @@
 #include <vector>
 
 class TOrlSqlStatement;
+
+// The settings every ADO driver has, read and written only here: "MaxTransactionRows" (0),
+// "PersistStringType" ("pstWideString"). The driver keeps both in its base
+// (MaxTransactionRows(), PersistStringType()): LoadConfig hands them over, SaveConfig takes them
+// from there.
+struct TAdoSettings {
+  qint32 MaxTransactionRows = 0;
+  TVQPersistStringType PersistStringType = pstWideString;
+
+  static TAdoSettings Read(TOrlConfig& config, const QString& key);
+  void Write(TOrlConfig& config, const QString& key) const;
+};
 
 // ---- ADO constants -----------------------------------------------------------------------------
 

@@ -27,10 +27,7 @@
 // Database files are "<name>.mv.db" (H2 2.x). Files of H2 1.x ("<name>.h2.db", "<name>.data.db")
 // cannot be opened by this engine: they are reported, never opened or overwritten.
 //
-// Settings below "DATABASE\H2Database": "ServerMode", "Server", "Port" (9299), "ServerPath",
-// "Verzeichnis\Data" and "Verzeichnis\Local" (paths, default "Data"), "Password" (the file
-// password of QXData), "MaxTransactionRows" (10000); for server mode "TrustStore" (a path) and
-// "TrustStorePassword", the Java trust store that holds the server's certificate.
+// Its settings are TH2Settings, below "DATABASE\H2Database".
 
 #include "database/core/OrlDbsDataSQL.h"
 #include "database/drivers/h2/VQJavaHelper.h"
@@ -69,6 +66,50 @@ inline constexpr qint64 kH2CompactMinBytes = 1024 * 1024;
 inline constexpr int kH2CompactLivePercent = 50;
 // A bulk insert sends its rows to the engine in blocks of about this many bytes.
 inline constexpr qsizetype kH2InsertBlockBytes = 4 * 1024 * 1024;
+
+// The driver's section of the configuration.
+inline constexpr char16_t kH2SettingsKey[] = u"DATABASE\\H2Database";
+
+// The default of the local folder when it is not set: "Data" (the folder the driver opens), or
+// the data folder (what the settings dialog shows and stores then).
+enum class TH2LocalFolderDefault { DataName, DataFolder };
+
+// The driver's settings, read and written only here: "ServerMode", "Server", "Port" (9299),
+// "ServerPath", "Verzeichnis\Data" and "Verzeichnis\Local" (paths, default "Data"), "Password"
+// (the file password of QXData), "MaxTransactionRows" (10000); for server mode "TrustStore" (a
+// path) and "TrustStorePassword", the Java trust store that holds the server's certificate.
+struct TH2Settings {
+  bool ServerMode = false;
+  QString Server;
+  int Port = kH2DefaultPort;
+  // The database's name on the server, as stored.
+  QString ServerPath;
+  // The same text read as a path of the configuration (default "Data"): what a local data folder
+  // is compared with when two configurations may name the same database.
+  QString ServerPathAsFolder;
+  QString DataFolder;
+  // Whether "Verzeichnis\Data" holds a path (else DataFolder is the default).
+  bool DataFolderSet = false;
+  QString LocalFolder;
+  QString Password;
+  qint32 MaxTransactionRows = kH2DefaultMaxTransactionRows;
+  // Read only: the server's administrator sets them.
+  QString TrustStore;
+  QString TrustStorePassword;
+
+  // The parts Write writes.
+  enum Part : unsigned {
+    Connection = 1,  // ServerMode, Server, Port, ServerPath
+    Data = 2,
+    Local = 4,
+    FilePassword = 8,  // deleted when empty
+    TransactionRows = 16,
+  };
+
+  static TH2Settings Read(TOrlConfig& config, const QString& key = QString::fromUtf16(kH2SettingsKey),
+                          TH2LocalFolderDefault localDefault = TH2LocalFolderDefault::DataName);
+  void Write(TOrlConfig& config, const QString& key, unsigned parts) const;
+};
 
 // The URL of a database and the password sent with it: prefix (formatted with server and port
 // when a server is given) + path, ";CIPHER=AES" with a file password, the options, and the
@@ -295,7 +336,7 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // (another program made it whole meanwhile).
   static QString MarkMaking(const QString& folder, const QString& database);
   static bool IsDatabaseWritable(const QString& folder, const QString& database);
-  static void UseTrustStore(TOrlConfig* config, const QString& key);
+  static void UseTrustStore(const TH2Settings& settings);
   static void DeleteDatabaseFiles(const QString& folder, const QString& database);
 
  private:

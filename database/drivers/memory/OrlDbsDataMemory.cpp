@@ -20,6 +20,38 @@
 
 namespace {
 
+constexpr char16_t kDatabaseKey[] = u"\\Database";
+constexpr char16_t kPersistStringTypeKey[] = u"\\PersistStringType";
+constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
+constexpr char16_t kCapabilitiesKey[] = u"\\Capabilities";
+constexpr char16_t kMaxBlobSizeKey[] = u"\\MaxBlobSize";
+
+QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
+
+}  // namespace
+
+TMemorySettings TMemorySettings::Read(TOrlConfig& config, const QString& key) {
+  const TMemorySettings defaults;
+  TMemorySettings settings;
+  settings.Database = config.ReadString(settingKey(key, kDatabaseKey), defaults.Database);
+  settings.PersistStringType = StringToVQPersistStringType(
+      config.ReadString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(defaults.PersistStringType)));
+  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), defaults.MaxTransactionRows);
+  settings.Capabilities = quint8(config.ReadInteger(settingKey(key, kCapabilitiesKey), defaults.Capabilities));
+  settings.MaxBlobSize = config.ReadInteger(settingKey(key, kMaxBlobSizeKey), defaults.MaxBlobSize);
+  return settings;
+}
+
+void TMemorySettings::Write(TOrlConfig& config, const QString& key) const {
+  config.WriteString(settingKey(key, kDatabaseKey), Database);
+  config.WriteString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+  config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteInteger(settingKey(key, kCapabilitiesKey), Capabilities);
+  config.WriteInteger(settingKey(key, kMaxBlobSizeKey), MaxBlobSize);
+}
+
+namespace {
+
 constexpr qint64 kUnknownColumn = 1054;
 constexpr qint64 kDuplicateKey = 1062;
 constexpr qint64 kUnknownTable = 1146;
@@ -491,15 +523,12 @@ class TOrlDbsDataBaseMemory final : public TOrlDbsDataBase {
   }
 
   void LoadSettings() {
-    TOrlConfig& config = *GetConfig();
-    const QString section = GetConfigKey() + u'\\';
-    database_ = config.ReadString(section + QStringLiteral("Database"), QStringLiteral("Default"));
-    SetPersistStringType(
-        StringToVQPersistStringType(config.ReadString(section + QStringLiteral("PersistStringType"),
-                                                      QStringLiteral("pstWideString"))));
-    SetMaxTransactionRows(config.ReadInteger(section + QStringLiteral("MaxTransactionRows"), 0));
-    capabilities_ = quint8(config.ReadInteger(section + QStringLiteral("Capabilities"), 3));
-    maxBlobSize_ = config.ReadInteger(section + QStringLiteral("MaxBlobSize"), 2147483647);
+    const TMemorySettings settings = TMemorySettings::Read(*GetConfig(), GetConfigKey());
+    database_ = settings.Database;
+    SetPersistStringType(settings.PersistStringType);
+    SetMaxTransactionRows(settings.MaxTransactionRows);
+    capabilities_ = settings.Capabilities;
+    maxBlobSize_ = settings.MaxBlobSize;
   }
 
   MemoryDatabase& database() { return server_->databases[database_]; }

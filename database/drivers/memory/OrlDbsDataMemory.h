@@ -18,12 +18,12 @@
 // the driver's type name and a native code: 1054 unknown column, 1062 duplicate key, 1146
 // unknown table, 1406 value too long, 1045 login refused, 9999 an error the test asked for.
 //
-// Settings below "DATABASE\<type name>": "Database" (the database's name, default "Default"),
-// "PersistStringType" (default "pstWideString"), "MaxTransactionRows" (default 0),
-// "Capabilities" (default 3: the base's) and "MaxBlobSize" (default 2147483647), read at connect.
+// Its settings are TMemorySettings, below "DATABASE\<type name>", read at connect.
 //
 // What it does not do: joins, sub-selects and statements from SQL text (CreateAbfrageSqlString
 // raises the contract's "not implemented" error).
+
+#include "database/core/OrlDbsDataTypes.h"
 
 #include <QMap>
 #include <QString>
@@ -32,6 +32,22 @@
 #include <memory>
 
 inline constexpr char16_t MemoryDatabaseTypeName[] = u"MemoryDatabase";
+
+class TOrlConfig;
+
+// The driver's settings, read and written only here: "Database" (the database's name, default
+// "Default"), "PersistStringType" (default "pstWideString"), "MaxTransactionRows" (default 0),
+// "Capabilities" (default 3: the base's) and "MaxBlobSize" (default 2147483647).
+struct TMemorySettings {
+  QString Database = QStringLiteral("Default");
+  TVQPersistStringType PersistStringType = pstWideString;
+  qint32 MaxTransactionRows = 0;
+  quint8 Capabilities = 3;
+  qint32 MaxBlobSize = 2147483647;
+
+  static TMemorySettings Read(TOrlConfig& config, const QString& key);
+  void Write(TOrlConfig& config, const QString& key) const;
+};
 
 class TMemoryDatabaseServer {
  public:

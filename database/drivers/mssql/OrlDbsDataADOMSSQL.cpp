@@ -46,40 +46,63 @@ QString TOrlDbsDatabaseADOMSSQL::DatabaseProperty(const QString& name) const {
 
 // ---- Settings and connection ---------------------------------------------------------------------
 
+namespace {
+
+constexpr char16_t kDataSourceKey[] = u"\\DataSource";
+constexpr char16_t kInitialCatalogKey[] = u"\\InitialCatalog";
+constexpr char16_t kNetworkLibraryKey[] = u"\\NetworkLibrary";
+constexpr char16_t kUseNTSecurityKey[] = u"\\UseNTSecurity";
+constexpr char16_t kUseSnapShotIsolationKey[] = u"\\UseSnapShotIsolation";
+constexpr char16_t kUseNativeClientKey[] = u"\\UseNativeClient";
+constexpr char16_t kUseNVarcharMaxKey[] = u"\\UseNVarcharMax";
+
+QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
+
+}  // namespace
+
+TMSSQLSettings TMSSQLSettings::Read(TOrlConfig& config, const QString& key) {
+  const TMSSQLSettings defaults;
+  TMSSQLSettings settings;
+  settings.DataSource = config.ReadString(settingKey(key, kDataSourceKey), QString());
+  settings.InitialCatalog = config.ReadString(settingKey(key, kInitialCatalogKey), QString());
+  settings.NetworkLibrary = config.ReadString(settingKey(key, kNetworkLibraryKey), defaults.NetworkLibrary);
+  settings.UseNTSecurity = config.ReadBool(settingKey(key, kUseNTSecurityKey), defaults.UseNTSecurity);
+  settings.UseSnapShotIsolation = config.ReadBool(settingKey(key, kUseSnapShotIsolationKey), defaults.UseSnapShotIsolation);
+  settings.UseNativeClient = config.ReadBool(settingKey(key, kUseNativeClientKey), defaults.UseNativeClient);
+  settings.UseNVarcharMax = config.ReadBool(settingKey(key, kUseNVarcharMaxKey), defaults.UseNVarcharMax);
+  return settings;
+}
+
+void TMSSQLSettings::Write(TOrlConfig& config, const QString& key) const {
+  config.WriteString(settingKey(key, kDataSourceKey), DataSource);
+  config.WriteString(settingKey(key, kInitialCatalogKey), InitialCatalog);
+  config.WriteString(settingKey(key, kNetworkLibraryKey), NetworkLibrary);
+  config.WriteBool(settingKey(key, kUseNTSecurityKey), UseNTSecurity);
+  config.WriteBool(settingKey(key, kUseSnapShotIsolationKey), UseSnapShotIsolation);
+  config.WriteBool(settingKey(key, kUseNativeClientKey), UseNativeClient);
+  config.WriteBool(settingKey(key, kUseNVarcharMaxKey), UseNVarcharMax);
+}
+
 void TOrlDbsDatabaseADOMSSQL::LoadConfig() {
   TOrlDbsDataBaseADO::LoadConfig();
   if (!HasConfig()) return;
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  DataSource = config->ReadString(key + QStringLiteral("\\DataSource"), QString());
-  InitialCatalog = config->ReadString(key + QStringLiteral("\\InitialCatalog"), QString());
-  NetworkLibrary = config->ReadString(key + QStringLiteral("\\NetworkLibrary"), QString::fromUtf16(SqlServerNetworkLibraries[0].id));
-  UseNTSecurity = config->ReadBool(key + QStringLiteral("\\UseNTSecurity"), false);
-  UseSnapShotIsolation = config->ReadBool(key + QStringLiteral("\\UseSnapShotIsolation"), true);
-  UseNativeClient = config->ReadBool(key + QStringLiteral("\\UseNativeClient"), false);
-  UseNVarcharMax = config->ReadBool(key + QStringLiteral("\\UseNVarcharMax"), false);
+  Settings = TMSSQLSettings::Read(*GetConfig(), GetConfigKey());
+  UseNTSecurity = Settings.UseNTSecurity;
 }
 
 void TOrlDbsDatabaseADOMSSQL::SaveConfig() {
   TOrlDbsDataBaseADO::SaveConfig();
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  config->WriteString(key + QStringLiteral("\\DataSource"), DataSource);
-  config->WriteString(key + QStringLiteral("\\InitialCatalog"), InitialCatalog);
-  config->WriteString(key + QStringLiteral("\\NetworkLibrary"), NetworkLibrary);
-  config->WriteBool(key + QStringLiteral("\\UseNTSecurity"), UseNTSecurity);
-  config->WriteBool(key + QStringLiteral("\\UseSnapShotIsolation"), UseSnapShotIsolation);
-  config->WriteBool(key + QStringLiteral("\\UseNativeClient"), UseNativeClient);
-  config->WriteBool(key + QStringLiteral("\\UseNVarcharMax"), UseNVarcharMax);
+  Settings.UseNTSecurity = UseNTSecurity;
+  Settings.Write(*GetConfig(), GetConfigKey());
 }
 
 void TOrlDbsDatabaseADOMSSQL::PrepareConnection(bool useNTSecurity) {
   TOrlDbsDataBaseADO::PrepareConnection(useNTSecurity);
   TSqlServerConnectionSettings settings;
-  settings.odbcDriver = GetSqlServerOdbcDriver(UseNativeClient, OdbcDrivers ? OdbcDrivers() : QStringList());
+  settings.odbcDriver = GetSqlServerOdbcDriver(Settings.UseNativeClient, OdbcDrivers ? OdbcDrivers() : QStringList());
   settings.applicationName = ApplicationName;
-  settings.dataSource = DataSource;
-  settings.initialCatalog = InitialCatalog;
+  settings.dataSource = Settings.DataSource;
+  settings.initialCatalog = Settings.InitialCatalog;
   settings.windowsAuthentication = useNTSecurity;
   EffectiveConnectionString = BuildSqlServerConnectionString(settings);
 }
@@ -91,7 +114,7 @@ bool TOrlDbsDatabaseADOMSSQL::ShowLoginDialog(const QString& caption, const QStr
     password.clear();
     return true;
   }
-  return ShowServerLoginDialog(caption, DataSource, InitialCatalog, user, password);
+  return ShowServerLoginDialog(caption, Settings.DataSource, Settings.InitialCatalog, user, password);
 }
 
 void TOrlDbsDatabaseADOMSSQL::SetConnected(bool active, QString& user, QString& password, bool showDialog,
@@ -110,21 +133,21 @@ void TOrlDbsDatabaseADOMSSQL::readProperties() {
   properties_.clear();
   if (!IsServerAtLeast9()) return;
   const std::unique_ptr<IAdoRecordset> rows =
-      OpenRecordset(QStringLiteral("SELECT * FROM sys.databases where name = ") + SqlServerStringLiteral(InitialCatalog));
+      OpenRecordset(QStringLiteral("SELECT * FROM sys.databases where name = ") + SqlServerStringLiteral(Settings.InitialCatalog));
   if (rows == nullptr || rows->Eof()) return;
   for (int i = 0; i < rows->FieldCount(); ++i) properties_ << rows->Field(i).Name + u'=' + valueText(*rows, i);
 }
 
 void TOrlDbsDatabaseADOMSSQL::LoadDatabaseProperties() {
   readProperties();
-  if (UseSnapShotIsolation && IsServerAtLeast9() && DatabaseProperty(QStringLiteral("snapshot_isolation_state")) == u"1")
+  if (Settings.UseSnapShotIsolation && IsServerAtLeast9() && DatabaseProperty(QStringLiteral("snapshot_isolation_state")) == u"1")
     ExecuteSql(QStringLiteral("SET TRANSACTION ISOLATION LEVEL SNAPSHOT"));
 }
 
 qint32 TOrlDbsDatabaseADOMSSQL::GetConnectionCount() {
   return firstValue(OpenRecordset(QStringLiteral("SELECT COUNT(dbid) FROM sys.sysprocesses WHERE (dbid > 0) and "
                                                  "(DB_NAME(dbid) = ") +
-                                  SqlServerStringLiteral(InitialCatalog) + u')')
+                                  SqlServerStringLiteral(Settings.InitialCatalog) + u')')
                         .get())
       .toInt();
 }
@@ -165,8 +188,8 @@ qint32 TOrlDbsDatabaseADOMSSQL::GetSizeLimit(quint8 kind) {
 
 bool TOrlDbsDatabaseADOMSSQL::IsSameDatabase(TOrlDbsDataBase* other) {
   const auto* sqlServer = dynamic_cast<const TOrlDbsDatabaseADOMSSQL*>(other);
-  return sqlServer != nullptr && sqlServer->DataSource.toUpper() == DataSource.toUpper() &&
-         sqlServer->InitialCatalog == InitialCatalog;
+  return sqlServer != nullptr && sqlServer->Settings.DataSource.toUpper() == Settings.DataSource.toUpper() &&
+         sqlServer->Settings.InitialCatalog == Settings.InitialCatalog;
 }
 
 bool TOrlDbsDatabaseADOMSSQL::readIndexes(const QString& table, QStringList& names, QStringList& fields) {
@@ -206,10 +229,10 @@ void TOrlDbsDatabaseADOMSSQL::alignSnapshotOption(const QString& option, const Q
                                                   QStringList* messages, bool scriptOnly, QStringList* script) {
   const bool on = IsTrueText(DatabaseProperty(property));
   QString statement;
-  if (UseSnapShotIsolation && !on)
-    statement = QStringLiteral("ALTER DATABASE %1 SET %2 ON").arg(SqlServerQuotedName(InitialCatalog), option);
-  else if (!UseSnapShotIsolation && on)
-    statement = QStringLiteral("ALTER DATABASE %1 SET %2 OFF").arg(SqlServerQuotedName(InitialCatalog), option);
+  if (Settings.UseSnapShotIsolation && !on)
+    statement = QStringLiteral("ALTER DATABASE %1 SET %2 ON").arg(SqlServerQuotedName(Settings.InitialCatalog), option);
+  else if (!Settings.UseSnapShotIsolation && on)
+    statement = QStringLiteral("ALTER DATABASE %1 SET %2 OFF").arg(SqlServerQuotedName(Settings.InitialCatalog), option);
   if (statement.isEmpty()) return;
   const auto addMessage = [messages](const QString& text) {
     if (messages != nullptr && !messages->contains(text)) *messages << text;
@@ -317,7 +340,7 @@ bool TOrlDbsDatabaseADOMSSQL::ReplaceTable(const QString& table, const QString& 
 void TOrlDbsDatabaseADOMSSQL::IsReplicated(bool& published, bool& subscribed) {
   TOrlDbsDataBaseADO::IsReplicated(published, subscribed);
   const std::unique_ptr<IAdoRecordset> options =
-      OpenRecordset(QStringLiteral("sp_helpreplicationdboption ") + SqlServerQuotedName(InitialCatalog));
+      OpenRecordset(QStringLiteral("sp_helpreplicationdboption ") + SqlServerQuotedName(Settings.InitialCatalog));
   if (options != nullptr && options->RecordCount() > 0)
     published = columnText(*options, QStringLiteral("transpublish")) == u"1" ||
                 columnText(*options, QStringLiteral("mergepublish")) == u"1";
@@ -329,7 +352,7 @@ void TOrlDbsDatabaseADOMSSQL::GetDatabaseInfo(QStringList& list) {
   list.clear();
   list << QStringLiteral("VERSION=") + firstValue(OpenRecordset(QStringLiteral("select @@VERSION")).get());
   const std::unique_ptr<IAdoRecordset> help =
-      OpenRecordset(QStringLiteral("sp_helpdb ") + SqlServerQuotedName(InitialCatalog));
+      OpenRecordset(QStringLiteral("sp_helpdb ") + SqlServerQuotedName(Settings.InitialCatalog));
   list << QStringLiteral("DB-Size=") +
               (help != nullptr && !help->Eof() ? columnText(*help, QStringLiteral("db_size")) : QString());
   list << QStringLiteral("Active Connections=") + QString::number(GetConnectionCount());

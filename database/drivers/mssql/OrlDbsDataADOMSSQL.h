@@ -114,20 +114,32 @@ QString SqlServerHostOf(const QString& dataSource);
 
 // ---- The driver --------------------------------------------------------------------------------
 
+// The SQL Server driver's settings beside the ADO base's (TAdoSettings), read and written only
+// here: "DataSource", "InitialCatalog", "NetworkLibrary" (the first of the list),
+// "UseNTSecurity" (false), "UseSnapShotIsolation" (true), "UseNativeClient" (false),
+// "UseNVarcharMax" (false). The driver keeps UseNTSecurity in its ADO base, where every
+// connection reads it: LoadConfig hands it over, SaveConfig takes it from there.
+struct TMSSQLSettings {
+  QString DataSource;
+  QString InitialCatalog;
+  QString NetworkLibrary = QString::fromUtf16(SqlServerNetworkLibraries[0].id);
+  bool UseNTSecurity = false;
+  bool UseSnapShotIsolation = true;
+  bool UseNativeClient = false;
+  bool UseNVarcharMax = false;
+
+  static TMSSQLSettings Read(TOrlConfig& config, const QString& key);
+  void Write(TOrlConfig& config, const QString& key) const;
+};
+
 class TOrlDbsDatabaseADOMSSQL : public TOrlDbsDataBaseADO {
  public:
   // Without a factory the driver opens its connections over ODBC.
   explicit TOrlDbsDatabaseADOMSSQL(TAdoConnectionFactory factory = {});
   ~TOrlDbsDatabaseADOMSSQL() override;
 
-  // Settings ("DataSource", "InitialCatalog", "NetworkLibrary", "UseNTSecurity",
-  // "UseSnapShotIsolation", "UseNativeClient", "UseNVarcharMax" below the driver's section).
-  QString InitialCatalog;
-  QString DataSource;
-  QString NetworkLibrary;
-  bool UseSnapShotIsolation = true;
-  bool UseNativeClient = false;
-  bool UseNVarcharMax = false;
+  // The settings beside the ADO base's (LoadConfig, SaveConfig).
+  TMSSQLSettings Settings;
   // The name the server shows for the connection; the application's name unless set.
   QString ApplicationName;
   // The ODBC drivers to choose from (tests give their own list).
@@ -141,7 +153,7 @@ class TOrlDbsDatabaseADOMSSQL : public TOrlDbsDataBaseADO {
   QString DatabaseProperty(const QString& name) const;
   bool IsServerAtLeast9() const { return IsSqlServerVersionAtLeast9(serverVersion_); }
   // nvarchar(max) and varbinary(max) in created tables.
-  bool LongTypesInUse() const { return UseNVarcharMax && IsServerAtLeast9(); }
+  bool LongTypesInUse() const { return Settings.UseNVarcharMax && IsServerAtLeast9(); }
 
   QString GetServerVersion();
   // The version, the properties and, where the database allows it, snapshot isolation.

@@ -93,6 +93,44 @@ bool TMySQLDACSqlAbfrageObjekt::FilterRecord() {
 
 // ---- Creation, settings -----------------------------------------------------------------------
 
+// ---- Settings -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char16_t kHostKey[] = u"\\Host";
+constexpr char16_t kDatabaseKey[] = u"\\Database";
+constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
+constexpr char16_t kSupportTransactionsKey[] = u"\\SupportTransactions";
+constexpr char16_t kPortKey[] = u"\\Port";
+constexpr char16_t kPersistStringTypeKey[] = u"\\PersistStringType";
+
+QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
+
+}  // namespace
+
+TMySQLSettings TMySQLSettings::Read(TOrlConfig& config, const QString& key) {
+  TMySQLSettings settings;
+  settings.Host = config.ReadString(settingKey(key, kHostKey), QString());
+  settings.Database = config.ReadString(settingKey(key, kDatabaseKey), QString());
+  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), 0);
+  settings.SupportTransactions = config.ReadBool(settingKey(key, kSupportTransactionsKey), false);
+  settings.Port = config.ReadInteger(settingKey(key, kPortKey), kMySQLDefaultPort);
+  settings.PersistStringType = StringToVQPersistStringType(
+      config.ReadString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(pstUTF8String)));
+  return settings;
+}
+
+void TMySQLSettings::Write(TOrlConfig& config, const QString& key) const {
+  config.WriteString(settingKey(key, kHostKey), Host);
+  config.WriteString(settingKey(key, kDatabaseKey), Database);
+  config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteBool(settingKey(key, kSupportTransactionsKey), SupportTransactions);
+  config.WriteInteger(settingKey(key, kPortKey), Port);
+  config.WriteString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+}
+
+// ---- The driver ---------------------------------------------------------------------------------
+
 TOrlDbsDataBaseMySQLDAC::TOrlDbsDataBaseMySQLDAC() { SetPersistStringType(pstUTF8String); }
 
 TOrlDbsDataBaseMySQLDAC::~TOrlDbsDataBaseMySQLDAC() {
@@ -103,26 +141,15 @@ TOrlDbsDataBaseMySQLDAC::~TOrlDbsDataBaseMySQLDAC() {
 void TOrlDbsDataBaseMySQLDAC::ReloadConfig() { LoadConfig(); }
 
 void TOrlDbsDataBaseMySQLDAC::LoadConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  Host = config->ReadString(key + QStringLiteral("\\Host"), QString());
-  DatabaseName = config->ReadString(key + QStringLiteral("\\Database"), QString());
-  SetMaxTransactionRows(config->ReadInteger(key + QStringLiteral("\\MaxTransactionRows"), 0));
-  SupportTransactions = config->ReadBool(key + QStringLiteral("\\SupportTransactions"), false);
-  Port = config->ReadInteger(key + QStringLiteral("\\Port"), kMySQLDefaultPort);
-  SetPersistStringType(StringToVQPersistStringType(
-      config->ReadString(key + QStringLiteral("\\PersistStringType"), QStringLiteral("pstUTF8String"))));
+  Settings = TMySQLSettings::Read(*GetConfig(), GetConfigKey());
+  SetMaxTransactionRows(Settings.MaxTransactionRows);
+  SetPersistStringType(Settings.PersistStringType);
 }
 
 void TOrlDbsDataBaseMySQLDAC::SaveConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  config->WriteString(key + QStringLiteral("\\Host"), Host);
-  config->WriteString(key + QStringLiteral("\\Database"), DatabaseName);
-  config->WriteInteger(key + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
-  config->WriteBool(key + QStringLiteral("\\SupportTransactions"), SupportTransactions);
-  config->WriteInteger(key + QStringLiteral("\\Port"), Port);
-  config->WriteString(key + QStringLiteral("\\PersistStringType"), VQPersistStringTypeToString(PersistStringType()));
+  Settings.MaxTransactionRows = MaxTransactionRows();
+  Settings.PersistStringType = PersistStringType();
+  Settings.Write(*GetConfig(), GetConfigKey());
 }
 
 // ---- Connecting -------------------------------------------------------------------------------
@@ -148,13 +175,13 @@ void TOrlDbsDataBaseMySQLDAC::connectOnce(const QString& user, const QString& pa
   // The handshake already speaks utf8; the session variables are set once more below, as every
   // peer of these tables expects them.
   mysql_optionsv(connection_, MYSQL_SET_CHARSET_NAME, "utf8");
-  const QByteArray host = latin(Host);
+  const QByteArray host = latin(Settings.Host);
   const QByteArray login = latin(user);
   const QByteArray secret = latin(password);
-  const QByteArray database = latin(DatabaseName);
+  const QByteArray database = latin(Settings.Database);
   if (mysql_real_connect(connection_, host.isEmpty() ? nullptr : host.constData(), login.constData(),
                          secret.constData(), database.isEmpty() ? nullptr : database.constData(),
-                         static_cast<unsigned int>(Port), nullptr, 0) == nullptr)
+                         static_cast<unsigned int>(Settings.Port), nullptr, 0) == nullptr)
     RaiseConnectionError();
   connected_ = true;
 }
@@ -174,7 +201,7 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
   bool useNTSecurity = false;
   if (useStoredLogin && GetStoredLogin(loginUser, loginPassword, useNTSecurity)) dialog = false;
   for (;;) {
-    if (dialog && !ShowServerLoginDialog(TypeName(), Host, DatabaseName, loginUser, loginPassword)) return;
+    if (dialog && !ShowServerLoginDialog(TypeName(), Settings.Host, Settings.Database, loginUser, loginPassword)) return;
     SetLogin(loginUser, loginPassword);
     try {
       ReloadConfig();
@@ -409,7 +436,8 @@ qint32 TOrlDbsDataBaseMySQLDAC::GetSizeLimit(quint8 kind) {
 
 bool TOrlDbsDataBaseMySQLDAC::IsSameDatabase(TOrlDbsDataBase* other) {
   auto* mysql = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(other);
-  return mysql != nullptr && mysql->Host == Host && mysql->DatabaseName == DatabaseName && mysql->Port == Port;
+  return mysql != nullptr && mysql->Settings.Host == Settings.Host && mysql->Settings.Database == Settings.Database &&
+         mysql->Settings.Port == Settings.Port;
 }
 
 bool TOrlDbsDataBaseMySQLDAC::TableExists(const QString& table) {
@@ -663,7 +691,7 @@ void TOrlDbsDataBaseMySQLDAC::CreateTable(const TOrlDataBaseTable& table, QStrin
   PrimaryKeyClause(table, primary);
   if (!primary.isEmpty()) lines << primary;
   lines << QStringLiteral(")");
-  if (SupportTransactions) {
+  if (Settings.SupportTransactions) {
     if (HasInnoDBTransactions()) {
       lines << (CompareVersions(ServerVersion, QStringLiteral("5.6.0")) <= 0
                     ? QStringLiteral("engine = InnoDB")
@@ -750,7 +778,7 @@ bool TOrlDbsDataBaseMySQLDAC::AllTablesUnicode() {
   const QList<QByteArrayList> rows = RunDirect(
       QStringLiteral("SELECT table_collation FROM INFORMATION_SCHEMA.TABLES where table_schema = '%1' group by "
                      "table_collation")
-          .arg(QString::fromUtf8(EscapeString(DatabaseName))));
+          .arg(QString::fromUtf8(EscapeString(Settings.Database))));
   for (const QByteArrayList& row : rows) {
     const QString charset = QString::fromUtf8(row.value(0)).section(u'_', 0, 0);
     bool unicode = false;
@@ -1008,14 +1036,8 @@ void TOrlDbsDataBaseMySQLDAC::FreeQuery(DbQuery* query) {
 void TOrlDbsDataBaseMySQLDAC::QueryReadRecord(DbQuery* query, TOrlRecord& record) {
   TMySQLDACAbfrageObjekt& q = checked(query);
   const int count = q.fieldCount();
-  // A record that holds just the fields a read of these columns makes gets its values in place:
-  // a full read passes the same record row after row.
-  bool refill = record.FieldCount() == count;
-  for (int i = 0; refill && i < count; ++i) {
-    const TOrlField* field = record.GetField(i);
-    refill = typeid(*field) == typeid(TOrlField) && field->Kind() == -1 &&
-             field->Name().compare(q.columnName(i), Qt::CaseInsensitive) == 0;
-  }
+  const bool refill = record.HoldsReadFields(
+      count, [&](const QString& name, int i) { return name.compare(q.columnName(i), Qt::CaseInsensitive) == 0; });
   if (!refill) {
     record.Clear();
     for (int i = 0; i < count; ++i)
@@ -1108,8 +1130,8 @@ void ListMySQLDatabases(const QString& server, const QString& user, const QStrin
                         int port) {
   TOrlDbsDataBaseMySQLDAC driver;
   driver.SetTypeName(QString::fromUtf16(MySQLDatabaseTypeName));
-  driver.Host = server;
-  driver.Port = port;
+  driver.Settings.Host = server;
+  driver.Settings.Port = port;
   driver.connectOnce(user, password);
   list.clear();
   for (const QByteArrayList& row : driver.RunDirect(QStringLiteral("SHOW DATABASES"))) list << QString::fromUtf8(row.value(0));

@@ -11,10 +11,8 @@
 // server gets it (named markers ":name" turned into "?"), so block inserts of the same shape reuse
 // one statement. SHOW and SET statements run unprepared.
 //
-// Settings below "DATABASE\MySQLNative": "Host", "Database", "MaxTransactionRows" (0),
-// "SupportTransactions" (false: no engine clause; true: InnoDB when the server has it), "Port"
-// (3306), "PersistStringType" ("pstUTF8String"). The login comes from the login dialog or the
-// section's automatic login (OrlDbsLogin.h).
+// Its settings are TMySQLSettings, below "DATABASE\MySQLNative". The login comes from the login
+// dialog or the section's automatic login (OrlDbsLogin.h).
 
 #include "database/core/OrlDbsDataSQL.h"
 #include "database/core/OrlSqlHistory.h"
@@ -37,6 +35,23 @@ inline constexpr char16_t MySQLDatabaseTypeName[] = u"MySQLNative";
 inline constexpr int kMySQLDefaultPort = 3306;
 // The oldest server the driver works with: from here on the connection runs in utf8.
 inline constexpr char16_t kMySQLMinimumVersion[] = u"5.0.3";
+
+// The driver's settings, read and written only here: "Host", "Database", "MaxTransactionRows"
+// (0), "SupportTransactions" (false: no engine clause; true: InnoDB when the server has it),
+// "Port" (3306), "PersistStringType" ("pstUTF8String"). The driver keeps MaxTransactionRows and
+// PersistStringType in its base (MaxTransactionRows(), PersistStringType()): LoadConfig hands
+// them over, SaveConfig takes them from there.
+struct TMySQLSettings {
+  QString Host;
+  QString Database;
+  qint32 MaxTransactionRows = 0;
+  bool SupportTransactions = false;
+  qint32 Port = kMySQLDefaultPort;
+  TVQPersistStringType PersistStringType = pstUTF8String;
+
+  static TMySQLSettings Read(TOrlConfig& config, const QString& key);
+  void Write(TOrlConfig& config, const QString& key) const;
+};
 
 // One statement on the driver's connection: prepared, its parameters bound by name, its result
 // held on the client whole (so the row count is known) and walked row by row. A row filter, when
@@ -241,11 +256,8 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   // Raises the error of the connection (or the given statement) as a VQDBException.
   [[noreturn]] void RaiseConnectionError(const QString& context = QString());
 
-  // Settings and state.
-  QString Host;
-  QString DatabaseName;
-  bool SupportTransactions = false;
-  qint32 Port = kMySQLDefaultPort;
+  // Settings (LoadConfig, SaveConfig) and state.
+  TMySQLSettings Settings;
   bool Utf8Mode = false;
   quint8 InnoDBState = 0;
   qint32 BytesPerChar = 1;

@@ -93,28 +93,49 @@ TOrlDbsDatabaseSQLOracleNative::~TOrlDbsDatabaseSQLOracleNative() {
 
 void TOrlDbsDatabaseSQLOracleNative::ReloadConfig() { LoadConfig(); }
 
+namespace {
+
+constexpr char16_t kAliasKey[] = u"\\Alias";
+constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
+constexpr char16_t kTableSpaceKey[] = u"\\TableSpace";
+constexpr char16_t kSpecialUpdateModeKey[] = u"\\SpecialUpdateMode";
+constexpr char16_t kUseCLobKey[] = u"\\UseCLob";
+constexpr char16_t kSessionInitStatementsKey[] = u"\\SessionInitStatements";
+
+QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
+
+}  // namespace
+
+TOracleSettings TOracleSettings::Read(TOrlConfig& config, const QString& key) {
+  const TOracleSettings defaults;
+  TOracleSettings settings;
+  settings.Alias = config.ReadString(settingKey(key, kAliasKey), QString());
+  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), 0);
+  settings.TableSpace = config.ReadString(settingKey(key, kTableSpaceKey), defaults.TableSpace);
+  settings.SpecialUpdateMode = config.ReadBool(settingKey(key, kSpecialUpdateModeKey), false);
+  settings.UseCLob = config.ReadBool(settingKey(key, kUseCLobKey), false);
+  config.ReadList(settingKey(key, kSessionInitStatementsKey), settings.SessionInitStatements);
+  return settings;
+}
+
+void TOracleSettings::Write(TOrlConfig& config, const QString& key) const {
+  config.WriteString(settingKey(key, kAliasKey), Alias);
+  config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteString(settingKey(key, kTableSpaceKey), TableSpace);
+  config.WriteBool(settingKey(key, kSpecialUpdateModeKey), SpecialUpdateMode);
+  config.WriteBool(settingKey(key, kUseCLobKey), UseCLob);
+  config.WriteList(settingKey(key, kSessionInitStatementsKey), SessionInitStatements);
+}
+
 void TOrlDbsDatabaseSQLOracleNative::LoadConfig() {
   if (!HasConfig()) return;
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  alias_ = config->ReadString(key + QStringLiteral("\\Alias"), QString());
-  SetMaxTransactionRows(config->ReadInteger(key + QStringLiteral("\\MaxTransactionRows"), 0));
-  tableSpace_ = config->ReadString(key + QStringLiteral("\\TableSpace"), QStringLiteral("SYSTEM"));
-  SpecialUpdateMode = config->ReadBool(key + QStringLiteral("\\SpecialUpdateMode"), false);
-  UseCLob = config->ReadBool(key + QStringLiteral("\\UseCLob"), false);
-  SessionInitStatements.clear();
-  config->ReadList(key + QStringLiteral("\\SessionInitStatements"), SessionInitStatements);
+  Settings = TOracleSettings::Read(*GetConfig(), GetConfigKey());
+  SetMaxTransactionRows(Settings.MaxTransactionRows);
 }
 
 void TOrlDbsDatabaseSQLOracleNative::SaveConfig() {
-  TOrlConfig* config = GetConfig();
-  const QString key = GetConfigKey();
-  config->WriteString(key + QStringLiteral("\\Alias"), alias_);
-  config->WriteInteger(key + QStringLiteral("\\MaxTransactionRows"), MaxTransactionRows());
-  config->WriteString(key + QStringLiteral("\\TableSpace"), tableSpace_);
-  config->WriteBool(key + QStringLiteral("\\SpecialUpdateMode"), SpecialUpdateMode);
-  config->WriteBool(key + QStringLiteral("\\UseCLob"), UseCLob);
-  config->WriteList(key + QStringLiteral("\\SessionInitStatements"), SessionInitStatements);
+  Settings.MaxTransactionRows = MaxTransactionRows();
+  Settings.Write(*GetConfig(), GetConfigKey());
 }
 
 // ---- Statements -----------------------------------------------------------------------------------
@@ -199,7 +220,7 @@ QString TOrlDbsDatabaseSQLOracleNative::BatchVariableName(const QString& field, 
 // ---- Names, capabilities, transactions ----------------------------------------------------------
 
 QString TOrlDbsDatabaseSQLOracleNative::GetPhysicalTableName(const QString& name) {
-  return tableSpace_ + u'.' + name.toLower();
+  return Settings.TableSpace + u'.' + name.toLower();
 }
 
 QString TOrlDbsDatabaseSQLOracleNative::GetPhysicalAliasName(const QString& name) { return name.toLower(); }
@@ -252,7 +273,7 @@ qint32 TOrlDbsDatabaseSQLOracleNative::GetSizeLimit(quint8 kind) {
 
 bool TOrlDbsDatabaseSQLOracleNative::IsSameDatabase(TOrlDbsDataBase* other) {
   auto* oracle = dynamic_cast<TOrlDbsDatabaseSQLOracleNative*>(other);
-  return oracle != nullptr && oracle->alias_ == alias_ && oracle->tableSpace_ == tableSpace_;
+  return oracle != nullptr && oracle->Settings.Alias == Settings.Alias && oracle->Settings.TableSpace == Settings.TableSpace;
 }
 
 // ---- Logon -----------------------------------------------------------------------------------------
@@ -282,16 +303,16 @@ void TOrlDbsDatabaseSQLOracleNative::SetConnected(bool active, QString& user, QS
                    0);
   }
   for (;;) {
-    if (showDialog && !ShowAliasLoginDialog(TypeName(), alias_, user, password)) return;
+    if (showDialog && !ShowAliasLoginDialog(TypeName(), Settings.Alias, user, password)) return;
     try {
       SetLogin(user, password);
       ReloadConfig();
-      session_->Logon(user, password, alias_);
+      session_->Logon(user, password, Settings.Alias);
       serverVersionText_ = session_->ServerVersionText();
       serverVersion_ = ParseServerVersion(serverVersionText_);
       // A version text without any version in it is taken for a current server.
       charSemantics_ = serverVersion_.isEmpty() || CompareVersions(serverVersion_, QStringLiteral("9.0.1")) >= 0;
-      for (const QString& line : SessionInitStatements)
+      for (const QString& line : Settings.SessionInitStatements)
         if (!line.trimmed().isEmpty()) session_->Execute(line.trimmed(), {});
       return;
     } catch (const OracleSessionError& e) {
@@ -381,7 +402,7 @@ void TOrlDbsDatabaseSQLOracleNative::CreateTable(const TOrlDataBaseTable& table,
       case dtMemo:
       case dtZusatzgrafik:
       case dtAufzaehlungsliste:
-        type = (UseCLob ? QStringLiteral("CLOB ") : varchar(4000)) + blankDefault;
+        type = (Settings.UseCLob ? QStringLiteral("CLOB ") : varchar(4000)) + blankDefault;
         break;
       case dtBlob:
         type = QStringLiteral("BLOB");
@@ -434,7 +455,7 @@ void TOrlDbsDatabaseSQLOracleNative::ReadFieldInfos(const QString& table) {
         QStringLiteral("select atc.data_default from ALL_IND_COLUMNS aic inner join ALL_TAB_COLS atc on "
                        "(atc.table_name = aic.table_name) and (atc.column_name = aic.column_name) and "
                        "(aic.table_owner = atc.owner) WHERE (aic.table_owner = '") +
-        literal(tableSpace_) + QStringLiteral("') and (aic.table_name = '") + literal(table) + QStringLiteral("')"));
+        literal(Settings.TableSpace) + QStringLiteral("') and (aic.table_name = '") + literal(table) + QStringLiteral("')"));
     for (const auto& row : found.rows) {
       const QString value = row.empty() || !row.at(0) ? QString() : Utf8ToWide(*row.at(0));
       if (value.size() > 9) expressions << value.trimmed().toUpper();
@@ -452,7 +473,7 @@ void TOrlDbsDatabaseSQLOracleNative::ReadFieldInfos(const QString& table) {
       const TOracleResult columns =
           Run(QStringLiteral("select COLUMN_NAME, CHAR_USED, CHAR_LENGTH, DATA_TYPE from ALL_TAB_COLUMNS where "
                              "OWNER = '%1' and table_Name = '%2'")
-                  .arg(literal(tableSpace_), literal(table)));
+                  .arg(literal(Settings.TableSpace), literal(table)));
       bool byteSemantics = false;
       for (const auto& row : columns.rows) {
         const auto text = [&](size_t i) { return i < row.size() && row.at(i) ? Utf8ToWide(*row.at(i)) : QString(); };
@@ -495,7 +516,7 @@ bool TOrlDbsDatabaseSQLOracleNative::GetIndexFields(const QString& table, QStrin
                          "(atc.table_name = aic.table_name) and (atc.column_name = aic.column_name) and "
                          "(aic.table_owner = atc.owner) where aic.TABLE_OWNER = '%1' and aic.TABLE_NAME = '%2' "
                          "order by COLUMN_POSITION")
-              .arg(literal(tableSpace_), literal(table)));
+              .arg(literal(Settings.TableSpace), literal(table)));
   const int indexColumn = int(found.columns.indexOf(QStringLiteral("INDEX_NAME")));
   const int columnColumn = int(found.columns.indexOf(QStringLiteral("COLUMN_NAME")));
   const int defaultColumn = int(found.columns.indexOf(QStringLiteral("DATA_DEFAULT")));
@@ -520,7 +541,7 @@ bool TOrlDbsDatabaseSQLOracleNative::GetIndexNames(const QString& table, QString
   const TOracleResult found =
       Run(QStringLiteral("select * from ALL_IND_COLUMNS where TABLE_OWNER = '%1' and TABLE_NAME = '%2' order by "
                          "COLUMN_POSITION")
-              .arg(literal(tableSpace_), literal(table)));
+              .arg(literal(Settings.TableSpace), literal(table)));
   const int indexColumn = int(found.columns.indexOf(QStringLiteral("INDEX_NAME")));
   for (const auto& row : found.rows) {
     if (indexColumn < 0 || size_t(indexColumn) >= row.size() || !row.at(size_t(indexColumn))) continue;
@@ -545,7 +566,7 @@ bool TOrlDbsDatabaseSQLOracleNative::ReplaceTable(const QString& table, const QS
       if (index.size() <= prefix.size() || !index.toLower().startsWith(prefix.toLower())) continue;
       // The index lives in the owner's schema as its table does: unqualified it would be looked
       // for in the schema of the user who logged on.
-      Run(QStringLiteral("alter index ") + tableSpace_ + u'.' + index.toLower() + QStringLiteral(" rename to ") +
+      Run(QStringLiteral("alter index ") + Settings.TableSpace + u'.' + index.toLower() + QStringLiteral(" rename to ") +
           index.mid(prefix.size()).toLower());
     }
   } catch (...) {
@@ -659,8 +680,8 @@ void TOrlDbsDatabaseSQLOracleNative::UpdateRecords(const QString& table, const Q
                                                    quint8 mode) {
   // The choice rests on the table's columns, read here for a caller that has not asked for them
   // yet (the database object has): a table of long fields is never deleted and inserted again.
-  if (SpecialUpdateMode) LoadFieldInfos(table);
-  if (!SpecialUpdateMode || HasLargeFields(table)) {
+  if (Settings.SpecialUpdateMode) LoadFieldInfos(table);
+  if (!Settings.SpecialUpdateMode || HasLargeFields(table)) {
     UpdateRecordsDirect(table, keyNames, keyValues, record, mode);
     return;
   }

@@ -38,6 +38,23 @@
 
 inline constexpr char16_t OracleNativeTypeName[] = u"OracleNative";
 
+// The driver's settings below its section, read and written only here: "Alias" (the service
+// name of tnsnames.ora), "MaxTransactionRows" (0), "TableSpace" (the owner of the tables,
+// "SYSTEM"), "SpecialUpdateMode" (false), "UseCLob" (false), "SessionInitStatements" (a list).
+// The driver keeps MaxTransactionRows in its base (MaxTransactionRows()): LoadConfig hands it
+// over, SaveConfig takes it from there.
+struct TOracleSettings {
+  QString Alias;
+  qint32 MaxTransactionRows = 0;
+  QString TableSpace = QStringLiteral("SYSTEM");
+  bool SpecialUpdateMode = false;
+  bool UseCLob = false;
+  QStringList SessionInitStatements;
+
+  static TOracleSettings Read(TOrlConfig& config, const QString& key);
+  void Write(TOrlConfig& config, const QString& key) const;
+};
+
 // ---- The session ------------------------------------------------------------------------------
 
 // The rows a statement gave back, fetched whole. A NULL value is absent.
@@ -196,13 +213,12 @@ class TOrlDbsDatabaseSQLOracleNative : public TOrlDbsDataBaseSQL {
   // The PL/SQL variable of a field of the record at that position of a batch: name + "_" + position.
   QString BatchVariableName(const QString& field, int position);
 
-  const QString& GetAlias() const { return alias_; }
-  void SetAlias(const QString& alias) { alias_ = alias; }
-  const QString& TableSpace() const { return tableSpace_; }
-  void SetTableSpace(const QString& owner) { tableSpace_ = owner; }
-  bool SpecialUpdateMode = false;
-  bool UseCLob = false;
-  QStringList SessionInitStatements;
+  // The settings (LoadConfig, SaveConfig).
+  TOracleSettings Settings;
+  const QString& GetAlias() const { return Settings.Alias; }
+  void SetAlias(const QString& alias) { Settings.Alias = alias; }
+  const QString& TableSpace() const { return Settings.TableSpace; }
+  void SetTableSpace(const QString& owner) { Settings.TableSpace = owner; }
   const QString& ServerVersionText() const { return serverVersionText_; }
   const QString& ServerVersion() const { return serverVersion_; }
   bool CharSemantics() const { return charSemantics_; }
@@ -237,8 +253,6 @@ class TOrlDbsDatabaseSQLOracleNative : public TOrlDbsDataBaseSQL {
   QString serverVersion_;
   bool charSemantics_ = false;
   QStringList byteSemanticsTables_;
-  QString tableSpace_ = QStringLiteral("SYSTEM");
-  QString alias_;
   bool inTransaction_ = false;
 };
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,38 @@ TEST(TOrlRecord, SetFieldReplacesTheFieldAndKeepsTheOneAlreadyThere) {
   EXPECT_THROW(record->SetField(2, std::make_unique<TOrlField>()), EListError);
   EXPECT_THROW(record->GetField(-1), EListError);
   EXPECT_EQ(record->FieldCount(), 2);
+}
+
+TEST(TOrlRecord, HoldsReadFieldsOnlyForPlainFieldsOfKindMinusOneWithMatchingNames) {
+  const auto sameName = [](const QString& name, int index) { return name == (index == 0 ? S("A") : S("B")); };
+  struct Row {
+    const char* name;
+    std::function<void(TOrlRecord&)> change;
+    int count;
+    bool holds;
+  };
+  const Row rows[] = {
+      {"AsRead", [](TOrlRecord&) {}, 2, true},
+      {"FewerColumns", [](TOrlRecord&) {}, 1, false},
+      {"MoreColumns", [](TOrlRecord&) {}, 3, false},
+      {"OtherKind", [](TOrlRecord& r) { r.GetField(1)->SetKind(0); }, 2, false},
+      {"CaptionedField",
+       [](TOrlRecord& r) {
+         auto field = std::make_unique<TOrlFieldWithCaption>();
+         field->SetName(S("B"));
+         field->SetKind(-1);
+         r.SetField(1, std::move(field));
+       },
+       2, false},
+      {"OtherName", [](TOrlRecord& r) { r.GetField(0)->SetName(S("C")); }, 2, false},
+  };
+  for (const Row& row : rows) {
+    TOrlRecord record;
+    record.SetValue(S("A"), S("1"));
+    record.SetValue(S("B"), S("2"));
+    row.change(record);
+    EXPECT_EQ(record.HoldsReadFields(row.count, sameName), row.holds) << row.name;
+  }
 }
 
 TEST(TOrlField, ConvertsBooleansAndIntegers) {

@@ -177,16 +177,16 @@ TEST_F(OrlConfigTest, OwnAbsolutePathsJoinTheBasePathOrTheMainFilesFolder) {
   }
 }
 
-TEST_F(OrlConfigTest, TheH2FolderIsReadForAnH2DatabaseAndKeptUntilTheNextOpen) {
-  const QString main = open("<DATABASE><H2Database><Verzeichnis><Local>sh2</Local></Verzeichnis></H2Database></DATABASE>");
-  const QString expected = QFileInfo(main).path() + QStringLiteral("/h2");
+TEST_F(OrlConfigTest, TheH2FolderIsTakenForAnH2DatabaseAndKeptUntilTheNextOpen) {
+  const QString main = open("<DATABASE><TYP>sH2Database</TYP></DATABASE>");
   EXPECT_EQ(config_.GetDatabaseType(), QStringLiteral("H2Database"));
-  EXPECT_EQ(config_.GetH2LocalDir(QString()), expected);
-  config_.WriteString(QStringLiteral("DATABASE\\H2Database\\Verzeichnis\\Local"), QStringLiteral("other"));
-  EXPECT_EQ(config_.GetH2LocalDir(QString()), expected);
-  config_.SetVeldraMode(true);  // the authoring system reads it every time
-  EXPECT_EQ(config_.GetH2LocalDir(QString()), QFileInfo(main).path() + QStringLiteral("/other"));
+  EXPECT_EQ(config_.GetH2LocalDir(QStringLiteral("/a/h2")), QStringLiteral("/a/h2"));
+  EXPECT_EQ(config_.GetH2LocalDir(QStringLiteral("/a/other")), QStringLiteral("/a/h2"));
+  config_.SetVeldraMode(true);  // the authoring system takes it every time
+  EXPECT_EQ(config_.GetH2LocalDir(QStringLiteral("/a/other")), QStringLiteral("/a/other"));
   config_.SetVeldraMode(false);
+  ASSERT_TRUE(config_.OpenFile(main, true));
+  EXPECT_EQ(config_.GetH2LocalDir(QStringLiteral("/a/third")), QStringLiteral("/a/third"));
 
   config_.WriteString(QStringLiteral("DATABASE\\TYP"), QStringLiteral("MySQL"));
   ASSERT_TRUE(config_.OpenFile(main, true));

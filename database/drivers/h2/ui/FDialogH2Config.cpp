@@ -200,7 +200,8 @@ void TDialogH2Config::LoadSettings() {
   const QString key = Driver->GetConfigKey();
   PanelLocal->setHidden(ServerOnly);
   PanelServer->setHidden(false);
-  const bool serverMode = ServerOnly || config->ReadBool(key + QStringLiteral("\\ServerMode"), false);
+  const TH2Settings settings = TH2Settings::Read(*config, key, TH2LocalFolderDefault::DataFolder);
+  const bool serverMode = ServerOnly || settings.ServerMode;
   if (serverMode) lb_Database->setText(TranslateWide(QStringLiteral("!!Datenbank:")));
   cbxServerMode->setChecked(serverMode);
   cbxLocalMode->setChecked(!serverMode);
@@ -209,13 +210,12 @@ void TDialogH2Config::LoadSettings() {
   EnableGroup(gbxServerMode, cbxServerMode->isChecked());
   EnableGroup(gbxLocalMode, cbxLocalMode->isChecked());
 
-  const bool dataConfigured = !config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QString()).isEmpty();
-  DirectoryEditData->setText(config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data")));
-  DirectoryEditLocal->setText(config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Local"), DirectoryEditData->text()));
+  DirectoryEditData->setText(settings.DataFolder);
+  DirectoryEditLocal->setText(settings.LocalFolder);
 
-  edtServer->setText(config->ReadString(key + QStringLiteral("\\Server"), QString()));
-  edtPort->setValue(config->ReadInteger(key + QStringLiteral("\\Port"), kH2DefaultPort));
-  edtServerPath->setText(config->ReadString(key + QStringLiteral("\\ServerPath"), QString()));
+  edtServer->setText(settings.Server);
+  edtPort->setValue(settings.Port);
+  edtServerPath->setText(settings.ServerPath);
   if (edtServerPath->text().isEmpty()) edtServerPath->setText(PresetServerPath);
   if (!UseConfiguredServer) {
     edtServer->setText(PresetServer);
@@ -224,9 +224,11 @@ void TDialogH2Config::LoadSettings() {
     edtPort->setValue(number ? port : kH2DefaultPort);
   }
   // Nothing configured: the folder is stored as the configuration resolves it, and shown so.
-  if (!dataConfigured || DirectoryEditData->text() == QLatin1String("Data")) {
-    config->WritePath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data"));
-    DirectoryEditData->setText(config->ReadPath(key + QStringLiteral("\\Verzeichnis\\Data"), QStringLiteral("Data")));
+  if (!settings.DataFolderSet || DirectoryEditData->text() == QLatin1String("Data")) {
+    TH2Settings stored;
+    stored.DataFolder = QStringLiteral("Data");
+    stored.Write(*config, key, TH2Settings::Data);
+    DirectoryEditData->setText(TH2Settings::Read(*config, key).DataFolder);
   }
   EditMaxTransaktion->setValue(Driver->MaxTransactionRows());
 
@@ -242,7 +244,7 @@ void TDialogH2Config::LoadSettings() {
     resize(width(), ScaleValue(8) + top + last->height() + ButtonPanel()->height());
   }
 
-  StoredPassword = config->ReadDatabasePassword(key + QStringLiteral("\\Password"));
+  StoredPassword = settings.Password;
   edtPassword->setText(StoredPassword);
 }
 
@@ -354,19 +356,19 @@ void TDialogH2Config::ApplySettings() {
   const QString key = Driver->GetConfigKey();
   config->BeginCache();
   try {
-    config->WriteBool(key + QStringLiteral("\\ServerMode"), cbxServerMode->isChecked());
-    config->WriteString(key + QStringLiteral("\\Server"), edtServer->text());
-    config->WriteInteger(key + QStringLiteral("\\Port"), edtPort->value());
-    config->WriteString(key + QStringLiteral("\\ServerPath"), edtServerPath->text());
-    config->WritePath(key + QStringLiteral("\\Verzeichnis\\Data"), DirectoryEditData->text());
+    TH2Settings settings;
+    settings.ServerMode = cbxServerMode->isChecked();
+    settings.Server = edtServer->text();
+    settings.Port = edtPort->value();
+    settings.ServerPath = edtServerPath->text();
+    settings.DataFolder = DirectoryEditData->text();
     if (DirectoryEditLocal->text().isEmpty()) DirectoryEditLocal->setText(DirectoryEditData->text());
-    config->WritePath(key + QStringLiteral("\\Verzeichnis\\Local"), DirectoryEditLocal->text());
-    if (gbxPassword->isVisibleTo(this) && edtPassword->isEnabled()) {
-      if (edtPassword->text().isEmpty())
-        config->DeleteKey(key + QStringLiteral("\\Password"));
-      else
-        config->WriteDatabasePassword(key + QStringLiteral("\\Password"), edtPassword->text(), 1);
-    }
+    settings.LocalFolder = DirectoryEditLocal->text();
+    settings.Password = edtPassword->text();
+    const bool passwordShown = gbxPassword->isVisibleTo(this) && edtPassword->isEnabled();
+    settings.Write(*config, key,
+                   TH2Settings::Connection | TH2Settings::Data | TH2Settings::Local |
+                       (passwordShown ? unsigned(TH2Settings::FilePassword) : 0u));
     Driver->SetMaxTransactionRows(EditMaxTransaktion->value());
     Driver->SaveConfig();
   } catch (...) {

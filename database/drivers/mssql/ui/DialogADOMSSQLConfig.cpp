@@ -213,15 +213,15 @@ void TDialogADOMSSQLConfig::LoadSettings() {
   }
   if (driver_ == nullptr) return;
   SetPersistStringTypeIndex(int(driver_->PersistStringType()));
-  selectNetworkLibrary(driver_->NetworkLibrary);
+  selectNetworkLibrary(driver_->Settings.NetworkLibrary);
   cbxUseNTSecurity_->setChecked(driver_->UseNTSecurity);
-  cbxUseSnapShot_->setChecked(driver_->UseSnapShotIsolation);
-  cbxUseNativeClient_->setChecked(driver_->UseNativeClient);
-  cbxUseNVarcharMax_->setChecked(driver_->UseNVarcharMax);
-  cbxDataSource_->setEditText(driver_->DataSource);
+  cbxUseSnapShot_->setChecked(driver_->Settings.UseSnapShotIsolation);
+  cbxUseNativeClient_->setChecked(driver_->Settings.UseNativeClient);
+  cbxUseNVarcharMax_->setChecked(driver_->Settings.UseNVarcharMax);
+  cbxDataSource_->setEditText(driver_->Settings.DataSource);
   browseUser_ = driver_->LoginUser();
   browsePassword_ = driver_->LoginPassword();
-  cbxInitialCatalog_->setEditText(driver_->InitialCatalog);
+  cbxInitialCatalog_->setEditText(driver_->Settings.InitialCatalog);
   editMaxTransaktion_->setValue(driver_->MaxTransactionRows());
 }
 
@@ -230,13 +230,13 @@ void TDialogADOMSSQLConfig::ApplySettings() {
   if (driver_ == nullptr) return;
   const int encoding = PersistStringTypeIndex();
   if (encoding >= 0) driver_->SetPersistStringType(TVQPersistStringType(encoding));
-  driver_->DataSource = cbxDataSource_->currentText();
-  driver_->InitialCatalog = cbxInitialCatalog_->currentText();
-  driver_->NetworkLibrary = selectedNetworkLibrary();
+  driver_->Settings.DataSource = cbxDataSource_->currentText();
+  driver_->Settings.InitialCatalog = cbxInitialCatalog_->currentText();
+  driver_->Settings.NetworkLibrary = selectedNetworkLibrary();
   driver_->UseNTSecurity = cbxUseNTSecurity_->isChecked();
-  driver_->UseSnapShotIsolation = cbxUseSnapShot_->isChecked();
-  driver_->UseNativeClient = cbxUseNativeClient_->isChecked();
-  driver_->UseNVarcharMax = cbxUseNVarcharMax_->isChecked();
+  driver_->Settings.UseSnapShotIsolation = cbxUseSnapShot_->isChecked();
+  driver_->Settings.UseNativeClient = cbxUseNativeClient_->isChecked();
+  driver_->Settings.UseNVarcharMax = cbxUseNVarcharMax_->isChecked();
   driver_->SetMaxTransactionRows(editMaxTransaktion_->value());
   driver_->SaveConfig();
   ReconnectWithNewSettings(*driver_);
@@ -267,7 +267,7 @@ void TDialogADOMSSQLConfig::cbxDataSourceDropDown() {
 
 void TDialogADOMSSQLConfig::cbxDataSourceChange() {
   if (driver_ == nullptr) return;
-  if (cbxDataSource_->currentText() != driver_->DataSource) {
+  if (cbxDataSource_->currentText() != driver_->Settings.DataSource) {
     browseUser_.clear();
     browsePassword_.clear();
   } else {

@@ -125,22 +125,22 @@ void TDialogMySQLDACConfig::SetValueById(quint8 id, const QString& value) {
 
 void TDialogMySQLDACConfig::LoadSettings() {
   if (driver_ == nullptr) return;
-  edtServer_->setEditText(driver_->Host);
-  edtDatabase_->setEditText(driver_->DatabaseName);
+  edtServer_->setEditText(driver_->Settings.Host);
+  edtDatabase_->setEditText(driver_->Settings.Database);
   editMaxTransaktion_->setValue(driver_->MaxTransactionRows());
-  cbxSupportTransaction_->setChecked(driver_->SupportTransactions);
+  cbxSupportTransaction_->setChecked(driver_->Settings.SupportTransactions);
   cbxSupportTransactionClick();
-  edtPort_->setValue(driver_->Port);
+  edtPort_->setValue(driver_->Settings.Port);
   loginUser_ = driver_->LoginUser();
   loginPassword_ = driver_->LoginPassword();
 }
 
 void TDialogMySQLDACConfig::ApplySettings() {
   if (driver_ == nullptr) return;
-  driver_->Host = edtServer_->currentText();
-  driver_->DatabaseName = edtDatabase_->currentText();
-  driver_->SupportTransactions = cbxSupportTransaction_->isChecked();
-  driver_->Port = edtPort_->value();
+  driver_->Settings.Host = edtServer_->currentText();
+  driver_->Settings.Database = edtDatabase_->currentText();
+  driver_->Settings.SupportTransactions = cbxSupportTransaction_->isChecked();
+  driver_->Settings.Port = edtPort_->value();
   // Every peer of a MySQL catalogue reads its texts as UTF-8.
   driver_->SetPersistStringType(pstUTF8String);
   driver_->SetMaxTransactionRows(editMaxTransaktion_->value());
@@ -177,7 +177,7 @@ void TDialogMySQLDACConfig::edtServerDropDown() {
 
 void TDialogMySQLDACConfig::edtServerChange() {
   if (driver_ == nullptr) return;
-  if (edtServer_->currentText() == driver_->Host) {
+  if (edtServer_->currentText() == driver_->Settings.Host) {
     loginUser_ = driver_->LoginUser();
     loginPassword_ = driver_->LoginPassword();
   } else {

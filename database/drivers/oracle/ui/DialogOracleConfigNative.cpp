@@ -138,9 +138,9 @@ void TDialogOracleConfigNative::LoadSettings() {
   editAlias_->setEditText(driver_->GetAlias());
   editTableSpace_->setText(driver_->TableSpace());
   editMaxTransaktion_->setValue(driver_->MaxTransactionRows());
-  checkBoxDeleteInsert_->setChecked(driver_->SpecialUpdateMode);
-  checkBoxUseClobs_->setChecked(driver_->UseCLob);
-  editSessionInit_->setPlainText(driver_->SessionInitStatements.join(u'\n'));
+  checkBoxDeleteInsert_->setChecked(driver_->Settings.SpecialUpdateMode);
+  checkBoxUseClobs_->setChecked(driver_->Settings.UseCLob);
+  editSessionInit_->setPlainText(driver_->Settings.SessionInitStatements.join(u'\n'));
 }
 
 void TDialogOracleConfigNative::ApplySettings() {
@@ -152,10 +152,10 @@ void TDialogOracleConfigNative::ApplySettings() {
   // One statement per line; the newline that ends the last line starts no statement.
   QStringList statements = editSessionInit_->toPlainText().split(u'\n');
   if (statements.last().isEmpty()) statements.removeLast();
-  driver_->SessionInitStatements = statements;
+  driver_->Settings.SessionInitStatements = statements;
   driver_->SetMaxTransactionRows(editMaxTransaktion_->value());
-  driver_->SpecialUpdateMode = checkBoxDeleteInsert_->isChecked();
-  driver_->UseCLob = checkBoxUseClobs_->isChecked();
+  driver_->Settings.SpecialUpdateMode = checkBoxDeleteInsert_->isChecked();
+  driver_->Settings.UseCLob = checkBoxUseClobs_->isChecked();
   driver_->SaveConfig();
   ReconnectWithNewSettings(*driver_);
 }

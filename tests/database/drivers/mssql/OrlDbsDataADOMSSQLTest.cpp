@@ -165,7 +165,7 @@ TEST_F(SqlServerDriverTest, SnapshotOptionsFollowTheSettingWhenOnlyOneConnection
     server_->AnswerRows(QStringLiteral("sys.sysprocesses"), {column("", adInteger)}, {{qint64(row.connections)}});
     auto driver = connect(QStringLiteral("9.00.1399.06"), QString::fromUtf8(row.snapshotState),
                           QString::fromUtf8(row.readCommitted));
-    driver->UseSnapShotIsolation = row.useSnapshot;
+    driver->Settings.UseSnapShotIsolation = row.useSnapshot;
     QStringList messages;
     driver->CreateTable(table("ORDERS"), &messages, false, nullptr, QString(), 0);
     EXPECT_EQ(executed(QStringLiteral("ALTER DATABASE")), row.alters);
@@ -307,7 +307,7 @@ TEST_F(SqlServerDriverTest, FreeTdsAgainstAClosedPortFailsTheLoginWithoutHanging
   driver.SetTypeName(QString::fromUtf16(ADOMSSQLTypeName));
   driver.SetConfig(&config_);
   driver.LoadConfig();
-  driver.DataSource = server;
+  driver.Settings.DataSource = server;
   driver.SaveConfig();
   QString user = QStringLiteral("sa");
   QString password = QStringLiteral("pw");

@@ -316,10 +316,10 @@ TEST_F(MySQLDriverTest, NamesThatAreNoIdentifiersAreRefusedAndLiteralsAreEscaped
   connect();
   // A quote in a name that reaches a literal ends no literal.
   EXPECT_EQ(driver_->GetServerVariable(QStringLiteral("version' OR '1'='1")), QString());
-  driver_->DatabaseName = QStringLiteral("x' OR '1'='1");
+  driver_->Settings.Database = QStringLiteral("x' OR '1'='1");
   server().runSql(QStringLiteral("CREATE TABLE legacy (a varchar(3)) CHARACTER SET latin1"), kDb);
   EXPECT_TRUE(driver_->AllTablesUnicode());
-  driver_->DatabaseName = kDb;
+  driver_->Settings.Database = kDb;
   EXPECT_FALSE(driver_->AllTablesUnicode());
   EXPECT_THROW(driver_->CountTableRecords(QStringLiteral("notes; drop table items")), VQDBException);
   EXPECT_THROW(driver_->CreateAbfrage(QStringLiteral("NOTES"), {QStringLiteral("n_key = n_key or 1")},

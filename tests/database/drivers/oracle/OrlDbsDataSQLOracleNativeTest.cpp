@@ -240,7 +240,7 @@ TEST_F(OracleDriverTest, RowLimitsWrapTheSelectAndLikePatternsEscapeTheirWildcar
 
 TEST_F(OracleDriverTest, DeleteAndInsertUpdatesLeaveARowWhoseOnlyChangeIsTheStamp) {
   auto driver = connect();
-  driver->SpecialUpdateMode = true;
+  driver->Settings.SpecialUpdateMode = true;
   create(*driver, QStringLiteral("WIDE"));
   TOrlRecord record;
   record.SetValue(QStringLiteral("W_A"), QStringLiteral("1"));
@@ -314,7 +314,7 @@ TEST_F(OracleDriverTest, RowsDeletedAndInsertedAgainKeepTheirBlobs) {
       writer->WriteBlob(table, {QStringLiteral("S_NR")}, {QStringLiteral("1")}, QStringLiteral("S_BILD"), stream, QString());
     }
     auto driver = connect(QString::fromLatin1(row.version));
-    driver->SpecialUpdateMode = true;
+    driver->Settings.SpecialUpdateMode = true;
     const size_t mark = fake_.server->log.size();
     TOrlRecord change;
     change.SetValue(QStringLiteral("S_TEXT"), QStringLiteral("neu"));
@@ -446,12 +446,12 @@ TEST_F(OracleDriverTest, SettingsRoundTripAndReachAReconnect) {
   EXPECT_EQ(driver->TableSpace(), QStringLiteral("CATDATA"));
   driver->SetAlias(QStringLiteral("prod"));
   driver->SetTableSpace(QStringLiteral("OWNER2"));
-  driver->UseCLob = true;
+  driver->Settings.UseCLob = true;
   driver->SaveConfig();
   auto second = connect();
   EXPECT_EQ(second->GetAlias(), QStringLiteral("prod"));
   EXPECT_EQ(second->TableSpace(), QStringLiteral("OWNER2"));
-  EXPECT_TRUE(second->UseCLob);
+  EXPECT_TRUE(second->Settings.UseCLob);
   EXPECT_TRUE(driver->IsSameDatabase(second.get()));
   QStringList info;
   second->GetDatabaseInfo(info);

@@ -115,11 +115,11 @@ TEST_F(DialogADOMSSQLConfigTest, ApplyingWritesTheSettingsAndLoadingShowsThem) {
   reloaded.SetTypeName(QString::fromUtf16(ADOMSSQLTypeName));
   reloaded.SetConfig(&config_);
   reloaded.LoadConfig();
-  EXPECT_EQ(reloaded.DataSource, QStringLiteral("db2"));
-  EXPECT_EQ(reloaded.InitialCatalog, QStringLiteral("catalogue"));
-  EXPECT_EQ(reloaded.NetworkLibrary, QString());
+  EXPECT_EQ(reloaded.Settings.DataSource, QStringLiteral("db2"));
+  EXPECT_EQ(reloaded.Settings.InitialCatalog, QStringLiteral("catalogue"));
+  EXPECT_EQ(reloaded.Settings.NetworkLibrary, QString());
   EXPECT_TRUE(reloaded.UseNTSecurity);
-  EXPECT_TRUE(reloaded.UseNVarcharMax);
+  EXPECT_TRUE(reloaded.Settings.UseNVarcharMax);
   EXPECT_EQ(reloaded.PersistStringType(), pstWideString);
   EXPECT_EQ(reloaded.MaxTransactionRows(), 500);
 }

@@ -121,7 +121,7 @@ TEST_F(DialogMySQLDACConfigTest, TheRememberedLoginBelongsToTheConfiguredServer)
   dialog_->edtServer()->setEditText(QStringLiteral("elsewhere"));
   EXPECT_EQ(dialog_->RememberedUser(), QString());
   EXPECT_EQ(dialog_->edtDatabase()->count(), 0);
-  dialog_->edtServer()->setEditText(driver_.Host);
+  dialog_->edtServer()->setEditText(driver_.Settings.Host);
   EXPECT_EQ(dialog_->RememberedUser(), QStringLiteral("anna"));
   EXPECT_EQ(dialog_->RememberedPassword(), QStringLiteral("pw"));
 }
