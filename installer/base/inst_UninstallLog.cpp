@@ -29,97 +29,9 @@ bool IsEntryName(const QString& entryName) {
   return !entryName.isEmpty() && entryName.compare(QStringLiteral("Uninstall"), Qt::CaseInsensitive) != 0;
 }
 
-// The lists of a log that stores its items numbered: the top elements that carry a count.
-QStringList OlderLogListNames(TOrlConfigXML& log) {
-  QStringList names;
-  const pugi::xml_document* document = log.Document();
-  if (document == nullptr) return names;
-  for (const pugi::xml_node element : document->document_element().children())
-    if (element.type() == pugi::node_element && !element.attribute("Count").empty())
-      names << QString::fromUtf8(element.name());
-  return names;
-}
-
-// Whether the log's file could not keep the character as it is: a control character (the file
-// drops most of them, and a NUL would end the value there and cut the list), one of the two
-// non-characters, or a lone surrogate.
-bool LostInTheFile(const QString& text, qsizetype at) {
-  const char16_t c = text.at(at).unicode();
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) return true;
-  if (QChar::isHighSurrogate(c)) return at + 1 >= text.size() || !text.at(at + 1).isLowSurrogate();
-  if (QChar::isLowSurrogate(c)) return at == 0 || !text.at(at - 1).isHighSurrogate();
-  return false;
-}
-
-// A list value as the log keeps it, so that it reads back item for item: besides the list's own
-// escapes of "|" and "#", every character the file would not keep, and the blanks at the value's
-// ends (the reader trims them), become "#" and four hexadecimal digits, which the list reader
-// turns back into the character.
-QString LogListValue(const QStringList& items, bool typed) {
-  const QString value = typed ? u'l' + JoinListItems(items, true) : JoinListItems(items, false);
-  qsizetype first = 0;
-  while (first < value.size() && value.at(first) == u' ') ++first;
-  qsizetype last = value.size();
-  while (last > first && value.at(last - 1) == u' ') --last;
-  QString kept;
-  kept.reserve(value.size());
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    if (i < first || i >= last || LostInTheFile(value, i))
-      kept += u'#' + QStringLiteral("%1").arg(value.at(i).unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    else
-      kept += value.at(i);
-  }
-  return kept;
-}
-
-// One list in the current form, replacing whatever the log held under its name. Every writer of
-// the log's lists comes here: the count is that of the items, and the value holds them all.
-void WriteListItems(TOrlConfigXML& log, const QString& name, const QStringList& items) {
-  log.DeleteKey(ListKey(name));
-  log.WriteAttribute(ListKey(name), QStringLiteral("Count"), QString::number(items.size()));
-  log.WriteText(ListKey(name) + QStringLiteral("\\Values"), LogListValue(items, !log.Untyped()));
-}
-
 }  // namespace
 
 // ---- The uninstall log ------------------------------------------------------------------------
-
-void WriteUninstallLogList(TOrlConfigXML* log, const QString& name, const QStringList& list) {
-  if (log == nullptr) return;
-  log->BeginCaching();
-  try {
-    // The version mark tells the reader how every list of the log is stored: a log of the earlier
-    // system, with numbered items, has all its lists carried into the current form with it, or
-    // they could not be read any more.
-    QList<std::pair<QString, QStringList>> olderLists;
-    if (log->ReadAttributeInt(QString(), QStringLiteral("ULogVersion"), -1) < 2)
-      for (const QString& other : OlderLogListNames(*log))
-        if (other.compare(name, Qt::CaseInsensitive) != 0) {
-          QStringList items;
-          ReadUninstallLogList(log, other, items);
-          olderLists.append({other, items});
-        }
-    log->WriteAttribute(QString(), QStringLiteral("ULogVersion"), QStringLiteral("2"));
-    for (const auto& [other, items] : std::as_const(olderLists)) WriteListItems(*log, other, items);
-    WriteListItems(*log, name, list);
-  } catch (...) {
-    log->EndCaching();
-    throw;
-  }
-  log->EndCaching();
-}
-
-void WriteUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists) {
-  if (log == nullptr) return;
-  log->BeginCaching();
-  try {
-    for (const auto& [name, list] : lists) WriteUninstallLogList(log, name, list);
-  } catch (...) {
-    log->EndCaching();
-    throw;
-  }
-  log->EndCaching();
-}
 
 void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list) {
   if (log == nullptr) return;
@@ -137,29 +49,6 @@ void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& 
     for (int index = 0; index < count; ++index)
       list.append(log->ReadString(ListKey(name) + QStringLiteral("\\F") + QString::number(index), QString()));
   }
-}
-
-void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists,
-                               bool unique) {
-  if (log == nullptr) return;
-  log->BeginCaching();
-  try {
-    // Every list is read before the first write: a write turns an older log into the current
-    // form, after which the older lists' numbered values would not be read any more.
-    QList<QStringList> merged(lists.size());
-    for (qsizetype i = 0; i < lists.size(); ++i) {
-      ReadUninstallLogList(log, lists.at(i).first, merged[i]);
-      for (const QString& item : lists.at(i).second)
-        if (!unique || !merged.at(i).contains(item)) merged[i] << item;
-    }
-    QList<std::pair<QString, QStringList>> written;
-    for (qsizetype i = 0; i < lists.size(); ++i) written.append({lists.at(i).first, merged.at(i)});
-    WriteUninstallLogLists(log, written);
-  } catch (...) {
-    log->EndCaching();
-    throw;
-  }
-  log->EndCaching();
 }
 
 void WriteUninstallLogValue(TOrlConfigXML* log, const QString& key, const QString& value, const QString& user) {

@@ -20,20 +20,12 @@
 inline constexpr const char16_t* kUninstallRootKey = u"\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // ---- The uninstall log (every routine does nothing for a null log) -------------------------------
+// Its lists are written by the run's install log (inst_InstallLog.h) alone.
 
-// Replaces the list completely, in one batch, so the file is whole after every call.
-void WriteUninstallLogList(TOrlConfigXML* log, const QString& name, const QStringList& list);
-// Replaces several lists in one batch: parallel lists ("Error" and "Errortext") are written
-// together, and the file once.
-void WriteUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists);
 // Clears the list and fills it: from the list value of a version-2 log, from the numbered values
 // F0... of an older one; empty when the list has no count. Outside a batch the file is loaded
 // afresh and left as it is.
 void ReadUninstallLogList(TOrlConfigXML* log, const QString& name, QStringList& list);
-// Appends items to lists of the log in one batch, so that parallel lists ("Error" and "Errortext")
-// are written together; with unique, items a list holds already are left out.
-void AppendToUninstallLogLists(TOrlConfigXML* log, const QList<std::pair<QString, QStringList>>& lists,
-                               bool unique = false);
 // One recorded item; a non-empty user text becomes the key's "User" attribute.
 void WriteUninstallLogValue(TOrlConfigXML* log, const QString& key, const QString& value, const QString& user);
 

@@ -120,20 +120,34 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
     auto* page = new TCopyFileDLg(&owner);
     page->Steps = PlainCopyPageSteps(owner.UserTables, {});
+    page->InstallLog = owner.InstallLog;
     return page;
   };
   pages[std::size_t(TWizardPage::CdCopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
     auto* page = new TCDCopyFileDLg(&owner);
     page->Steps = CdSetCopyPageSteps(owner.UserTables);
+    page->InstallLog = owner.InstallLog;
     return page;
   };
-  pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstExternDlg(&owner); };
-  pages[std::size_t(TWizardPage::Svg)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstSVGDlg(&owner); };
+  pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
+    auto* page = new TInstExternDlg(&owner);
+    page->InstallLog = owner.InstallLog;
+    return page;
+  };
+  pages[std::size_t(TWizardPage::Svg)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
+    auto* page = new TInstSVGDlg(&owner);
+    page->InstallLog = owner.InstallLog;
+    return page;
+  };
   pages[std::size_t(TWizardPage::Licence)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstLicDlg(&owner); };
   pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstAfterCopyDlg(&owner); };
   pages[std::size_t(TWizardPage::Good)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstGoodDlg(&owner); };
   pages[std::size_t(TWizardPage::Bad)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstBadDLg(&owner); };
-  pages[std::size_t(TWizardPage::CopyDb)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TCopyDbDLG(&owner); };
+  pages[std::size_t(TWizardPage::CopyDb)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
+    auto* page = new TCopyDbDLG(&owner);
+    page->InstallLog = owner.InstallLog;
+    return page;
+  };
   return pages;
 }
 
@@ -424,20 +438,6 @@ class TRecordingFailLog final : public IFailLog {
   QString message_;
 };
 
-// Appends item and text of each row to a pair of the install log's lists ("Error" and
-// "Errortext", "Warning" and "Warningtext"), which stay parallel.
-void appendToInstallLogLists(TOrlConfigXML& log, const QString& itemsName, const QString& textsName,
-                             const QList<std::pair<QString, QString>>& rows) {
-  if (rows.isEmpty()) return;
-  QStringList items;
-  QStringList texts;
-  for (const auto& [item, text] : rows) {
-    items << item;
-    texts << text;
-  }
-  AppendToUninstallLogLists(&log, {{itemsName, items}, {textsName, texts}});
-}
-
 // What an unattended run tells outside its pages -- the dialog service's messages, answered with
 // their defaults, and the warnings of the installer's own log categories -- goes to standard error
 // as before and is kept for the install log, so that the log tells what the run told.
@@ -461,21 +461,19 @@ class TUnattendedMessages final {
 
   // The messages into the install log's Warning lists and the failures recorded outside the pages
   // (RecordInstallError) into its Error lists; only into a log the run's installation has.
-  void WriteIntoInstallLog() {
+  void WriteIntoInstallLog(TInstallLog& log) {
     QList<std::pair<QString, QString>> errors;
     std::swap(errors, InstCfgList().PendingErrors);
     const std::lock_guard<std::mutex> lock(mutex_);
     const QString instDir = GetInstDir();
-    const QString logFile = JoinInstallPath(instDir, GetLogFile());
-    if ((messages_.isEmpty() && errors.isEmpty()) || instDir.isEmpty() || !WideFileExists(logFile)) return;
+    if ((messages_.isEmpty() && errors.isEmpty()) || instDir.isEmpty()) return;
+    log.Open(JoinInstallPath(instDir, GetLogFile()));
+    if (!log.FileExists()) return;
     try {
-      TOrlConfigXML log;
-      log.SetRootName(QStringLiteral("ULog"));
-      log.OpenFile(logFile);
       QList<std::pair<QString, QString>> warnings;
       for (const QString& text : std::as_const(messages_)) warnings.append({instDir, text});
-      appendToInstallLogLists(log, QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
-      appendToInstallLogLists(log, QStringLiteral("Error"), QStringLiteral("Errortext"), errors);
+      log.AppendRows(QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
+      log.AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"), errors);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "install: the run's messages could not be written into the installation's log: %s\n", e.what());
     }
@@ -507,14 +505,12 @@ class TUnattendedMessages final {
 };
 
 // The failure into the installation's log, when the installation folder holds one.
-void logUnattendedFailure(const QString& message) {
+void logUnattendedFailure(TInstallLog& log, const QString& message) {
   const QString instDir = GetInstDir();
   if (instDir.isEmpty() || !WideDirectoryExists(instDir)) return;
   try {
-    TOrlConfigXML log;
-    log.SetRootName(QStringLiteral("ULog"));
-    log.OpenFile(JoinInstallPath(instDir, GetLogFile()));
-    appendToInstallLogLists(log, QStringLiteral("Error"), QStringLiteral("Errortext"), {{instDir, message}});
+    log.Open(JoinInstallPath(instDir, GetLogFile()));
+    log.AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"), {{instDir, message}});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "install: the failure could not be written into the installation's log: %s\n", e.what());
   }
@@ -539,8 +535,8 @@ void TOrlInstallForm::RunUnattended(int mode) {
   TUnattendedMessages messages;
   const auto failRun = [this, &messages](const QString& message) {
     std::fprintf(stderr, "install: the unattended installation ended with an error: %s\n", qPrintable(message));
-    messages.WriteIntoInstallLog();
-    logUnattendedFailure(message);
+    messages.WriteIntoInstallLog(*InstallLog);
+    logUnattendedFailure(*InstallLog, message);
     exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::CouldNotRun);
     unsetCursor();
   };
@@ -621,7 +617,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
     return;
   }
   if (!failures.Message().isEmpty()) return failRun(failures.Message());
-  messages.WriteIntoInstallLog();
+  messages.WriteIntoInstallLog(*InstallLog);
   // A run that went through with a failure on the way has not installed what it was asked to.
   if (GetInstErrorFlag() != kZero) {
     std::fprintf(stderr, "install: the installation ran, but not everything was installed; see %s.\n",

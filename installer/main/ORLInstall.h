@@ -11,6 +11,7 @@
 // installation) leaves the window Terminating, and the program ends without showing it.
 
 #include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_InstallLog.h"
 #include "installer/main/InstallExitCode.h"
 
 #include "installer/pages/inst_VqIntroSpDLG.h"
@@ -237,6 +238,10 @@ class TOrlInstallForm : public TInstBaseForm {
   // How the copy page carries the user tables of an earlier installation over; empty: they are
   // not carried over, and the copy leaves the earlier user database files in place.
   TUserTableTransfer UserTables = OldUserTableTransfer();
+  // The install log of the run, handed to every page that writes into it (the copy pages and the
+  // steps around the copy, the external installers, the SVG viewer, the network database) and
+  // written by the unattended run's messages.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
   // The window's controls.
   QWidget* PanelMain;

@@ -71,7 +71,7 @@ QString quotedWhenBlank(const QString& text, bool quote) { return quote ? u'"' +
 
 }  // namespace
 
-TInstExternDlg::TInstExternDlg(QObject* owner) : TInstBaseForm(owner), log_(std::make_unique<TOrlConfigXML>()) {
+TInstExternDlg::TInstExternDlg(QObject* owner) : TInstBaseForm(owner) {
   setObjectName(QStringLiteral("InstExternDlg"));
   const TInstPagePanel frame = MakeInstPagePanel(this);
   Panelmain = frame.Panel;
@@ -163,13 +163,13 @@ void TInstExternDlg::prepare(bool unattended) {
   busy_ = true;
   exitCodeFailed_ = false;
   unattended_ = unattended;
-  log_->SetRootName(QStringLiteral("ULog"));
-  log_->OpenFile(JoinInstallPath(GetInstDir(), GetLogFile()));
+  InstallLog->Open(JoinInstallPath(GetInstDir(), GetLogFile()));
+  // The first read makes or loads the file: a log that cannot be had leaves the page writing none.
+  errorPaths_ = InstallLog->ReadList(QStringLiteral("Error"));
   logOpen_ = true;
-  ReadUninstallLogList(log_.get(), QStringLiteral("Error"), errorPaths_);
-  ReadUninstallLogList(log_.get(), QStringLiteral("Errortext"), errorTexts_);
-  ReadUninstallLogList(log_.get(), QStringLiteral("Warning"), warningPaths_);
-  ReadUninstallLogList(log_.get(), QStringLiteral("Warningtext"), warningTexts_);
+  errorTexts_ = InstallLog->ReadList(QStringLiteral("Errortext"));
+  warningPaths_ = InstallLog->ReadList(QStringLiteral("Warning"));
+  warningTexts_ = InstallLog->ReadList(QStringLiteral("Warningtext"));
   ready_ = true;
 }
 
@@ -214,14 +214,14 @@ void TInstExternDlg::PrepareRunFromMedium() {
   SetInstallParam(QStringLiteral("INSTDIR"), folder, QStringLiteral("0"));
   const QString logFile = JoinInstallPath(folder, GetLogFile());
   if (!QFileInfo::exists(logFile)) QDir().mkpath(folder);
-  log_->SetRootName(QStringLiteral("ULog"));
-  log_->OpenFile(logFile);
-  logOpen_ = true;
+  InstallLog->Open(logFile);
   errorPaths_.clear();
   errorTexts_.clear();
   warningPaths_.clear();
   warningTexts_.clear();
-  writeLogLists("Error", errorPaths_, "Errortext", errorTexts_);
+  // The log starts empty; one that cannot be made leaves the page writing none.
+  InstallLog->WriteLists({{QStringLiteral("Error"), errorPaths_}, {QStringLiteral("Errortext"), errorTexts_}});
+  logOpen_ = true;
 }
 
 // ---- The list of installers ---------------------------------------------------------------------
@@ -523,7 +523,7 @@ bool TInstExternDlg::CheckCondition(const QString& text) const {
 void TInstExternDlg::writeLogLists(const char* pathsName, const QStringList& paths, const char* textsName,
                                    const QStringList& texts) {
   if (!logOpen_) return;
-  WriteUninstallLogLists(log_.get(), {{QLatin1String(pathsName), paths}, {QLatin1String(textsName), texts}});
+  InstallLog->WriteLists({{QLatin1String(pathsName), paths}, {QLatin1String(textsName), texts}});
 }
 
 void TInstExternDlg::AddError(const QString& text, const QString& path) { addError(text, TranslateWide(text), path); }

@@ -19,6 +19,7 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_InstallLog.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,9 @@ class TInstExternDlg : public TInstBaseForm {
   // The page serves a start of the catalogue from the medium: INSTDIR becomes a folder in the
   // temporary folder, where the install log starts empty.
   void PrepareRunFromMedium();
+  // The run's install log, into which the page writes its errors and warnings; its own unless the
+  // main window hands in the run's.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
   // ---- The page protocol ----
   void EnterPage() override;
@@ -157,7 +161,6 @@ class TInstExternDlg : public TInstBaseForm {
   QStringList errorTexts_;
   QStringList warningPaths_;
   QStringList warningTexts_;
-  std::unique_ptr<TOrlConfigXML> log_;
   bool logOpen_ = false;
   QString lastCommandLine_;
 };

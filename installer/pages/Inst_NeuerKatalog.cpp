@@ -139,8 +139,8 @@ TFormInstOptionenWizard::TFormInstOptionenWizard(QObject* owner) : TOrlForm(owne
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
   connect(Gbx_um, &QGroupBox::clicked, this, [this] { Gbx_umClick(); });
   connect(pctMain, &QStackedWidget::currentChanged, this, [this] { pctMainChange(); });
-  RemoveService = RemoveH2ServiceStep;
-  UpdateService = UpdateH2ServiceStep;
+  RemoveService = [this](const QString& folder) { RemoveH2ServiceStep(folder, *InstallLog); };
+  UpdateService = [this](const QString& folder) { UpdateH2ServiceStep(folder, *InstallLog); };
   FormCreate();
 }
 
@@ -225,6 +225,7 @@ void TFormInstOptionenWizard::ShowInHost(QWidget* host) {
 void TFormInstOptionenWizard::SetUpH2Service() {
   if (DeliveredConfig->GetDatabaseType() != QString::fromUtf16(kNetH2DatabaseType)) return;
   const QString folder = GetInstDir();
+  InstallLog->Open(JoinInstallPath(folder, GetLogFile()));
   if (RemoveService) RemoveService(folder);
   if (UpdateService) UpdateService(folder);
 }
@@ -417,8 +418,9 @@ bool TFormInstOptionenWizard::EnsureExportFolder() {
   return QDir().mkpath(path);
 }
 
-bool RunNetworkOptionsWizard(QObject* owner, QString& exportFolder) {
+bool RunNetworkOptionsWizard(QObject* owner, QString& exportFolder, std::shared_ptr<TInstallLog> installLog) {
   TFormInstOptionenWizard wizard(owner);
+  if (installLog) wizard.InstallLog = std::move(installLog);
   wizard.ExportFolder = exportFolder;
   const bool ok = wizard.ShowModal() == QDialog::Accepted;
   if (ok) exportFolder = wizard.ExportFolder;

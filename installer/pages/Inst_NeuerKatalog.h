@@ -9,6 +9,7 @@
 // stored only in the configuration's stored-password form.
 
 #include "config/forms/OrlForms.h"
+#include "installer/base/inst_InstallLog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,9 +59,12 @@ class TFormInstOptionenWizard : public TOrlForm {
   void SetStep(int step);
 
   // The service set-up of a delivered H2 catalogue, for the installation folder; by default the
-  // installation's real service steps, a test records the calls.
+  // installation's real service steps, which record their failures in InstallLog; a test records
+  // the calls.
   std::function<void(const QString& installFolder)> RemoveService;
   std::function<void(const QString& installFolder)> UpdateService;
+  // The install log of the run that shows the wizard; its own unless that run hands it in.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
   TFormOptDBAll* TypePage = nullptr;
   TFormOptDBSpezial* PropertiesPage = nullptr;
@@ -104,4 +108,5 @@ class TFormInstOptionenWizard : public TOrlForm {
 };
 
 // Runs the wizard modally with the owner; on OK the export folder takes the wizard's. True on OK.
-bool RunNetworkOptionsWizard(QObject* owner, QString& exportFolder);
+// The wizard's service set-up records into the run's install log.
+bool RunNetworkOptionsWizard(QObject* owner, QString& exportFolder, std::shared_ptr<TInstallLog> installLog);

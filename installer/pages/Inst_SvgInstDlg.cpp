@@ -83,7 +83,7 @@ void TSvgViewerSystem::RunInstaller(const QString& path) {
 // ---- The page -------------------------------------------------------------------------------
 
 TInstSVGDlg::TInstSVGDlg(QObject* owner)
-    : TInstBaseForm(owner), system_(std::make_unique<TSvgViewerSystem>()), log_(std::make_unique<TOrlConfigXML>()) {
+    : TInstBaseForm(owner), system_(std::make_unique<TSvgViewerSystem>()) {
   setObjectName(QStringLiteral("InstSVGDlg"));
   const TInstPagePanel frame = MakeInstPagePanel(this);
   Panelmain = frame.Panel;
@@ -162,19 +162,18 @@ void TInstSVGDlg::addError(const QString& path, const QString& text) {
 
 void TInstSVGDlg::writeLists() {
   if (!logOpen_) return;
-  WriteUninstallLogList(log_.get(), QStringLiteral("Error"), errorPaths_);
-  WriteUninstallLogList(log_.get(), QStringLiteral("Errortext"), errorTexts_);
+  InstallLog->WriteLists({{QStringLiteral("Error"), errorPaths_}, {QStringLiteral("Errortext"), errorTexts_}});
 }
 
 void TInstSVGDlg::CheckAndInstall() {
   if (started_) return;
   started_ = true;
-  log_->SetRootName(QStringLiteral("ULog"));
-  log_->OpenFile(JoinInstallPath(GetInstDir(), GetLogFile()));
-  logOpen_ = true;
+  InstallLog->Open(JoinInstallPath(GetInstDir(), GetLogFile()));
   // Earlier pages (the copy, the network database) wrote their errors already: this page adds.
-  ReadUninstallLogList(log_.get(), QStringLiteral("Error"), errorPaths_);
-  ReadUninstallLogList(log_.get(), QStringLiteral("Errortext"), errorTexts_);
+  // The first read makes or loads the file: a log that cannot be had leaves the page writing none.
+  errorPaths_ = InstallLog->ReadList(QStringLiteral("Error"));
+  logOpen_ = true;
+  errorTexts_ = InstallLog->ReadList(QStringLiteral("Errortext"));
   Panelmain->update();
   QCoreApplication::processEvents();
   lblWait->show();

@@ -11,6 +11,7 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_InstallLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,9 @@ class TInstSVGDlg : public TInstBaseForm {
   const QStringList& ErrorTexts() const { return errorTexts_; }
   // The installer that RunSvgInstaller started last; empty when none.
   const QString& LastInstaller() const { return lastInstaller_; }
+  // The run's install log, into which the page adds its errors; its own unless the installer
+  // hands in the run's.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
   QWidget* Panelmain;
   TVQTitle* VQTitle;
@@ -97,7 +101,6 @@ class TInstSVGDlg : public TInstBaseForm {
   bool installerRan_ = false;
   QStringList errorPaths_;
   QStringList errorTexts_;
-  std::unique_ptr<TOrlConfigXML> log_;
   bool logOpen_ = false;
   QString lastInstaller_;
 };

@@ -46,8 +46,7 @@ QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUt
 TCopyDbDLG::TCopyDbDLG(QObject* owner)
     : TInstBaseForm(owner),
       project_(std::make_unique<TOrlConfigExe>()),
-      database_(std::make_unique<TOrlDbsExe>()),
-      errorLog_(std::make_unique<TOrlConfigXML>()) {
+      database_(std::make_unique<TOrlDbsExe>()) {
   setObjectName(QStringLiteral("CopyDbDLG"));
   database_->SetConfig(project_.get());
   const TInstPagePanel frame = MakeInstPagePanel(this);
@@ -64,8 +63,9 @@ TCopyDbDLG::TCopyDbDLG(QObject* owner)
   frame.BodyLayout->addWidget(PanelDlg);
   frame.BodyLayout->addStretch(1);
   SetMainPanel(Panelmain);
-  RunOptionsWizard = [](TCopyDbDLG& page, QString& exportFolder) { return RunNetworkOptionsWizard(&page, exportFolder); };
-  errorLog_->SetRootName(QStringLiteral("ULog"));
+  RunOptionsWizard = [](TCopyDbDLG& page, QString& exportFolder) {
+    return RunNetworkOptionsWizard(&page, exportFolder, page.InstallLog);
+  };
   EnterPage();
   SetWizardActive(false);
   TranslateTexts();
@@ -142,7 +142,7 @@ void TCopyDbDLG::runTarget(bool& result, QString& errorText) {
     project_->OpenFile(installedProject(), true);
     // A target on an H2 server is served by the installation's H2 database service; an update
     // has set it up already and a running service is left alone.
-    if (!NetTargetNeedsCopy(project_->GetDatabaseType())) UpdateH2ServiceStep(GetInstDir());
+    if (!NetTargetNeedsCopy(project_->GetDatabaseType())) UpdateH2ServiceStep(GetInstDir(), *InstallLog);
     result = true;
     return;
   }
@@ -165,9 +165,10 @@ void TCopyDbDLG::StartExport(int mode) {
   Started = true;
   bool result = false;
   ExportFolder = NetInstallFile(GetInstDir(), QString::fromUtf16(kNetExportFolderName));
-  errorLog_->OpenFile(NetInstallFile(GetInstDir(), GetLogFile()));
-  ReadUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_);
-  ReadUninstallLogList(errorLog_.get(), QStringLiteral("Errortext"), logErrorTexts_);
+  InstallLog->Open(NetInstallFile(GetInstDir(), GetLogFile()));
+  logOpen_ = true;
+  logErrorPaths_ = InstallLog->ReadList(QStringLiteral("Error"));
+  logErrorTexts_ = InstallLog->ReadList(QStringLiteral("Errortext"));
   // An Abort pressed before the run began ends it before anything is made.
   if (Aborted()) {
     AddError(kFailureText, QString());
@@ -340,9 +341,9 @@ void TCopyDbDLG::takeBackPanels() {
 }
 
 void TCopyDbDLG::recordCreatedFiles(const QStringList& files) {
-  if (files.isEmpty() || errorLog_->FileName().isEmpty()) return;
+  if (files.isEmpty() || !logOpen_) return;
   try {
-    AppendToUninstallLogLists(errorLog_.get(), {{QStringLiteral("Files"), files}}, true);
+    InstallLog->AppendToLists({{QStringLiteral("Files"), files}}, TInstallLog::TAppend::OnlyNew);
   } catch (const std::exception& e) {
     qCWarning(lcNetDb).noquote() << "The install log cannot be written:" << e.what();
   }
@@ -356,10 +357,8 @@ void TCopyDbDLG::Fail() {
   if (deliveredCopied_ && WideFileExists(deliveredProject())) created.prepend(deliveredProject());
   recordCreatedFiles(created);
   try {
-    if (!errorLog_->FileName().isEmpty()) {
-      WriteUninstallLogList(errorLog_.get(), QStringLiteral("Error"), logErrorPaths_ + ErrorPaths);
-      WriteUninstallLogList(errorLog_.get(), QStringLiteral("Errortext"), logErrorTexts_ + ErrorTexts);
-    }
+    if (logOpen_)
+      InstallLog->WriteLists({{QStringLiteral("Error"), logErrorPaths_ + ErrorPaths}, {QStringLiteral("Errortext"), logErrorTexts_ + ErrorTexts}});
   } catch (const std::exception& e) {
     qCWarning(lcNetDb).noquote() << "The install log cannot be written:" << e.what();
   }

@@ -14,6 +14,7 @@
 // installation configuration (inst_NetDatabase.h), and every question is answered by its default.
 
 #include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_InstallLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,9 @@ class TCopyDbDLG : public TInstBaseForm {
   // The options wizard: true when it ended with OK; it may change the export folder. By default
   // RunNetworkOptionsWizard; a test gives its own.
   std::function<bool(TCopyDbDLG& page, QString& exportFolder)> RunOptionsWizard;
+  // The run's install log: the page adds its errors and the files it made; its own unless the
+  // main window hands in the run's.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
   bool Started = false;
   bool Importing = false;
@@ -111,7 +115,8 @@ class TCopyDbDLG : public TInstBaseForm {
 
   std::unique_ptr<TOrlConfigExe> project_;
   std::unique_ptr<TOrlDbsExe> database_;
-  std::unique_ptr<TOrlConfigXML> errorLog_;
+  // The page writes into InstallLog once its run has opened it.
+  bool logOpen_ = false;
   // The log's error lists as the run found them: the page adds its own.
   QStringList logErrorPaths_;
   QStringList logErrorTexts_;

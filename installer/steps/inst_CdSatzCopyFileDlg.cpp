@@ -15,6 +15,7 @@
 #include "foundation/ui/VQProgressDialogs.h"
 #include "foundation/ui/VQTitle.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_InstallLog.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_CopySteps.h"
 
@@ -504,15 +505,10 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
 }
 
 void TCDCopyFileDLg::FinishCdSetCopy() {
-  const QString logPath = JoinInstallPath(InstallFolder, GetLogFile());
   try {
-    TOrlConfigXML log;
-    log.OpenFile(logPath);
-    WriteUninstallLogList(&log, QStringLiteral("Files"), Files);
-    WriteUninstallLogList(&log, QStringLiteral("Error"), Error);
-    WriteUninstallLogList(&log, QStringLiteral("Errortext"), Errortext);
+    InstallLog->WriteLists({{QStringLiteral("Files"), Files}, {QStringLiteral("Error"), Error}, {QStringLiteral("Errortext"), Errortext}});
   } catch (const std::exception& e) {
-    qCWarning(lcCdSet).noquote() << "Uninstall log not written:" << logPath << e.what();
+    qCWarning(lcCdSet).noquote() << "Uninstall log not written:" << InstallLog->FileName() << e.what();
   }
   Bar1->hide();
   Bar2->hide();
@@ -563,7 +559,7 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
     const TCopyStepState state = stateOf(page);
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::CdSet);
     if (ShouldImportUserTables(state))
-      ImportUserTablesStep(state.InstallFolder, shared->transfer, state.UserTableFolder, shared->Dialog(page));
+      ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder, shared->Dialog(page));
   };
   return steps;
 }

@@ -13,6 +13,7 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_InstallLog.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_H2Service.h"
 #include "installer/steps/inst_VQCopyFileDLG.h"
@@ -73,21 +74,22 @@ QString firstFreeName(Name name) {
   }
 }
 
-// Appends items to lists of the uninstall log; with unique, items a list holds already are left out.
-void appendToUninstallLog(const QString& installFolder, const QList<std::pair<QString, QStringList>>& lists, bool unique) {
-  const QString path = JoinInstallPath(installFolder, GetLogFile());
+// Appends items to lists of the install log; a failure to write is logged, not raised.
+void appendToUninstallLog(TInstallLog& log, const TInstallLogLists& lists, TInstallLog::TAppend append) {
   try {
-    TOrlConfigXML log;
-    log.OpenFile(path);
-    AppendToUninstallLogLists(&log, lists, unique);
+    log.AppendToLists(lists, append);
   } catch (const std::exception& e) {
-    qCWarning(lcCopySteps).noquote() << "Uninstall log not written:" << path << e.what();
+    qCWarning(lcCopySteps).noquote() << "Uninstall log not written:" << log.FileName() << e.what();
   }
 }
 
-// The step given, else the installation's real service set-up.
-void runServiceStep(const std::function<void(const QString&)>& step, void (*setUp)(const QString&), const QString& installFolder) {
-  (step ? step : setUp)(installFolder);
+// The step given, else the installation's real service set-up, which records into the run's log.
+void runServiceStep(const std::function<void(const QString&)>& step, void (*setUp)(const QString&, TInstallLog&),
+                    const TCopyStepState& state) {
+  if (step)
+    step(state.InstallFolder);
+  else
+    setUp(state.InstallFolder, *state.InstallLog);
 }
 
 }  // namespace
@@ -122,6 +124,7 @@ TCopyStepState CopyStepStateOf(TCopyFileDLg& page) {
   state.ViewerWithoutUserTables = page.IsTablet() || page.IsCdAndTablet() || page.IsJavaViewerCd();
   state.Aborted = page.Aborted();
   state.UserTableFolder = page.UserTableFolder;
+  state.InstallLog = page.InstallLog.get();
   return state;
 }
 
@@ -223,8 +226,8 @@ QStringList InstallationDatabaseFiles(const QString& installFolder) {
   return files;
 }
 
-void RecordInUninstallLog(const QString& installFolder, const QStringList& files) {
-  if (!files.isEmpty()) appendToUninstallLog(installFolder, {{QStringLiteral("Files"), files}}, true);
+void RecordInUninstallLog(TInstallLog& log, const QStringList& files) {
+  if (!files.isEmpty()) appendToUninstallLog(log, {{QStringLiteral("Files"), files}}, TInstallLog::TAppend::OnlyNew);
 }
 
 void BackupFilesFromList(const QString& installFolder, const QStringList& sourceFiles, const QStringList& targetFiles) {
@@ -323,7 +326,8 @@ QString ExportUserTablesStep(const QString& installFolder, const TUserTableTrans
   return folder;
 }
 
-void ImportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, const QString& folder, TVQFortDLG* dialog) {
+void ImportUserTablesStep(const QString& installFolder, TInstallLog& log, const TUserTableTransfer& transfer, const QString& folder,
+                          TVQFortDLG* dialog) {
   if (!transfer.ImportTables) {
     qCInfo(lcCopySteps).noquote() << "User tables not imported: no transfer in this installer.";
     return;
@@ -336,9 +340,8 @@ void ImportUserTablesStep(const QString& installFolder, const TUserTableTransfer
   if (imported) return;
   // The export stays for the next run, which imports it; the run itself has failed.
   qCWarning(lcCopySteps).noquote() << "The user tables could not be imported; the export stays for the next run:" << folder;
-  appendToUninstallLog(installFolder,
-                       {{QStringLiteral("Error"), {folder}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kUserTablesNotImportedText)}}},
-                       false);
+  appendToUninstallLog(log, {{QStringLiteral("Error"), {folder}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kUserTablesNotImportedText)}}},
+                       TInstallLog::TAppend::All);
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
@@ -374,29 +377,29 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
                                                   shared->transfer.ExportTables ? shared->Dialog(page) : nullptr, shared->today(),
                                                   &shared->keptDatabase);
     if (IsH2NetworkMode() && state.HasPreviousInstallation)
-      runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state.InstallFolder);
+      runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state);
   };
   steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.InstallFolder, page.SourceFiles, page.TargetFiles); };
   steps.AfterCopy = [shared](TCopyFileDLg& page) {
     const TCopyStepState state = CopyStepStateOf(page);
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::Plain);
     if (IsH2NetworkMode() && state.HasPreviousInstallation)
-      runServiceStep(shared->service.Update, UpdateH2ServiceStep, state.InstallFolder);
+      runServiceStep(shared->service.Update, UpdateH2ServiceStep, state);
     if (ShouldImportUserTables(state))
-      ImportUserTablesStep(state.InstallFolder, shared->transfer, state.UserTableFolder,
+      ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder,
                            shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
     // The database files the run made (the user tables' database of an installation that had
     // none, say) belong to the installation like the copied ones.
     QStringList made;
     for (const QString& file : InstallationDatabaseFiles(state.InstallFolder))
       if (!shared->databaseFilesBefore.contains(file)) made << file;
-    RecordInUninstallLog(state.InstallFolder, made);
+    RecordInUninstallLog(*state.InstallLog, made);
     // The kept database is named in the log; it is the user's, so no uninstall record lists it.
     if (!shared->keptDatabase.isEmpty())
-      appendToUninstallLog(state.InstallFolder,
+      appendToUninstallLog(*state.InstallLog,
                            {{QStringLiteral("Warning"), {shared->keptDatabase}},
                             {QStringLiteral("Warningtext"), {QString::fromUtf16(kOldDatabaseKeptText)}}},
-                           false);
+                           TInstallLog::TAppend::All);
   };
   return steps;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 class TCopyFileDLg;
+class TInstallLog;
 class TInstBaseForm;
 class TOrlConfig;
 class TVQFortDLG;
@@ -37,7 +38,8 @@ struct TUserTableTransfer {
 // the transfer every copy page of the installer runs.
 TUserTableTransfer OldUserTableTransfer();
 
-// The H2 database service of a network installation, given the installation folder.
+// The H2 database service of a network installation, given the installation folder. The real
+// set-up records its failures in the run's install log.
 struct TH2ServiceSteps {
   std::function<void(const QString& installFolder)> Remove;
   std::function<void(const QString& installFolder)> Update;
@@ -58,6 +60,8 @@ struct TCopyStepState {
   bool Aborted = false;
   // The folder the export wrote to; empty when none.
   QString UserTableFolder;
+  // The run's install log, opened for the installation folder as the run began.
+  TInstallLog* InstallLog = nullptr;
 };
 
 // The state of a copy page as the steps see it at the start of its copy.
@@ -99,9 +103,8 @@ QString SetAsideOldH2Database(const QString& installFolder, const QDate& day);
 // The H2 database files below the installation's DATA and LOCAL folders (QXData.*, QXLocal.* and
 // what their lobs folders hold), full paths, sorted.
 QStringList InstallationDatabaseFiles(const QString& installFolder);
-// Adds the files to the uninstall log's "Files" in the installation folder, those not listed yet;
-// failures are logged.
-void RecordInUninstallLog(const QString& installFolder, const QStringList& files);
+// Adds the files to the install log's "Files", those not listed yet; failures are logged.
+void RecordInUninstallLog(TInstallLog& log, const QStringList& files);
 // The installed project file adjusted: no CD start, the local H2 folder in the installation (not
 // for an H2 network installation of the plain page), and on a CD-set page the user's local
 // database copied over. Nothing happens when the file is missing.
@@ -120,9 +123,9 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
 QString ExportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, TVQFortDLG* dialog,
                              const QDate& day, QString* keptDatabase = nullptr);
 // The import of the exported tables into the new installation's database. A failed import is
-// recorded in the uninstall log's "Error"/"Errortext" and sets INSTERROR.
-void ImportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, const QString& folder,
-                          TVQFortDLG* dialog);
+// recorded in the install log's "Error"/"Errortext" and sets INSTERROR.
+void ImportUserTablesStep(const QString& installFolder, TInstallLog& log, const TUserTableTransfer& transfer,
+                          const QString& folder, TVQFortDLG* dialog);
 
 // The steps of the plain copy page, in its order, for its seam.
 TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service,

@@ -7,7 +7,7 @@
 #include "foundation/system/_4FilesText.h"
 #include "foundation/system/_4process.h"
 #include "installer/base/inst_CLASSES.h"
-#include "installer/base/inst_UninstallLog.h"
+#include "installer/base/inst_InstallLog.h"
 #include "installer/steps/inst_CopySteps.h"
 #include "platform/PathConvention.h"
 #include "platform/ServiceControl.h"
@@ -168,29 +168,21 @@ void stopAndRemove(const QString& name) {
 }
 
 // Records a failed service step in the installation's log and sets INSTERROR.
-void recordServiceFailure(const QString& installFolder, const QString& item, const QString& reason) {
+void recordServiceFailure(TInstallLog& log, const QString& item, const QString& reason) {
   qCWarning(lcH2Service).noquote() << "H2 database service:" << item << reason;
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
-  TOrlConfigXML log;
-  log.SetRootName(QStringLiteral("ULog"));
-  log.OpenFile(JoinInstallPath(installFolder, GetLogFile()));
-  QStringList errors;
-  QStringList texts;
-  ReadUninstallLogList(&log, QStringLiteral("Error"), errors);
-  ReadUninstallLogList(&log, QStringLiteral("Errortext"), texts);
-  WriteUninstallLogList(&log, QStringLiteral("Error"), errors << item);
-  WriteUninstallLogList(&log, QStringLiteral("Errortext"), texts << reason);
+  log.AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"), {{item, reason}});
 }
 
 template <class Step>
-void recordingFailures(const QString& installFolder, Step step) {
+void recordingFailures(const QString& installFolder, TInstallLog& log, Step step) {
   QString item = serviceName(QString::fromUtf16(kH2ServiceDefaultPort));
   try {
     GetH2ServicePort(installFolder, item);
     item = serviceName(item);
     step(installFolder);
   } catch (const std::exception& e) {
-    recordServiceFailure(installFolder, item, ExceptionMessageW(e));
+    recordServiceFailure(log, item, ExceptionMessageW(e));
   }
 }
 
@@ -407,8 +399,8 @@ void GetH2ServicePort(const QString& installFolder, QString& port) {
   port = config.ServicePort;
 }
 
-void RemoveH2ServiceStep(const QString& installFolder) {
-  recordingFailures(installFolder, [](const QString& folder) { RemoveH2Service(folder); });
+void RemoveH2ServiceStep(const QString& installFolder, TInstallLog& log) {
+  recordingFailures(installFolder, log, [](const QString& folder) { RemoveH2Service(folder); });
 }
 
 QStringList H2ServiceFiles(const QString& installFolder) {
@@ -419,10 +411,10 @@ QStringList H2ServiceFiles(const QString& installFolder) {
   return {conf};
 }
 
-void UpdateH2ServiceStep(const QString& installFolder) {
-  recordingFailures(installFolder, [](const QString& folder) {
+void UpdateH2ServiceStep(const QString& installFolder, TInstallLog& log) {
+  recordingFailures(installFolder, log, [&log](const QString& folder) {
     UpdateH2Service(folder);
     // The service's files belong to the installation like the copied ones.
-    RecordInUninstallLog(folder, H2ServiceFiles(folder));
+    RecordInUninstallLog(log, H2ServiceFiles(folder));
   });
 }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+class TInstallLog;
 namespace platform {
 struct ServiceDefinition;
 }
@@ -98,5 +99,5 @@ QStringList H2ServiceFiles(const QString& installFolder);
 // the routines above, a failure recorded as an "Error" entry of the install log (the service's
 // name and the reason) with INSTERROR set. The update records the service's files in the uninstall
 // log.
-void RemoveH2ServiceStep(const QString& installFolder);
-void UpdateH2ServiceStep(const QString& installFolder);
+void RemoveH2ServiceStep(const QString& installFolder, TInstallLog& log);
+void UpdateH2ServiceStep(const QString& installFolder, TInstallLog& log);

@@ -165,20 +165,8 @@ QString sharedImageCacheFolder() {
   return JoinInstallPath(base, QStringLiteral("\\korvane\\javaviewer\\imageCache"));
 }
 
-// Writes the lists into the uninstall log, in their order. A log that passed the first-line test
-// but cannot be read refuses the write; it is replaced then, so that the run's records are kept.
-void writeUninstallLog(const QString& path, const QList<std::pair<QString, QStringList>>& lists) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      TOrlConfigXML log;
-      log.OpenFile(path);
-      for (const auto& [name, items] : lists) WriteUninstallLogList(&log, name, items);
-      return;
-    } catch (const std::exception& e) {
-      qCWarning(lcCopy).noquote() << "Uninstall log not written:" << path << e.what();
-    }
-    if (attempt > 0 || !WideDeleteFile(path)) return;
-  }
+void warnLogNotWritten(const TInstallLog& log, const std::exception& e) {
+  qCWarning(lcCopy).noquote() << "Uninstall log not written:" << log.FileName() << e.what();
 }
 
 }  // namespace
@@ -304,6 +292,7 @@ void TCopyFileDLg::BeginCopyRun(bool ownWindow) {
   IsDraftdesk = IsDraftdeskInstall();
   QCoreApplication::processEvents();
   InstallFolder = GetInstallFolder();
+  InstallLog->Open(JoinInstallPath(InstallFolder, GetLogFile()), TInstallLog::TNewFileRoot::ConfigurationRoot);
   OcxFiles.clear();
   SourceFiles.clear();
   TargetFiles.clear();
@@ -581,9 +570,15 @@ void TCopyFileDLg::RunCopy() {
   }
   if (Aborted()) recordFailure(QStringLiteral(" "), QString::fromUtf16(kCopyAbortedText));
 
-  writeUninstallLog(logPath, {{QStringLiteral("Files"), files},
-                              {QStringLiteral("Error"), errors},
-                              {QStringLiteral("Errortext"), errorTexts}});
+  // A log that passed the first-line test but cannot be read refuses the write; it is replaced
+  // then, so that the run's records are kept.
+  const auto warn = [this](const std::exception& e) { warnLogNotWritten(*InstallLog, e); };
+  try {
+    InstallLog->WriteListsStartingAfresh(
+        {{QStringLiteral("Files"), files}, {QStringLiteral("Error"), errors}, {QStringLiteral("Errortext"), errorTexts}}, warn);
+  } catch (const std::exception& e) {
+    warn(e);
+  }
   Bar1->hide();
   Bar2->hide();
   if (Aborted()) {

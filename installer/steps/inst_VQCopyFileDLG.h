@@ -12,6 +12,7 @@
 // whose path leads elsewhere, through a link or otherwise, is refused and logged.
 
 #include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_InstallLog.h"
 
 #include "foundation/base/ProgressControl.h"
 #include "foundation/system/FileCopyPool.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class TCopyFileDLg;
@@ -77,6 +79,9 @@ class TCopyFileDLg : public TInstBaseForm {
   QStringList SourceFiles;
   QStringList TargetFiles;
   TCopySurroundingSteps Steps;
+  // The install log of the run: opened for InstallFolder as the run begins; the copy and the
+  // steps around it write into it. The page's own unless the installer hands in the run's.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
   // The threads that copy small files ahead of the one being put in place; 0 copies every file
   // by itself, one after the other.
   int CopyThreads = FileCopyPool::DefaultThreads();

@@ -31,83 +31,6 @@ class UninstallLog : public InstallerTest {
   TOrlConfigXML log;
 };
 
-TEST_F(UninstallLog, WritingAListTwiceReplacesItAndTheFileStartsWithTheDeclaration) {
-  openLog();
-  WriteUninstallLogList(&log, QStringLiteral("Files"),
-                        {QStringLiteral("/opt/a/one & two.txt"), QStringLiteral("/opt/a/b|c")});
-  WriteUninstallLogList(&log, QStringLiteral("Files"), {QStringLiteral("/opt/a/only.txt")});
-
-  TOrlConfigXML reread;
-  reread.OpenFile(logPath());
-  QStringList files{QStringLiteral("stale")};
-  ReadUninstallLogList(&reread, QStringLiteral("Files"), files);
-  EXPECT_EQ(files, QStringList{QStringLiteral("/opt/a/only.txt")});
-  EXPECT_EQ(reread.ReadAttribute(QString(), QStringLiteral("ULogVersion")), QStringLiteral("2"));
-  EXPECT_EQ(reread.ReadAttribute(QStringLiteral("\\Files"), QStringLiteral("Count")), QStringLiteral("1"));
-
-  const QByteArray bytes = contentOf(logPath());
-  EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << bytes.constData();
-  EXPECT_EQ(bytes.count("<Files"), 1);
-}
-
-TEST_F(UninstallLog, ListValuesKeepTheirCharactersThroughTheFile) {
-  // Names refused from an archive may hold any character: none is lost, none cuts the list, and
-  // the count is that of the values, whichever writer writes the list.
-  const QStringList written{QStringLiteral("a & b <c>"),
-                            QStringLiteral("x|y#z #0041"),
-                            QStringLiteral("Ä\u00e9"),
-                            QStringLiteral("(de) bad") + QChar(0) + QStringLiteral("name.txt"),
-                            QStringLiteral("\x01\x1F\t\n\r\x7F\u009A\u0085 controls"),
-                            QStringLiteral("no characters \uFFFE\uFFFF") + QChar(0xD800) + QStringLiteral(" lone"),
-                            QStringLiteral(" a blank at both ends ")};
-  using Writer = std::function<void(TOrlConfigXML*, const QString&, const QStringList&)>;
-  const QList<std::pair<const char*, Writer>> writers = {
-      {"WriteUninstallLogList", WriteUninstallLogList},
-      {"WriteUninstallLogLists",
-       [](TOrlConfigXML* to, const QString& name, const QStringList& items) { WriteUninstallLogLists(to, {{name, items}}); }},
-      {"AppendToUninstallLogLists",
-       [](TOrlConfigXML* to, const QString& name, const QStringList& items) { AppendToUninstallLogLists(to, {{name, items}}); }},
-  };
-  for (const auto& [name, write] : writers) {
-    SCOPED_TRACE(name);
-    QFile::remove(logPath());
-    openLog();
-    write(&log, QStringLiteral("Error"), written);
-    TOrlConfigXML reread;
-    reread.OpenFile(logPath());
-    QStringList read;
-    ReadUninstallLogList(&reread, QStringLiteral("Error"), read);
-    EXPECT_EQ(read, written);
-    EXPECT_EQ(reread.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(written.size()));
-    // The file holds the values on one line, every control character escaped.
-    const QByteArray bytes = contentOf(logPath());
-    for (const char c : bytes) EXPECT_TRUE(quint8(c) >= 0x20 || c == '\r' || c == '\n') << int(c);
-    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-  }
-}
-
-TEST_F(UninstallLog, AppendingKeepsWhatTheListsHeldAndLeavesOutKnownItemsOnlyWhenAskedTo) {
-  // An older log: its numbered items are kept ahead of the appended ones.
-  const QString path = writeFile(QStringLiteral("inst/Uninstall.log"),
-                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ULog ULogVersion=\"1\">"
-                                 "<Error Count=\"1\"><F0>s/a</F0></Error><Errortext Count=\"1\"><F0>sold</F0></Errortext></ULog>");
-  log.OpenFile(path);
-  AppendToUninstallLogLists(&log, {{QStringLiteral("Error"), {QStringLiteral("/a")}},
-                                   {QStringLiteral("Errortext"), {QStringLiteral("new")}}});
-  AppendToUninstallLogLists(&log, {{QStringLiteral("Files"), {QStringLiteral("/f1")}}}, true);
-  AppendToUninstallLogLists(&log, {{QStringLiteral("Files"), {QStringLiteral("/f1"), QStringLiteral("/f2")}}}, true);
-
-  TOrlConfigXML reread;
-  reread.OpenFile(path);
-  QStringList list;
-  ReadUninstallLogList(&reread, QStringLiteral("Error"), list);
-  EXPECT_EQ(list, QStringList({QStringLiteral("/a"), QStringLiteral("/a")}));
-  ReadUninstallLogList(&reread, QStringLiteral("Errortext"), list);
-  EXPECT_EQ(list, QStringList({QStringLiteral("old"), QStringLiteral("new")}));
-  ReadUninstallLogList(&reread, QStringLiteral("Files"), list);
-  EXPECT_EQ(list, QStringList({QStringLiteral("/f1"), QStringLiteral("/f2")}));
-}
-
 TEST_F(UninstallLog, OlderLogsAreReadByTheirNumberedValues) {
   struct Case {
     const char* name;
@@ -132,40 +55,8 @@ TEST_F(UninstallLog, OlderLogsAreReadByTheirNumberedValues) {
   }
 }
 
-TEST_F(UninstallLog, WritingOneListIntoAnOlderLogKeepsEveryOtherListReadable) {
-  // A log of the earlier system: numbered items, version 1 or no version at all. Writing one list
-  // turns the log into the current form; the lists not written must come along with it.
-  struct Case {
-    const char* name;
-    QByteArray root;
-  };
-  const QList<Case> cases = {{"version 1", "<ULog ULogVersion=\"1\">"}, {"no version", "<ULog>"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString path = writeFile(QStringLiteral("inst/Uninstall.log"),
-                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + c.root +
-                                       "<Files Count=\"2\"><F0>s/opt/a</F0><F1>s/opt/b</F1></Files>"
-                                       "<Error Count=\"1\"><F0>s/opt/x</F0></Error>"
-                                       "<Errortext Count=\"1\"><F0>sbroken</F0></Errortext>"
-                                       "<Deinstall><AppGroup User=\"1\">sGroup</AppGroup></Deinstall></ULog>");
-    TOrlConfigXML old;
-    old.OpenFile(path);
-    WriteUninstallLogList(&old, QStringLiteral("Error"), {QStringLiteral("/opt/y")});
-
-    const QString folder = root() + QStringLiteral("/inst");
-    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Files")), QStringList({QStringLiteral("/opt/a"), QStringLiteral("/opt/b")}));
-    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Errortext")), QStringList{QStringLiteral("broken")});
-    EXPECT_EQ(testsupport::UninstallLogList(folder, QStringLiteral("Error")), QStringList{QStringLiteral("/opt/y")});
-    TOrlConfigXML reread;
-    reread.OpenFile(path);
-    EXPECT_EQ(reread.ReadString(QStringLiteral("\\Deinstall\\AppGroup"), QString()), QStringLiteral("Group"));
-    EXPECT_EQ(reread.ReadAttribute(QStringLiteral("\\Deinstall\\AppGroup"), QStringLiteral("User")), QStringLiteral("1"));
-  }
-}
-
 TEST_F(UninstallLog, ANullLogDoesNothing) {
   QStringList list{QStringLiteral("kept")};
-  WriteUninstallLogList(nullptr, QStringLiteral("Files"), list);
   ReadUninstallLogList(nullptr, QStringLiteral("Files"), list);
   WriteUninstallLogValue(nullptr, QStringLiteral("\\Deinstall\\AppGroup"), QStringLiteral("x"), QStringLiteral("1"));
   EXPECT_EQ(list, QStringList{QStringLiteral("kept")});

@@ -138,11 +138,10 @@ TEST_F(SvgPage, AMissingControlRunsTheInstallerOfTheLanguageMatchedWithoutRegard
 TEST_F(SvgPage, AMissingInstallerIsLoggedAfterTheErrorsOfEarlierPages) {
   // The copy page recorded an error already; this page adds its own behind it.
   {
-    TOrlConfigXML log;
-    log.SetRootName(QStringLiteral("ULog"));
-    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
-    WriteUninstallLogList(&log, QStringLiteral("Error"), {QStringLiteral("/medium/DATA/a.dat")});
-    WriteUninstallLogList(&log, QStringLiteral("Errortext"), {QStringLiteral("!!Datei konnte nicht kopiert werden")});
+    TInstallLog log;
+    log.Open(instDir + QStringLiteral("/Uninstall.log"));
+    log.WriteLists({{QStringLiteral("Error"), {QStringLiteral("/medium/DATA/a.dat")}},
+                    {QStringLiteral("Errortext"), {QStringLiteral("!!Datei konnte nicht kopiert werden")}}});
   }
   FakeSvgSystem& system = fake();
   page->CheckAndInstall();

@@ -9,6 +9,7 @@
 #include "foundation/ui/VQForms.h"
 #include "foundation/ui/VQProgress.h"
 #include "installer/base/OrlExtInstallTypes.h"
+#include "installer/base/inst_InstallLog.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/pages/Inst_ExternalDlg.h"
 #include "installer/pages/Inst_SvgInstDlg.h"
@@ -60,10 +61,9 @@ TEST_P(ErrorDetails, ListEveryFailureInTheInstallersLanguageAndInEnglish) {
   setParam("INSTSPRACHE", QLatin1String(row.language));
   SetLanguage(QLatin1String(row.language));
   {
-    TOrlConfigXML log;
-    log.OpenFile(instDir + QStringLiteral("/Uninstall.log"));
-    WriteUninstallLogList(&log, QStringLiteral("Error"), row.errors);
-    WriteUninstallLogList(&log, QStringLiteral("Errortext"), row.texts);
+    TInstallLog log;
+    log.Open(instDir + QStringLiteral("/Uninstall.log"), TInstallLog::TNewFileRoot::ConfigurationRoot);
+    log.WriteLists({{QStringLiteral("Error"), row.errors}, {QStringLiteral("Errortext"), row.texts}});
   }
   auto* page = makePage<TInstBaseForm>();
   TFinst_ErrorDetails details(page);
@@ -203,7 +203,9 @@ class ErrorTextOfEveryWriter : public PageTest {
   void failTheUserTablesImport() {
     TUserTableTransfer transfer;
     transfer.ImportTables = [](const QString&, const QString&, const TUserTableProgress&) { return false; };
-    ImportUserTablesStep(instDir, transfer, instDir + QStringLiteral("/UserTables"), nullptr);
+    TInstallLog log;
+    log.Open(instDir + QStringLiteral("/Uninstall.log"), TInstallLog::TNewFileRoot::ConfigurationRoot);
+    ImportUserTablesStep(instDir, log, transfer, instDir + QStringLiteral("/UserTables"), nullptr);
   }
 
  protected:

@@ -258,6 +258,7 @@ class CopyPageSteps : public CopySteps {
     page->HasPreviousInstallation = true;
     // The steps work in the folder the page hands them, whatever the install parameters name.
     page->InstallFolder = instDir;
+    page->InstallLog->Open(instDir + QStringLiteral("/Uninstall.log"), TInstallLog::TNewFileRoot::ConfigurationRoot);
     SetInstallParam(QStringLiteral("INSTDIR"), root() + QStringLiteral("/opt/Elsewhere"), kZero);
     transfer.ExportTables = [this](const QString& projectFile, const TUserTableProgress& progress) {
       calls << QStringLiteral("export ") + projectFile;

@@ -3,6 +3,7 @@
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "foundation/system/_4process.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_InstallLog.h"
 #include "platform/ServiceControl.h"
 
 #include "tests/installer/base/InstallerFixture.h"
@@ -292,7 +293,9 @@ TEST_F(H2Service, AServiceThatCannotBeSetUpIsRecordedAsAnErrorOfTheInstallation)
     writeFile(QStringLiteral("opt/Catalogue/Uninstall.log"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ULog/>");
     HeldPorts held;
     row.arrange(held);
-    UpdateH2ServiceStep(instDir);
+    TInstallLog log;
+    log.Open(instDir + QStringLiteral("/Uninstall.log"));
+    UpdateH2ServiceStep(instDir, log);
     const QStringList errors = UninstallLogList(instDir, QStringLiteral("Error"));
     const QStringList texts = UninstallLogList(instDir, QStringLiteral("Errortext"));
     ASSERT_EQ(errors.size(), 1);
