@@ -1,125 +1,23 @@
 #include "installer/steps/inst_CdSatzCopyFileDlg.h"
 
 #include "config/store/OrlConfig.h"
-#include "config/store/OrlConfigDomXml.h"
 #include "foundation/base/WindowMessage.h"
-#include "foundation/base/_4UniFiles.h"
-#include "foundation/base/_4string.h"
-#include "foundation/system/FileUtil.h"
-#include "foundation/system/_4Files.h"
-#include "foundation/system/_4FilesSearch.h"
 #include "foundation/translation/OrlTrans.h"
-#include "foundation/ui/ProgressBarControl.h"
 #include "foundation/ui/VQDialogs.h"
-#include "foundation/ui/VQProgress.h"
-#include "foundation/ui/VQProgressDialogs.h"
 #include "foundation/ui/VQTitle.h"
 #include "installer/base/inst_CLASSES.h"
-#include "installer/base/inst_UninstallLog.h"
-#include "installer/steps/inst_CopySteps.h"
 
-#include "platform/FileLayer.h"
-#include "platform/LastError.h"
-#include "platform/PathConvention.h"
-#include "platform/SystemRoot.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLoggingCategory>
-
-#include <cstdio>
 #include <memory>
-#include <optional>
 
-namespace {
-
-Q_LOGGING_CATEGORY(lcCdSet, "korvane.install.cdset")
-
-const QString kFirstVolume = QStringLiteral("ZMB.001");
-const QString kDiscMarker = QStringLiteral("CdInfo.txt");
-// Kept in the log as its key and translated where the log is shown.
-const QString kLinkEntryText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
-
-QString upperPath(QString path) {
-  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return path.toUpper();
-}
-
-// Whether something stands at the path that is not a regular file (a pipe, a device, a socket, a
-// folder): a disc holding it is not taken, and the reason is told.
-bool isNoRegularFile(const QString& path) {
-  const std::optional<platform::FileStatus> status = platform::fileStatus(path);
-  return status && !status->isRegular;
-}
-
-// The first line of the disc marker in the folder; empty when it is missing or unreadable. Only a
-// regular file is read: a pipe of that name would keep a plain open waiting for ever.
-QString discMarkerOf(const QString& folder) {
-  platform::File marker = platform::File::openRegular(platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker));
-  if (!marker.isOpen()) return {};
-  char line[256];
-  const qint64 got = marker.read(line, sizeof line - 1);
-  if (got <= 0) return {};
-  const QByteArray bytes(line, int(got));
-  const qsizetype end = bytes.indexOf('\n');
-  return QString::fromLatin1(end < 0 ? bytes : bytes.left(end)).trimmed();
-}
-
-// Deletes every part of a file delivered in parts that lies in the installation (first: its first
-// part) and takes it off the list of installed files: a part is never installed on its own.
-void removeParts(const QString& first, QStringList& files) {
-  for (int n = 1; n <= 999; ++n) {
-    const QString part = WideChangeFileExt(first, QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
-    if (!WideFileExists(part)) continue;
-    files.removeAll(part);
-    WideDeleteFile(part);
-  }
-}
-
-// The sub-folders of a folder, in name order; links to folders count (a mounted disc may be one).
-QStringList subFolders(const QString& folder) {
-  QStringList result;
-  const QDir dir(platform::toFileSystemPath(folder));
-  for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name))
-    result << dir.filePath(name);
-  return result;
-}
-
-QStringList defaultMountRoots() {
-  QStringList users;
-  for (const char* variable : {"USER", "SUDO_USER", "LOGNAME"}) {
-    const QString user = qEnvironmentVariable(variable);
-    if (!user.isEmpty() && !user.contains(QLatin1Char('/')) && !users.contains(user)) users << user;
-  }
-  QStringList roots;
-  for (const QString& user : users) {
-    roots << platform::systemPath(QStringLiteral("/media/") + user);
-    roots << platform::systemPath(QStringLiteral("/run/media/") + user);
-  }
-  roots << platform::systemPath(QStringLiteral("/mnt"));
-  return roots;
-}
-
-// The name of a part of a file delivered in parts: the target without its extension, the file's
-// number in three digits, and the part's number as the extension.
-QString partName(const QString& target, int file, int part) {
-  const QString stem = WideChangeFileExt(target, QString());
-  return stem + QStringLiteral("%1.%2").arg(file, 3, 10, QLatin1Char('0')).arg(part, 3, 10, QLatin1Char('0'));
-}
-
-}  // namespace
-
-TCDCopyFileDLg::TCDCopyFileDLg(QObject* owner) : TCopyFileDLg(owner) {
+TCDCopyFileDLg::TCDCopyFileDLg(QObject* owner) : TCopyFileDLg(owner, std::make_unique<TCdSetCopyRun>()) {
   setObjectName(QStringLiteral("CDCopyFileDLg"));
-  MountRoots = defaultMountRoots;
   // The sub-caption names the set.
   TranslateTexts();
 }
 
 TCDCopyFileDLg::~TCDCopyFileDLg() = default;
+
+TCdSetCopyRun& TCDCopyFileDLg::CdSetRun() { return static_cast<TCdSetCopyRun&>(CopyRun()); }
 
 void TCDCopyFileDLg::TranslateTexts() {
   TCopyFileDLg::TranslateTexts();
@@ -143,427 +41,45 @@ TOrlConfig* TCDCopyFileDLg::config() const {
   }
 }
 
-QString TCDCopyFileDLg::startRoot() const {
-  const QString program = InstCfgList().InstallerFolder();
-  TOrlConfig* configuration = config();
-  const QString root = configuration != nullptr ? configuration->ReadString(QStringLiteral("INSTALL\\StartRootPath"), program) : program;
-  return StripTrailingPathDelimiters(root.isEmpty() ? program : root);
+bool TCDCopyFileDLg::ChooseDiscFile(const QString& title, const QString& folder, QString& chosen) {
+  return OpenFileDialog(this, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST);
 }
 
 void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   if (Started) return;
-  // Only a run someone watches may ask for a disc; the unattended run fails instead.
-  interactive_ = WizardActive() || mode == 9;
   TInstBusyScope busy(*this);
-  Files.clear();
-  Error.clear();
-  Errortext.clear();
   BeginCopyRun(mode == 9);
-  ExclusionList.clear();
-  for (const QString& name : GetNoCopyList()) ExclusionList << upperPath(name);
-  NoUpdateList.clear();
-  if (HasPreviousInstallation) {
-    NoUpdateList = GetNoUpdateList();
-    for (const QString& name : NoUpdateList) ExclusionList << upperPath(name);
-    RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
+  TCdSetCopyRun& run = CdSetRun();
+  // Only a run someone watches may ask for a disc; the unattended run fails instead.
+  run.Interactive = WizardActive() || mode == 9;
+  run.Config = config();
+  run.ChooseDiscFile = [this](const QString& title, const QString& folder, QString& chosen) {
+    return ChooseDiscFile(title, folder, chosen);
+  };
+  if (MountRoots) run.MountRoots = MountRoots;
+  setCursor(Qt::WaitCursor);
+  {
+    struct Restore {
+      TCDCopyFileDLg* page;
+      ~Restore() { page->unsetCursor(); }
+    } restore{this};
+    run.Run();
   }
-  UnpackArchive();
-  // A set of which nothing could be unpacked leaves no installation to configure.
-  NothingCopied = Files.isEmpty() && !Error.isEmpty() && !Aborted();
-  if (!NothingCopied) RunSurroundingStep(Steps.AfterCopy, "after the copy");
-  Bar2->SetPosition(100);
-
-  const QString& installFolder = InstallFolder;
-  QStringList servers;
-  FindFilesInFolderW(servers, installFolder, QStringLiteral("*.OCX"), false, false, false);
-  for (const QString& name : servers) OcxFiles << JoinInstallPath(installFolder, name);
-  if (!Aborted() && !OcxFiles.isEmpty()) {
-    try {
-      for (const QString& ocx : OcxFiles) {
-        QString error;
-        RegisterComServer(StripTrailingPathDelimiters(WideExtractFileDir(ocx)), WideExtractFileName(ocx), error);
-      }
-    } catch (const std::exception& e) {
-      Error << OcxFiles.first();
-      Errortext << QString::fromUtf8(e.what());
-      ShowErrorText(QString::fromUtf8(e.what()));
-    }
-  }
-
-  // Files delivered in parts, as the configuration lists them.
-  QStringList parts;
-  QStringList targets;
-  TOrlConfig* configuration = config();
-  const int count =
-      configuration != nullptr ? configuration->ReadAttributeInt(QStringLiteral("INSTALL\\Files2GB"), QStringLiteral("Count"), 0) : 0;
-  for (int i = 0; i < count; ++i) {
-    const QString value = configuration->ReadString(QStringLiteral("INSTALL\\Files2GB\\File") + QString::number(i), QString());
-    // The value names its place below the installation folder with one leading delimiter.
-    const QString relative =
-        ConfinedEntryPath(value.startsWith(QLatin1Char('\\')) || value.startsWith(QLatin1Char('/')) ? value.mid(1) : value);
-    if (relative.isEmpty()) {
-      qCWarning(lcCdSet).noquote() << "File delivered in parts refused, its name leads out of the installation:" << value;
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")), value);
-      continue;
-    }
-    const QString target = installFolder + QLatin1Char('/') + relative;
-    const QString first = partName(target, i, 1);
-    if (Aborted()) {
-      // A cancelled run joins nothing; what it unpacked of the parts goes.
-      removeParts(first, Files);
-    } else if (WideFileExists(first) && !parts.contains(first)) {
-      parts << first;
-      targets << target;
-    } else if (!Files.contains(target)) {
-      // Neither the file nor its first part came out of the archive: the file is not installed,
-      // and the parts after the first that did are of no use.
-      removeParts(first, Files);
-      if (archived_.contains(first.mid(installFolder.size() + 1).toUpper()))
-        RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
-      else
-        RecordCdSetError(TranslateWide(QStringLiteral("!!Datei kann nicht entpackt werden:")) +
-                             QStringLiteral(" the set's archive holds none of its parts"),
-                         target);
-    }
-  }
-  if (!parts.isEmpty()) JoinLargeFiles(parts, targets);
   if (mode == 9) hide();
   FinishCdSetCopy();
 }
 
-void TCDCopyFileDLg::UnpackArchive() {
-  const QString installFolder = InstallFolder;
-  const QString zipName = JoinInstallPath(startRoot(), kFirstVolume);
-  CurrentVolume = zipName;
-  archived_.clear();
-  if (IsAbsolutePath(installFolder)) WideForceDirectories(installFolder);
-  const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
-  const QString language = GetInstSprache();
-  TSpannedZipReader archive(zipName, [this](int disk, const QString& guess) { return VCLUNZipGetNextDisk(disk, guess); });
-  setCursor(Qt::WaitCursor);
-  struct Restore {
-    TCDCopyFileDLg* page;
-    ~Restore() { page->unsetCursor(); }
-  } restore{this};
-  Bar1->show();
-  Bar2->show();
-  const TZipResult read = archive.ReadDirectory();
-  if (!read.Ok()) {
-    // The set cannot be installed without its directory: that is a failure, not an empty set.
-    qCWarning(lcCdSet).noquote() << "The CD set's archive cannot be read:" << read.Text;
-    if (read.Status == TZipStatus::Failed)
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Das Archiv des CD-Satzes kann nicht gelesen werden.")) + QLatin1Char(' ') + read.Text,
-                       CurrentVolume);
-    return;
-  }
-  if (!root.isOpen()) {
-    RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), installFolder);
-    return;
-  }
-  qint64 total = 0;
-  for (const TSpannedZipEntry& entry : archive.Entries()) {
-    total += entry.Size;
-    const QString relative = ConfinedEntryPath(entry.Name);
-    if (!relative.isEmpty()) archived_.insert(relative.toUpper());
-  }
-  qint64 done = 0;
-  TProgressBarControl fileBar(Bar1);
-  for (const TSpannedZipEntry& entry : archive.Entries()) {
-    if (Aborted()) break;
-    const QString relative = ConfinedEntryPath(entry.Name);
-    if (relative.isEmpty()) {
-      qCWarning(lcCdSet).noquote() << "Archive entry refused, its name leads out of the installation:" << entry.Name;
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")),
-                       entry.Name);
-      continue;
-    }
-    if (entry.IsFolder()) {
-      if (!MakeConfinedFolder(root, relative.split(QLatin1Char('/'))).isOpen())
-        RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), installFolder + QLatin1Char('/') + relative);
-      continue;
-    }
-    QString fileName = installFolder + QLatin1Char('/') + relative;
-    if (VCLUNZipStartUnZip(relative, fileName)) {
-      done += entry.Size;
-      continue;
-    }
-    if (entry.IsSymLink()) {
-      // Where a link of the set would lead is not the set's to decide: no link is installed, and
-      // no file in its place.
-      qCWarning(lcCdSet).noquote() << "Archive entry not installed, it is a symbolic link:" << entry.Name;
-      RecordCdSetError(kLinkEntryText, fileName);
-      done += entry.Size;
-      VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
-      continue;
-    }
-    const TZipResult result = UnpackEntryIntoFolder(archive, entry, root, fileName.mid(installFolder.size() + 1),
-                                                    [this](qint64 written, qint64 size) {
-                                                      VCLUNZipFilePercentDone(size > 0 ? int(written * 100 / size) : 100);
-                                                      return !Aborted();
-                                                    });
-    if (result.Ok()) {
-      CurrentVolume = archive.CurrentVolume();
-      Files << fileName;
-    } else if (result.Status == TZipStatus::Cancelled) {
-      break;
-    } else {
-      qCWarning(lcCdSet).noquote() << "Not unpacked:" << result.Text;
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei kann nicht entpackt werden:")) + QLatin1Char(' ') + result.Text,
-                       fileName);
-    }
-    done += entry.Size;
-    VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
-  }
-  // The abort is recorded here, once the reader has returned, never from inside its callbacks.
-  if (Aborted()) RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);
-}
-
-bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fileName) {
-  QString relative = relativeName;
-  relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-  if (!ExclusionList.isEmpty() && ExclusionList.contains(upperPath(relativeName))) return true;
-  // A lock file in the archive belongs to a process where the set was made; installed, it would
-  // mark the new database as held by somebody who is not there.
-  if (IsH2LockFile(relativeName)) {
-    qCInfo(lcCdSet).noquote() << "Lock file of the set not installed:" << relativeName;
-    return true;
-  }
-  // Price files belong to the user's local data. Only the entry's own path decides: the
-  // installation folder's name may hold the same letters.
-  if (relativeName.contains(QLatin1String("PREISE")))
-    fileName = InstallFolder + QStringLiteral("/LOCAL/") + WideExtractFileName(relativeName);
-  lblsrcFile->setText(QStringLiteral("Zip:\\") + ShortenMiddle50(relative));
-  lblDestFile->setText(ShortenMiddle50(fileName));
-  return false;
-}
-
-void TCDCopyFileDLg::VCLUNZipFilePercentDone(int percent) {
-  Bar1->SetMax(100);
-  Bar1->SetPosition(percent);
-  QCoreApplication::processEvents();
-}
-
-void TCDCopyFileDLg::VCLUNZipTotalPercentDone(int percent) {
-  Bar2->SetMax(100);
-  Bar2->SetPosition(percent);
-  QCoreApplication::processEvents();
-}
-
-bool TCDCopyFileDLg::IsExpectedDisk(const QString& volume, int disk) const {
-  const QString folder = WideExtractFileDir(platform::toFileSystemPath(volume));
-  const QString marker = platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker);
-  if (isNoRegularFile(marker)) notRegular_ = marker;
-  if (discMarkerOf(folder) != QStringLiteral("CD") + QString::number(disk)) return false;
-  const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
-  if (WideExtractFileName(volume).compare(own, Qt::CaseInsensitive) != 0) return false;
-  const QString path = platform::toFileSystemPath(platform::resolvePathCase(volume));
-  if (isNoRegularFile(path)) {
-    notRegular_ = path;
-    return false;
-  }
-  return QFileInfo(path).isFile();
-}
-
-QString TCDCopyFileDLg::findMountedDisc(int disk) const {
-  const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
-  QStringList folders = subFolders(QFileInfo(platform::toFileSystemPath(startRoot())).path());
-  if (MountRoots)
-    for (const QString& mountRoot : MountRoots()) folders << subFolders(mountRoot);
-  for (const QString& folder : folders) {
-    const QString volume = platform::resolvePathCase(folder + QLatin1Char('/') + own);
-    if (IsExpectedDisk(volume, disk)) return volume;
-  }
-  return {};
-}
-
-QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
-  const QString number = QString::number(disk);
-  const auto found = [&]() -> QString {
-    if (IsExpectedDisk(guess, disk)) return platform::resolvePathCase(guess);
-    return findMountedDisc(disk);
-  };
-  notRegular_.clear();
-  QString volume = found();
-  if (volume.isEmpty() && !interactive_) {
-    QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
-    if (!notRegular_.isEmpty()) {
-      text += QLatin1Char(' ') + notRegular_ + QStringLiteral(": ") +
-              platform::Error::fromCode(platform::kErrorNotRegularFile).description();
-      std::fprintf(stderr, "install: %s is not a regular file (a pipe, a device or a socket); it is not read.\n",
-                   qPrintable(notRegular_));
-    }
-    std::fprintf(stderr, "install: disc %d of the CD set (a folder with %s reading \"CD%d\" and %s) is not mounted; the installation "
-                         "stops.\n",
-                 disk, qPrintable(kDiscMarker), disk, qPrintable(WideExtractFileName(SpannedVolumeName(kFirstVolume, disk))));
-    // An abort, recorded once under the volume in use: the run stops here.
-    SetAbort(true);
-    RecordCdSetError(text, CurrentVolume);
-    return {};
-  }
-  if (volume.isEmpty()) {
-    ShowInformation(TranslateWide(QStringLiteral("!!Bitte legen Sie die CD %s ein")).replace(QStringLiteral("%s"), number));
-    volume = found();
-  }
-  QString folder = WideExtractFileDir(guess);
-  while (volume.isEmpty()) {
-    QString chosen;
-    const QString title = TranslateWide(QStringLiteral("!!Bitte legen Sie die CD Nummer %s ein")).replace(QStringLiteral("%s"), number);
-    if (!OpenFileDialog(this, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST)) {
-      SetAbort(true);
-      RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);
-      return {};
-    }
-    // Whatever file of the disc was chosen, the disc's own volume is the one taken.
-    folder = WideExtractFileDir(chosen);
-    const QString candidate = platform::resolvePathCase(folder + QLatin1Char('/') + WideExtractFileName(SpannedVolumeName(kFirstVolume, disk)));
-    if (IsExpectedDisk(candidate, disk)) volume = candidate;
-  }
-  CurrentVolume = volume;
-  return volume;
-}
-
-void TCDCopyFileDLg::RecordCdSetError(const QString& text, const QString& name) {
-  if (text.isEmpty() && name.isEmpty()) return;
-  const QString entry = QStringLiteral("(") + GetInstSprache() + QStringLiteral(") ") + name;
-  if (!Error.contains(entry)) {
-    Error << entry;
-    Errortext << text;
-  }
-  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
-}
-
-void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList& targets) {
-  const QString installFolder = InstallFolder;
-  const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
-  Bar2->SetMax(int(parts.size()));
-  Bar2->SetPosition(0);
-  TProgressBarControl fileBar(Bar1);
-  for (qsizetype j = 0; j < parts.size(); ++j) {
-    const QString& target = targets[j];
-    lblsrcFile->setText(QStringLiteral(">500MBFile:") + ShortenMiddle50(parts[j]));
-    lblDestFile->setText(ShortenMiddle50(target));
-    // The row of parts: .001 on while they exist; the archive tells whether one is missing.
-    QStringList row;
-    for (int n = 1; n <= 999; ++n) {
-      const QString part = WideChangeFileExt(parts[j], QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
-      if (!WideFileExists(part)) break;
-      row << part;
-    }
-    bool missing = false;
-    for (int n = int(row.size()) + 1; n <= 999; ++n) {
-      const QString part = WideChangeFileExt(parts[j], QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
-      if (archived_.contains(part.mid(installFolder.size() + 1).toUpper())) missing = true;
-    }
-    if (missing) {
-      qCWarning(lcCdSet).noquote() << "A part of" << target << "is missing; the file is not installed.";
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Ein Teil der Datei fehlt.")), target);
-      removeParts(parts[j], Files);
-      continue;
-    }
-    QStringList folderParts = target.mid(installFolder.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QByteArray name = QFile::encodeName(folderParts.takeLast());
-    platform::OpenFolder sub;
-    if (!folderParts.isEmpty()) sub = MakeConfinedFolder(root, folderParts);
-    const platform::OpenFolder& folder = folderParts.isEmpty() ? root : sub;
-    bool ok = folder.isOpen();
-    platform::PendingFile joined;
-    if (ok) joined = platform::PendingFile::create(folder, name);
-    ok = ok && joined.isOpen();
-    platform::File first;
-    qint64 total = 0;
-    for (const QString& part : row) total += WideFileSize(part);
-    fileBar.SetMax(int(total / kProgressUnit));
-    qint64 copied = 0;
-    for (qsizetype p = 0; ok && p < row.size(); ++p) {
-      platform::File source = platform::File::open(platform::toFileSystemPath(row[p]), platform::FileAccess::Read,
-                                                   platform::FileShare::DenyWrite, platform::FileCreation::OpenExisting);
-      ok = source.isOpen();
-      bool readFailed = false;
-      for (qint64 moved = 1; ok && moved > 0;) {
-        moved = joined.copyFrom(source, kLargeCopyBuffer, readFailed);
-        if (moved < 0) ok = false;
-        copied += std::max<qint64>(moved, 0);
-        fileBar.SetPosition(int(copied / kProgressUnit));
-      }
-      if (p == 0) first = std::move(source);
-    }
-    ok = ok && joined.commit(first);
-    // The parts go once they are closed: an open part is locked against deletion.
-    first = platform::File();
-    if (!ok) {
-      qCWarning(lcCdSet).noquote() << "Not joined:" << target << platform::lastError().description();
-      joined.discard();
-      RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), target);
-      removeParts(parts[j], Files);
-      continue;
-    }
-    removeParts(parts[j], Files);
-    if (!Files.contains(target)) Files << target;
-    Bar2->SetPosition(int(j + 1));
-  }
-}
-
 void TCDCopyFileDLg::FinishCdSetCopy() {
-  const QString logPath = JoinInstallPath(InstallFolder, GetLogFile());
-  try {
-    TOrlConfigXML log;
-    log.OpenFile(logPath);
-    WriteUninstallLogList(&log, QStringLiteral("Files"), Files);
-    WriteUninstallLogList(&log, QStringLiteral("Error"), Error);
-    WriteUninstallLogList(&log, QStringLiteral("Errortext"), Errortext);
-  } catch (const std::exception& e) {
-    qCWarning(lcCdSet).noquote() << "Uninstall log not written:" << logPath << e.what();
-  }
-  Bar1->hide();
-  Bar2->hide();
-  TInstBaseForm* host = Host();
-  if (Aborted()) {
-    if (host != nullptr) {
-      host->SetNavButtonState(13, true, false);
-      host->BuildFailurePageList(false);
-    }
+  if (CdSetRun().Aborted()) {
+    EndAbortedCopyRun();
     return;
   }
+  TInstBaseForm* host = Host();
   if (!WizardActive() || host == nullptr) return;
   if (GetInstErrorFlag() != QLatin1String("0")) {
     host->SetNavButtonState(13, true, false);
-    host->BuildFailurePageList(NothingCopied);
+    host->BuildFailurePageList(CdSetRun().NothingCopied);
   } else {
     host->BuildSuccessPageList();
   }
-}
-
-TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::function<QDate()> today) {
-  struct Shared {
-    TUserTableTransfer transfer;
-    std::function<QDate()> today;
-    std::unique_ptr<TVQFortDLG> dialog;
-    TVQFortDLG* Dialog(TCopyFileDLg& page) {
-      if (!page.WizardActive() || !transfer.ExportTables) return nullptr;
-      if (!dialog) dialog = std::make_unique<TVQFortDLG>(page.parentWidget());
-      return dialog.get();
-    }
-  };
-  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(today), nullptr});
-  const auto stateOf = [](TCopyFileDLg& page) {
-    TCopyStepState state = CopyStepStateOf(page);
-    state.Kind = TCopyPageKind::CdSet;
-    return state;
-  };
-  TCopySurroundingSteps steps;
-  steps.BeforeCopy = [shared, stateOf](TCopyFileDLg& page) {
-    const TCopyStepState state = stateOf(page);
-    BackupProjectFile(state, shared->today());
-    page.UserTableFolder.clear();
-    if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(page), shared->today(), nullptr);
-  };
-  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.InstallFolder, page.SourceFiles, page.TargetFiles); };
-  steps.AfterCopy = [shared, stateOf](TCopyFileDLg& page) {
-    const TCopyStepState state = stateOf(page);
-    AdjustInstalledProject(state.InstallFolder, TCopyPageKind::CdSet);
-    if (ShouldImportUserTables(state))
-      ImportUserTablesStep(state.InstallFolder, shared->transfer, state.UserTableFolder, shared->Dialog(page));
-  };
-  return steps;
 }

@@ -1,0 +1,354 @@
+#include "installer/steps/inst_CdSetCopyRun.h"
+
+#include "config/store/OrlConfigDomXml.h"
+#include "installer/base/inst_CLASSES.h"
+
+#include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/SpannedZipWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::InstallerTest;
+using testsupport::TestZipEntry;
+
+// Bytes that deflate cannot shrink, so that an archive of them spans several volumes.
+QByteArray noise(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = char(seed >> 24);
+  }
+  return bytes;
+}
+
+uint modeOf(const QString& path) {
+  struct stat status {};
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? uint(status.st_mode & 07777) : 0xFFFFu;
+}
+
+QByteArray bytesOf(qsizetype size, char seed) {
+  QByteArray bytes(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = char(seed + i * 31 + i / 977);
+  return bytes;
+}
+
+class CdSetRun : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    // A folder named like the price files: only an entry's own path may send it to LOCAL.
+    instDir = root() + QStringLiteral("/opt/PREISEKATALOG");
+    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
+    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
+    SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("de"), QString());
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
+  }
+
+  // The three discs: disc 1 in set/CD1 (the start root), the others where the test says, each
+  // with its marker unless told otherwise.
+  void writeSet(const QList<TestZipEntry>& entries, const QStringList& discFolders, const QByteArray& files2gb = {}) {
+    writeSet(testsupport::makeSpannedZip(entries, cuts(entries)), discFolders, files2gb);
+  }
+  void writeSet(const testsupport::TestZipArchive& archive, const QStringList& discFolders, const QByteArray& files2gb = {}) {
+    testsupport::writeSpannedZip(archive, discFolders, true);
+    for (int i = 0; i < discFolders.size(); ++i) writeFile(QDir(root()).relativeFilePath(discFolders[i]) + QStringLiteral("/CdInfo.txt"), "CD" + QByteArray::number(i + 1) + "\r\n");
+    openConfig("<INSTALL><StartRootPath>s" + discFolders.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
+  }
+  // Three volumes, cut inside the archive's data.
+  static QList<qint64> cuts(const QList<TestZipEntry>& entries) {
+    const qint64 size = testsupport::makeSpannedZip(entries, {}).volumes.first().size();
+    return {size / 3, 2 * size / 3};
+  }
+  // The run as someone watches it (a disc that is not found is asked for, and the question is
+  // declined), or as nobody does.
+  std::unique_ptr<TCdSetCopyRun> makeRun(bool interactive) {
+    auto run = std::make_unique<TCdSetCopyRun>();
+    run->InstallFolder = instDir;
+    run->Config = &config;
+    run->Interactive = interactive;
+    run->ChooseDiscFile = [this](const QString& title, const QString&, QString&) {
+      discQuestions << title;
+      return false;
+    };
+    run->MountRoots = [] { return QStringList(); };
+    return run;
+  }
+  QString disc(int n) const { return root() + QStringLiteral("/set/CD%1").arg(n); }
+  QString inst(const QString& relative) const { return instDir + QLatin1Char('/') + relative; }
+  QStringList logList(const char* name) const { return testsupport::UninstallLogList(instDir, QLatin1String(name)); }
+  static QStringList tree(const QString& folder) { return testsupport::FilesBelow(folder); }
+
+  QString instDir;
+  QStringList discQuestions;
+};
+
+TEST_F(CdSetRun, UnattendedAMissingDiscFailsTheRunWithoutAQuestion) {
+  writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}},
+           {disc(1), root() + QStringLiteral("/elsewhere/2"), root() + QStringLiteral("/elsewhere/3")});
+  makeRun(false)->Run();
+  EXPECT_TRUE(dialogs.fileRequests().isEmpty());
+  EXPECT_TRUE(discQuestions.isEmpty());
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  ASSERT_EQ(logList("Errortext").size(), 1);
+  EXPECT_TRUE(logList("Errortext").first().contains(QLatin1String("2"))) << logList("Errortext").first().toStdString();
+}
+
+// A set whose volumes are cut where the test says, each volume on its own disc; volume 2 keeps
+// only its first bytes when short2 is given.
+void writeCutSet(const QList<TestZipEntry>& entries, const QList<qint64>& cuts, const QStringList& discs, qint64 short2 = -1) {
+  testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, cuts), discs, true);
+  for (int i = 0; i < discs.size(); ++i) {
+    QFile marker(discs[i] + QStringLiteral("/CdInfo.txt"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("CD" + QByteArray::number(i + 1) + "\r\n");
+  }
+  if (short2 >= 0) {
+    ASSERT_TRUE(QFile::resize(discs[1] + QStringLiteral("/ZMB.002"), short2));
+  }
+}
+
+// Whatever goes wrong with a file the configuration promises in parts, the file is missing with
+// an Error entry, and no part of it stays in the installation.
+TEST_F(CdSetRun, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
+  const QByteArray files2gb = "<Files2GB Count=\"1\"><File0>s\\DATA\\big.db</File0></Files2GB>";
+  // Three parts of one size, stored: where each begins is known.
+  const qint64 partSize = 30 + 15 + 30000;
+  const auto parts = [] {
+    return QList<TestZipEntry>{{"DATA/big000.001", bytesOf(30000, 1), false},
+                               {"DATA/big000.002", bytesOf(30000, 2), false},
+                               {"DATA/big000.003", bytesOf(30000, 3), false},
+                               {"DATA/ok.txt", "ok", false}};
+  };
+  QList<TestZipEntry> firstDamaged = parts();
+  firstDamaged[0].crc = 1;
+  const struct {
+    const char* name;
+    QList<TestZipEntry> entries;
+    QList<qint64> cuts;
+    qint64 short2;
+    bool cancelDisc2;
+  } rows[] = {
+      {"the archive holds no part of it", {{"DATA/ok.txt", "ok", false}}, {}, -1, false},
+      {"its first part is damaged", firstDamaged, {partSize / 2, partSize * 2}, -1, false},
+      // The second part runs from volume 1 into volume 2, which ends early; the third part lies
+      // whole on volume 3.
+      {"a volume in the middle ends early", parts(), {partSize + 10000, partSize * 2}, 5000, false},
+      {"the run is cancelled at disc 2", parts(), {partSize + 10000, partSize * 2}, -1, true},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(instDir).removeRecursively();
+    const QString set = root() + QStringLiteral("/set%1").arg(n++);
+    QStringList discs{set + QStringLiteral("/CD1")};
+    for (int d = 2; d <= row.cuts.size() + 1; ++d)
+      discs << (row.cancelDisc2 ? set + QStringLiteral("/elsewhere/%1").arg(d) : set + QStringLiteral("/CD%1").arg(d));
+    writeCutSet(row.entries, row.cuts, discs, row.short2);
+    openConfig("<INSTALL><StartRootPath>s" + discs.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
+    const std::unique_ptr<TCdSetCopyRun> run = makeRun(true);
+    run->Run();
+    // Only the cancelled row is asked for a disc, and says no.
+    EXPECT_EQ(discQuestions.size(), row.cancelDisc2 ? 1 : 0);
+    EXPECT_EQ(run->Aborted(), row.cancelDisc2);
+    discQuestions.clear();
+
+    const QStringList installed = tree(instDir);
+    EXPECT_TRUE(installed.filter(QStringLiteral("big")).isEmpty()) << installed.join(u' ').toStdString();
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    EXPECT_EQ(logList("Error").size(), logList("Errortext").size());
+    EXPECT_FALSE(logList("Files").join(u'|').contains(QLatin1String("big"))) << logList("Files").join(u'|').toStdString();
+    // A file that was not made is told; a cancelled run tells the cancel.
+    const QString errors = logList("Error").join(u'|');
+    if (!row.cancelDisc2) {
+      EXPECT_TRUE(errors.contains(inst(QStringLiteral("DATA/big.db")))) << errors.toStdString();
+    }
+    // The error of the part the short volume cut names that volume.
+    const QStringList texts = logList("Errortext");
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(QLatin1String("volume 3"))) << text.toStdString();
+    if (row.short2 >= 0) {
+      const qsizetype cut = logList("Error").indexOf(QStringLiteral("(de) ") + inst(QStringLiteral("DATA/big000.002")));
+      ASSERT_GE(cut, 0) << errors.toStdString();
+      EXPECT_TRUE(texts.value(cut).contains(QLatin1String("volume 2"))) << texts.value(cut).toStdString();
+    }
+  }
+}
+
+// Opens the pipes for writing once the deadline has passed, again and again until it goes: an
+// open that waits on one of them for a writer gets one (and then reads the pipe's end), and the
+// test counts it instead of hanging. Before the deadline it does nothing, so a short look at a
+// pipe by the code under test is never taken for a wait.
+class PipeWatchdog {
+ public:
+  PipeWatchdog(const QStringList& pipes, std::chrono::milliseconds deadline) : thread_([this, pipes, deadline] { run(pipes, deadline); }) {}
+  ~PipeWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  int unblocked() const { return unblocked_; }
+
+ private:
+  void run(const QStringList& pipes, std::chrono::milliseconds deadline) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, deadline, [this] { return stop_; })) return;
+    while (!stop_) {
+      for (const QString& pipe : pipes) {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        ++unblocked_;
+        ::close(fd);
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop_; });
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::atomic<int> unblocked_{0};
+  std::thread thread_;
+};
+
+// A disc's marker or volume that is a pipe (or a device, a socket) is never opened as a file and
+// never waited on: the unattended run fails with an error that names it.
+TEST_F(CdSetRun, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWaitedFor) {
+  for (const char* name : {"CdInfo.txt", "ZMB.002"}) {
+    SCOPED_TRACE(name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(instDir).removeRecursively();
+    writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}}, {disc(1), disc(2), disc(3)});
+    const QString pipe = disc(2) + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const std::unique_ptr<TCdSetCopyRun> run = makeRun(false);
+    int unblocked = 0;
+    {
+      const PipeWatchdog watchdog({pipe}, std::chrono::seconds(30));
+      run->Run();
+      unblocked = watchdog.unblocked();
+    }
+    EXPECT_EQ(unblocked, 0) << "the run waited on the pipe";
+    EXPECT_TRUE(dialogs.fileRequests().isEmpty());
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    const QString texts = logList("Errortext").join(u'|');
+    EXPECT_TRUE(texts.contains(pipe)) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << texts.toStdString();
+  }
+}
+
+TEST_F(CdSetRun, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
+  // Made on a Linux desktop: names in UTF-8 without the archive's UTF-8 flag, modes of a Unix tree.
+  struct File {
+    QString name;
+    QByteArray content;
+    uint mode;      // in the tree
+    uint expected;  // installed
+  };
+  const QList<File> files = {
+      {QStringLiteral("DOKU/Übersicht_Größen.txt"), "Übersicht", 0644, 0644},
+      {QStringLiteral("DATA/Ø12.dat"), noise(300000, 12), 0644, 0644},
+      {QStringLiteral("DATA/private.dat"), "the user's own", 0600, 0600},
+      {QStringLiteral("bin/tool"), "#!/bin/sh\n", 0755, 0755},
+      {QStringLiteral("bin/setup"), "#!/bin/sh\n", 0555, 0755},
+      {QStringLiteral("Orl.vqk"), "<KORVANE/>", 0644, 0644},
+  };
+  for (const File& file : files) {
+    const QString path = writeFile(QStringLiteral("tree/") + file.name, file.content);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), file.mode), 0);
+  }
+  QString error;
+  const testsupport::TestZipArchive archive =
+      testsupport::infoZipSplit(root() + QStringLiteral("/tree"), {QStringLiteral("DOKU"), QStringLiteral("DATA"), QStringLiteral("bin"),
+                                QStringLiteral("Orl.vqk")}, root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
+  ASSERT_GE(archive.volumes.size(), 3) << error.toStdString();
+  QStringList discs;
+  for (int n = 1; n <= archive.volumes.size(); ++n) discs << disc(n);
+  writeSet(archive, discs);
+  makeRun(true)->Run();
+
+  EXPECT_TRUE(logList("Error").isEmpty()) << logList("Error").join(u'|').toStdString() << logList("Errortext").join(u'|').toStdString();
+  QStringList expectedTree{QStringLiteral("Uninstall.log")};
+  QStringList expectedFiles;
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name.toStdString());
+    expectedTree << file.name;
+    expectedFiles << inst(file.name);
+    EXPECT_EQ(contentOf(inst(file.name)), file.content);
+    EXPECT_EQ(modeOf(inst(file.name)), file.expected) << std::oct << modeOf(inst(file.name));
+  }
+  expectedTree.sort();
+  expectedFiles.sort();
+  EXPECT_EQ(tree(instDir), expectedTree);
+  QStringList logged = logList("Files");
+  logged.sort();
+  EXPECT_EQ(logged, expectedFiles);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+}
+
+TEST_F(CdSetRun, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
+  writeFile(QStringLiteral("tree/DATA/catalogue.dat"), "catalogue");
+  ASSERT_EQ(::symlink("catalogue.dat", QFile::encodeName(root() + QStringLiteral("/tree/DATA/current.dat")).constData()), 0);
+  ASSERT_EQ(::symlink("../../../outside", QFile::encodeName(root() + QStringLiteral("/tree/DATA/away")).constData()), 0);
+  QString error;
+  const testsupport::TestZipArchive archive = testsupport::infoZipSplit(root() + QStringLiteral("/tree"), {QStringLiteral("DATA")},
+                                                                        root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
+  ASSERT_FALSE(archive.volumes.isEmpty()) << error.toStdString();
+  writeSet(archive, {disc(1)});
+  makeRun(true)->Run();
+
+  // Neither a link nor a file in its place.
+  EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/catalogue.dat"), QStringLiteral("Uninstall.log")}));
+  EXPECT_FALSE(QFileInfo(inst(QStringLiteral("DATA/current.dat"))).isSymLink());
+  EXPECT_FALSE(QFileInfo(inst(QStringLiteral("DATA/away"))).isSymLink());
+  EXPECT_EQ(logList("Files"), QStringList(inst(QStringLiteral("DATA/catalogue.dat"))));
+  QStringList errors = logList("Error");
+  errors.sort();
+  EXPECT_EQ(errors, QStringList({QStringLiteral("(de) ") + inst(QStringLiteral("DATA/away")),
+                                 QStringLiteral("(de) ") + inst(QStringLiteral("DATA/current.dat"))}));
+  const QString linkText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
+  EXPECT_EQ(logList("Errortext"), QStringList({linkText, linkText}));
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+}
+
+TEST_F(CdSetRun, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
+  const QByteArray withNul("DATA/a\0b.txt", 12);
+  writeSet({{withNul, "x"}, {"DATA/tab\there.txt", "x"}, {"../up\x01.txt", "x"}, {"DATA/ok.txt", "ok"}, {"/abs\x1B\x7F.txt", "x"},
+            {"DATA/bell\x07", "x"}},
+           {disc(1), disc(2), disc(3)});
+  makeRun(true)->Run();
+  EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/ok.txt"), QStringLiteral("Uninstall.log")}));
+  QStringList expected;
+  for (const QByteArray& name : {withNul, QByteArray("DATA/tab\there.txt"), QByteArray("../up\x01.txt"), QByteArray("/abs\x1B\x7F.txt"),
+                                QByteArray("DATA/bell\x07")})
+    expected << QStringLiteral("(de) ") + QString::fromUtf8(name);
+  EXPECT_EQ(logList("Error"), expected);
+  EXPECT_EQ(logList("Errortext").size(), expected.size());
+  TOrlConfigXML log;
+  log.OpenFile(inst(QStringLiteral("Uninstall.log")));
+  EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(expected.size()));
+  EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Errortext"), QStringLiteral("Count")), QString::number(expected.size()));
+}
+
+}  // namespace
