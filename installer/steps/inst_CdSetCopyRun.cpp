@@ -366,8 +366,9 @@ QString TCdSetCopyRun::VCLUNZipGetNextDisk(int disk, const QString& guess) {
   while (volume.isEmpty()) {
     QString chosen;
     const QString title = TranslateWide(QStringLiteral("!!Bitte legen Sie die CD Nummer %s ein")).replace(QStringLiteral("%s"), number);
-    const bool given = ChooseDiscFile ? ChooseDiscFile(title, folder, chosen)
-                                      : OpenFileDialog(nullptr, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST);
+    const bool given =
+        ChooseDiscFile ? ChooseDiscFile(title, folder, chosen)
+                       : OpenFileDialog(nullptr, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST);
     if (!given) {
       Stop();
       RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);

@@ -1,4 +1,4 @@
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_VQCopyFileDLG.h"
 
 #include "foundation/base/WindowMessage.h"
 #include "foundation/translation/OrlTrans.h"

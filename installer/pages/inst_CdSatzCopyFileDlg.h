@@ -6,7 +6,7 @@
 // that shows the page) asks for a disc; the unattended installation runs the copy without the page.
 
 #include "installer/steps/inst_CdSetCopyRun.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_VQCopyFileDLG.h"
 
 #include <QStringList>
 

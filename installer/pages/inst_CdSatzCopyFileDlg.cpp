@@ -1,4 +1,4 @@
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+#include "installer/pages/inst_CdSatzCopyFileDlg.h"
 
 #include "config/store/OrlConfig.h"
 #include "foundation/base/WindowMessage.h"

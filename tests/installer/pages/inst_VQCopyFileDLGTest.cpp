@@ -1,4 +1,4 @@
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_VQCopyFileDLG.h"
 
 #include "config/store/OrlConfigDomXml.h"
 #include "foundation/ui/VQProgress.h"

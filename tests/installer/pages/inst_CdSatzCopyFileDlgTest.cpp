@@ -1,4 +1,4 @@
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+#include "installer/pages/inst_CdSatzCopyFileDlg.h"
 
 #include "config/store/OrlConfigDomXml.h"
 #include "foundation/ui/VQForms.h"
