@@ -36,7 +36,8 @@ class TCdSetCopyRun : public TCopyRun {
   ~TCdSetCopyRun() override;
 
   // The whole run: the steps before the copy, the listed backups over an earlier installation,
-  // the unpacking, the steps after it, the COM servers, the files delivered in parts, the log.
+  // the unpacking, the steps after it, the COM servers, the files delivered in parts, the log. A
+  // stop ends the unpacking, not the run: what was unpacked is recorded (EndedByStop stays false).
   void Run() override;
   // Unpacks the set's archive from "INSTALL\StartRootPath" (default: the program's folder).
   void UnpackArchive();

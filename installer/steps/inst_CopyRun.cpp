@@ -14,7 +14,6 @@
 #include "platform/FileLayer.h"
 #include "platform/PathConvention.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
