@@ -13,7 +13,7 @@
 #include "CopyPageSetup.h"
 #include "GeneratedTree.h"
 #include "installer/base/inst_CLASSES.h"
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+#include "installer/pages/inst_CdSatzCopyFileDlg.h"
 
 #include "foundation/base/ApplicationContext.h"
 

@@ -10,7 +10,7 @@
 #include "CopyPageSetup.h"
 #include "GeneratedTree.h"
 #include "installer/base/inst_CLASSES.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_VQCopyFileDLG.h"
 
 #include "foundation/base/ApplicationContext.h"
 

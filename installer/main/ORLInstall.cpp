@@ -32,14 +32,16 @@
 #include "installer/pages/inst_GoodDLG.h"
 #include "installer/pages/inst_LicDLG.h"
 #include "installer/pages/inst_ModeDLG.h"
-#include "installer/steps/inst_CopySteps.h"
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_CdSatzCopyFileDlg.h"
+#include "installer/pages/inst_VQCopyFileDLG.h"
 #include "installer/pages/inst_VolCheckDLG.h"
 #include "installer/pages/inst_VQNetCopyDB.h"
 #include "installer/pages/inst_VqAfterCopyDLG.h"
 #include "installer/pages/inst_SelectDestDLG.h"
 #include "installer/pages/inst_VqIntroSpDLG.h"
+#include "installer/steps/inst_CopySteps.h"
+#include "installer/steps/inst_CdSetCopyRun.h"
+#include "installer/steps/inst_CopyRun.h"
 
 #include "platform/PathConvention.h"
 #include "platform/SystemInfo.h"
@@ -119,14 +121,14 @@ TWizardPageFactories DefaultWizardPageFactories() {
   pages[std::size_t(TWizardPage::VolCheck)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TVolCheckDLG(&owner); };
   pages[std::size_t(TWizardPage::CopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
     auto* page = new TCopyFileDLg(&owner);
-    page->Steps = PlainCopyPageSteps(owner.UserTables, {});
-    page->InstallLog = owner.InstallLog;
+    page->Steps = PlainCopyPageSteps(owner.UserTables, {}, [] { return QDate::currentDate(); }, page->TransferDialogParent());
+    page->CopyRun().InstallLog = owner.InstallLog;
     return page;
   };
   pages[std::size_t(TWizardPage::CdCopyFile)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
     auto* page = new TCDCopyFileDLg(&owner);
-    page->Steps = CdSetCopyPageSteps(owner.UserTables);
-    page->InstallLog = owner.InstallLog;
+    page->Steps = CdSetCopyPageSteps(owner.UserTables, [] { return QDate::currentDate(); }, page->TransferDialogParent());
+    page->CopyRun().InstallLog = owner.InstallLog;
     return page;
   };
   pages[std::size_t(TWizardPage::Extern)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
@@ -581,10 +583,9 @@ void TOrlInstallForm::RunUnattended(int mode) {
   const bool external = runsExternalInstallers(mode) && hasExtInstallers() && Page(TWizardPage::Extern) != nullptr;
   try {
     addPage(TWizardPage::SelectDest);
-    // A set of discs is unpacked by its own copy page.
-    const TWizardPage copyPage =
-        GetCdSatzFlag() != kZero && Page(TWizardPage::CdCopyFile) != nullptr ? TWizardPage::CdCopyFile : TWizardPage::CopyFile;
-    addPage(copyPage);
+    // A set of discs is unpacked from its archive.
+    const bool cdSet = GetCdSatzFlag() != kZero &&
+                       WideUpperCase(Config->ReadAttribute(QString(), QStringLiteral("CDSATZ"))) == QLatin1String("TRUE");
     if (external) {
       if (auto* page = qobject_cast<TInstExternDlg*>(Page(TWizardPage::Extern))) page->SetMainWindow(this);
       addPage(TWizardPage::Extern);
@@ -596,11 +597,9 @@ void TOrlInstallForm::RunUnattended(int mode) {
     Paneldlg->hide();
     EnterAllPages();
     setCursor(Qt::WaitCursor);
-    SendWindowMessage(Page(copyPage), WM_INST_STARTWORK, 0, mode);
     // A copy that installed nothing leaves nothing to configure, link or complete: the run ends
     // as a failure with the copy's error list.
-    const auto* copy = qobject_cast<TCopyFileDLg*>(Page(copyPage));
-    const bool installed = copy == nullptr || !copy->NothingCopied;
+    const bool installed = runUnattendedCopy(mode, cdSet);
     if (!installed)
       std::fprintf(stderr, "install: no file could be installed into %s; see %s.\n", qPrintable(GetInstDir()),
                    qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
@@ -624,6 +623,51 @@ void TOrlInstallForm::RunUnattended(int mode) {
                  qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
     exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::Failed);
   }
+}
+
+bool TOrlInstallForm::runUnattendedCopy(int mode, bool cdSet) {
+  // The modes that show their copy show it in the copy page's window; the others show nothing.
+  const bool shown = mode == 9 || (!cdSet && (mode == 10 || mode == 15));
+  TCopyFileDLg* window =
+      shown ? qobject_cast<TCopyFileDLg*>(Page(cdSet ? TWizardPage::CdCopyFile : TWizardPage::CopyFile)) : nullptr;
+  std::unique_ptr<TCopyRun> run;
+  if (cdSet) {
+    auto set = std::make_unique<TCdSetCopyRun>();
+    // Only a run someone watches may ask for a disc; the others fail instead.
+    set->Interactive = mode == 9;
+    set->Config = Config.get();
+    if (auto* page = qobject_cast<TCDCopyFileDLg*>(window))
+      set->ChooseDiscFile = [page](const QString& title, const QString& folder, QString& chosen) {
+        return page->ChooseDiscFile(title, folder, chosen);
+      };
+    set->Steps = CdSetCopyPageSteps(UserTables);
+    run = std::move(set);
+  } else {
+    run = std::make_unique<TCopyRun>();
+    run->Steps = PlainCopyPageSteps(UserTables, {});
+  }
+  run->InstallFolder = GetInstDir();
+  run->ExportKind = GetExportKind();
+  run->InstallLog = InstallLog;
+  run->Progress.KeepResponsive = [] { QCoreApplication::processEvents(); };
+  if (window != nullptr) {
+    window->ShowAsOwnWindow();
+    run->Progress = window->RunProgress();
+    run->StopRequested = [window] { return window->Aborted(); };
+  }
+  {
+    TInstBusyScope busy(*this);
+    run->Run();
+  }
+  // A stopped run ends on the failure list, as the pages' runs do; a plain run that was stopped
+  // leaves its window as it is.
+  const bool stopped = cdSet ? run->Aborted() : run->EndedByStop;
+  if (window != nullptr && mode == 9 && (cdSet || !stopped)) window->hide();
+  if (stopped) {
+    SetNavButtonState(13, true, false);
+    BuildFailurePageList(false);
+  }
+  return !run->NothingCopied;
 }
 
 void TOrlInstallForm::showEvent(QShowEvent* event) {
@@ -868,11 +912,11 @@ void TOrlInstallForm::TranslateTexts() {
 
 namespace {
 
-// The pages an unattended run drives; it shows none, so it makes no other.
+// The pages an unattended run drives; it shows none, so it makes no other. Its copy runs without
+// the copy pages (a mode that shows the copy makes the page for its window when it gets there).
 bool drivenUnattended(TWizardPage role) {
   switch (role) {
-    case TWizardPage::SelectDest: case TWizardPage::CopyFile: case TWizardPage::CdCopyFile: case TWizardPage::AfterCopy:
-    case TWizardPage::Extern: case TWizardPage::CopyDb:
+    case TWizardPage::SelectDest: case TWizardPage::AfterCopy: case TWizardPage::Extern: case TWizardPage::CopyDb:
       return true;
     default:
       return false;

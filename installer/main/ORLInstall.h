@@ -279,6 +279,9 @@ class TOrlInstallForm : public TInstBaseForm {
   void restartPageList();
   // The after-copy step runs at once, before any further page.
   void runAfterCopyStep();
+  // The copy of an unattended run, from the medium or the CD set's archive, without the copy
+  // pages (a mode that shows its copy lends the page's window); false when it installed nothing.
+  bool runUnattendedCopy(int mode, bool cdSet);
   void setMessageHook(bool installed);
   // Runs a navigation action unless a step is busy.
   void navigate(const std::function<void()>& action);

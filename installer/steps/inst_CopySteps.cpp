@@ -16,7 +16,7 @@
 #include "installer/base/inst_InstallLog.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_H2Service.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/steps/inst_CopyRun.h"
 #include "platform/FileLayer.h"
 
 #include "platform/PathConvention.h"
@@ -115,16 +115,16 @@ TUserTableTransfer OldUserTableTransfer() {
   return transfer;
 }
 
-TCopyStepState CopyStepStateOf(TCopyFileDLg& page) {
+TCopyStepState CopyStepStateOf(const TCopyRun& run) {
   TCopyStepState state;
   state.Kind = TCopyPageKind::Plain;
-  state.InstallFolder = page.InstallFolder;
-  state.HasPreviousInstallation = page.HasPreviousInstallation;
-  state.IsDraftdesk = page.IsDraftdesk;
-  state.ViewerWithoutUserTables = page.IsTablet() || page.IsCdAndTablet() || page.IsJavaViewerCd();
-  state.Aborted = page.Aborted();
-  state.UserTableFolder = page.UserTableFolder;
-  state.InstallLog = page.InstallLog.get();
+  state.InstallFolder = run.InstallFolder;
+  state.HasPreviousInstallation = run.HasPreviousInstallation;
+  state.IsDraftdesk = run.IsDraftdesk;
+  state.ViewerWithoutUserTables = run.ViewerWithoutUserTables();
+  state.Aborted = run.Aborted();
+  state.UserTableFolder = run.UserTableFolder;
+  state.InstallLog = run.InstallLog.get();
   return state;
 }
 
@@ -345,49 +345,53 @@ void ImportUserTablesStep(const QString& installFolder, TInstallLog& log, const 
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
-TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service, std::function<QDate()> today) {
+TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service, std::function<QDate()> today,
+                                         TTransferDialogParent dialogParent) {
   struct Shared {
     TUserTableTransfer transfer;
     TH2ServiceSteps service;
     std::function<QDate()> today;
+    TTransferDialogParent dialogParent;
     std::unique_ptr<TVQFortDLG> dialog;
     // The installation's database files before the run: those that the run makes besides the
     // copied ones go into the uninstall record.
     QStringList databaseFilesBefore;
     QString keptDatabase;
     // The page's window owns the dialog's place on the screen; made at the first transfer only.
-    // A page the wizard does not show (the unattended run) transfers without a window.
-    TVQFortDLG* Dialog(TCopyFileDLg& page) {
-      if (!page.WizardActive()) return nullptr;
-      if (!dialog) dialog = std::make_unique<TVQFortDLG>(page.parentWidget());
+    // A run no window shows (the unattended run) transfers without one.
+    TVQFortDLG* Dialog() {
+      QWidget* parent = dialogParent ? dialogParent() : nullptr;
+      if (parent == nullptr) return nullptr;
+      if (!dialog) dialog = std::make_unique<TVQFortDLG>(parent);
       return dialog.get();
     }
   };
-  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(service), std::move(today), nullptr, {}, {}});
+  auto shared = std::make_shared<Shared>(
+      Shared{std::move(transfer), std::move(service), std::move(today), std::move(dialogParent), nullptr, {}, {}});
   TCopySurroundingSteps steps;
-  steps.BeforeCopy = [shared](TCopyFileDLg& page) {
+  steps.BeforeCopy = [shared](TCopyRun& run) {
     StorePersonalDataFolder();
-    TCopyStepState state = CopyStepStateOf(page);
+    TCopyStepState state = CopyStepStateOf(run);
     shared->databaseFilesBefore = InstallationDatabaseFiles(state.InstallFolder);
     shared->keptDatabase.clear();
     BackupProjectFile(state, shared->today());
-    page.UserTableFolder.clear();
+    run.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer,
-                                                  shared->transfer.ExportTables ? shared->Dialog(page) : nullptr, shared->today(),
-                                                  &shared->keptDatabase);
+      run.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer,
+                                                 shared->transfer.ExportTables ? shared->Dialog() : nullptr, shared->today(),
+                                                 &shared->keptDatabase);
     if (IsH2NetworkMode() && state.HasPreviousInstallation)
       runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state);
   };
-  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.InstallFolder, page.SourceFiles, page.TargetFiles); };
-  steps.AfterCopy = [shared](TCopyFileDLg& page) {
-    const TCopyStepState state = CopyStepStateOf(page);
+  steps.BackupListedFiles = [](TCopyRun& run) { BackupFilesFromList(run.InstallFolder, run.SourceFiles, run.TargetFiles); };
+  steps.AfterCopy = [shared](TCopyRun& run) {
+    const TCopyStepState state = CopyStepStateOf(run);
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::Plain);
     if (IsH2NetworkMode() && state.HasPreviousInstallation)
       runServiceStep(shared->service.Update, UpdateH2ServiceStep, state);
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder,
-                           shared->transfer.ImportTables ? shared->Dialog(page) : nullptr);
+                           shared->transfer.ImportTables ? shared->Dialog() : nullptr);
     // The database files the run made (the user tables' database of an installation that had
     // none, say) belong to the installation like the copied ones.
     QStringList made;

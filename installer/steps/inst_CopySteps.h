@@ -15,9 +15,9 @@
 
 #include <functional>
 
-class TCopyFileDLg;
+class QWidget;
+class TCopyRun;
 class TInstallLog;
-class TInstBaseForm;
 class TOrlConfig;
 class TVQFortDLG;
 struct TCopySurroundingSteps;
@@ -64,8 +64,8 @@ struct TCopyStepState {
   TInstallLog* InstallLog = nullptr;
 };
 
-// The state of a copy page as the steps see it at the start of its copy.
-TCopyStepState CopyStepStateOf(TCopyFileDLg& page);
+// The state of a copy run as the steps see it.
+TCopyStepState CopyStepStateOf(const TCopyRun& run);
 
 // The earlier installation's user tables are to be saved: there is one, it is no Draftdesk
 // installation, and the export kind is neither a tablet, a CD with tablet nor the Java viewer CD.
@@ -127,6 +127,11 @@ QString ExportUserTablesStep(const QString& installFolder, const TUserTableTrans
 void ImportUserTablesStep(const QString& installFolder, TInstallLog& log, const TUserTableTransfer& transfer,
                           const QString& folder, TVQFortDLG* dialog);
 
-// The steps of the plain copy page, in its order, for its seam.
+// Where a transfer shows its progress dialog: the window to place it in, asked when the transfer
+// begins; nullptr (or none given) transfers without a dialog, as the unattended run does.
+using TTransferDialogParent = std::function<QWidget*()>;
+
+// The steps of the plain copy, in its order, for the run's seam.
 TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2ServiceSteps service,
-                                         std::function<QDate()> today = [] { return QDate::currentDate(); });
+                                         std::function<QDate()> today = [] { return QDate::currentDate(); },
+                                         TTransferDialogParent dialogParent = {});

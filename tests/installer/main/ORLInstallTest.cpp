@@ -272,8 +272,8 @@ TEST_F(FormCreate, AnUnattendedRunMakesOnlyThePagesItDrivesAndTheOthersWhenAsked
   EXPECT_EQ(made(), all);
   create({QStringLiteral("0")});
   EXPECT_EQ(window->ExitCode(), 1);
-  EXPECT_EQ(made(), named({TWizardPage::SelectDest, TWizardPage::CopyFile, TWizardPage::AfterCopy, TWizardPage::Extern,
-                           TWizardPage::CopyDb, TWizardPage::CdCopyFile}));
+  // The copy runs without its pages.
+  EXPECT_EQ(made(), named({TWizardPage::SelectDest, TWizardPage::AfterCopy, TWizardPage::Extern, TWizardPage::CopyDb}));
   ASSERT_NE(page(TWizardPage::Welcome), nullptr);
   EXPECT_EQ(page(TWizardPage::Welcome)->objectName(), QStringLiteral("page %1").arg(int(TWizardPage::Welcome)));
 }

@@ -14,9 +14,9 @@
 #include "installer/pages/Inst_ExternalDlg.h"
 #include "installer/pages/Inst_SvgInstDlg.h"
 #include "installer/pages/inst_VQNetCopyDB.h"
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+#include "installer/pages/inst_CdSatzCopyFileDlg.h"
 #include "installer/steps/inst_CopySteps.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/pages/inst_VQCopyFileDLG.h"
 
 #include "tests/installer/pages/PageFixture.h"
 #include "tests/support/ScriptedDialogService.h"

@@ -7,7 +7,7 @@
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/steps/inst_H2Service.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/steps/inst_CopyRun.h"
 #include "foundation/system/_4process.h"
 #include "platform/ServiceControl.h"
 
@@ -248,17 +248,18 @@ TEST_F(CopySteps, ListedFilesAreSavedAndStayUntilTheirNewVersionReplacesThem) {
   }
 }
 
-// The copy page's seam as the main window fills it, with a transfer that records what it is asked.
+// The copy run's seam as the main window fills it, with a transfer that records what it is asked.
 class CopyPageSteps : public CopySteps {
  protected:
   void SetUp() override {
     CopySteps::SetUp();
     earlierInstallation();
-    page = std::make_unique<TCopyFileDLg>(nullptr);
-    page->HasPreviousInstallation = true;
-    // The steps work in the folder the page hands them, whatever the install parameters name.
-    page->InstallFolder = instDir;
-    page->InstallLog->Open(instDir + QStringLiteral("/Uninstall.log"), TInstallLog::TNewFileRoot::ConfigurationRoot);
+    copy = std::make_unique<TCopyRun>();
+    copy->HasPreviousInstallation = true;
+    // The steps work in the folder the run hands them, whatever the install parameters name.
+    copy->InstallFolder = instDir;
+    copy->InstallLog->Open(instDir + QStringLiteral("/Uninstall.log"), TInstallLog::TNewFileRoot::ConfigurationRoot);
+    copy->StopRequested = [this] { return stopped; };
     SetInstallParam(QStringLiteral("INSTDIR"), root() + QStringLiteral("/opt/Elsewhere"), kZero);
     transfer.ExportTables = [this](const QString& projectFile, const TUserTableProgress& progress) {
       calls << QStringLiteral("export ") + projectFile;
@@ -275,12 +276,13 @@ class CopyPageSteps : public CopySteps {
     service.Update = [this](const QString& folder) { calls << QStringLiteral("update ") + folder; };
   }
   void TearDown() override {
-    page.reset();
+    copy.reset();
     CopySteps::TearDown();
   }
   TCopySurroundingSteps steps() { return PlainCopyPageSteps(transfer, service, [] { return kDay; }); }
 
-  std::unique_ptr<TCopyFileDLg> page;
+  std::unique_ptr<TCopyRun> copy;
+  bool stopped = false;
   TUserTableTransfer transfer;
   TH2ServiceSteps service;
   QStringList logList(const QString& name) const { return testsupport::UninstallLogList(instDir, name); }
@@ -294,12 +296,12 @@ class CopyPageSteps : public CopySteps {
 
 TEST_F(CopyPageSteps, AnUpdateSavesTheProjectAndTheUserTablesAndImportsThemAfterTheCopy) {
   const TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
+  run.BeforeCopy(*copy);
   EXPECT_EQ(contentOf(ProjectBackupFile(instDir, kDay)), kProject);
-  EXPECT_EQ(page->UserTableFolder, exportFolder);
+  EXPECT_EQ(copy->UserTableFolder, exportFolder);
   // The old catalogue data goes once the export is complete.
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/QXData.mv.db"))));
-  run.AfterCopy(*page);
+  run.AfterCopy(*copy);
   const QString project = installed(QStringLiteral("Orl.vqk"));
   EXPECT_EQ(calls, QStringList({QStringLiteral("export ") + project, QStringLiteral("import ") + project + QLatin1Char(' ') + exportFolder}));
   EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/opt/Elsewhere")));
@@ -308,23 +310,23 @@ TEST_F(CopyPageSteps, AnUpdateSavesTheProjectAndTheUserTablesAndImportsThemAfter
 TEST_F(CopyPageSteps, NothingIsImportedAfterAnEmptyExportOrAnAbortAndAFailedExportKeepsTheOldData) {
   exportFolder.clear();
   TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
+  run.BeforeCopy(*copy);
   // An export that gives no folder is not complete: the old data stays, set aside.
   EXPECT_EQ(contentOf(installed(QStringLiteral("QXData_20260309/QXData.mv.db"))), "old catalogue data");
-  run.AfterCopy(*page);
+  run.AfterCopy(*copy);
   EXPECT_EQ(calls.filter(QStringLiteral("import")), QStringList());
 
   exportFolder = QStringLiteral("/tmp/export");
   calls.clear();
-  run.BeforeCopy(*page);
-  page->SetAbort(true);
-  run.AfterCopy(*page);
+  run.BeforeCopy(*copy);
+  stopped = true;
+  run.AfterCopy(*copy);
   EXPECT_EQ(calls.filter(QStringLiteral("import")), QStringList());
 
-  page->SetAbort(false);
+  stopped = false;
   writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.mv.db"), "old catalogue data");
   exportFails = true;
-  EXPECT_THROW(run.BeforeCopy(*page), std::runtime_error);
+  EXPECT_THROW(run.BeforeCopy(*copy), std::runtime_error);
   EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/QXData.mv.db"))), "old catalogue data");
 }
 
@@ -339,7 +341,7 @@ TEST_F(CopyPageSteps, AFailedExportSetsTheEarlierDatabaseAsideInADatedFolder) {
   writeFile(QStringLiteral("opt/Catalogue/QXData_20260309/QXData.mv.db"), "kept before");
   exportFolder.clear();
   const TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
+  run.BeforeCopy(*copy);
   const QString kept = installed(QStringLiteral("QXData_20260309_2"));
   EXPECT_EQ(contentOf(kept + QStringLiteral("/QXData.mv.db")), "old catalogue data");
   EXPECT_EQ(contentOf(kept + QStringLiteral("/QXData.trace.db")), "old trace");
@@ -348,7 +350,7 @@ TEST_F(CopyPageSteps, AFailedExportSetsTheEarlierDatabaseAsideInADatedFolder) {
   QStringList data = QDir(installed(QStringLiteral("DATA"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
   data.sort();
   EXPECT_EQ(data, QStringList({QStringLiteral("QXLocal.mv.db"), QStringLiteral("parts.csv")}));
-  run.AfterCopy(*page);
+  run.AfterCopy(*copy);
   EXPECT_EQ(logList(QStringLiteral("Warning")), QStringList{kept});
   EXPECT_EQ(logList(QStringLiteral("Warningtext")).size(), 1);
   for (const QString& file : logList(QStringLiteral("Files"))) EXPECT_FALSE(file.startsWith(kept)) << file.toStdString();
@@ -361,20 +363,20 @@ TEST_F(CopyPageSteps, DatabaseFilesTheRunMakesAreRecordedForTheUninstall) {
   writeFile(QStringLiteral("opt/Catalogue/LOCAL/QXLocal.trace.db"), "there before");
   importMakes = true;
   const TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
-  run.AfterCopy(*page);
+  run.BeforeCopy(*copy);
+  run.AfterCopy(*copy);
   EXPECT_EQ(logList(QStringLiteral("Files")), QStringList{installed(QStringLiteral("LOCAL/QXLocal.mv.db"))});
   // A run that makes nothing new records nothing twice.
-  run.BeforeCopy(*page);
-  run.AfterCopy(*page);
+  run.BeforeCopy(*copy);
+  run.AfterCopy(*copy);
   EXPECT_EQ(logList(QStringLiteral("Files")), QStringList{installed(QStringLiteral("LOCAL/QXLocal.mv.db"))});
 }
 
 TEST_F(CopyPageSteps, AFailedImportIsAFailureOfTheRunAndNamesTheExportThatStays) {
   importFails = true;
   const TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
-  run.AfterCopy(*page);
+  run.BeforeCopy(*copy);
+  run.AfterCopy(*copy);
   EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{exportFolder});
   EXPECT_EQ(logList(QStringLiteral("Errortext")).size(), 1);
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
@@ -383,16 +385,16 @@ TEST_F(CopyPageSteps, AFailedImportIsAFailureOfTheRunAndNamesTheExportThatStays)
 TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
   SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("NETZWERK"), QStringLiteral("2"));
   const TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
-  run.AfterCopy(*page);
+  run.BeforeCopy(*copy);
+  run.AfterCopy(*copy);
   EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("^(stop|update) "))),
             QStringList({QStringLiteral("stop ") + instDir, QStringLiteral("update ") + instDir}));
-  // Without steps of their own the page sets up the installation's service (with the test's
+  // Without steps of their own the run sets up the installation's service (with the test's
   // service manager, a fake).
   service = {};
   const TCopySurroundingSteps real = steps();
-  real.BeforeCopy(*page);
-  real.AfterCopy(*page);
+  real.BeforeCopy(*copy);
+  real.AfterCopy(*copy);
   QString port;
   GetH2ServicePort(instDir, port);
   const QString name = QString::fromUtf16(kH2ServiceNamePrefix) + port;
@@ -402,10 +404,10 @@ TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
 }
 
 TEST_F(CopyPageSteps, ADraftdeskUpdateKeepsNoBackupAndCarriesNoTables) {
-  page->IsDraftdesk = true;
+  copy->IsDraftdesk = true;
   const TCopySurroundingSteps run = steps();
-  run.BeforeCopy(*page);
-  run.AfterCopy(*page);
+  run.BeforeCopy(*copy);
+  run.AfterCopy(*copy);
   EXPECT_FALSE(QFileInfo::exists(ProjectBackupFile(instDir, kDay)));
   EXPECT_TRUE(calls.isEmpty());
 }

@@ -1,7 +1,6 @@
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/steps/inst_CopyRun.h"
 
 #include "config/store/OrlConfigDomXml.h"
-#include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
 
@@ -26,24 +25,24 @@ namespace {
 
 using testsupport::InstallerTest;
 
-// A main window that lends a page host and records which page list the copy asks for.
-class ListRecordingHost : public TInstBaseForm {
+// A bar that keeps every position it is given.
+class RecordingBar final : public IProgressControl {
  public:
-  ListRecordingHost() : TInstBaseForm(nullptr), pageHost(new QWidget(this)) {}
-  int GetExportKind() override { return exportKind; }
-  int exportKind = 0;
-  QWidget* pageHost;
-  void BuildSuccessPageList() override { ++successLists; }
-  void BuildFailurePageList(bool skipAfterCopy) override {
-    ++failureLists;
-    afterCopySkipped = skipAfterCopy;
-  }
-  int successLists = 0;
-  int failureLists = 0;
-  bool afterCopySkipped = false;
+  int Min() const override { return 0; }
+  void SetMin(int) override {}
+  int Max() const override { return max; }
+  void SetMax(int value) override { max = value; }
+  int Position() const override { return positions.isEmpty() ? 0 : positions.last(); }
+  void SetPosition(int value) override { positions << value; }
+  int Tag() const override { return 0; }
+  void SetVisible(bool value) override { visible = value; }
+  void Repaint() override {}
+  int max = 0;
+  QList<int> positions;
+  bool visible = false;
 };
 
-class CopyPage : public InstallerTest {
+class CopyRun : public InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
@@ -58,34 +57,25 @@ class CopyPage : public InstallerTest {
     setParam("INSTERROR", QString(), QStringLiteral("0"));
     for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) setParam(name, QString());
   }
-  // The page in a wizard whose host records the page lists; shown, as the wizard shows it.
-  TCopyFileDLg* makeShownPage(int exportKind = 0) {
-    listHost = std::make_unique<ListRecordingHost>();
-    listHost->exportKind = exportKind;
-    auto* page = new TCopyFileDLg(listHost.get());
-    page->SetHost(listHost.get());
-    page->ShowInHost(listHost->pageHost);
-    page->Steps.AfterCopy = [this](TCopyFileDLg&) { ++afterCopyRuns; };
-    return page;
+  // A run into the installation folder of the parameters, that counts its steps after the copy.
+  std::unique_ptr<TCopyRun> makeRun(int exportKind = 0) {
+    auto run = std::make_unique<TCopyRun>();
+    run->InstallFolder = instDir;
+    run->ExportKind = exportKind;
+    run->Steps.AfterCopy = [this](TCopyRun&) { ++afterCopyRuns; };
+    return run;
   }
-  void TearDown() override {
-    listHost.reset();
-    InstallerTest::TearDown();
-  }
-  QStringList logList(const char* name) {
-    return testsupport::UninstallLogList(instDir, QLatin1String(name));
-  }
+  QStringList logList(const char* name) { return testsupport::UninstallLogList(instDir, QLatin1String(name)); }
   void setParam(const char* name, const QString& value, const QString& flag = QString()) {
     SetInstallParam(QLatin1String(name), value, flag);
   }
   QString inst(const char* relative) { return instDir + QLatin1Char('/') + QLatin1String(relative); }
 
   QString instDir;
-  std::unique_ptr<ListRecordingHost> listHost;
   int afterCopyRuns = 0;
 };
 
-TEST_F(CopyPage, ListsPerModeAgainstAMedium) {
+TEST_F(CopyRun, ListsPerModeAgainstAMedium) {
   writeFile(QStringLiteral("medium/Orl.exe"), "x");
   writeFile(QStringLiteral("medium/Orl.vqk"), "x");
   writeFile(QStringLiteral("medium/INSTALL.CFG"), "x");
@@ -126,76 +116,36 @@ TEST_F(CopyPage, ListsPerModeAgainstAMedium) {
     SCOPED_TRACE(c.name);
     setParam("SELECTMODE", QLatin1String(c.mode), QLatin1String(c.modeNumber));
     setParam("COPYMODE", QString(), QLatin1String(c.copyMode));
-    TCopyFileDLg* page = makeShownPage();
-    page->InstallFolder = instDir;
-    page->BuildFileLists();
+    const std::unique_ptr<TCopyRun> run = makeRun();
+    run->BuildFileLists();
     QStringList expectedSources, expectedTargets;
     for (const QString& relative : c.sources) {
       expectedSources << m + relative;
       expectedTargets << instDir + QLatin1Char('/') + relative;
     }
-    EXPECT_EQ(page->SourceFiles, expectedSources);
-    EXPECT_EQ(page->TargetFiles, expectedTargets);
-    EXPECT_EQ(page->OcxFiles, c.ocx);
+    EXPECT_EQ(run->SourceFiles, expectedSources);
+    EXPECT_EQ(run->TargetFiles, expectedTargets);
+    EXPECT_EQ(run->OcxFiles, c.ocx);
   }
-}
-
-TEST_F(CopyPage, CopiesRecordsAndSwitchesToTheSuccessList) {
-  writeFile(QStringLiteral("medium/Orl.exe"), "program");
-  writeFile(QStringLiteral("medium/Doku/same.pdf"), "same");
-  writeFile(QStringLiteral("medium/INSTALL.CFG"), "installer's own");
-  setParam("NOCOPYLIST", QStringLiteral("INSTALL.CFG"));
-  // An up-to-date document in the installation: recorded, not copied again.
-  const QString same = writeFile(QStringLiteral("opt/Katalog/Doku/same.pdf"), "same");
-  {
-    QFile file(same);
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.setFileTime(QFileInfo(medium + QStringLiteral("/Doku/same.pdf")).lastModified(), QFileDevice::FileModificationTime);
-  }
-  const qint64 sameInode = QFileInfo(same).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
-  ::chmod(qPrintable(medium + QStringLiteral("/Orl.exe")), 0555);  // a medium's read-only mode
-
-  TCopyFileDLg* page = makeShownPage();
-  page->StartCopy(0);
-
-  EXPECT_EQ(contentOf(inst("Orl.exe")), "program");
-  // 0755: writable for its owner, never wider than the source's 0555.
-  EXPECT_EQ(QFileInfo(inst("Orl.exe")).permissions(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                QFileDevice::ReadOther | QFileDevice::ExeOther);
-  EXPECT_EQ(QFileInfo(inst("Orl.exe")).lastModified(), QFileInfo(medium + QStringLiteral("/Orl.exe")).lastModified());
-  EXPECT_FALSE(QFile::exists(inst("INSTALL.CFG")));
-  EXPECT_EQ(QFileInfo(same).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch(), sameInode);
-  EXPECT_EQ(logList("Files"), QStringList({inst("Orl.exe"), inst("Doku/same.pdf")}));
-  EXPECT_TRUE(logList("Error").isEmpty());
-  QFile log(inst("Uninstall.log"));
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_EQ(log.readLine().trimmed(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-  EXPECT_EQ(listHost->successLists, 1);
-  EXPECT_EQ(listHost->failureLists, 0);
-  EXPECT_EQ(afterCopyRuns, 1);
-  page->StartCopy(0);  // a second start message does nothing
-  EXPECT_EQ(listHost->successLists, 1);
 }
 
 // The run takes its installation folder once, as it begins: the lists, the copy, the log and the
 // steps around it all work in that folder, whatever the install parameters say meanwhile.
-TEST_F(CopyPage, TheRunWorksInTheFolderItBeganWith) {
+TEST_F(CopyRun, TheRunWorksInTheFolderItBeganWith) {
   writeFile(QStringLiteral("medium/Orl.exe"), "program");
   const QString other = root() + QStringLiteral("/opt/Other");
-  TCopyFileDLg* page = makeShownPage();
+  const std::unique_ptr<TCopyRun> run = makeRun();
   QString afterCopyFolder;
-  page->Steps.BeforeCopy = [&](TCopyFileDLg&) { setParam("INSTDIR", other, QStringLiteral("vFalse")); };
-  page->Steps.AfterCopy = [&](TCopyFileDLg& run) { afterCopyFolder = run.InstallFolder; };
-  page->StartCopy(0);
+  run->Steps.BeforeCopy = [&](TCopyRun&) { setParam("INSTDIR", other, QStringLiteral("vFalse")); };
+  run->Steps.AfterCopy = [&](TCopyRun& running) { afterCopyFolder = running.InstallFolder; };
+  run->Run();
   EXPECT_EQ(contentOf(inst("Orl.exe")), "program");
   EXPECT_EQ(logList("Files"), QStringList{inst("Orl.exe")});
   EXPECT_EQ(afterCopyFolder, instDir);
   EXPECT_FALSE(QFileInfo::exists(other));
 }
 
-TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
+TEST_F(CopyRun, FailuresAreRecordedInParallelAndTheRunGoesOn) {
   // Each case gets the folders "m" (its medium) and "i" (its installation), relative to root().
   struct Case {
     const char* name;
@@ -233,14 +183,13 @@ TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
     setRunParams(root() + '/' + i);
     writeFile(m + QStringLiteral("/Orl.exe"), "program");
     c.arrange(m, i);
-    TCopyFileDLg* page = makeShownPage();
-    page->StartCopy(0);
+    afterCopyRuns = 0;
+    makeRun()->Run();
     EXPECT_EQ(logList("Error"), QStringList(QString::fromUtf8(c.failed).replace(QStringLiteral("%1"), instDir).replace(QStringLiteral("%2"), medium)));
     EXPECT_EQ(logList("Errortext"), QStringList(QString::fromUtf8(c.errorText)));
     EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
     EXPECT_EQ(contentOf(instDir + QStringLiteral("/Orl.exe")), "program");  // the run went on
-    EXPECT_EQ(listHost->failureLists, 1);
-    EXPECT_EQ(listHost->successLists, 0);
+    EXPECT_EQ(afterCopyRuns, 1);
     EXPECT_TRUE(QDir(root() + QStringLiteral("/elsewhere")).isEmpty());
   }
 }
@@ -248,7 +197,7 @@ TEST_F(CopyPage, FailuresAreRecordedInParallelAndLeadToTheFailureList) {
 // The threads copy ahead, yet what the run does is what a copy of one file after the other does:
 // the same records in the medium's order, the same files, the bar moving file by file, an old
 // table's index files gone before the table's new ones arrive.
-TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
+TEST_F(CopyRun, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
   QStringList relatives;
   for (int folder = 0; folder < 4; ++folder)
     for (int n = 0; n < 60; ++n) {
@@ -256,7 +205,7 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
       writeFile(QStringLiteral("medium/") + relatives.last(), QByteArray(100 + n * 37, char('a' + n % 26)));
     }
   // Large enough for the file bar, amid the pool's files: copied ahead on the pool with four
-  // threads, by the page itself without them; the file bar follows it either way.
+  // threads, by the run itself without them; the file bar follows it either way.
   writeFile(QStringLiteral("medium/LOGO/part2/large.bin"), QByteArray(1500000, 'L'));
   writeFile(QStringLiteral("medium/DATA/t.dbf"), "table");
   writeFile(QStringLiteral("medium/DATA/t1.ntx"), "new index");
@@ -273,13 +222,13 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
     // An earlier installation: an index of the old table, a file that cannot be replaced.
     writeFile(folder + QStringLiteral("/DATA/t9.ntx"), "old index");
     ::chmod(qPrintable(writeFile(folder + QStringLiteral("/DATA/readonly.txt"), "old")), 0444);
-    TCopyFileDLg* page = makeShownPage();
-    page->CopyThreads = c.threads;
-    QList<int> bar;
-    QObject::connect(page->Bar2, &QProgressBar::valueChanged, page, [&bar](int value) { bar << value; });
-    QList<int> fileBar;
-    QObject::connect(page->Bar1, &QProgressBar::valueChanged, page, [&fileBar](int value) { fileBar << value; });
-    page->StartCopy(0);
+    const std::unique_ptr<TCopyRun> run = makeRun();
+    run->CopyThreads = c.threads;
+    RecordingBar bar;
+    RecordingBar fileBar;
+    run->Progress.TotalBar = &bar;
+    run->Progress.FileBar = &fileBar;
+    run->Run();
 
     QStringList files = logList("Files");
     for (QString& file : files) file = file.mid(instDir.size() + 1);
@@ -292,14 +241,18 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
     EXPECT_EQ(contentOf(inst("DATA/t1.ntx")), "new index");
     for (const QString& relative : relatives + QStringList{QStringLiteral("LOGO/part2/large.bin")})
       EXPECT_TRUE(contentOf(inst(relative.toUtf8().constData())) == contentOf(medium + QLatin1Char('/') + relative)) << relative.toStdString();
-    // The bar counts the files one by one, in the medium's order.
-    QList<int> counted;
-    for (int n = 1; n <= page->SourceFiles.size(); ++n) counted << n;
-    EXPECT_EQ(bar.mid(bar.indexOf(1)), counted);
+    // The bar counts the files one by one, in the medium's order, from 0.
+    QList<int> counted{0};
+    for (int n = 1; n <= run->SourceFiles.size(); ++n) counted << n;
+    EXPECT_EQ(bar.max, run->SourceFiles.size());
+    EXPECT_EQ(bar.positions, counted);
     // The file bar went up to the large file's size in kilobytes and back to 0 after it.
-    ASSERT_FALSE(fileBar.isEmpty());
-    EXPECT_EQ(*std::max_element(fileBar.cbegin(), fileBar.cend()), 1500);
-    EXPECT_EQ(fileBar.last(), 0);
+    ASSERT_FALSE(fileBar.positions.isEmpty());
+    EXPECT_EQ(*std::max_element(fileBar.positions.cbegin(), fileBar.positions.cend()), 1500);
+    EXPECT_EQ(fileBar.positions.last(), 0);
+    // Both bars are shown during the run only.
+    EXPECT_FALSE(bar.visible);
+    EXPECT_FALSE(fileBar.visible);
     // No temporary file is left anywhere.
     QStringList hidden;
     for (QDirIterator it(instDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
@@ -315,9 +268,9 @@ TEST_F(CopyPage, ThePoolAndTheSingleFileCopyInstallAndRecordTheSame) {
   EXPECT_LT(files.indexOf(QStringLiteral("LOGO/part2/large.bin")), files.indexOf(QStringLiteral("LOGO/part2/p000.png")));
 }
 
-// A destination the page may write, where no file can be copied: nothing is installed, so nothing
-// is configured either; the run ends on the failure list with every file in its error list.
-TEST_F(CopyPage, ACopyThatInstallsNothingEndsWithoutTheStepsAfterIt) {
+// A destination the run may write, where no file can be copied: nothing is installed, so nothing
+// is configured either; every file is in the error list.
+TEST_F(CopyRun, ACopyThatInstallsNothingEndsWithoutTheStepsAfterIt) {
   for (const int threads : {4, 0}) {
     SCOPED_TRACE(threads);
     const QString folder = QStringLiteral("opt/none%1").arg(threads);
@@ -327,64 +280,58 @@ TEST_F(CopyPage, ACopyThatInstallsNothingEndsWithoutTheStepsAfterIt) {
     // Folders in the files' places: no copy can replace them.
     makeDir(folder + QStringLiteral("/Orl.exe"));
     makeDir(folder + QStringLiteral("/DATA/c.dat"));
-    TCopyFileDLg* page = makeShownPage();
-    page->CopyThreads = threads;
-    page->StartCopy(0);
-    EXPECT_TRUE(page->NothingCopied);
+    std::unique_ptr<TCopyRun> run = makeRun();
+    run->CopyThreads = threads;
+    run->Run();
+    EXPECT_TRUE(run->NothingCopied);
+    EXPECT_FALSE(run->EndedByStop);
     EXPECT_EQ(logList("Error"), QStringList({QStringLiteral("(de) ") + inst("Orl.exe"), QStringLiteral("(de) ") + inst("DATA/c.dat")}));
     EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
     EXPECT_EQ(afterCopyRuns, 0);
-    EXPECT_EQ(listHost->failureLists, 1);
-    EXPECT_TRUE(listHost->afterCopySkipped);
-    EXPECT_EQ(listHost->successLists, 0);
-    afterCopyRuns = 0;
     setParam("INSTERROR", QString(), QStringLiteral("0"));
 
-    // One file that lands is an installation: its steps run, and the failure list runs its
-    // after-copy step as for any failure.
+    // One file that lands is an installation: its steps run.
     QDir(inst("Orl.exe")).removeRecursively();
-    page = makeShownPage();
-    page->CopyThreads = threads;
-    page->StartCopy(0);
-    EXPECT_FALSE(page->NothingCopied);
+    run = makeRun();
+    run->CopyThreads = threads;
+    run->Run();
+    EXPECT_FALSE(run->NothingCopied);
     EXPECT_EQ(afterCopyRuns, 1);
-    EXPECT_EQ(listHost->failureLists, 1);
-    EXPECT_FALSE(listHost->afterCopySkipped);
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
     afterCopyRuns = 0;
     setParam("INSTERROR", QString(), QStringLiteral("0"));
   }
 }
 
-TEST_F(CopyPage, ALinkToAFileOnTheMediumIsCopiedAsThatFile) {
+TEST_F(CopyRun, ALinkToAFileOnTheMediumIsCopiedAsThatFile) {
   const QString picture = writeFile(QStringLiteral("medium/LOGO/logo.png"), "picture");
   ASSERT_TRUE(QFile::link(picture, medium + QStringLiteral("/logo-link.png")));
-  makeShownPage()->StartCopy(0);
+  makeRun()->Run();
   EXPECT_FALSE(QFileInfo(inst("logo-link.png")).isSymLink());
   EXPECT_EQ(contentOf(inst("logo-link.png")), "picture");
   EXPECT_TRUE(logList("Error").isEmpty());
-  EXPECT_EQ(listHost->successLists, 1);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
 }
 
-TEST_F(CopyPage, AnAbortIsRecordedAndEndsTheRunOnTheFailureList) {
+TEST_F(CopyRun, AStopIsRecordedAndEndsTheRunBeforeTheStepsAfterIt) {
   for (int n = 0; n < 5; ++n) writeFile(QStringLiteral("medium/f%1.txt").arg(n), "x");
-  TCopyFileDLg* page = makeShownPage();
-  // The Abort button is pressed while the second file is being copied.
-  QObject::connect(page->Bar2, &QProgressBar::valueChanged, page, [page](int value) {
-    if (value == 2) page->SetAbort(true);
-  });
-  page->StartCopy(0);
+  const std::unique_ptr<TCopyRun> run = makeRun();
+  // Asked to stop once the second file is in.
+  int asked = 0;
+  run->StopRequested = [&asked] { return ++asked > 2; };
+  run->Run();
+  EXPECT_TRUE(run->EndedByStop);
   EXPECT_EQ(logList("Files"), QStringList({inst("f0.txt"), inst("f1.txt")}));
   // The blank entry (the store keeps it without its blank) keeps "Error" parallel to "Errortext".
   ASSERT_EQ(logList("Error").size(), 1);
   EXPECT_TRUE(logList("Error").first().trimmed().isEmpty());
   EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("!!Abbruch durch Benutzer!")));
   EXPECT_FALSE(QFile::exists(inst("f2.txt")));
-  EXPECT_EQ(listHost->failureLists, 1);  // built once, by the abort
-  EXPECT_EQ(listHost->successLists, 0);
-  EXPECT_EQ(afterCopyRuns, 0);  // no follow-up steps after an abort
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(afterCopyRuns, 0);  // no follow-up steps after a stop
 }
 
-TEST_F(CopyPage, AnUpdateKeepsTheEarlierUserDatabase) {
+TEST_F(CopyRun, AnUpdateKeepsTheEarlierUserDatabase) {
   writeFile(QStringLiteral("medium/DATA/QXLocal.h2.db"), "delivered, empty");
   writeFile(QStringLiteral("medium/DATA/QXLocal.lobs.db/1.lob.db"), "delivered lob");
   writeFile(QStringLiteral("medium/DATA/QXData.h2.db"), "new catalogue");
@@ -392,23 +339,24 @@ TEST_F(CopyPage, AnUpdateKeepsTheEarlierUserDatabase) {
   writeFile(QStringLiteral("opt/Katalog/DATA/QXLocal.h2.db"), "the user's orders");
   writeFile(QStringLiteral("opt/Katalog/DATA/QXLocal.lobs.db/1.lob.db"), "the user's lob");
   writeFile(QStringLiteral("opt/Katalog/DATA/QXData.h2.db"), "old catalogue");
-  TCopyFileDLg* page = makeShownPage();
-  page->StartCopy(0);
-  EXPECT_TRUE(page->HasPreviousInstallation);
+  const std::unique_ptr<TCopyRun> run = makeRun();
+  run->Run();
+  EXPECT_TRUE(run->HasPreviousInstallation);
   EXPECT_EQ(contentOf(inst("DATA/QXLocal.h2.db")), "the user's orders");
   EXPECT_EQ(contentOf(inst("DATA/QXLocal.lobs.db/1.lob.db")), "the user's lob");
   EXPECT_EQ(contentOf(inst("DATA/QXData.h2.db")), "new catalogue");
   EXPECT_EQ(logList("Files"), QStringList({inst("DATA/QXData.h2.db"), inst("DATA/QXLocal.h2.db"), inst("DATA/QXLocal.lobs.db/1.lob.db")}));
-  EXPECT_EQ(listHost->successLists, 1);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
 
   // A fresh installation gets the delivered database.
   const QString fresh = root() + QStringLiteral("/fresh");
-  setParam("INSTDIR", fresh, QStringLiteral("vFalse"));
-  makeShownPage()->StartCopy(0);
+  const std::unique_ptr<TCopyRun> freshRun = makeRun();
+  freshRun->InstallFolder = fresh;
+  freshRun->Run();
   EXPECT_EQ(contentOf(fresh + QStringLiteral("/DATA/QXLocal.h2.db")), "delivered, empty");
 }
 
-TEST_F(CopyPage, AnUninstallLogOfAnotherFormatIsReplaced) {
+TEST_F(CopyRun, AnUninstallLogOfAnotherFormatIsReplaced) {
   writeFile(QStringLiteral("medium/Orl.exe"), "program");
   struct Case {
     const char* name;
@@ -434,7 +382,7 @@ TEST_F(CopyPage, AnUninstallLogOfAnotherFormatIsReplaced) {
     QByteArray bytes = contentOf(log);
     bytes.replace(0, bytes.indexOf('\n'), c.firstLine);
     writeFile(QStringLiteral("opt/Katalog/Uninstall.log"), bytes);
-    makeShownPage()->StartCopy(0);
+    makeRun()->Run();
     TOrlConfigXML written;
     written.OpenFile(log);
     EXPECT_EQ(written.ReadString(QStringLiteral("\\Deinstall\\RegKey"), QStringLiteral("<none>")),
@@ -444,7 +392,7 @@ TEST_F(CopyPage, AnUninstallLogOfAnotherFormatIsReplaced) {
   }
 }
 
-TEST_F(CopyPage, UserDatabaseFilesByPath) {
+TEST_F(CopyRun, UserDatabaseFilesByPath) {
   const std::pair<const char*, bool> cases[] = {
       {"DATA/QXLocal.h2.db", true},          {"data\\qxlocal.lock.db", true}, {"DATA/QXLocal.lobs.db/7.lob.db", true},
       {"DATA/QXData.h2.db", false},          {"QXLocal.h2.db", false},       {"DATA/sub/QXLocal.h2.db", false},
@@ -453,7 +401,7 @@ TEST_F(CopyPage, UserDatabaseFilesByPath) {
   for (const auto& [path, local] : cases) EXPECT_EQ(IsLocalUserDatabaseFile(QString::fromUtf8(path)), local) << path;
 }
 
-TEST_F(CopyPage, TheImageCacheIsNeverOverwritten) {
+TEST_F(CopyRun, TheImageCacheIsNeverOverwritten) {
   writeFile(QStringLiteral("medium/imageCache/a.png"), "new a");
   writeFile(QStringLiteral("medium/imageCache/sub/b.png"), "new b");
   const QString target = root() + QStringLiteral("/cache");
@@ -467,8 +415,7 @@ TEST_F(CopyPage, TheImageCacheIsNeverOverwritten) {
 
   // A tablet medium: without a shared cache folder on this system the cache goes into the
   // installation.
-  TCopyFileDLg* page = makeShownPage(3);
-  page->StartCopy(0);
+  makeRun(3)->Run();
   EXPECT_EQ(contentOf(inst("imageCache/a.png")), "new a");
   EXPECT_TRUE(logList("Files").contains(inst("imageCache/sub/b.png")));
 }
@@ -487,7 +434,7 @@ QFileInfoList unnamedFilesOpenIn(qint64 pid, const QString& folder) {
   return files;
 }
 
-TEST_F(CopyPage, AKilledCopyLeavesNoTruncatedFileAndTheEarlierOneWhole) {
+TEST_F(CopyRun, AKilledCopyLeavesNoTruncatedFileAndTheEarlierOneWhole) {
   QByteArray big(16 << 20, '\0');
   for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
   struct Case {

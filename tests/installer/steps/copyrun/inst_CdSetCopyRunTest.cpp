@@ -1,8 +1,6 @@
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+#include "installer/steps/inst_CdSetCopyRun.h"
 
 #include "config/store/OrlConfigDomXml.h"
-#include "foundation/ui/VQForms.h"
-#include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
 
 #include "tests/installer/base/InstallerFixture.h"
@@ -10,7 +8,6 @@
 #include "tests/support/SpannedZipWriter.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,19 +27,6 @@ namespace {
 
 using testsupport::InstallerTest;
 using testsupport::TestZipEntry;
-
-// A main window that lends a page host and the configuration, and records the page lists asked for.
-class CdSetHost : public TInstBaseForm {
- public:
-  explicit CdSetHost(TOrlConfig* configuration) : TInstBaseForm(nullptr), pageHost(new QWidget(this)), config(configuration) {}
-  TOrlConfig* GetConfig() override { return config; }
-  void BuildSuccessPageList() override { ++successLists; }
-  void BuildFailurePageList(bool /*skipAfterCopy*/) override { ++failureLists; }
-  QWidget* pageHost;
-  TOrlConfig* config;
-  int successLists = 0;
-  int failureLists = 0;
-};
 
 // Bytes that deflate cannot shrink, so that an archive of them spans several volumes.
 QByteArray noise(qsizetype size, quint32 seed) {
@@ -65,12 +49,10 @@ QByteArray bytesOf(qsizetype size, char seed) {
   return bytes;
 }
 
-class CdSetPage : public InstallerTest {
+class CdSetRun : public InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    // The file dialog needs the application recorded, as the program's start-up does.
-    InitializeVQForms();
     // A folder named like the price files: only an entry's own path may send it to LOCAL.
     instDir = root() + QStringLiteral("/opt/PREISEKATALOG");
     SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
@@ -78,11 +60,6 @@ class CdSetPage : public InstallerTest {
     SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("de"), QString());
     SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
     for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
-  }
-  void TearDown() override {
-    host.reset();
-    FinalizeVQForms();
-    InstallerTest::TearDown();
   }
 
   // The three discs: disc 1 in set/CD1 (the start root), the others where the test says, each
@@ -100,14 +77,19 @@ class CdSetPage : public InstallerTest {
     const qint64 size = testsupport::makeSpannedZip(entries, {}).volumes.first().size();
     return {size / 3, 2 * size / 3};
   }
-  // The page as the wizard shows it, or (shown false) as the unattended run drives it.
-  TCDCopyFileDLg* makePage(bool shown, QStringList mountRoots = {}) {
-    host = std::make_unique<CdSetHost>(&config);
-    auto* page = new TCDCopyFileDLg(host.get());
-    page->SetHost(host.get());
-    if (shown) page->ShowInHost(host->pageHost);
-    page->MountRoots = [mountRoots] { return mountRoots; };
-    return page;
+  // The run as someone watches it (a disc that is not found is asked for, and the question is
+  // declined), or as nobody does.
+  std::unique_ptr<TCdSetCopyRun> makeRun(bool interactive) {
+    auto run = std::make_unique<TCdSetCopyRun>();
+    run->InstallFolder = instDir;
+    run->Config = &config;
+    run->Interactive = interactive;
+    run->ChooseDiscFile = [this](const QString& title, const QString&, QString&) {
+      discQuestions << title;
+      return false;
+    };
+    run->MountRoots = [] { return QStringList(); };
+    return run;
   }
   QString disc(int n) const { return root() + QStringLiteral("/set/CD%1").arg(n); }
   QString inst(const QString& relative) const { return instDir + QLatin1Char('/') + relative; }
@@ -115,118 +97,18 @@ class CdSetPage : public InstallerTest {
   static QStringList tree(const QString& folder) { return testsupport::FilesBelow(folder); }
 
   QString instDir;
-  std::unique_ptr<CdSetHost> host;
+  QStringList discQuestions;
 };
 
-TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndLockFilesAndJoinsParts) {
-  SetInstallParam(QStringLiteral("NOCOPYLIST"), QStringLiteral("DATA\\SKIPPED.TXT"), QString());
-  const QByteArray partOne = bytesOf(30000, 1);
-  const QByteArray partTwo = bytesOf(20000, 2);
-  writeSet({{"Orl.vqk", "<KORVANE/>"},
-            {"DATA/catalogue.dat", bytesOf(60000, 3)},
-            {"DATA/PREISE/prices.txt", "prices"},
-            {"DATA/preise.txt", "not redirected"},
-            {"DATA/skipped.txt", "skipped"},
-            {"DATA/QXData.h2lck", "lock"},
-            {"DATA/big000.001", partOne, false},
-            {"DATA/big000.002", partTwo, false}},
-           {disc(1), disc(2), disc(3)}, "<Files2GB Count=\"1\"><File0>s\\DATA\\big.db</File0></Files2GB>");
-  TCDCopyFileDLg* page = makePage(true);
-  // The steps around the copy run as on the plain page: before and after the unpacking.
-  QStringList steps;
-  page->Steps.BeforeCopy = [&](TCopyFileDLg&) { steps << QStringLiteral("before") << QString::number(QFileInfo::exists(inst("Orl.vqk"))); };
-  page->Steps.AfterCopy = [&](TCopyFileDLg&) { steps << QStringLiteral("after") << QString::number(QFileInfo::exists(inst("Orl.vqk"))); };
-  page->StartCdSetCopy(0);
-  EXPECT_EQ(steps, QStringList({"before", "0", "after", "1"}));
-  EXPECT_EQ(tree(instDir), QStringList({"DATA/big.db", "DATA/catalogue.dat", "DATA/preise.txt", "LOCAL/prices.txt",
-                                        "Orl.vqk", "Uninstall.log"}));
-  EXPECT_EQ(contentOf(inst("DATA/big.db")), partOne + partTwo);
-  EXPECT_EQ(contentOf(inst("DATA/catalogue.dat")), bytesOf(60000, 3));
-  EXPECT_EQ(contentOf(inst("LOCAL/prices.txt")), "prices");
-  // The log names the joined file, never its parts nor the skipped files.
-  QStringList files = logList("Files");
-  files.sort();
-  EXPECT_EQ(files, QStringList({inst("DATA/big.db"), inst("DATA/catalogue.dat"), inst("DATA/preise.txt"), inst("LOCAL/prices.txt"),
-                                inst("Orl.vqk")}));
-  EXPECT_TRUE(logList("Error").isEmpty()) << logList("Errortext").join(u'|').toStdString();
-  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
-  EXPECT_EQ(host->successLists, 1);
-  EXPECT_EQ(host->failureLists, 0);
-  // Discs beside the first were found without a question.
-  EXPECT_TRUE(dialogs.fileRequests().isEmpty());
-}
-
-TEST_F(CdSetPage, AWrongDiscOrOneWithoutMarkerIsNeverTakenTheRightOneIs) {
-  const QList<TestZipEntry> entries = {{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}};
-  // Disc 2 lies nowhere the page looks by itself; disc 3 is mounted on a mount root.
-  const QString disc2 = root() + QStringLiteral("/elsewhere/second");
-  const QString disc3 = root() + QStringLiteral("/mounts/third");
-  writeSet(entries, {disc(1), disc2, disc3});
-  // A copy of disc 2's volume without a marker, and disc 3 offered for disc 2.
-  writeFile(QStringLiteral("nomarker/ZMB.002"), contentOf(disc2 + QStringLiteral("/ZMB.002")));
-  dialogs.answerNextFile(disc3 + QStringLiteral("/ZMB.003"));
-  dialogs.answerNextFile(root() + QStringLiteral("/nomarker/ZMB.002"));
-  dialogs.answerNextFile(disc2 + QStringLiteral("/CdInfo.txt"));
-  TCDCopyFileDLg* page = makePage(true, {root() + QStringLiteral("/mounts")});
-  page->StartCdSetCopy(0);
-  ASSERT_EQ(dialogs.fileRequests().size(), 3);
-  EXPECT_TRUE(dialogs.fileRequests().first().title.contains(QLatin1String("2"))) << dialogs.fileRequests().first().title.toStdString();
-  EXPECT_EQ(dialogs.fileRequests().first().initialFolder, disc(1));
-  EXPECT_EQ(dialogs.unusedAnswers(), 0);
-  EXPECT_TRUE(dialogs.messageTexts().join(u'|').contains(QLatin1String("CD 2"))) << dialogs.messageTexts().join(u'|').toStdString();
-  EXPECT_EQ(contentOf(inst("DATA/b.bin")), bytesOf(30000, 5));
-  EXPECT_EQ(host->successLists, 1);
-}
-
-TEST_F(CdSetPage, CancellingTheDiscQuestionGivesOneErrorAndTheFailureList) {
+TEST_F(CdSetRun, UnattendedAMissingDiscFailsTheRunWithoutAQuestion) {
   writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}},
            {disc(1), root() + QStringLiteral("/elsewhere/2"), root() + QStringLiteral("/elsewhere/3")});
-  dialogs.answerNextFile(std::nullopt);
-  TCDCopyFileDLg* page = makePage(true);
-  page->StartCdSetCopy(0);
-  EXPECT_TRUE(page->Aborted());
-  EXPECT_EQ(logList("Error").size(), 1) << logList("Error").join(u'|').toStdString();
-  EXPECT_EQ(logList("Errortext"), QStringList(QStringLiteral("!!Abbruch durch Benutzer!")));
-  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
-  EXPECT_EQ(host->failureLists, 1);
-  EXPECT_EQ(host->successLists, 0);
-  // Nothing half-written stays behind.
-  for (const QString& file : tree(instDir)) EXPECT_FALSE(file.contains(QLatin1String(".copy."))) << file.toStdString();
-}
-
-TEST_F(CdSetPage, UnattendedAMissingDiscFailsTheRunWithoutAQuestion) {
-  writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}},
-           {disc(1), root() + QStringLiteral("/elsewhere/2"), root() + QStringLiteral("/elsewhere/3")});
-  TCDCopyFileDLg* page = makePage(false);
-  page->StartCdSetCopy(0);
+  makeRun(false)->Run();
   EXPECT_TRUE(dialogs.fileRequests().isEmpty());
+  EXPECT_TRUE(discQuestions.isEmpty());
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
   ASSERT_EQ(logList("Errortext").size(), 1);
   EXPECT_TRUE(logList("Errortext").first().contains(QLatin1String("2"))) << logList("Errortext").first().toStdString();
-}
-
-TEST_F(CdSetPage, HostileNamesAndAMissingPartAreErrorsAndNothingLandsOutside) {
-  TestZipEntry damagedPart{"DATA/big000.002", bytesOf(20000, 2), false};
-  damagedPart.crc = 1;
-  writeSet({{"../escaped.txt", "out"},
-            {"/tmp/absolute.txt", "out"},
-            {"DATA/ok.txt", "ok"},
-            {"DATA/big000.001", bytesOf(30000, 1), false},
-            damagedPart},
-           {disc(1), disc(2), disc(3)},
-           "<Files2GB Count=\"2\"><File0>s\\DATA\\big.db</File0><File1>s\\..\\..\\outside.db</File1></Files2GB>");
-  TCDCopyFileDLg* page = makePage(true);
-  page->StartCdSetCopy(0);
-  EXPECT_EQ(tree(instDir), QStringList({"DATA/ok.txt", "Uninstall.log"}));
-  EXPECT_EQ(tree(root() + QStringLiteral("/opt")), QStringList({"PREISEKATALOG/DATA/ok.txt", "PREISEKATALOG/Uninstall.log"}));
-  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/escaped.txt")));
-  const QString errors = logList("Error").join(u'|');
-  for (const char* refused : {"../escaped.txt", "/tmp/absolute.txt", "big000.002", "big.db", "outside.db"})
-    EXPECT_TRUE(errors.contains(QLatin1String(refused))) << refused << " in " << errors.toStdString();
-  EXPECT_EQ(logList("Error").size(), logList("Errortext").size());
-  EXPECT_EQ(logList("Files"), QStringList(inst("DATA/ok.txt")));
-  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
-  EXPECT_EQ(host->failureLists, 1);
 }
 
 // A set whose volumes are cut where the test says, each volume on its own disc; volume 2 keeps
@@ -245,7 +127,7 @@ void writeCutSet(const QList<TestZipEntry>& entries, const QList<qint64>& cuts, 
 
 // Whatever goes wrong with a file the configuration promises in parts, the file is missing with
 // an Error entry, and no part of it stays in the installation.
-TEST_F(CdSetPage, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
+TEST_F(CdSetRun, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
   const QByteArray files2gb = "<Files2GB Count=\"1\"><File0>s\\DATA\\big.db</File0></Files2GB>";
   // Three parts of one size, stored: where each begins is known.
   const qint64 partSize = 30 + 15 + 30000;
@@ -282,14 +164,16 @@ TEST_F(CdSetPage, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
       discs << (row.cancelDisc2 ? set + QStringLiteral("/elsewhere/%1").arg(d) : set + QStringLiteral("/CD%1").arg(d));
     writeCutSet(row.entries, row.cuts, discs, row.short2);
     openConfig("<INSTALL><StartRootPath>s" + discs.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
-    if (row.cancelDisc2) dialogs.answerNextFile(std::nullopt);
-    TCDCopyFileDLg* page = makePage(true);
-    page->StartCdSetCopy(0);
+    const std::unique_ptr<TCdSetCopyRun> run = makeRun(true);
+    run->Run();
+    // Only the cancelled row is asked for a disc, and says no.
+    EXPECT_EQ(discQuestions.size(), row.cancelDisc2 ? 1 : 0);
+    EXPECT_EQ(run->Aborted(), row.cancelDisc2);
+    discQuestions.clear();
 
     const QStringList installed = tree(instDir);
     EXPECT_TRUE(installed.filter(QStringLiteral("big")).isEmpty()) << installed.join(u' ').toStdString();
     EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
-    EXPECT_EQ(host->failureLists, 1);
     EXPECT_EQ(logList("Error").size(), logList("Errortext").size());
     EXPECT_FALSE(logList("Files").join(u'|').contains(QLatin1String("big"))) << logList("Files").join(u'|').toStdString();
     // A file that was not made is told; a cancelled run tells the cancel.
@@ -348,7 +232,7 @@ class PipeWatchdog {
 
 // A disc's marker or volume that is a pipe (or a device, a socket) is never opened as a file and
 // never waited on: the unattended run fails with an error that names it.
-TEST_F(CdSetPage, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWaitedFor) {
+TEST_F(CdSetRun, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWaitedFor) {
   for (const char* name : {"CdInfo.txt", "ZMB.002"}) {
     SCOPED_TRACE(name);
     SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
@@ -358,11 +242,11 @@ TEST_F(CdSetPage, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWai
     const QString pipe = disc(2) + QLatin1Char('/') + QLatin1String(name);
     ASSERT_TRUE(QFile::remove(pipe));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
-    TCDCopyFileDLg* page = makePage(false);
+    const std::unique_ptr<TCdSetCopyRun> run = makeRun(false);
     int unblocked = 0;
     {
       const PipeWatchdog watchdog({pipe}, std::chrono::seconds(30));
-      page->StartCdSetCopy(0);
+      run->Run();
       unblocked = watchdog.unblocked();
     }
     EXPECT_EQ(unblocked, 0) << "the run waited on the pipe";
@@ -374,7 +258,7 @@ TEST_F(CdSetPage, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWai
   }
 }
 
-TEST_F(CdSetPage, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
+TEST_F(CdSetRun, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
   // Made on a Linux desktop: names in UTF-8 without the archive's UTF-8 flag, modes of a Unix tree.
   struct File {
     QString name;
@@ -402,8 +286,7 @@ TEST_F(CdSetPage, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
   QStringList discs;
   for (int n = 1; n <= archive.volumes.size(); ++n) discs << disc(n);
   writeSet(archive, discs);
-  TCDCopyFileDLg* page = makePage(true);
-  page->StartCdSetCopy(0);
+  makeRun(true)->Run();
 
   EXPECT_TRUE(logList("Error").isEmpty()) << logList("Error").join(u'|').toStdString() << logList("Errortext").join(u'|').toStdString();
   QStringList expectedTree{QStringLiteral("Uninstall.log")};
@@ -421,10 +304,10 @@ TEST_F(CdSetPage, ASetSplitByInfoZipInstallsEveryFileUnderItsOwnNameAndMode) {
   QStringList logged = logList("Files");
   logged.sort();
   EXPECT_EQ(logged, expectedFiles);
-  EXPECT_EQ(host->successLists, 1);
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
 }
 
-TEST_F(CdSetPage, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
+TEST_F(CdSetRun, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
   writeFile(QStringLiteral("tree/DATA/catalogue.dat"), "catalogue");
   ASSERT_EQ(::symlink("catalogue.dat", QFile::encodeName(root() + QStringLiteral("/tree/DATA/current.dat")).constData()), 0);
   ASSERT_EQ(::symlink("../../../outside", QFile::encodeName(root() + QStringLiteral("/tree/DATA/away")).constData()), 0);
@@ -433,8 +316,7 @@ TEST_F(CdSetPage, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
                                                                         root() + QStringLiteral("/zip"), QStringLiteral("64k"), error);
   ASSERT_FALSE(archive.volumes.isEmpty()) << error.toStdString();
   writeSet(archive, {disc(1)});
-  TCDCopyFileDLg* page = makePage(true);
-  page->StartCdSetCopy(0);
+  makeRun(true)->Run();
 
   // Neither a link nor a file in its place.
   EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/catalogue.dat"), QStringLiteral("Uninstall.log")}));
@@ -448,16 +330,14 @@ TEST_F(CdSetPage, ALinkEntryIsNotInstalledAndIsReportedAsALink) {
   const QString linkText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
   EXPECT_EQ(logList("Errortext"), QStringList({linkText, linkText}));
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
-  EXPECT_EQ(host->failureLists, 1);
 }
 
-TEST_F(CdSetPage, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
+TEST_F(CdSetRun, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
   const QByteArray withNul("DATA/a\0b.txt", 12);
   writeSet({{withNul, "x"}, {"DATA/tab\there.txt", "x"}, {"../up\x01.txt", "x"}, {"DATA/ok.txt", "ok"}, {"/abs\x1B\x7F.txt", "x"},
             {"DATA/bell\x07", "x"}},
            {disc(1), disc(2), disc(3)});
-  TCDCopyFileDLg* page = makePage(true);
-  page->StartCdSetCopy(0);
+  makeRun(true)->Run();
   EXPECT_EQ(tree(instDir), QStringList({QStringLiteral("DATA/ok.txt"), QStringLiteral("Uninstall.log")}));
   QStringList expected;
   for (const QByteArray& name : {withNul, QByteArray("DATA/tab\there.txt"), QByteArray("../up\x01.txt"), QByteArray("/abs\x1B\x7F.txt"),

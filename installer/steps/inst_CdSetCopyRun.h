@@ -1,11 +1,12 @@
 #pragma once
-// The copy page of a set of CDs or DVDs: the whole catalogue lies in one ZIP archive spanned over
-// the discs ("ZMB.001" on the first, "ZMB.002" on the second, ...; each disc marked by a
-// "CdInfo.txt" whose first line is "CD<n>"). The page unpacks the archive into the installation
-// folder, asking for each next disc and taking only the right one, joins the files the
-// configuration lists as delivered in parts, and runs the same steps around the copy as the plain
-// page. The unattended installation drives it by its start message too; it never asks then: a
-// disc that is not found on the mounted discs fails the installation with a clear message.
+// The copy of a set of CDs or DVDs, without a window: the whole catalogue lies in one ZIP archive
+// spanned over the discs ("ZMB.001" on the first, "ZMB.002" on the second, ...; each disc marked
+// by a "CdInfo.txt" whose first line is "CD<n>"). The run unpacks the archive into the
+// installation folder, looking for each next disc and taking only the right one, joins the files
+// the configuration lists as delivered in parts, and runs the same steps around the copy as the
+// copy of a plain medium. A run nobody watches never asks for a disc: a disc that is not found on
+// the mounted discs fails the installation with a clear message. The CD-set page drives it and
+// shows its progress; the unattended installation runs it by itself.
 //
 // Discs mount at their own folders on this system (/media/<user>/<label>), so the next volume is
 // looked for beside the volume before it, then in the folders beside the first disc's (the other
@@ -17,10 +18,8 @@
 // is written under a temporary name and renamed over the earlier one only once it is complete and
 // its CRC-32 is right.
 
+#include "installer/steps/inst_CopyRun.h"
 #include "installer/steps/inst_CopySteps.h"
-#include "installer/steps/inst_VQCopyFileDLG.h"
-
-#include "foundation/system/SpannedZip.h"
 
 #include <QDate>
 #include <QSet>
@@ -31,17 +30,15 @@
 
 class TOrlConfig;
 
-class TCDCopyFileDLg : public TCopyFileDLg {
-  Q_OBJECT
+class TCdSetCopyRun : public TCopyRun {
  public:
-  explicit TCDCopyFileDLg(QObject* owner);
-  ~TCDCopyFileDLg() override;
+  TCdSetCopyRun();
+  ~TCdSetCopyRun() override;
 
-  void TranslateTexts() override;
-
-  // The whole run, once per entry of the page. mode: the unattended mode number, 0 in the wizard
-  // (9 shows the page as a window of its own).
-  void StartCdSetCopy(int mode);
+  // The whole run: the steps before the copy, the listed backups over an earlier installation,
+  // the unpacking, the steps after it, the COM servers, the files delivered in parts, the log. A
+  // stop ends the unpacking, not the run: what was unpacked is recorded (EndedByStop stays false).
+  void Run() override;
   // Unpacks the set's archive from "INSTALL\StartRootPath" (default: the program's folder).
   void UnpackArchive();
   // Whether the volume lies on disc number: its folder's "CdInfo.txt" reads "CD<disk>" on its
@@ -54,23 +51,32 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   // once every part is in, the parts removed. A part missing from the row gives an Error entry
   // and the target is not installed.
   void JoinLargeFiles(const QStringList& parts, const QStringList& targets);
-  // Writes the lists into the uninstall log and switches to the success or failure page list.
-  void FinishCdSetCopy();
+  // Writes the lists into the uninstall log.
+  void WriteUninstallLog();
 
   // The archive's events.
   // Before an entry: whether it is skipped (on the exclusion list); fileName, the target below
   // the installation folder, may be redirected (PREISE files go to LOCAL).
   bool VCLUNZipStartUnZip(const QString& relativeName, QString& fileName);
   // The path of volume disk: the guess, a mounted disc that carries it, or the user's choice;
-  // empty when the user cancels or, unattended, when no disc carries it.
+  // empty when the user cancels or, when nobody watches the run, when no disc carries it.
   QString VCLUNZipGetNextDisk(int disk, const QString& guess);
   void VCLUNZipFilePercentDone(int percent);
   void VCLUNZipTotalPercentDone(int percent);
 
+  // ---- Given before the run ----
+  // The installation configuration (StartRootPath, Files2GB); nullptr reads neither.
+  TOrlConfig* Config = nullptr;
+  // Whether someone watches the run and may be asked for a disc.
+  bool Interactive = false;
+  // Asks for a file of the disc: title, the folder to begin in; false when the user cancels.
+  // Empty: the file dialog of the dialog service without an owner window.
+  std::function<bool(const QString& title, const QString& folder, QString& chosen)> ChooseDiscFile;
   // The folders in which discs mount, each searched one level deep for a disc's folder. Default:
   // /media/<user>, /run/media/<user> and /mnt below the system root.
   std::function<QStringList()> MountRoots;
 
+  // ---- The run's state ----
   QStringList Files;
   QStringList Error;
   QStringList Errortext;
@@ -78,14 +84,10 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   QStringList ExclusionList;
   QString CurrentVolume;
 
- protected:
-  bool event(QEvent* event) override;
-
  private:
   // A disc's folder that carries volume disk, beside the first disc or on a mount root.
   QString findMountedDisc(int disk) const;
   QString startRoot() const;
-  TOrlConfig* config() const;
   // The relative names (upper case, "/" between parts) of the entries the archive holds and of
   // those unpacked: a part of a file delivered in parts is missing when the archive holds it and
   // it was not unpacked.
@@ -93,12 +95,12 @@ class TCDCopyFileDLg : public TCopyFileDLg {
   // A disc's marker or volume met by the last search that is no regular file (a pipe, a device):
   // never read, and named when the disc is not found.
   mutable QString notRegular_;
-  bool interactive_ = true;
 };
 
-// The steps around the copy as the CD-set page runs them: the project file's backup and the
+// The steps around the copy as the CD-set run runs them: the project file's backup and the
 // user-table export before the unpacking, the listed backups only over an earlier installation,
 // and after it the project file adjusted (with the local user data copied) and the tables
 // imported.
 TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer,
-                                         std::function<QDate()> today = [] { return QDate::currentDate(); });
+                                         std::function<QDate()> today = [] { return QDate::currentDate(); },
+                                         TTransferDialogParent dialogParent = {});

@@ -1,6 +1,5 @@
-#include "installer/steps/inst_VQCopyFileDLG.h"
+#include "installer/steps/inst_CopyRun.h"
 
-#include "foundation/base/WindowMessage.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/FileCopyPool.h"
@@ -8,25 +7,19 @@
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
-#include "foundation/translation/OrlTrans.h"
-#include "foundation/ui/ProgressBarControl.h"
-#include "foundation/ui/VQProgress.h"
+#include "foundation/ui/VQDialogs.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
-#include "installer/base/InstPagePanel.h"
 
 #include "platform/FileLayer.h"
 #include "platform/PathConvention.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 #include <deque>
 #include <memory>
@@ -40,12 +33,6 @@ const QString kOne = QStringLiteral("1");
 
 constexpr int kCommonAppData = 35;
 constexpr int kCommonDocuments = 46;
-
-QLabel* makeLabel(const QString& name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  return label;
-}
 
 // The parts of a relative path written with "\" or "/".
 QStringList pathParts(const QString& path) {
@@ -202,96 +189,35 @@ bool CopyImageCache(const QString& sourceFolder, const QString& targetFolder, QS
   return true;
 }
 
-TCopyFileDLg::TCopyFileDLg(QObject* owner) : TInstBaseForm(owner) {
-  setObjectName(QStringLiteral("CopyFileDLg"));
-  const TInstPagePanel frame = MakeInstPagePanel(this);
-  VQTitle = frame.Title;
-  lblText1 = makeLabel(QStringLiteral("lblText1"), frame.Body);
-  lblText2 = makeLabel(QStringLiteral("lblText2"), frame.Body);
-  Bar1 = new TVQProgressBar(frame.Body);
-  Bar1->setObjectName(QStringLiteral("Bar1"));
-  lbltext3 = makeLabel(QStringLiteral("lbltext3"), frame.Body);
-  Bar2 = new TVQProgressBar(frame.Body);
-  Bar2->setObjectName(QStringLiteral("Bar2"));
-  pnlInfo = new QWidget(frame.Body);
-  pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-  auto* info = new QVBoxLayout(pnlInfo);
-  auto* sourceCaption = makeLabel(QStringLiteral("lblSource"), pnlInfo);
-  sourceCaption->setText(QStringLiteral("!!Quelldatei:"));
-  lblsrcFile = makeLabel(QStringLiteral("lblsrcFile"), pnlInfo);
-  auto* targetCaption = makeLabel(QStringLiteral("lblTarget"), pnlInfo);
-  targetCaption->setText(QStringLiteral("!!Zieldatei:"));
-  lblDestFile = makeLabel(QStringLiteral("lblDestFile"), pnlInfo);
-  for (QWidget* widget : {static_cast<QWidget*>(sourceCaption), static_cast<QWidget*>(lblsrcFile),
-                          static_cast<QWidget*>(targetCaption), static_cast<QWidget*>(lblDestFile)})
-    info->addWidget(widget);
-  for (QWidget* widget : {static_cast<QWidget*>(lblText1), static_cast<QWidget*>(lblText2), static_cast<QWidget*>(Bar1),
-                          static_cast<QWidget*>(lbltext3), static_cast<QWidget*>(Bar2), pnlInfo})
-    frame.BodyLayout->addWidget(widget);
-  frame.BodyLayout->addStretch(1);
-  SetMainPanel(frame.Panel);
-  Bar1->hide();
-  Bar2->hide();
-  EnterPage();
+
+TCopyRun::TCopyRun() = default;
+TCopyRun::~TCopyRun() = default;
+
+bool TCopyRun::Aborted() const { return stopped_ || (StopRequested && StopRequested()); }
+
+bool TCopyRun::ViewerWithoutUserTables() const {
+  return ExportKind == 3 || ExportKind == 4 || (ExportKind == 0 && GetAppProgramNameFromExe() == QLatin1String("javaviewer"));
 }
 
-TCopyFileDLg::~TCopyFileDLg() = default;
-
-void TCopyFileDLg::TranslateTexts() {
-  VQTitle->SetCaption(TranslateWide(QStringLiteral("!!Kopieren")));
-  const QString product = IsTablet() ? GetInstTabletName() : GetInstName();
-  VQTitle->SetSubCaption(TranslateWide(QStringLiteral("!!%s wird auf Ihrem System installiert.")).replace(QStringLiteral("%s"), product));
-  lblText1->setText(TranslateWide(QStringLiteral("!!Dateien werden jetzt kopiert!")));
-  lblText2->setText(TranslateWide(QStringLiteral("!!Fortschritt aktuell")));
-  lbltext3->setText(TranslateWide(QStringLiteral("!!Fortschritt gesamt ")));
-  TInstBaseForm::TranslateTexts();
+void TCopyRun::ShowNames(const QString& source, const QString& target) {
+  if (Progress.ShowNames) Progress.ShowNames(ShortenMiddle50(source), ShortenMiddle50(target));
 }
 
-void TCopyFileDLg::EnterPage() {
-  Started = false;
-  TranslateTexts();
-  if (TInstBaseForm* host = Host()) {
-    host->SetNavButtonState(14, true, false);
-    host->SetNavButtonState(33, true, true);
-  }
+void TCopyRun::KeepResponsive() {
+  if (Progress.KeepResponsive) Progress.KeepResponsive();
 }
 
-void TCopyFileDLg::LayoutPage() {
-  QCoreApplication::processEvents();
-  if (!Started) PostWindowMessage(this, WM_INST_STARTWORK, 0, 0);
-}
-
-bool TCopyFileDLg::event(QEvent* event) {
-  if (WindowMessageEvent* message = AsWindowMessage(event); message != nullptr && message->Message() == WM_INST_STARTWORK) {
-    StartCopy(message->LParam().toInt());
-    return true;
-  }
-  return TInstBaseForm::event(event);
-}
-
-void TCopyFileDLg::showCopyNames(const QString& source, const QString& target) {
-  lblsrcFile->setText(ShortenMiddle50(source));
-  lblDestFile->setText(ShortenMiddle50(target));
-}
-
-void TCopyFileDLg::RunSurroundingStep(const std::function<void(TCopyFileDLg&)>& step, const char* name) {
+void TCopyRun::RunSurroundingStep(const std::function<void(TCopyRun&)>& step, const char* name) {
   // The default of every surrounding step: nothing but a line in the log.
   if (step) step(*this);
   else qCInfo(lcCopy).noquote() << "Step around the copy not available here, skipped:" << name;
 }
 
-void TCopyFileDLg::BeginCopyRun(bool ownWindow) {
-  Started = true;
+void TCopyRun::Begin() {
+  stopped_ = false;
   NothingCopied = false;
-  if (ownWindow) {
-    LayoutPage();
-    setWindowTitle(VQTitle->Caption());
-    show();
-    raise();
-  }
+  EndedByStop = false;
   IsDraftdesk = IsDraftdeskInstall();
-  QCoreApplication::processEvents();
-  InstallFolder = GetInstallFolder();
   InstallLog->Open(JoinInstallPath(InstallFolder, GetLogFile()), TInstallLog::TNewFileRoot::ConfigurationRoot);
   OcxFiles.clear();
   SourceFiles.clear();
@@ -300,47 +226,24 @@ void TCopyFileDLg::BeginCopyRun(bool ownWindow) {
   RunSurroundingStep(Steps.BeforeCopy, "before the copy");
 }
 
-void TCopyFileDLg::EndFailedCopyRun() {
-  qCWarning(lcCopy).noquote() << "No file could be copied; the steps after the copy do not run.";
-  TInstBaseForm* host = Host();
-  if (!WizardActive() || host == nullptr) return;
-  host->SetNavButtonState(13, true, false);
-  host->BuildFailurePageList(true);
-}
-
-void TCopyFileDLg::StartCopy(int mode) {
-  if (Started) return;
-  TInstBusyScope busy(*this);
-  BeginCopyRun(mode == 9 || mode == 10 || mode == 15);
+void TCopyRun::Run() {
+  Begin();
   // The installation folder is made here whatever the steps did: the log and the files need it.
   if (IsAbsolutePath(InstallFolder)) WideForceDirectories(InstallFolder);
   BuildFileLists();
   RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   RunCopy();
-  // An aborted run has switched to the failure list already: nothing more is done.
-  if (Aborted()) return;
+  // A stopped run does nothing more.
+  EndedByStop = Aborted();
+  if (EndedByStop) return;
   if (NothingCopied) {
-    if (mode == 9) hide();
-    EndFailedCopyRun();
+    qCWarning(lcCopy).noquote() << "No file could be copied; the steps after the copy do not run.";
     return;
   }
   RunSurroundingStep(Steps.AfterCopy, "after the copy");
-  if (mode == 9) hide();
-  switchPageList();
 }
 
-void TCopyFileDLg::switchPageList() {
-  TInstBaseForm* host = Host();
-  if (!WizardActive() || host == nullptr) return;
-  if (GetInstErrorFlag() != QLatin1String("0")) {
-    host->SetNavButtonState(13, true, false);
-    host->BuildFailurePageList(false);
-  } else {
-    host->BuildSuccessPageList();
-  }
-}
-
-void TCopyFileDLg::BuildFileLists() {
+void TCopyRun::BuildFileLists() {
   const QString program = InstCfgList().InstallerFolder();
   const QString mode = GetSelectModeNumber();
   QStringList excludedFiles = upper(GetNoCopyList());
@@ -388,7 +291,7 @@ void TCopyFileDLg::BuildFileLists() {
     for (QString& ocx : OcxFiles) ocx = targetOf(ocx);
 }
 
-void TCopyFileDLg::RunCopy() {
+void TCopyRun::RunCopy() {
   const QString installFolder = InstallFolder;
   const QString program = InstCfgList().InstallerFolder();
   const QString logPath = JoinInstallPath(installFolder, GetLogFile());
@@ -404,16 +307,19 @@ void TCopyFileDLg::RunCopy() {
     errorTexts << text;
     SetInstallParam(QStringLiteral("INSTERROR"), QString(), kOne);
   };
-  Bar1->show();
-  Bar2->SetMax(int(SourceFiles.size()));
-  Bar2->SetPosition(0);
-  Bar2->show();
-  TProgressBarControl fileBar(Bar1);
+  IProgressControl* const fileBar = Progress.FileBar;
+  IProgressControl* const totalBar = Progress.TotalBar;
+  if (fileBar != nullptr) fileBar->SetVisible(true);
+  if (totalBar != nullptr) {
+    totalBar->SetMax(int(SourceFiles.size()));
+    totalBar->SetPosition(0);
+    totalBar->SetVisible(true);
+  }
   TCopyBounds bounds(program, installFolder);
   const bool byVersion = !IsTablet();
   const QString failedText = QString::fromUtf16(kCopyFailedText);
   const auto failedItem = [&](const QString& path) { return QStringLiteral("(") + language + QStringLiteral(") ") + path; };
-  const auto keepEvents = [] { QCoreApplication::processEvents(); };
+  const auto keepEvents = [this] { KeepResponsive(); };
 
   // Every file passes the same steps in the list's order, and only in that order does anything
   // reach the installation or the records: the targets change, the names show, the bars move and
@@ -484,8 +390,8 @@ void TCopyFileDLg::RunCopy() {
     if (--aheadTargets[target] == 0) aheadTargets.remove(target);
     if (Aborted()) {
       if (current.copy) pool->Drop(current.copy);
-      Bar1->SetPosition(0);
-      Bar2->SetPosition(0);
+      if (fileBar != nullptr) fileBar->SetPosition(0);
+      if (totalBar != nullptr) totalBar->SetPosition(0);
       break;
     }
     switch (current.kind) {
@@ -500,15 +406,15 @@ void TCopyFileDLg::RunCopy() {
         files << target;
         break;
       case Planned::Kind::Same:
-        if (i % 10 == 0) showCopyNames(source, target);
+        if (i % 10 == 0) ShowNames(source, target);
         files << target;
         break;
       case Planned::Kind::Skipped:
         break;
       case Planned::Kind::Pooled:
-        showCopyNames(source, target);
+        ShowNames(source, target);
         try {
-          pool->Finish(current.copy, keepEvents, current.large ? &fileBar : nullptr);
+          pool->Finish(current.copy, keepEvents, current.large ? fileBar : nullptr);
           files << target;
         } catch (const std::exception& e) {
           qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
@@ -520,14 +426,14 @@ void TCopyFileDLg::RunCopy() {
           DeleteFilesInFolderA(WideExtractFileDir(target), WideExtractFileName(WideChangeFileExt(source, QString())) + QStringLiteral("*.ntx"));
         const quint8 code = CompareFileForCopy(source, target, byVersion);
         if (code == kCompareSame) {
-          if (i % 10 == 0) showCopyNames(source, target);
+          if (i % 10 == 0) ShowNames(source, target);
           files << target;
         } else if (code <= kCompareTargetMissing) {
-          showCopyNames(source, target);
+          ShowNames(source, target);
           try {
             // The file bar follows the files large enough to watch; a small one is copied before
             // the bar could show it, and drawing the bar for each would cost more than the copy.
-            CopyFileIntoFolder(source, *current.folder, current.name, target, WideFileSize(source) >= kLargeFileSize ? &fileBar : nullptr);
+            CopyFileIntoFolder(source, *current.folder, current.name, target, WideFileSize(source) >= kLargeFileSize ? fileBar : nullptr);
             files << target;
           } catch (const std::exception& e) {
             qCWarning(lcCopy).noquote() << "Copy failed:" << source << "->" << target << e.what();
@@ -537,8 +443,8 @@ void TCopyFileDLg::RunCopy() {
         break;
       }
     }
-    Bar2->SetPosition(int(i + 1));
-    QCoreApplication::processEvents();
+    if (totalBar != nullptr) totalBar->SetPosition(int(i + 1));
+    KeepResponsive();
   }
   // An abort leaves the copies still ahead undone: their temporary files go, their targets stay.
   for (Planned& left : ahead)
@@ -551,10 +457,9 @@ void TCopyFileDLg::RunCopy() {
 
   if (HasTablet()) {
     const QString cache = JoinInstallPath(program, QStringLiteral("imageCache"));
-    TProgressBarControl totalBar(Bar2);
-    showCopyNames(cache, sharedImageCacheFolder());
-    if (!CopyImageCache(cache, QString(), files, &totalBar))
-      CopyImageCache(cache, JoinInstallPath(installFolder, QStringLiteral("imageCache")), files, &totalBar);
+    ShowNames(cache, sharedImageCacheFolder());
+    if (!CopyImageCache(cache, QString(), files, totalBar))
+      CopyImageCache(cache, JoinInstallPath(installFolder, QStringLiteral("imageCache")), files, totalBar);
   }
 
   if (!Aborted() && !OcxFiles.isEmpty()) {
@@ -565,7 +470,7 @@ void TCopyFileDLg::RunCopy() {
       }
     } catch (const std::exception& e) {
       recordFailure(OcxFiles.first(), QString::fromUtf8(e.what()));
-      ShowErrorText(QString::fromUtf8(e.what()));
+      ShowError(QString::fromUtf8(e.what()));
     }
   }
   if (Aborted()) recordFailure(QStringLiteral(" "), QString::fromUtf16(kCopyAbortedText));
@@ -579,12 +484,6 @@ void TCopyFileDLg::RunCopy() {
   } catch (const std::exception& e) {
     warn(e);
   }
-  Bar1->hide();
-  Bar2->hide();
-  if (Aborted()) {
-    if (TInstBaseForm* host = Host()) {
-      host->SetNavButtonState(13, true, false);
-      host->BuildFailurePageList(false);
-    }
-  }
+  if (fileBar != nullptr) fileBar->SetVisible(false);
+  if (totalBar != nullptr) totalBar->SetVisible(false);
 }

@@ -1,34 +1,28 @@
-#include "installer/steps/inst_CdSatzCopyFileDlg.h"
+#include "installer/steps/inst_CdSetCopyRun.h"
 
 #include "config/store/OrlConfig.h"
 #include "config/store/OrlConfigDomXml.h"
-#include "foundation/base/WindowMessage.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/base/_4string.h"
 #include "foundation/system/FileUtil.h"
+#include "foundation/system/SpannedZip.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
 #include "foundation/translation/OrlTrans.h"
-#include "foundation/ui/ProgressBarControl.h"
 #include "foundation/ui/VQDialogs.h"
-#include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
-#include "foundation/ui/VQTitle.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_InstallLog.h"
 #include "installer/base/inst_UninstallLog.h"
-#include "installer/steps/inst_CopySteps.h"
 
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
 #include "platform/SystemRoot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -113,53 +107,21 @@ QString partName(const QString& target, int file, int part) {
 
 }  // namespace
 
-TCDCopyFileDLg::TCDCopyFileDLg(QObject* owner) : TCopyFileDLg(owner) {
-  setObjectName(QStringLiteral("CDCopyFileDLg"));
-  MountRoots = defaultMountRoots;
-  // The sub-caption names the set.
-  TranslateTexts();
-}
+TCdSetCopyRun::TCdSetCopyRun() { MountRoots = defaultMountRoots; }
 
-TCDCopyFileDLg::~TCDCopyFileDLg() = default;
+TCdSetCopyRun::~TCdSetCopyRun() = default;
 
-void TCDCopyFileDLg::TranslateTexts() {
-  TCopyFileDLg::TranslateTexts();
-  VQTitle->SetSubCaption(
-      TranslateWide(QStringLiteral("!!Der CD/DVD Satz %s wird auf Ihrem System installiert.")).replace(QStringLiteral("%s"), GetInstName()));
-}
-
-bool TCDCopyFileDLg::event(QEvent* event) {
-  if (WindowMessageEvent* message = AsWindowMessage(event); message != nullptr && message->Message() == WM_INST_STARTWORK) {
-    StartCdSetCopy(message->LParam().toInt());
-    return true;
-  }
-  return TCopyFileDLg::event(event);
-}
-
-TOrlConfig* TCDCopyFileDLg::config() const {
-  try {
-    return const_cast<TCDCopyFileDLg*>(this)->GetConfig();
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-QString TCDCopyFileDLg::startRoot() const {
+QString TCdSetCopyRun::startRoot() const {
   const QString program = InstCfgList().InstallerFolder();
-  TOrlConfig* configuration = config();
-  const QString root = configuration != nullptr ? configuration->ReadString(QStringLiteral("INSTALL\\StartRootPath"), program) : program;
+  const QString root = Config != nullptr ? Config->ReadString(QStringLiteral("INSTALL\\StartRootPath"), program) : program;
   return StripTrailingPathDelimiters(root.isEmpty() ? program : root);
 }
 
-void TCDCopyFileDLg::StartCdSetCopy(int mode) {
-  if (Started) return;
-  // Only a run someone watches may ask for a disc; the unattended run fails instead.
-  interactive_ = WizardActive() || mode == 9;
-  TInstBusyScope busy(*this);
+void TCdSetCopyRun::Run() {
   Files.clear();
   Error.clear();
   Errortext.clear();
-  BeginCopyRun(mode == 9);
+  Begin();
   ExclusionList.clear();
   for (const QString& name : GetNoCopyList()) ExclusionList << upperPath(name);
   NoUpdateList.clear();
@@ -172,7 +134,7 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
   // A set of which nothing could be unpacked leaves no installation to configure.
   NothingCopied = Files.isEmpty() && !Error.isEmpty() && !Aborted();
   if (!NothingCopied) RunSurroundingStep(Steps.AfterCopy, "after the copy");
-  Bar2->SetPosition(100);
+  if (Progress.TotalBar != nullptr) Progress.TotalBar->SetPosition(100);
 
   const QString& installFolder = InstallFolder;
   QStringList servers;
@@ -187,14 +149,14 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
     } catch (const std::exception& e) {
       Error << OcxFiles.first();
       Errortext << QString::fromUtf8(e.what());
-      ShowErrorText(QString::fromUtf8(e.what()));
+      ShowError(QString::fromUtf8(e.what()));
     }
   }
 
   // Files delivered in parts, as the configuration lists them.
   QStringList parts;
   QStringList targets;
-  TOrlConfig* configuration = config();
+  TOrlConfig* configuration = Config;
   const int count =
       configuration != nullptr ? configuration->ReadAttributeInt(QStringLiteral("INSTALL\\Files2GB"), QStringLiteral("Count"), 0) : 0;
   for (int i = 0; i < count; ++i) {
@@ -228,11 +190,10 @@ void TCDCopyFileDLg::StartCdSetCopy(int mode) {
     }
   }
   if (!parts.isEmpty()) JoinLargeFiles(parts, targets);
-  if (mode == 9) hide();
-  FinishCdSetCopy();
+  WriteUninstallLog();
 }
 
-void TCDCopyFileDLg::UnpackArchive() {
+void TCdSetCopyRun::UnpackArchive() {
   const QString installFolder = InstallFolder;
   const QString zipName = JoinInstallPath(startRoot(), kFirstVolume);
   CurrentVolume = zipName;
@@ -241,13 +202,8 @@ void TCDCopyFileDLg::UnpackArchive() {
   const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
   const QString language = GetInstSprache();
   TSpannedZipReader archive(zipName, [this](int disk, const QString& guess) { return VCLUNZipGetNextDisk(disk, guess); });
-  setCursor(Qt::WaitCursor);
-  struct Restore {
-    TCDCopyFileDLg* page;
-    ~Restore() { page->unsetCursor(); }
-  } restore{this};
-  Bar1->show();
-  Bar2->show();
+  if (Progress.FileBar != nullptr) Progress.FileBar->SetVisible(true);
+  if (Progress.TotalBar != nullptr) Progress.TotalBar->SetVisible(true);
   const TZipResult read = archive.ReadDirectory();
   if (!read.Ok()) {
     // The set cannot be installed without its directory: that is a failure, not an empty set.
@@ -268,7 +224,6 @@ void TCDCopyFileDLg::UnpackArchive() {
     if (!relative.isEmpty()) archived_.insert(relative.toUpper());
   }
   qint64 done = 0;
-  TProgressBarControl fileBar(Bar1);
   for (const TSpannedZipEntry& entry : archive.Entries()) {
     if (Aborted()) break;
     const QString relative = ConfinedEntryPath(entry.Name);
@@ -319,7 +274,7 @@ void TCDCopyFileDLg::UnpackArchive() {
   if (Aborted()) RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);
 }
 
-bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fileName) {
+bool TCdSetCopyRun::VCLUNZipStartUnZip(const QString& relativeName, QString& fileName) {
   QString relative = relativeName;
   relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
   if (!ExclusionList.isEmpty() && ExclusionList.contains(upperPath(relativeName))) return true;
@@ -333,24 +288,27 @@ bool TCDCopyFileDLg::VCLUNZipStartUnZip(const QString& relativeName, QString& fi
   // installation folder's name may hold the same letters.
   if (relativeName.contains(QLatin1String("PREISE")))
     fileName = InstallFolder + QStringLiteral("/LOCAL/") + WideExtractFileName(relativeName);
-  lblsrcFile->setText(QStringLiteral("Zip:\\") + ShortenMiddle50(relative));
-  lblDestFile->setText(ShortenMiddle50(fileName));
+  if (Progress.ShowNames) Progress.ShowNames(QStringLiteral("Zip:\\") + ShortenMiddle50(relative), ShortenMiddle50(fileName));
   return false;
 }
 
-void TCDCopyFileDLg::VCLUNZipFilePercentDone(int percent) {
-  Bar1->SetMax(100);
-  Bar1->SetPosition(percent);
-  QCoreApplication::processEvents();
+void TCdSetCopyRun::VCLUNZipFilePercentDone(int percent) {
+  if (Progress.FileBar != nullptr) {
+    Progress.FileBar->SetMax(100);
+    Progress.FileBar->SetPosition(percent);
+  }
+  KeepResponsive();
 }
 
-void TCDCopyFileDLg::VCLUNZipTotalPercentDone(int percent) {
-  Bar2->SetMax(100);
-  Bar2->SetPosition(percent);
-  QCoreApplication::processEvents();
+void TCdSetCopyRun::VCLUNZipTotalPercentDone(int percent) {
+  if (Progress.TotalBar != nullptr) {
+    Progress.TotalBar->SetMax(100);
+    Progress.TotalBar->SetPosition(percent);
+  }
+  KeepResponsive();
 }
 
-bool TCDCopyFileDLg::IsExpectedDisk(const QString& volume, int disk) const {
+bool TCdSetCopyRun::IsExpectedDisk(const QString& volume, int disk) const {
   const QString folder = WideExtractFileDir(platform::toFileSystemPath(volume));
   const QString marker = platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker);
   if (isNoRegularFile(marker)) notRegular_ = marker;
@@ -365,7 +323,7 @@ bool TCDCopyFileDLg::IsExpectedDisk(const QString& volume, int disk) const {
   return QFileInfo(path).isFile();
 }
 
-QString TCDCopyFileDLg::findMountedDisc(int disk) const {
+QString TCdSetCopyRun::findMountedDisc(int disk) const {
   const QString own = WideExtractFileName(SpannedVolumeName(kFirstVolume, disk));
   QStringList folders = subFolders(QFileInfo(platform::toFileSystemPath(startRoot())).path());
   if (MountRoots)
@@ -377,7 +335,7 @@ QString TCDCopyFileDLg::findMountedDisc(int disk) const {
   return {};
 }
 
-QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
+QString TCdSetCopyRun::VCLUNZipGetNextDisk(int disk, const QString& guess) {
   const QString number = QString::number(disk);
   const auto found = [&]() -> QString {
     if (IsExpectedDisk(guess, disk)) return platform::resolvePathCase(guess);
@@ -385,7 +343,7 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
   };
   notRegular_.clear();
   QString volume = found();
-  if (volume.isEmpty() && !interactive_) {
+  if (volume.isEmpty() && !Interactive) {
     QString text = TranslateWide(QStringLiteral("!!CD %s wurde nicht gefunden.")).replace(QStringLiteral("%s"), number);
     if (!notRegular_.isEmpty()) {
       text += QLatin1Char(' ') + notRegular_ + QStringLiteral(": ") +
@@ -397,7 +355,7 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
                          "stops.\n",
                  disk, qPrintable(kDiscMarker), disk, qPrintable(WideExtractFileName(SpannedVolumeName(kFirstVolume, disk))));
     // An abort, recorded once under the volume in use: the run stops here.
-    SetAbort(true);
+    Stop();
     RecordCdSetError(text, CurrentVolume);
     return {};
   }
@@ -409,8 +367,11 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
   while (volume.isEmpty()) {
     QString chosen;
     const QString title = TranslateWide(QStringLiteral("!!Bitte legen Sie die CD Nummer %s ein")).replace(QStringLiteral("%s"), number);
-    if (!OpenFileDialog(this, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST)) {
-      SetAbort(true);
+    const bool given =
+        ChooseDiscFile ? ChooseDiscFile(title, folder, chosen)
+                       : OpenFileDialog(nullptr, QString(), QStringLiteral("Zmb.*"), folder, title, chosen, OFN_FILEMUSTEXIST);
+    if (!given) {
+      Stop();
       RecordCdSetError(QString::fromUtf16(kCopyAbortedText), CurrentVolume);
       return {};
     }
@@ -423,7 +384,7 @@ QString TCDCopyFileDLg::VCLUNZipGetNextDisk(int disk, const QString& guess) {
   return volume;
 }
 
-void TCDCopyFileDLg::RecordCdSetError(const QString& text, const QString& name) {
+void TCdSetCopyRun::RecordCdSetError(const QString& text, const QString& name) {
   if (text.isEmpty() && name.isEmpty()) return;
   const QString entry = QStringLiteral("(") + GetInstSprache() + QStringLiteral(") ") + name;
   if (!Error.contains(entry)) {
@@ -433,16 +394,18 @@ void TCDCopyFileDLg::RecordCdSetError(const QString& text, const QString& name) 
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
-void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList& targets) {
+void TCdSetCopyRun::JoinLargeFiles(const QStringList& parts, const QStringList& targets) {
   const QString installFolder = InstallFolder;
   const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
-  Bar2->SetMax(int(parts.size()));
-  Bar2->SetPosition(0);
-  TProgressBarControl fileBar(Bar1);
+  IProgressControl* const fileBar = Progress.FileBar;
+  IProgressControl* const totalBar = Progress.TotalBar;
+  if (totalBar != nullptr) {
+    totalBar->SetMax(int(parts.size()));
+    totalBar->SetPosition(0);
+  }
   for (qsizetype j = 0; j < parts.size(); ++j) {
     const QString& target = targets[j];
-    lblsrcFile->setText(QStringLiteral(">500MBFile:") + ShortenMiddle50(parts[j]));
-    lblDestFile->setText(ShortenMiddle50(target));
+    if (Progress.ShowNames) Progress.ShowNames(QStringLiteral(">500MBFile:") + ShortenMiddle50(parts[j]), ShortenMiddle50(target));
     // The row of parts: .001 on while they exist; the archive tells whether one is missing.
     QStringList row;
     for (int n = 1; n <= 999; ++n) {
@@ -473,7 +436,7 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
     platform::File first;
     qint64 total = 0;
     for (const QString& part : row) total += WideFileSize(part);
-    fileBar.SetMax(int(total / kProgressUnit));
+    if (fileBar != nullptr) fileBar->SetMax(int(total / kProgressUnit));
     qint64 copied = 0;
     for (qsizetype p = 0; ok && p < row.size(); ++p) {
       platform::File source = platform::File::open(platform::toFileSystemPath(row[p]), platform::FileAccess::Read,
@@ -484,7 +447,7 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
         moved = joined.copyFrom(source, kLargeCopyBuffer, readFailed);
         if (moved < 0) ok = false;
         copied += std::max<qint64>(moved, 0);
-        fileBar.SetPosition(int(copied / kProgressUnit));
+        if (fileBar != nullptr) fileBar->SetPosition(int(copied / kProgressUnit));
       }
       if (p == 0) first = std::move(source);
     }
@@ -500,66 +463,53 @@ void TCDCopyFileDLg::JoinLargeFiles(const QStringList& parts, const QStringList&
     }
     removeParts(parts[j], Files);
     if (!Files.contains(target)) Files << target;
-    Bar2->SetPosition(int(j + 1));
+    if (totalBar != nullptr) totalBar->SetPosition(int(j + 1));
   }
 }
 
-void TCDCopyFileDLg::FinishCdSetCopy() {
+void TCdSetCopyRun::WriteUninstallLog() {
   try {
     InstallLog->WriteLists({{QStringLiteral("Files"), Files}, {QStringLiteral("Error"), Error}, {QStringLiteral("Errortext"), Errortext}});
   } catch (const std::exception& e) {
     qCWarning(lcCdSet).noquote() << "Uninstall log not written:" << InstallLog->FileName() << e.what();
   }
-  Bar1->hide();
-  Bar2->hide();
-  TInstBaseForm* host = Host();
-  if (Aborted()) {
-    if (host != nullptr) {
-      host->SetNavButtonState(13, true, false);
-      host->BuildFailurePageList(false);
-    }
-    return;
-  }
-  if (!WizardActive() || host == nullptr) return;
-  if (GetInstErrorFlag() != QLatin1String("0")) {
-    host->SetNavButtonState(13, true, false);
-    host->BuildFailurePageList(NothingCopied);
-  } else {
-    host->BuildSuccessPageList();
-  }
+  if (Progress.FileBar != nullptr) Progress.FileBar->SetVisible(false);
+  if (Progress.TotalBar != nullptr) Progress.TotalBar->SetVisible(false);
 }
 
-TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::function<QDate()> today) {
+TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::function<QDate()> today, TTransferDialogParent dialogParent) {
   struct Shared {
     TUserTableTransfer transfer;
     std::function<QDate()> today;
+    TTransferDialogParent dialogParent;
     std::unique_ptr<TVQFortDLG> dialog;
-    TVQFortDLG* Dialog(TCopyFileDLg& page) {
-      if (!page.WizardActive() || !transfer.ExportTables) return nullptr;
-      if (!dialog) dialog = std::make_unique<TVQFortDLG>(page.parentWidget());
+    TVQFortDLG* Dialog() {
+      QWidget* parent = dialogParent && transfer.ExportTables ? dialogParent() : nullptr;
+      if (parent == nullptr) return nullptr;
+      if (!dialog) dialog = std::make_unique<TVQFortDLG>(parent);
       return dialog.get();
     }
   };
-  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(today), nullptr});
-  const auto stateOf = [](TCopyFileDLg& page) {
-    TCopyStepState state = CopyStepStateOf(page);
+  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(today), std::move(dialogParent), nullptr});
+  const auto stateOf = [](const TCopyRun& run) {
+    TCopyStepState state = CopyStepStateOf(run);
     state.Kind = TCopyPageKind::CdSet;
     return state;
   };
   TCopySurroundingSteps steps;
-  steps.BeforeCopy = [shared, stateOf](TCopyFileDLg& page) {
-    const TCopyStepState state = stateOf(page);
+  steps.BeforeCopy = [shared, stateOf](TCopyRun& run) {
+    const TCopyStepState state = stateOf(run);
     BackupProjectFile(state, shared->today());
-    page.UserTableFolder.clear();
+    run.UserTableFolder.clear();
     if (ShouldExportUserTables(state))
-      page.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(page), shared->today(), nullptr);
+      run.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(), shared->today(), nullptr);
   };
-  steps.BackupListedFiles = [](TCopyFileDLg& page) { BackupFilesFromList(page.InstallFolder, page.SourceFiles, page.TargetFiles); };
-  steps.AfterCopy = [shared, stateOf](TCopyFileDLg& page) {
-    const TCopyStepState state = stateOf(page);
+  steps.BackupListedFiles = [](TCopyRun& run) { BackupFilesFromList(run.InstallFolder, run.SourceFiles, run.TargetFiles); };
+  steps.AfterCopy = [shared, stateOf](TCopyRun& run) {
+    const TCopyStepState state = stateOf(run);
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::CdSet);
     if (ShouldImportUserTables(state))
-      ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder, shared->Dialog(page));
+      ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder, shared->Dialog());
   };
   return steps;
 }
