@@ -113,6 +113,7 @@ void TCopyDbDLG::EnterPage() {
   deliveredCopied_ = false;
   ErrorPaths.clear();
   ErrorTexts.clear();
+  loggedErrors_ = 0;
   TranslateTexts();
   for (QLabel* label : {lb_Message, Lb_Pfade, Lb_Database}) label->clear();
   if (TInstBaseForm* host = Host()) {
@@ -167,8 +168,8 @@ void TCopyDbDLG::StartExport(int mode) {
   ExportFolder = NetInstallFile(GetInstDir(), QString::fromUtf16(kNetExportFolderName));
   InstallLog->Open(NetInstallFile(GetInstDir(), GetLogFile()));
   logOpen_ = true;
-  logErrorPaths_ = InstallLog->ReadList(QStringLiteral("Error"));
-  logErrorTexts_ = InstallLog->ReadList(QStringLiteral("Errortext"));
+  // The first read makes or loads the file: a log that cannot be had fails the run here.
+  InstallLog->ReadList(QStringLiteral("Error"));
   // An Abort pressed before the run began ends it before anything is made.
   if (Aborted()) {
     AddError(kFailureText, QString());
@@ -357,8 +358,12 @@ void TCopyDbDLG::Fail() {
   if (deliveredCopied_ && WideFileExists(deliveredProject())) created.prepend(deliveredProject());
   recordCreatedFiles(created);
   try {
-    if (logOpen_)
-      InstallLog->WriteLists({{QStringLiteral("Error"), logErrorPaths_ + ErrorPaths}, {QStringLiteral("Errortext"), logErrorTexts_ + ErrorTexts}});
+    if (logOpen_ && loggedErrors_ < ErrorPaths.size()) {
+      QList<std::pair<QString, QString>> rows;
+      for (qsizetype i = loggedErrors_; i < ErrorPaths.size(); ++i) rows.append({ErrorPaths[i], ErrorTexts[i]});
+      InstallLog->AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"), rows);
+      loggedErrors_ = ErrorPaths.size();
+    }
   } catch (const std::exception& e) {
     qCWarning(lcNetDb).noquote() << "The install log cannot be written:" << e.what();
   }

@@ -117,9 +117,9 @@ class TCopyDbDLG : public TInstBaseForm {
   std::unique_ptr<TOrlDbsExe> database_;
   // The page writes into InstallLog once its run has opened it.
   bool logOpen_ = false;
-  // The log's error lists as the run found them: the page adds its own.
-  QStringList logErrorPaths_;
-  QStringList logErrorTexts_;
+  // How many of ErrorPaths the log holds already: a failure appends only the newer ones, after
+  // whatever others (the H2 service step, an earlier page) wrote meanwhile.
+  qsizetype loggedErrors_ = 0;
   int mode_ = 0;
   // This run made "Orl_Net.vqk" (a file of that name from before is not this run's to record).
   bool deliveredCopied_ = false;

@@ -251,6 +251,24 @@ TEST_F(ErrorTextOfEveryWriter, KeepsTheKeyInTheLogAndTheDetailsShowItInTheUsersL
   }
 }
 
+// What another writer records in the log while the network database page runs (the H2 service
+// step it runs itself, say) stays beside the page's own failure.
+TEST_F(ErrorTextOfEveryWriter, TheNetworkPageKeepsWhatOthersLoggedDuringItsRun) {
+  openConfig("<INSTALL/>");
+  mainWindow = std::make_unique<MainWindowStandIn>(&config);
+  writeFile(QStringLiteral("opt/Katalog/Orl.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"/>\n");
+  auto* page = pageOfMainWindow<TCopyDbDLG>(false);
+  page->RunOptionsWizard = [](TCopyDbDLG& running, QString&) {
+    running.InstallLog->AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"),
+                                   {{QStringLiteral("h2-service"), QStringLiteral("!!other")}});
+    return false;
+  };
+  page->StartExport(0);
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")),
+            (QStringList{QStringLiteral("!!other"), QStringLiteral("!!Fehler oder Abbruch durch Benutzer")}));
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Error")).size(), 2);
+}
+
 class ErrorDetailsDialog : public PageTest {};
 
 TEST_F(ErrorDetailsDialog, WithoutAnUninstallLogTheDetailsAreEmpty) {
