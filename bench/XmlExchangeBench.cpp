@@ -3,7 +3,8 @@
 // besides its key (imports only) and a table with a BLOB per row. Run through
 // bench/xml_exchange_bench.sh, or directly:
 //   xml_exchange_bench <empty folder> [rows, default 200000] [BLOB rows, default 5000]
-//                      [rows imported, default as exported] [rounds, default 3] [export: the exports only]
+//                      [rows imported, default as exported] [rounds, default 3]
+//                      [export: the exports only; import: the imports on blocks and RUNSCRIPT only]
 // The tables are filled by one SQL statement each (not timed). The XML side runs through the
 // program's database object and the H2 driver; the H2 side runs its statements on a plain JDBC
 // connection to a database of its own, filled the same way with the same table. The contenders
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
   const int rounds = args.size() > 5 ? std::max(1, args[5].toInt()) : 3;
   // For a profile of the export: neither the import nor RUNSCRIPT runs.
   const bool exportOnly = args.size() > 6 && args[6] == QStringLiteral("export");
+  // For a profile of the import: the imports on blocks against RUNSCRIPT, nothing else.
+  const bool importOnly = args.size() > 6 && args[6] == QStringLiteral("import");
   StartH2DriverStack();
 
   try {
@@ -253,6 +256,13 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
       const int firstExchange = exchangeNumber + 1;
       for (const bool blocks : {true, false}) {
+        if (importOnly) {
+          if (!blocks) continue;
+          best.add("XML import, 7 columns", importRows, Seconds([&] { importTable("BENCHI", importFolder); }));
+          best.add("XML import, 7 columns, second index", importRows,
+                   Seconds([&] { importTable("BENCHX", importFolder); }));
+          continue;
+        }
         SetRowBlocksEnabled(blocks);
         const std::string side = blocks ? "XML " : "XML, value by value, ";
         const QString exchange = newExchange();
@@ -283,18 +293,22 @@ int main(int argc, char** argv) {
         SetRowBlockGroupRows(0);
       }
       SetRowBlocksEnabled(true);
-      {
-        const QString exchange = newExchange();
-        best.add("XML export, ranges built whole, 7 columns", rows, Seconds([&] { exportInRanges("BENCH", exchange); }));
-      }
-      {
-        const QString exchange = newExchange();
-        best.add("XML export, key ranges only, 7 columns", rows, Seconds([&] { exportInKeyRanges("BENCH", exchange); }));
-      }
-      {
-        const QString exchange = newExchange();
-        best.add("XML export, last row out of key order, 7 columns", rows,
-                 Seconds([&] { exportTable("BENCHO", exchange); }));
+      if (!importOnly) {
+        {
+          const QString exchange = newExchange();
+          best.add("XML export, ranges built whole, 7 columns", rows,
+                   Seconds([&] { exportInRanges("BENCH", exchange); }));
+        }
+        {
+          const QString exchange = newExchange();
+          best.add("XML export, key ranges only, 7 columns", rows,
+                   Seconds([&] { exportInKeyRanges("BENCH", exchange); }));
+        }
+        {
+          const QString exchange = newExchange();
+          best.add("XML export, last row out of key order, 7 columns", rows,
+                   Seconds([&] { exportTable("BENCHO", exchange); }));
+        }
       }
       best.add("H2 SCRIPT TO, 7 columns", rows,
                Seconds([&] { h2.ExecuteSQL(QStringLiteral("script to '%1' table bench").arg(script)); }));

@@ -152,6 +152,8 @@ class TOrlRecords {
   TOrlRecord* GetRecord(int index) const { return records_.At(index); }
   // Frees every record, last first.
   void Clear() { records_.Clear(); }
+  // Hands every record over to the caller, in order; the list is empty afterwards.
+  std::vector<std::unique_ptr<TOrlRecord>> TakeAll() { return records_.TakeAll(); }
   // Replaces the content by copies of the source's records.
   void Assign(const TOrlRecords& source);
   // Appends a copy of every source record; with skipExisting not those that IndexOfRecord

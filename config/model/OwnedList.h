@@ -69,6 +69,9 @@ class OwnedList {
     }
   }
 
+  // Hands every item over to the caller, in order; the list is empty afterwards.
+  std::vector<std::unique_ptr<T>> TakeAll() { return std::exchange(items_, {}); }
+
   // Frees every item, last first.
   void Clear() {
     while (!items_.empty()) items_.pop_back();

@@ -11,6 +11,21 @@ namespace {
 
 constexpr char kRecord[] = "Record";
 
+// Sets the text to the UTF-8 value; an ASCII value goes into the buffer the text has where that
+// is its own and large enough, so that a row refilled with values like its last costs no memory.
+void AssignUtf8(QString& target, const char* value) {
+  const char* end = value;
+  while (static_cast<unsigned char>(*end) - 1u < 0x7fu) ++end;
+  if (*end != '\0' || end == value) {
+    target = QString::fromUtf8(value);
+    return;
+  }
+  const qsizetype length = end - value;
+  target.resize(length);
+  char16_t* out = reinterpret_cast<char16_t*>(target.data());
+  for (qsizetype i = 0; i < length; ++i) out[i] = char16_t(static_cast<unsigned char>(value[i]));
+}
+
 }  // namespace
 
 // One reading thread: the files it reads (every Threads-th from its first) and its hand-overs, in
@@ -21,9 +36,13 @@ struct TRecordFileReader::TLane {
   std::condition_variable room;  // a part was taken, or the taker has gone
   bool waiting = false;          // the lane waits for room, or once through its files for rows to free
   bool through = false;          // the lane has read its files, or failed
-  // Rows written that this lane made, to be freed here: memory goes back to the thread that took
+  // Rows written that this lane made, handed back here: memory goes back to the thread that took
   // it, which keeps the threads out of each other's way in the allocator.
   std::vector<std::unique_ptr<TOrlRecords>> spent;
+  // Rows handed back, refilled with the values of new records instead of making rows anew: a row
+  // made costs an allocation per field and per value. The lane's own, touched by its thread only;
+  // never more than the rows the taker held at once.
+  std::vector<std::unique_ptr<TOrlRecord>> reusable;
   std::thread thread;
 };
 
@@ -149,7 +168,45 @@ bool TRecordFileReader::Hand(TLane& lane, TParsedFilePart part) {
   const bool wake = takerWaiting_;
   lock.unlock();
   if (wake) ready_.notify_one();
+  for (const std::unique_ptr<TOrlRecords>& rows : spent)
+    for (std::unique_ptr<TOrlRecord>& row : rows->TakeAll()) lane.reusable.push_back(std::move(row));
   return true;
+}
+
+std::unique_ptr<TOrlRecord> TRecordFileReader::MakeRow(TLane& lane, const char* const* values) const {
+  // A row handed back keeps its fields where the import left them as they were made.
+  const auto fits = [this](const TOrlRecord& row) {
+    if (row.FieldCount() != int(rowFields_.size())) return false;
+    for (size_t i = 0; i < rowFields_.size(); ++i)
+      if (row.GetField(int(i))->Name() != rowFields_[i].name) return false;
+    return true;
+  };
+  while (!lane.reusable.empty()) {
+    std::unique_ptr<TOrlRecord> row = std::move(lane.reusable.back());
+    lane.reusable.pop_back();
+    if (!fits(*row)) continue;
+    row->SetModified(false);
+    for (size_t i = 0; i < rowFields_.size(); ++i) {
+      const TRowField& field = rowFields_[i];
+      const char* value = values[field.source];
+      TOrlField& target = *row->GetField(int(i));
+      target.SetKind(-1);
+      if (value != nullptr)
+        AssignUtf8(target.ValueForRefill(), value);
+      else
+        target.SetValue(fields_[field.source].integer ? zero_ : QString());
+    }
+    return row;
+  }
+  auto row = std::make_unique<TOrlRecord>();
+  row->ReserveFields(int(rowFields_.size()));
+  for (const TRowField& field : rowFields_) {
+    const char* value = values[field.source];
+    row->AppendField(field.name, value != nullptr                ? QString::fromUtf8(value)
+                                 : fields_[field.source].integer ? zero_
+                                                                 : QString());
+  }
+  return row;
 }
 
 bool TRecordFileReader::ReadFile(TLane& lane, const QString& file) {
@@ -173,7 +230,6 @@ bool TRecordFileReader::ReadFile(TLane& lane, const QString& file) {
     for (const TImportField& field : fields_) names.push_back(field.attribute.constData());
     names.insert(names.end(), blobNames.begin(), blobNames.end());
   }
-  const QString zero = QStringLiteral("0");
   const size_t blobFirst = fields_.size();
   qsizetype nextBlob = 0;
   TParsedFilePart part;
@@ -182,14 +238,7 @@ bool TRecordFileReader::ReadFile(TLane& lane, const QString& file) {
   reader.ForEachValues(kRecord, names, [&](const char* const* values) {
     TParsedRecord& parsed = part.records.emplace_back();
     if (described_) {
-      parsed.row = std::make_unique<TOrlRecord>();
-      parsed.row->ReserveFields(int(rowFields_.size()));
-      for (const TRowField& field : rowFields_) {
-        const char* value = values[field.source];
-        parsed.row->AppendField(field.name, value != nullptr                ? QString::fromUtf8(value)
-                                            : fields_[field.source].integer ? zero
-                                                                            : QString());
-      }
+      parsed.row = MakeRow(lane, values);
       if (!blobNames.empty()) {
         parsed.blobPaths.resize(qsizetype(blobNames.size()));
         for (size_t f = 0; f < blobNames.size(); ++f)

@@ -63,9 +63,9 @@ class TRecordFileReader {
   // parts before it are taken, and again on every later call.
   TParsedFilePart Next();
 
-  // Rows written that this reader made, from the file of the part taken last: they are freed on
-  // the thread that read that file, where freeing them costs the taker nothing and the allocator
-  // gets its memory back on the thread that took it.
+  // Rows written that this reader made, from the file of the part taken last: the thread that read
+  // that file refills them with the values of later records, or frees them, where that costs the
+  // taker nothing and the allocator gets its memory back on the thread that took it.
   void Discard(std::unique_ptr<TOrlRecords> rows);
 
  private:
@@ -77,6 +77,8 @@ class TRecordFileReader {
   bool ReadFile(TLane& lane, const QString& file);
   // Waits for room in the lane; false once the taker has gone.
   bool Hand(TLane& lane, TParsedFilePart part);
+  // The row of a record's values (by field), a row handed back refilled where the lane has one.
+  std::unique_ptr<TOrlRecord> MakeRow(TLane& lane, const char* const* values) const;
 
   const QStringList files_;
   const QString root_;
@@ -89,6 +91,7 @@ class TRecordFileReader {
     size_t source;
   };
   std::vector<TRowField> rowFields_;
+  const QString zero_ = QStringLiteral("0");
 
   std::mutex mutex_;
   std::condition_variable ready_;  // a part or an error is there

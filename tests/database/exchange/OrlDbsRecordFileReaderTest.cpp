@@ -24,6 +24,10 @@ class RecordFileReaderTest : public ::testing::Test {
     file.write(content);
     return path;
   }
+  // The text of record n: longer and shorter ones, ASCII and not.
+  static QString text(int n) {
+    return n % 7 == 0 ? QStringLiteral("\u00e4%1").arg(n) : QStringLiteral("t&%1").arg(QString(n % 4, u'x'));
+  }
   // Every third record names a BLOB file; every fifth lacks its quantity and text.
   QStringList writeFiles(const QList<int>& rowsPerFile) {
     QStringList files;
@@ -32,7 +36,8 @@ class RecordFileReaderTest : public ::testing::Test {
       for (int n = 1; n <= rowsPerFile.at(file - 1); ++n) {
         records += "<Record A_NR=\"F" + QByteArray::number(file) + '-' + QByteArray::number(n) + '"';
         if (n % 5 != 0)
-          records += " A_TEXT=\"t&amp;" + QByteArray::number(n) + "\" A_MENGE=\"" + QByteArray::number(n) + '"';
+          records += " A_TEXT=\"" + text(n).toUtf8().replace("&", "&amp;") + "\" A_MENGE=\"" +
+                     QByteArray::number(n) + '"';
         if (n % 3 == 0)
           records += " A_BILD.blob=\"b\\" + QByteArray::number(file) + '_' + QByteArray::number(n) + ".blob\"";
         records += ">\r\n</Record>\r\n";
@@ -56,6 +61,9 @@ struct OrderCase {
   const char* name;
   int threads;
   QList<int> rowsPerFile;
+  // The rows of each hand-over are handed back once looked at, as the import does once it has
+  // written them: the reader refills them with later records' values.
+  bool handBack = false;
 };
 void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 
@@ -83,9 +91,17 @@ TEST_P(RecordFileReaderOrderTest, RowsArriveInFileAndRecordOrder) {
         EXPECT_EQ(record.row->GetField(0)->Name(), QStringLiteral("A_NR"));
         EXPECT_EQ(record.row->GetField(0)->Value(), QStringLiteral("F%1-%2").arg(file).arg(n));
         EXPECT_EQ(record.row->GetField(1)->Value(), n % 5 == 0 ? QStringLiteral("0") : QString::number(n));
-        EXPECT_EQ(record.row->GetField(2)->Value(), n % 5 == 0 ? QString() : QStringLiteral("t&%1").arg(n));
+        EXPECT_EQ(record.row->GetField(2)->Value(), n % 5 == 0 ? QString() : text(n));
         EXPECT_EQ(record.blobPaths, n % 3 == 0 ? QStringList{blob(file, n)} : QStringList{QString()});
       }
+      if (!GetParam().handBack) continue;
+      auto written = std::make_unique<TOrlRecords>();
+      for (TParsedRecord& record : part.records) {
+        // A row the import changed on its way is made anew.
+        if (written->Count() == 1) record.row->SetValue(QStringLiteral("A_EXTRA"), QStringLiteral("1"));
+        written->Add(std::move(record.row));
+      }
+      files->Discard(std::move(written));
     }
     EXPECT_EQ(n, rowsPerFile.at(file - 1));
     ASSERT_EQ(part.kind, TParsedFilePart::TKind::FileEnd);
@@ -101,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // the threads can hold ahead.
                       OrderCase{"TwoThreads", 2, {1, 250, 0, 2600, 7, 251, 499, 3}},
                       OrderCase{"MoreThreadsThanFiles", 8, {600, 30, 2100}},
-                      OrderCase{"ThreeThreadsManyFiles", 3, {40, 2300, 17, 0, 900, 250, 1, 1200, 5, 64, 300}}),
+                      OrderCase{"ThreeThreadsManyFiles", 3, {40, 2300, 17, 0, 900, 250, 1, 1200, 5, 64, 300}},
+                      OrderCase{"OneThreadRowsHandedBack", 1, {2600, 0, 251, 700}, true},
+                      OrderCase{"ThreeThreadsRowsHandedBack", 3, {40, 2300, 17, 0, 900, 250, 1, 1200}, true}),
     [](const ::testing::TestParamInfo<OrderCase>& row) { return std::string(row.param.name); });
 
 TEST_F(RecordFileReaderTest, RecordsOfAnUndescribedTableOnlyCount) {

@@ -195,12 +195,14 @@ public final class RowBlocks {
       }
     }
 
-    // How long the thread waits busily for the program's next step once it has run out of steps,
-    // and how long the program waits busily for the step that runs before it sleeps: the program
-    // hands in a block every few hundred microseconds, and a thread put to sleep and woken for
-    // each one costs about as much as the block itself on a busy machine.
+    // How long the thread waits busily for the program's next step once it has run out of steps:
+    // the program hands in a block every few hundred microseconds, and a thread put to sleep and
+    // woken for each one costs about as much as the block itself on a busy machine. How long the
+    // program leaves the steps to the thread before it runs those not begun itself: it sleeps
+    // meanwhile, as it waits for a queue of steps, which would cost a processor's time for
+    // nothing if it waited busily.
     private static final long THREAD_SPIN_NANOS = 300_000;
-    private static final long PROGRAM_SPIN_NANOS = 2_000_000;
+    private static final long PROGRAM_WAIT_NANOS = 2_000_000;
     private static final long YIELD_AFTER_NANOS = 20_000;
 
     private final ArrayDeque<Step> steps = new ArrayDeque<>();
@@ -271,16 +273,23 @@ public final class RowBlocks {
       }
     }
 
-    // The program waits busily up to nanos until no step runs, and until the thread of this class
-    // has begun the step at the queue's head where it is awake for it (draining): taking the step
-    // over from a thread about to run it would leave that thread idle for the rest.
-    private void spinForProgram(long nanos) {
+    // The program waits up to nanos until no step runs, and until the thread of this class has
+    // begun the step at the queue's head where it is awake for it (draining): taking the step over
+    // from a thread about to run it would leave that thread idle for the rest. It sleeps, woken as
+    // each step ends.
+    private synchronized void waitForThread(long nanos) {
       final long start = System.nanoTime();
-      while (busy || (queued > 0 && draining.get())) {
-        final long waited = System.nanoTime() - start;
-        if (waited > nanos) return;
-        pause(waited);
+      boolean interrupted = false;
+      while (busy || (!steps.isEmpty() && draining.get())) {
+        final long left = nanos - (System.nanoTime() - start);
+        if (left <= 0) break;
+        try {
+          wait(left / 1_000_000, (int) (left % 1_000_000));
+        } catch (InterruptedException e) {
+          interrupted = true;
+        }
       }
+      if (interrupted) Thread.currentThread().interrupt();
     }
 
     // A short wait keeps its processor; a longer one lets other threads run on it between looks,
@@ -326,7 +335,7 @@ public final class RowBlocks {
     /** Runs the steps the thread of this class has not begun and waits for the one it runs: afterwards no step runs. */
     public void await() {
       for (;;) {
-        spinForProgram(PROGRAM_SPIN_NANOS);
+        waitForThread(PROGRAM_WAIT_NANOS);
         final Step step;
         synchronized (this) {
           waitWhileBusy();
