@@ -5,9 +5,7 @@
 #include "foundation/ui/VQProgress.h"
 #include "installer/base/inst_CLASSES.h"
 
-#include "tests/installer/base/InstallerFixture.h"
-#include "tests/support/FileTree.h"
-#include "tests/support/SpannedZipWriter.h"
+#include "tests/installer/steps/CopyRunFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +17,7 @@
 
 namespace {
 
-using testsupport::InstallerTest;
+using testsupport::CdSetTest;
 using testsupport::TestZipEntry;
 
 // A main window that lends a page host and the configuration, and records the page lists asked for.
@@ -35,47 +33,21 @@ class CdSetHost : public TInstBaseForm {
   int failureLists = 0;
 };
 
-QByteArray bytesOf(qsizetype size, char seed) {
-  QByteArray bytes(size, '\0');
-  for (qsizetype i = 0; i < size; ++i) bytes[i] = char(seed + i * 31 + i / 977);
-  return bytes;
-}
+using testsupport::PatternBytes;
 
-class CdSetPage : public InstallerTest {
+class CdSetPage : public CdSetTest {
  protected:
   void SetUp() override {
-    InstallerTest::SetUp();
+    CdSetTest::SetUp();
     // The file dialog needs the application recorded, as the program's start-up does.
     InitializeVQForms();
-    // A folder named like the price files: only an entry's own path may send it to LOCAL.
-    instDir = root() + QStringLiteral("/opt/PREISEKATALOG");
-    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
-    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
-    SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("de"), QString());
-    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
   }
   void TearDown() override {
     host.reset();
     FinalizeVQForms();
-    InstallerTest::TearDown();
+    CdSetTest::TearDown();
   }
 
-  // The three discs: disc 1 in set/CD1 (the start root), the others where the test says, each
-  // with its marker unless told otherwise.
-  void writeSet(const QList<TestZipEntry>& entries, const QStringList& discFolders, const QByteArray& files2gb = {}) {
-    writeSet(testsupport::makeSpannedZip(entries, cuts(entries)), discFolders, files2gb);
-  }
-  void writeSet(const testsupport::TestZipArchive& archive, const QStringList& discFolders, const QByteArray& files2gb = {}) {
-    testsupport::writeSpannedZip(archive, discFolders, true);
-    for (int i = 0; i < discFolders.size(); ++i) writeFile(QDir(root()).relativeFilePath(discFolders[i]) + QStringLiteral("/CdInfo.txt"), "CD" + QByteArray::number(i + 1) + "\r\n");
-    openConfig("<INSTALL><StartRootPath>s" + discFolders.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
-  }
-  // Three volumes, cut inside the archive's data.
-  static QList<qint64> cuts(const QList<TestZipEntry>& entries) {
-    const qint64 size = testsupport::makeSpannedZip(entries, {}).volumes.first().size();
-    return {size / 3, 2 * size / 3};
-  }
   // The page as the wizard shows it, or (shown false) as the unattended run drives it.
   TCDCopyFileDLg* makePage(bool shown, QStringList mountRoots = {}) {
     host = std::make_unique<CdSetHost>(&config);
@@ -85,21 +57,16 @@ class CdSetPage : public InstallerTest {
     page->MountRoots = [mountRoots] { return mountRoots; };
     return page;
   }
-  QString disc(int n) const { return root() + QStringLiteral("/set/CD%1").arg(n); }
-  QString inst(const QString& relative) const { return instDir + QLatin1Char('/') + relative; }
-  QStringList logList(const char* name) const { return testsupport::UninstallLogList(instDir, QLatin1String(name)); }
-  static QStringList tree(const QString& folder) { return testsupport::FilesBelow(folder); }
 
-  QString instDir;
   std::unique_ptr<CdSetHost> host;
 };
 
 TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndLockFilesAndJoinsParts) {
   SetInstallParam(QStringLiteral("NOCOPYLIST"), QStringLiteral("DATA\\SKIPPED.TXT"), QString());
-  const QByteArray partOne = bytesOf(30000, 1);
-  const QByteArray partTwo = bytesOf(20000, 2);
+  const QByteArray partOne = PatternBytes(30000, 1);
+  const QByteArray partTwo = PatternBytes(20000, 2);
   writeSet({{"Orl.vqk", "<KORVANE/>"},
-            {"DATA/catalogue.dat", bytesOf(60000, 3)},
+            {"DATA/catalogue.dat", PatternBytes(60000, 3)},
             {"DATA/PREISE/prices.txt", "prices"},
             {"DATA/preise.txt", "not redirected"},
             {"DATA/skipped.txt", "skipped"},
@@ -117,7 +84,7 @@ TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndLockFilesAndJoi
   EXPECT_EQ(tree(instDir), QStringList({"DATA/big.db", "DATA/catalogue.dat", "DATA/preise.txt", "LOCAL/prices.txt",
                                         "Orl.vqk", "Uninstall.log"}));
   EXPECT_EQ(contentOf(inst("DATA/big.db")), partOne + partTwo);
-  EXPECT_EQ(contentOf(inst("DATA/catalogue.dat")), bytesOf(60000, 3));
+  EXPECT_EQ(contentOf(inst("DATA/catalogue.dat")), PatternBytes(60000, 3));
   EXPECT_EQ(contentOf(inst("LOCAL/prices.txt")), "prices");
   // The log names the joined file, never its parts nor the skipped files.
   QStringList files = logList("Files");
@@ -133,7 +100,7 @@ TEST_F(CdSetPage, UnpacksTheSetRedirectsPricesSkipsListedFilesAndLockFilesAndJoi
 }
 
 TEST_F(CdSetPage, AWrongDiscOrOneWithoutMarkerIsNeverTakenTheRightOneIs) {
-  const QList<TestZipEntry> entries = {{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}};
+  const QList<TestZipEntry> entries = {{"DATA/a.bin", PatternBytes(30000, 4), false}, {"DATA/b.bin", PatternBytes(30000, 5), false}};
   // Disc 2 lies nowhere the page looks by itself; disc 3 is mounted on a mount root.
   const QString disc2 = root() + QStringLiteral("/elsewhere/second");
   const QString disc3 = root() + QStringLiteral("/mounts/third");
@@ -150,12 +117,12 @@ TEST_F(CdSetPage, AWrongDiscOrOneWithoutMarkerIsNeverTakenTheRightOneIs) {
   EXPECT_EQ(dialogs.fileRequests().first().initialFolder, disc(1));
   EXPECT_EQ(dialogs.unusedAnswers(), 0);
   EXPECT_TRUE(dialogs.messageTexts().join(u'|').contains(QLatin1String("CD 2"))) << dialogs.messageTexts().join(u'|').toStdString();
-  EXPECT_EQ(contentOf(inst("DATA/b.bin")), bytesOf(30000, 5));
+  EXPECT_EQ(contentOf(inst("DATA/b.bin")), PatternBytes(30000, 5));
   EXPECT_EQ(host->successLists, 1);
 }
 
 TEST_F(CdSetPage, CancellingTheDiscQuestionGivesOneErrorAndTheFailureList) {
-  writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}},
+  writeSet({{"DATA/a.bin", PatternBytes(30000, 4), false}, {"DATA/b.bin", PatternBytes(30000, 5), false}},
            {disc(1), root() + QStringLiteral("/elsewhere/2"), root() + QStringLiteral("/elsewhere/3")});
   dialogs.answerNextFile(std::nullopt);
   TCDCopyFileDLg* page = makePage(true);
@@ -172,7 +139,7 @@ TEST_F(CdSetPage, CancellingTheDiscQuestionGivesOneErrorAndTheFailureList) {
 
 // A page the wizard does not show hands its run nobody to ask: a missing disc fails the run.
 TEST_F(CdSetPage, UnattendedAMissingDiscFailsTheRunWithoutAQuestion) {
-  writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}},
+  writeSet({{"DATA/a.bin", PatternBytes(30000, 4), false}, {"DATA/b.bin", PatternBytes(30000, 5), false}},
            {disc(1), root() + QStringLiteral("/elsewhere/2"), root() + QStringLiteral("/elsewhere/3")});
   TCDCopyFileDLg* page = makePage(false);
   page->StartCdSetCopy(0);
@@ -184,12 +151,12 @@ TEST_F(CdSetPage, UnattendedAMissingDiscFailsTheRunWithoutAQuestion) {
 }
 
 TEST_F(CdSetPage, HostileNamesAndAMissingPartAreErrorsAndNothingLandsOutside) {
-  TestZipEntry damagedPart{"DATA/big000.002", bytesOf(20000, 2), false};
+  TestZipEntry damagedPart{"DATA/big000.002", PatternBytes(20000, 2), false};
   damagedPart.crc = 1;
   writeSet({{"../escaped.txt", "out"},
             {"/tmp/absolute.txt", "out"},
             {"DATA/ok.txt", "ok"},
-            {"DATA/big000.001", bytesOf(30000, 1), false},
+            {"DATA/big000.001", PatternBytes(30000, 1), false},
             damagedPart},
            {disc(1), disc(2), disc(3)},
            "<Files2GB Count=\"2\"><File0>s\\DATA\\big.db</File0><File1>s\\..\\..\\outside.db</File1></Files2GB>");

@@ -6,6 +6,7 @@
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/steps/CopyRunFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,11 +47,7 @@ class CopyPage : public InstallerTest {
   // A full installation into the folder, with empty exclusion lists.
   void setRunParams(const QString& folder) {
     instDir = folder;
-    setParam("INSTDIR", instDir, QStringLiteral("vFalse"));
-    setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
-    setParam("INSTSPRACHE", QStringLiteral("de"));
-    setParam("INSTERROR", QString(), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) setParam(name, QString());
+    testsupport::SetFullInstallParams(instDir);
   }
   // The page in a wizard whose host records the page lists; shown, as the wizard shows it.
   TCopyFileDLg* makeShownPage(int exportKind = 0) {

@@ -3,9 +3,7 @@
 #include "config/store/OrlConfigDomXml.h"
 #include "installer/base/inst_CLASSES.h"
 
-#include "tests/installer/base/InstallerFixture.h"
-#include "tests/support/FileTree.h"
-#include "tests/support/SpannedZipWriter.h"
+#include "tests/installer/steps/CopyRunFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +23,8 @@
 
 namespace {
 
-using testsupport::InstallerTest;
+using testsupport::CdSetTest;
+using testsupport::PatternBytes;
 using testsupport::TestZipEntry;
 
 // Bytes that deflate cannot shrink, so that an archive of them spans several volumes.
@@ -43,40 +42,8 @@ uint modeOf(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? uint(status.st_mode & 07777) : 0xFFFFu;
 }
 
-QByteArray bytesOf(qsizetype size, char seed) {
-  QByteArray bytes(size, '\0');
-  for (qsizetype i = 0; i < size; ++i) bytes[i] = char(seed + i * 31 + i / 977);
-  return bytes;
-}
-
-class CdSetRun : public InstallerTest {
+class CdSetRun : public CdSetTest {
  protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    // A folder named like the price files: only an entry's own path may send it to LOCAL.
-    instDir = root() + QStringLiteral("/opt/PREISEKATALOG");
-    SetInstallParam(QStringLiteral("INSTDIR"), instDir, QStringLiteral("vFalse"));
-    SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("VOLL"), QStringLiteral("0"));
-    SetInstallParam(QStringLiteral("INSTSPRACHE"), QStringLiteral("de"), QString());
-    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) SetInstallParam(QLatin1String(name), {}, {});
-  }
-
-  // The three discs: disc 1 in set/CD1 (the start root), the others where the test says, each
-  // with its marker unless told otherwise.
-  void writeSet(const QList<TestZipEntry>& entries, const QStringList& discFolders, const QByteArray& files2gb = {}) {
-    writeSet(testsupport::makeSpannedZip(entries, cuts(entries)), discFolders, files2gb);
-  }
-  void writeSet(const testsupport::TestZipArchive& archive, const QStringList& discFolders, const QByteArray& files2gb = {}) {
-    testsupport::writeSpannedZip(archive, discFolders, true);
-    for (int i = 0; i < discFolders.size(); ++i) writeFile(QDir(root()).relativeFilePath(discFolders[i]) + QStringLiteral("/CdInfo.txt"), "CD" + QByteArray::number(i + 1) + "\r\n");
-    openConfig("<INSTALL><StartRootPath>s" + discFolders.first().toUtf8() + "</StartRootPath>" + files2gb + "</INSTALL>", "CDSATZ=\"True\"");
-  }
-  // Three volumes, cut inside the archive's data.
-  static QList<qint64> cuts(const QList<TestZipEntry>& entries) {
-    const qint64 size = testsupport::makeSpannedZip(entries, {}).volumes.first().size();
-    return {size / 3, 2 * size / 3};
-  }
   // The run as someone watches it (a disc that is not found is asked for, and the question is
   // declined), or as nobody does.
   std::unique_ptr<TCdSetCopyRun> makeRun(bool interactive) {
@@ -91,17 +58,11 @@ class CdSetRun : public InstallerTest {
     run->MountRoots = [] { return QStringList(); };
     return run;
   }
-  QString disc(int n) const { return root() + QStringLiteral("/set/CD%1").arg(n); }
-  QString inst(const QString& relative) const { return instDir + QLatin1Char('/') + relative; }
-  QStringList logList(const char* name) const { return testsupport::UninstallLogList(instDir, QLatin1String(name)); }
-  static QStringList tree(const QString& folder) { return testsupport::FilesBelow(folder); }
-
-  QString instDir;
   QStringList discQuestions;
 };
 
 TEST_F(CdSetRun, UnattendedAMissingDiscFailsTheRunWithoutAQuestion) {
-  writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}},
+  writeSet({{"DATA/a.bin", PatternBytes(30000, 4), false}, {"DATA/b.bin", PatternBytes(30000, 5), false}},
            {disc(1), root() + QStringLiteral("/elsewhere/2"), root() + QStringLiteral("/elsewhere/3")});
   makeRun(false)->Run();
   EXPECT_TRUE(dialogs.fileRequests().isEmpty());
@@ -132,9 +93,9 @@ TEST_F(CdSetRun, APromisedFileNotMadeIsAnErrorAndNoPartOfItStays) {
   // Three parts of one size, stored: where each begins is known.
   const qint64 partSize = 30 + 15 + 30000;
   const auto parts = [] {
-    return QList<TestZipEntry>{{"DATA/big000.001", bytesOf(30000, 1), false},
-                               {"DATA/big000.002", bytesOf(30000, 2), false},
-                               {"DATA/big000.003", bytesOf(30000, 3), false},
+    return QList<TestZipEntry>{{"DATA/big000.001", PatternBytes(30000, 1), false},
+                               {"DATA/big000.002", PatternBytes(30000, 2), false},
+                               {"DATA/big000.003", PatternBytes(30000, 3), false},
                                {"DATA/ok.txt", "ok", false}};
   };
   QList<TestZipEntry> firstDamaged = parts();
@@ -238,7 +199,7 @@ TEST_F(CdSetRun, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWait
     SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
     QDir(root() + QStringLiteral("/set")).removeRecursively();
     QDir(instDir).removeRecursively();
-    writeSet({{"DATA/a.bin", bytesOf(30000, 4), false}, {"DATA/b.bin", bytesOf(30000, 5), false}}, {disc(1), disc(2), disc(3)});
+    writeSet({{"DATA/a.bin", PatternBytes(30000, 4), false}, {"DATA/b.bin", PatternBytes(30000, 5), false}}, {disc(1), disc(2), disc(3)});
     const QString pipe = disc(2) + QLatin1Char('/') + QLatin1String(name);
     ASSERT_TRUE(QFile::remove(pipe));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);

@@ -5,6 +5,7 @@
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/steps/CopyRunFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -51,11 +52,7 @@ class CopyRun : public InstallerTest {
   // A full installation into the folder, with empty exclusion lists.
   void setRunParams(const QString& folder) {
     instDir = folder;
-    setParam("INSTDIR", instDir, QStringLiteral("vFalse"));
-    setParam("SELECTMODE", QStringLiteral("VOLL"), QStringLiteral("0"));
-    setParam("INSTSPRACHE", QStringLiteral("de"));
-    setParam("INSTERROR", QString(), QStringLiteral("0"));
-    for (const char* name : {"NOCOPYLIST", "NOCOPYDIRLIST", "NOUPDATELIST"}) setParam(name, QString());
+    testsupport::SetFullInstallParams(instDir);
   }
   // A run into the installation folder of the parameters, that counts its steps after the copy.
   std::unique_ptr<TCopyRun> makeRun(int exportKind = 0) {
