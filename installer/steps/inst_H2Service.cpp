@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
 
@@ -191,12 +191,14 @@ void recordingFailures(const QString& installFolder, TInstallLog& log, Step step
 int FindFreeTcpPort(int first, int last) {
   int result = first;
   while (first <= last) {
-    QTcpServer server;
-    if (server.listen(QHostAddress::AnyIPv4, quint16(first))) break;
+    // A port is busy when a server listens on it. The test binds the port with the address
+    // reusable and never listens, as the server will bind it: so another installer testing the
+    // same port at the same moment does not make it look busy to this one.
+    QTcpSocket probe;
+    if (probe.bind(QHostAddress::AnyIPv4, quint16(first), QAbstractSocket::ReuseAddressHint)) break;
     // In use (10048) or not allowed (10013): the next port. Anything else is no answer about ports.
-    if (server.serverError() != QAbstractSocket::AddressInUseError &&
-        server.serverError() != QAbstractSocket::SocketAccessError)
-      throw VQException(QStringLiteral("Port %1 cannot be tested: %2").arg(first).arg(server.errorString()));
+    if (probe.error() != QAbstractSocket::AddressInUseError && probe.error() != QAbstractSocket::SocketAccessError)
+      throw VQException(QStringLiteral("Port %1 cannot be tested: %2").arg(first).arg(probe.errorString()));
     result = ++first;
   }
   return result;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,12 @@ TEST(FindFreeTcpPort, PassesOverBusyPortsAndAnswersOneBeyondTheRangeWhenAllAreBu
   HeldPorts held;
   held.hold(first);
   held.hold(first + 1);
-  EXPECT_EQ(FindFreeTcpPort(first, first + 2), first + 2);
+  {
+    // A port another installer is testing at the same moment (bound, not listening) is free.
+    QTcpSocket testing;
+    ASSERT_TRUE(testing.bind(QHostAddress::AnyIPv4, quint16(first + 2), QAbstractSocket::ReuseAddressHint));
+    EXPECT_EQ(FindFreeTcpPort(first, first + 2), first + 2);
+  }
   held.hold(first + 2);
   EXPECT_EQ(FindFreeTcpPort(first, first + 2), first + 3);
   // An empty range answers its start, untested.
