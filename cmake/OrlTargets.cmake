@@ -148,3 +148,14 @@ function(orl_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# The environment of a test program not made by orl_test_suite: the same home and system root in
+# the build tree, and its own temporary folder there, so that neither it nor what it drives writes
+# into the real home, the machine's system places or /tmp's shared places.
+function(orl_test_environment test)
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home}/tmp)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+    "KORVANE_SYSTEM_ROOT=${home}/system-root" "TMPDIR=${home}/tmp" "QT_QPA_PLATFORM=offscreen")
+endfunction()
