@@ -61,6 +61,12 @@ inline constexpr quint8 dcCheckDefaultKeyIndexes = 0x02;
 // All tables of a database are created in one transaction.
 inline constexpr quint8 dcCreateTablesInTransaction = 0x10;
 
+// The configuration key of one of a driver's settings: the driver's section (GetConfigKey) and the
+// setting's name, which begins with a backslash ("\\Port").
+inline QString DriverSettingKey(const QString& driverKey, const char16_t* name) {
+  return driverKey + QString::fromUtf16(name);
+}
+
 class TOrlDbsDataBase : public IOrlDbsFieldInfo {
  public:
   TOrlDbsDataBase();

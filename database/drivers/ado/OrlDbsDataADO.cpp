@@ -92,15 +92,15 @@ constexpr char16_t kPersistStringTypeKey[] = u"\\PersistStringType";
 
 TAdoSettings TAdoSettings::Read(TOrlConfig& config, const QString& key) {
   TAdoSettings settings;
-  settings.MaxTransactionRows = config.ReadInteger(key + QString::fromUtf16(kMaxTransactionRowsKey), 0);
+  settings.MaxTransactionRows = config.ReadInteger(DriverSettingKey(key, kMaxTransactionRowsKey), 0);
   settings.PersistStringType = StringToVQPersistStringType(
-      config.ReadString(key + QString::fromUtf16(kPersistStringTypeKey), VQPersistStringTypeToString(pstWideString)));
+      config.ReadString(DriverSettingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(pstWideString)));
   return settings;
 }
 
 void TAdoSettings::Write(TOrlConfig& config, const QString& key) const {
-  config.WriteInteger(key + QString::fromUtf16(kMaxTransactionRowsKey), MaxTransactionRows);
-  config.WriteString(key + QString::fromUtf16(kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+  config.WriteInteger(DriverSettingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteString(DriverSettingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
 }
 
 void TOrlDbsDataBaseADO::LoadConfig() {

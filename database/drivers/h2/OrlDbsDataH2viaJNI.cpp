@@ -10,7 +10,6 @@
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/base/ApplicationContext.h"
-#include "foundation/base/Classes.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
@@ -30,7 +29,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 using h2driver::nowTick;
 
@@ -142,46 +140,45 @@ constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
 constexpr char16_t kTrustStoreKey[] = u"\\TrustStore";
 constexpr char16_t kTrustStorePasswordKey[] = u"\\TrustStorePassword";
 
-QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
-
 }  // namespace
 
 TH2Settings TH2Settings::Read(TOrlConfig& config, const QString& key, TH2LocalFolderDefault localDefault) {
   const QString defaultFolder = QStringLiteral("Data");
   TH2Settings settings;
-  settings.ServerMode = config.ReadBool(settingKey(key, kServerModeKey), false);
-  settings.Server = config.ReadString(settingKey(key, kServerKey), QString());
-  settings.Port = config.ReadInteger(settingKey(key, kPortKey), kH2DefaultPort);
-  settings.ServerPath = config.ReadString(settingKey(key, kServerPathKey), QString());
-  settings.ServerPathAsFolder = config.ReadPath(settingKey(key, kServerPathKey), defaultFolder);
-  settings.DataFolderSet = !config.ReadPath(settingKey(key, kDataFolderKey), QString()).isEmpty();
-  settings.DataFolder = config.ReadPath(settingKey(key, kDataFolderKey), defaultFolder);
-  settings.LocalFolder = config.ReadPath(settingKey(key, kLocalFolderKey),
+  settings.ServerMode = config.ReadBool(DriverSettingKey(key, kServerModeKey), false);
+  settings.Server = config.ReadString(DriverSettingKey(key, kServerKey), QString());
+  settings.Port = config.ReadInteger(DriverSettingKey(key, kPortKey), kH2DefaultPort);
+  settings.ServerPath = config.ReadString(DriverSettingKey(key, kServerPathKey), QString());
+  settings.ServerPathAsFolder = config.ReadPath(DriverSettingKey(key, kServerPathKey), defaultFolder);
+  settings.DataFolderSet = !config.ReadPath(DriverSettingKey(key, kDataFolderKey), QString()).isEmpty();
+  settings.DataFolder = config.ReadPath(DriverSettingKey(key, kDataFolderKey), defaultFolder);
+  settings.LocalFolder = config.ReadPath(DriverSettingKey(key, kLocalFolderKey),
                                          localDefault == TH2LocalFolderDefault::DataFolder ? settings.DataFolder
                                                                                            : defaultFolder);
-  settings.Password = config.ReadDatabasePassword(settingKey(key, kPasswordKey));
-  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), kH2DefaultMaxTransactionRows);
-  settings.TrustStore = config.ReadPath(settingKey(key, kTrustStoreKey), QString());
-  settings.TrustStorePassword = config.ReadString(settingKey(key, kTrustStorePasswordKey), QString());
+  settings.Password = config.ReadDatabasePassword(DriverSettingKey(key, kPasswordKey));
+  settings.MaxTransactionRows =
+      config.ReadInteger(DriverSettingKey(key, kMaxTransactionRowsKey), kH2DefaultMaxTransactionRows);
+  settings.TrustStore = config.ReadPath(DriverSettingKey(key, kTrustStoreKey), QString());
+  settings.TrustStorePassword = config.ReadString(DriverSettingKey(key, kTrustStorePasswordKey), QString());
   return settings;
 }
 
 void TH2Settings::Write(TOrlConfig& config, const QString& key, unsigned parts) const {
   if (parts & Connection) {
-    config.WriteBool(settingKey(key, kServerModeKey), ServerMode);
-    config.WriteString(settingKey(key, kServerKey), Server);
-    config.WriteInteger(settingKey(key, kPortKey), Port);
-    config.WriteString(settingKey(key, kServerPathKey), ServerPath);
+    config.WriteBool(DriverSettingKey(key, kServerModeKey), ServerMode);
+    config.WriteString(DriverSettingKey(key, kServerKey), Server);
+    config.WriteInteger(DriverSettingKey(key, kPortKey), Port);
+    config.WriteString(DriverSettingKey(key, kServerPathKey), ServerPath);
   }
-  if (parts & Local) config.WritePath(settingKey(key, kLocalFolderKey), LocalFolder);
-  if (parts & Data) config.WritePath(settingKey(key, kDataFolderKey), DataFolder);
+  if (parts & Local) config.WritePath(DriverSettingKey(key, kLocalFolderKey), LocalFolder);
+  if (parts & Data) config.WritePath(DriverSettingKey(key, kDataFolderKey), DataFolder);
   if (parts & FilePassword) {
     if (Password.isEmpty())
-      config.DeleteKey(settingKey(key, kPasswordKey));
+      config.DeleteKey(DriverSettingKey(key, kPasswordKey));
     else
-      config.WriteDatabasePassword(settingKey(key, kPasswordKey), Password, 1);
+      config.WriteDatabasePassword(DriverSettingKey(key, kPasswordKey), Password, 1);
   }
-  if (parts & TransactionRows) config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  if (parts & TransactionRows) config.WriteInteger(DriverSettingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
 }
 
 // ---- The driver: settings, connecting, opening ------------------------------------------------

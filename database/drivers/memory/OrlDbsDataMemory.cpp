@@ -26,28 +26,28 @@ constexpr char16_t kMaxTransactionRowsKey[] = u"\\MaxTransactionRows";
 constexpr char16_t kCapabilitiesKey[] = u"\\Capabilities";
 constexpr char16_t kMaxBlobSizeKey[] = u"\\MaxBlobSize";
 
-QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
-
 }  // namespace
 
 TMemorySettings TMemorySettings::Read(TOrlConfig& config, const QString& key) {
   const TMemorySettings defaults;
   TMemorySettings settings;
-  settings.Database = config.ReadString(settingKey(key, kDatabaseKey), defaults.Database);
+  settings.Database = config.ReadString(DriverSettingKey(key, kDatabaseKey), defaults.Database);
   settings.PersistStringType = StringToVQPersistStringType(
-      config.ReadString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(defaults.PersistStringType)));
-  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), defaults.MaxTransactionRows);
-  settings.Capabilities = quint8(config.ReadInteger(settingKey(key, kCapabilitiesKey), defaults.Capabilities));
-  settings.MaxBlobSize = config.ReadInteger(settingKey(key, kMaxBlobSizeKey), defaults.MaxBlobSize);
+      config.ReadString(DriverSettingKey(key, kPersistStringTypeKey),
+                        VQPersistStringTypeToString(defaults.PersistStringType)));
+  settings.MaxTransactionRows =
+      config.ReadInteger(DriverSettingKey(key, kMaxTransactionRowsKey), defaults.MaxTransactionRows);
+  settings.Capabilities = quint8(config.ReadInteger(DriverSettingKey(key, kCapabilitiesKey), defaults.Capabilities));
+  settings.MaxBlobSize = config.ReadInteger(DriverSettingKey(key, kMaxBlobSizeKey), defaults.MaxBlobSize);
   return settings;
 }
 
 void TMemorySettings::Write(TOrlConfig& config, const QString& key) const {
-  config.WriteString(settingKey(key, kDatabaseKey), Database);
-  config.WriteString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
-  config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
-  config.WriteInteger(settingKey(key, kCapabilitiesKey), Capabilities);
-  config.WriteInteger(settingKey(key, kMaxBlobSizeKey), MaxBlobSize);
+  config.WriteString(DriverSettingKey(key, kDatabaseKey), Database);
+  config.WriteString(DriverSettingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+  config.WriteInteger(DriverSettingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteInteger(DriverSettingKey(key, kCapabilitiesKey), Capabilities);
+  config.WriteInteger(DriverSettingKey(key, kMaxBlobSizeKey), MaxBlobSize);
 }
 
 namespace {

@@ -56,31 +56,30 @@ constexpr char16_t kUseSnapShotIsolationKey[] = u"\\UseSnapShotIsolation";
 constexpr char16_t kUseNativeClientKey[] = u"\\UseNativeClient";
 constexpr char16_t kUseNVarcharMaxKey[] = u"\\UseNVarcharMax";
 
-QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
-
 }  // namespace
 
 TMSSQLSettings TMSSQLSettings::Read(TOrlConfig& config, const QString& key) {
   const TMSSQLSettings defaults;
   TMSSQLSettings settings;
-  settings.DataSource = config.ReadString(settingKey(key, kDataSourceKey), QString());
-  settings.InitialCatalog = config.ReadString(settingKey(key, kInitialCatalogKey), QString());
-  settings.NetworkLibrary = config.ReadString(settingKey(key, kNetworkLibraryKey), defaults.NetworkLibrary);
-  settings.UseNTSecurity = config.ReadBool(settingKey(key, kUseNTSecurityKey), defaults.UseNTSecurity);
-  settings.UseSnapShotIsolation = config.ReadBool(settingKey(key, kUseSnapShotIsolationKey), defaults.UseSnapShotIsolation);
-  settings.UseNativeClient = config.ReadBool(settingKey(key, kUseNativeClientKey), defaults.UseNativeClient);
-  settings.UseNVarcharMax = config.ReadBool(settingKey(key, kUseNVarcharMaxKey), defaults.UseNVarcharMax);
+  settings.DataSource = config.ReadString(DriverSettingKey(key, kDataSourceKey), QString());
+  settings.InitialCatalog = config.ReadString(DriverSettingKey(key, kInitialCatalogKey), QString());
+  settings.NetworkLibrary = config.ReadString(DriverSettingKey(key, kNetworkLibraryKey), defaults.NetworkLibrary);
+  settings.UseNTSecurity = config.ReadBool(DriverSettingKey(key, kUseNTSecurityKey), defaults.UseNTSecurity);
+  settings.UseSnapShotIsolation =
+      config.ReadBool(DriverSettingKey(key, kUseSnapShotIsolationKey), defaults.UseSnapShotIsolation);
+  settings.UseNativeClient = config.ReadBool(DriverSettingKey(key, kUseNativeClientKey), defaults.UseNativeClient);
+  settings.UseNVarcharMax = config.ReadBool(DriverSettingKey(key, kUseNVarcharMaxKey), defaults.UseNVarcharMax);
   return settings;
 }
 
 void TMSSQLSettings::Write(TOrlConfig& config, const QString& key) const {
-  config.WriteString(settingKey(key, kDataSourceKey), DataSource);
-  config.WriteString(settingKey(key, kInitialCatalogKey), InitialCatalog);
-  config.WriteString(settingKey(key, kNetworkLibraryKey), NetworkLibrary);
-  config.WriteBool(settingKey(key, kUseNTSecurityKey), UseNTSecurity);
-  config.WriteBool(settingKey(key, kUseSnapShotIsolationKey), UseSnapShotIsolation);
-  config.WriteBool(settingKey(key, kUseNativeClientKey), UseNativeClient);
-  config.WriteBool(settingKey(key, kUseNVarcharMaxKey), UseNVarcharMax);
+  config.WriteString(DriverSettingKey(key, kDataSourceKey), DataSource);
+  config.WriteString(DriverSettingKey(key, kInitialCatalogKey), InitialCatalog);
+  config.WriteString(DriverSettingKey(key, kNetworkLibraryKey), NetworkLibrary);
+  config.WriteBool(DriverSettingKey(key, kUseNTSecurityKey), UseNTSecurity);
+  config.WriteBool(DriverSettingKey(key, kUseSnapShotIsolationKey), UseSnapShotIsolation);
+  config.WriteBool(DriverSettingKey(key, kUseNativeClientKey), UseNativeClient);
+  config.WriteBool(DriverSettingKey(key, kUseNVarcharMaxKey), UseNVarcharMax);
 }
 
 void TOrlDbsDatabaseADOMSSQL::LoadConfig() {

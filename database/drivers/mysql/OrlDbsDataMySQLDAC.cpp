@@ -104,29 +104,27 @@ constexpr char16_t kSupportTransactionsKey[] = u"\\SupportTransactions";
 constexpr char16_t kPortKey[] = u"\\Port";
 constexpr char16_t kPersistStringTypeKey[] = u"\\PersistStringType";
 
-QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
-
 }  // namespace
 
 TMySQLSettings TMySQLSettings::Read(TOrlConfig& config, const QString& key) {
   TMySQLSettings settings;
-  settings.Host = config.ReadString(settingKey(key, kHostKey), QString());
-  settings.Database = config.ReadString(settingKey(key, kDatabaseKey), QString());
-  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), 0);
-  settings.SupportTransactions = config.ReadBool(settingKey(key, kSupportTransactionsKey), false);
-  settings.Port = config.ReadInteger(settingKey(key, kPortKey), kMySQLDefaultPort);
+  settings.Host = config.ReadString(DriverSettingKey(key, kHostKey), QString());
+  settings.Database = config.ReadString(DriverSettingKey(key, kDatabaseKey), QString());
+  settings.MaxTransactionRows = config.ReadInteger(DriverSettingKey(key, kMaxTransactionRowsKey), 0);
+  settings.SupportTransactions = config.ReadBool(DriverSettingKey(key, kSupportTransactionsKey), false);
+  settings.Port = config.ReadInteger(DriverSettingKey(key, kPortKey), kMySQLDefaultPort);
   settings.PersistStringType = StringToVQPersistStringType(
-      config.ReadString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(pstUTF8String)));
+      config.ReadString(DriverSettingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(pstUTF8String)));
   return settings;
 }
 
 void TMySQLSettings::Write(TOrlConfig& config, const QString& key) const {
-  config.WriteString(settingKey(key, kHostKey), Host);
-  config.WriteString(settingKey(key, kDatabaseKey), Database);
-  config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
-  config.WriteBool(settingKey(key, kSupportTransactionsKey), SupportTransactions);
-  config.WriteInteger(settingKey(key, kPortKey), Port);
-  config.WriteString(settingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
+  config.WriteString(DriverSettingKey(key, kHostKey), Host);
+  config.WriteString(DriverSettingKey(key, kDatabaseKey), Database);
+  config.WriteInteger(DriverSettingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteBool(DriverSettingKey(key, kSupportTransactionsKey), SupportTransactions);
+  config.WriteInteger(DriverSettingKey(key, kPortKey), Port);
+  config.WriteString(DriverSettingKey(key, kPersistStringTypeKey), VQPersistStringTypeToString(PersistStringType));
 }
 
 // ---- The driver ---------------------------------------------------------------------------------

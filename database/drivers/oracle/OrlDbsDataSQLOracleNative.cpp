@@ -102,29 +102,27 @@ constexpr char16_t kSpecialUpdateModeKey[] = u"\\SpecialUpdateMode";
 constexpr char16_t kUseCLobKey[] = u"\\UseCLob";
 constexpr char16_t kSessionInitStatementsKey[] = u"\\SessionInitStatements";
 
-QString settingKey(const QString& key, const char16_t* name) { return key + QString::fromUtf16(name); }
-
 }  // namespace
 
 TOracleSettings TOracleSettings::Read(TOrlConfig& config, const QString& key) {
   const TOracleSettings defaults;
   TOracleSettings settings;
-  settings.Alias = config.ReadString(settingKey(key, kAliasKey), QString());
-  settings.MaxTransactionRows = config.ReadInteger(settingKey(key, kMaxTransactionRowsKey), 0);
-  settings.TableSpace = config.ReadString(settingKey(key, kTableSpaceKey), defaults.TableSpace);
-  settings.SpecialUpdateMode = config.ReadBool(settingKey(key, kSpecialUpdateModeKey), false);
-  settings.UseCLob = config.ReadBool(settingKey(key, kUseCLobKey), false);
-  config.ReadList(settingKey(key, kSessionInitStatementsKey), settings.SessionInitStatements);
+  settings.Alias = config.ReadString(DriverSettingKey(key, kAliasKey), QString());
+  settings.MaxTransactionRows = config.ReadInteger(DriverSettingKey(key, kMaxTransactionRowsKey), 0);
+  settings.TableSpace = config.ReadString(DriverSettingKey(key, kTableSpaceKey), defaults.TableSpace);
+  settings.SpecialUpdateMode = config.ReadBool(DriverSettingKey(key, kSpecialUpdateModeKey), false);
+  settings.UseCLob = config.ReadBool(DriverSettingKey(key, kUseCLobKey), false);
+  config.ReadList(DriverSettingKey(key, kSessionInitStatementsKey), settings.SessionInitStatements);
   return settings;
 }
 
 void TOracleSettings::Write(TOrlConfig& config, const QString& key) const {
-  config.WriteString(settingKey(key, kAliasKey), Alias);
-  config.WriteInteger(settingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
-  config.WriteString(settingKey(key, kTableSpaceKey), TableSpace);
-  config.WriteBool(settingKey(key, kSpecialUpdateModeKey), SpecialUpdateMode);
-  config.WriteBool(settingKey(key, kUseCLobKey), UseCLob);
-  config.WriteList(settingKey(key, kSessionInitStatementsKey), SessionInitStatements);
+  config.WriteString(DriverSettingKey(key, kAliasKey), Alias);
+  config.WriteInteger(DriverSettingKey(key, kMaxTransactionRowsKey), MaxTransactionRows);
+  config.WriteString(DriverSettingKey(key, kTableSpaceKey), TableSpace);
+  config.WriteBool(DriverSettingKey(key, kSpecialUpdateModeKey), SpecialUpdateMode);
+  config.WriteBool(DriverSettingKey(key, kUseCLobKey), UseCLob);
+  config.WriteList(DriverSettingKey(key, kSessionInitStatementsKey), SessionInitStatements);
 }
 
 void TOrlDbsDatabaseSQLOracleNative::LoadConfig() {
