@@ -520,10 +520,12 @@ bool TInstExternDlg::CheckCondition(const QString& text) const {
 
 // ---- The install log ----------------------------------------------------------------------------
 
-void TInstExternDlg::writeLogLists(const char* pathsName, const QStringList& paths, const char* textsName,
-                                   const QStringList& texts) {
+// The page's new rows are appended to the lists as the file holds them now, so that what another
+// writer of the log added since the page read it stays.
+void TInstExternDlg::appendLogRow(const char* pathsName, const char* textsName, const QString& path,
+                                  const QString& text) {
   if (!logOpen_) return;
-  InstallLog->WriteLists({{QLatin1String(pathsName), paths}, {QLatin1String(textsName), texts}});
+  InstallLog->AppendRows(QLatin1String(pathsName), QLatin1String(textsName), {{path, text}});
 }
 
 void TInstExternDlg::AddError(const QString& text, const QString& path) { addError(text, TranslateWide(text), path); }
@@ -532,7 +534,7 @@ void TInstExternDlg::addError(const QString& text, const QString& told, const QS
   errorPaths_ << path;
   errorTexts_ << text;
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), kOne);
-  writeLogLists("Error", errorPaths_, "Errortext", errorTexts_);
+  appendLogRow("Error", "Errortext", path, text);
   if (unattended_) tellStandardError(told + u' ' + path);
   ready_ = false;
 }
@@ -544,14 +546,14 @@ void TInstExternDlg::AddRequirementError(const QString& text, const QString& ver
 void TInstExternDlg::AddExitCodeError(const QString& text, const QString& value, const QString& path) {
   errorPaths_ << path;
   errorTexts_ << text + u' ' + value;
-  writeLogLists("Error", errorPaths_, "Errortext", errorTexts_);
+  appendLogRow("Error", "Errortext", path, errorTexts_.last());
   if (unattended_) tellStandardError(TranslateWide(text) + value + u' ' + path);
 }
 
 void TInstExternDlg::AddWarning(const QString& text, const QString& path) {
   warningPaths_ << path;
   warningTexts_ << text;
-  writeLogLists("Warning", warningPaths_, "Warningtext", warningTexts_);
+  appendLogRow("Warning", "Warningtext", path, text);
   tellStandardError(TranslateWide(text) + u' ' + path);
 }
 

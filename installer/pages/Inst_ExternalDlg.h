@@ -139,7 +139,7 @@ class TInstExternDlg : public TInstBaseForm {
   // could not start, -1 with the reason.
   int startAndWait(const QString& program, const QStringList& arguments, QString& failure);
   void runProgram(const TOrlExtInstall& entry, const QString& path);
-  void writeLogLists(const char* pathsName, const QStringList& paths, const char* textsName, const QStringList& texts);
+  void appendLogRow(const char* pathsName, const char* textsName, const QString& path, const QString& text);
   // Records the text (untranslated, as the log keeps it); standard error of an unattended run gets
   // told, the text in the run's language.
   void addError(const QString& text, const QString& told, const QString& path);

@@ -158,11 +158,15 @@ bool TInstSVGDlg::event(QEvent* event) {
 void TInstSVGDlg::addError(const QString& path, const QString& text) {
   errorPaths_ << path;
   errorTexts_ << text;
+  unloggedErrors_.append({path, text});
 }
 
+// The page's errors not written yet are appended to the lists as the file holds them now, so that
+// what another writer of the log added since the page read it stays.
 void TInstSVGDlg::writeLists() {
   if (!logOpen_) return;
-  InstallLog->WriteLists({{QStringLiteral("Error"), errorPaths_}, {QStringLiteral("Errortext"), errorTexts_}});
+  InstallLog->AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"), unloggedErrors_);
+  unloggedErrors_.clear();
 }
 
 void TInstSVGDlg::CheckAndInstall() {

@@ -101,6 +101,8 @@ class TInstSVGDlg : public TInstBaseForm {
   bool installerRan_ = false;
   QStringList errorPaths_;
   QStringList errorTexts_;
+  // The errors added since the log was last written.
+  QList<std::pair<QString, QString>> unloggedErrors_;
   bool logOpen_ = false;
   QString lastInstaller_;
 };

@@ -334,6 +334,19 @@ TEST_F(ExternalPage, ANonZeroExitCodeIsLoggedAndFailsOnlyTheUnattendedRun) {
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+TEST_F(ExternalPage, AnErrorAnotherWriterLogsAfterThePageReadTheLogStaysBesideThePagesOwn) {
+  const QString failing = script(QStringLiteral("ExtInstaller/fails.sh"), 3);
+  enterAndPrepare({installer(0, "ExtInstaller\\fails.sh")});
+  // The page has read the log; another step of the run logs an error through the run's log.
+  page->InstallLog->AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"),
+                               {{QStringLiteral("/medium/DATA/b.dat"),
+                                 QStringLiteral("!!Datei konnte nicht kopiert werden")}});
+  page->FinishRun();
+  EXPECT_EQ(logList("Error"), QStringList({QStringLiteral("/medium/DATA/b.dat"), failing}));
+  EXPECT_EQ(logList("Errortext"), QStringList({QStringLiteral("!!Datei konnte nicht kopiert werden"),
+                                               QStringLiteral("!!Installation beeendet mit ExitCode  3")}));
+}
+
 TEST_F(ExternalPage, AnUnattendedRunWhoseLogCannotBeWrittenFailsTheInstallationWithoutAsking) {
   script(QStringLiteral("ExtInstaller/setup.sh"));
   // The installation folder is a file: no install log can be made in it.

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QLabel>
 
+#include <functional>
+
 namespace {
 
 // Stands in for a machine where the control is missing or only unregistered (no such machine
@@ -32,11 +34,13 @@ class FakeSvgSystem : public TSvgViewerSystem {
   void RunInstaller(const QString& path) override {
     installers << path;
     if (installerRepairs) works = true;
+    if (whileRunning) whileRunning();
   }
 
   bool works = false;
   bool registeringRepairs = false;
   bool installerRepairs = false;
+  std::function<void()> whileRunning;
   QString libraryPath;
   int creates = 0;
   QStringList registrations;
@@ -161,6 +165,27 @@ TEST_F(SvgPage, AMissingInstallerIsLoggedAfterTheErrorsOfEarlierPages) {
   EXPECT_TRUE(paths.at(2).trimmed().isEmpty());
   // Errors of this page do not fail the installation.
   EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+}
+
+TEST_F(SvgPage, AnErrorAnotherWriterLogsWhileThePageRunsStaysBesideThePagesOwn) {
+  writeFile(QStringLiteral("inst/ACROBAT/en_svgview.exe"), "MZ");
+  FakeSvgSystem& system = fake();
+  // The installer does not repair the control, and while it runs another step of the run logs an
+  // error through the run's log.
+  system.whileRunning = [this] {
+    page->InstallLog->AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"),
+                                 {{QStringLiteral("/medium/DATA/b.dat"),
+                                   QStringLiteral("!!Datei konnte nicht kopiert werden")}});
+  };
+  page->CheckAndInstall();
+  ASSERT_EQ(system.installers.size(), 1);
+  const QStringList paths = logList("Error");
+  const QStringList texts = logList("Errortext");
+  ASSERT_EQ(paths.size(), 2);
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_EQ(paths.at(0), QStringLiteral("/medium/DATA/b.dat"));
+  EXPECT_EQ(texts.at(0), QStringLiteral("!!Datei konnte nicht kopiert werden"));
+  EXPECT_TRUE(texts.at(1).startsWith(QStringLiteral("!!Timeout: Active X"))) << texts.at(1).toStdString();
 }
 
 }  // namespace
