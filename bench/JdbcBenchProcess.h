@@ -3,6 +3,7 @@
 // a time, so that it and the C++ side take turns under the same load.
 
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJniGlobal.h"
 #include "foundation/system/_4Files.h"
 
 #include <QByteArray>
@@ -37,8 +38,10 @@ class JdbcBenchProcess {
   JdbcBenchProcess(const QString& folder, const QString& classes, int rows, const QStringList& mode = {}) {
     const QString classPath = JavaClassPathOption(GetExeDir()).section(QLatin1Char('='), 1);
     java_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The engine runs with the settings the program's VM gives it.
     java_.start(GetJavaExePath(), QStringList{QStringLiteral("-Xms16M"), QStringLiteral("-Xmx%1M").arg(GetJavaHeapMB()),
-                                              QStringLiteral("-cp"), classPath + QLatin1Char(':') + classes,
+                                              QString::fromLatin1(kH2ObjectCacheOff), QStringLiteral("-cp"),
+                                              classPath + QLatin1Char(':') + classes,
                                               QStringLiteral("JdbcBench"), folder, QString::number(rows)} +
                                       mode);
   }

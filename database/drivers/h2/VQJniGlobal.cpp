@@ -162,6 +162,7 @@ void EnsureJavaVM() {
                                          "-Xrs",
                                          "-XX:-UsePerfData",
                                          "-XX:+DisableAttachMechanism",
+                                         kH2ObjectCacheOff,
                                          JavaTempFolderOption().toLocal8Bit()};
   if (const QString home = JavaHomeOption(); !home.isEmpty()) optionTexts.push_back(home.toLocal8Bit());
   std::vector<JavaVMOption> options(optionTexts.size());

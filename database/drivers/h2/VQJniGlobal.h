@@ -65,6 +65,12 @@ JavaVM* GetJavaVM();
 // The environment of the thread that started the VM; raises Exception on any other thread, where
 // using it would break the VM.
 JNIEnv* GetJavaEnv();
+// The engine's setting the VM starts with: no shared cache of the texts and values the engine
+// makes. Every value bound or read would pass through the cache's shared arrays, which made bulk
+// inserts and reads of a catalogue-like table a sixth slower (bench/h2_driver_bench.sh); a
+// catalogue's values, nearly all different, gain nothing from it.
+inline constexpr char kH2ObjectCacheOff[] = "-Dh2.objectCache=false";
+
 // The heap the VM gets: the largest block the address space can reserve, up to 256 MB, at least
 // 32 MB.
 int GetMaxJavaHeapMB();

@@ -208,6 +208,7 @@ TEST_F(VQJniGlobalStartTest, TheVMKeepsItsFilesInTheRunsTemporaryFolderAndHome) 
   EXPECT_EQ(outcomes[0], QStringLiteral("started | state 1 | library loaded"));
   EXPECT_EQ(outcomes[1], tempDir());
   EXPECT_TRUE(outcomes[2].contains(QStringLiteral("-XX:+DisableAttachMechanism"))) << qPrintable(outcomes[2]);
+  EXPECT_TRUE(outcomes[2].contains(QString::fromLatin1(kH2ObjectCacheOff))) << qPrintable(outcomes[2]);
   EXPECT_EQ(outcomes[3], QStringLiteral("none"));
   EXPECT_EQ(outcomes[4], home());
   EXPECT_EQ(outcomes[5], QStringLiteral("refused"));
