@@ -219,6 +219,8 @@ void TInstExternDlg::PrepareRunFromMedium() {
   errorTexts_.clear();
   warningPaths_.clear();
   warningTexts_.clear();
+  unloggedErrors_.clear();
+  unloggedWarnings_.clear();
   // The log starts empty; one that cannot be made leaves the page writing none.
   InstallLog->WriteLists({{QStringLiteral("Error"), errorPaths_}, {QStringLiteral("Errortext"), errorTexts_}});
   logOpen_ = true;
@@ -520,12 +522,14 @@ bool TInstExternDlg::CheckCondition(const QString& text) const {
 
 // ---- The install log ----------------------------------------------------------------------------
 
-// The page's new rows are appended to the lists as the file holds them now, so that what another
-// writer of the log added since the page read it stays.
+// The page's rows not written yet are appended to the lists as the file holds them now, so that
+// what another writer of the log added since the page read it stays.
 void TInstExternDlg::appendLogRow(const char* pathsName, const char* textsName, const QString& path,
-                                  const QString& text) {
+                                  const QString& text, QList<std::pair<QString, QString>>& unlogged) {
+  unlogged.append({path, text});
   if (!logOpen_) return;
-  InstallLog->AppendRows(QLatin1String(pathsName), QLatin1String(textsName), {{path, text}});
+  InstallLog->AppendRows(QLatin1String(pathsName), QLatin1String(textsName), unlogged);
+  unlogged.clear();
 }
 
 void TInstExternDlg::AddError(const QString& text, const QString& path) { addError(text, TranslateWide(text), path); }
@@ -534,7 +538,7 @@ void TInstExternDlg::addError(const QString& text, const QString& told, const QS
   errorPaths_ << path;
   errorTexts_ << text;
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), kOne);
-  appendLogRow("Error", "Errortext", path, text);
+  appendLogRow("Error", "Errortext", path, text, unloggedErrors_);
   if (unattended_) tellStandardError(told + u' ' + path);
   ready_ = false;
 }
@@ -546,14 +550,14 @@ void TInstExternDlg::AddRequirementError(const QString& text, const QString& ver
 void TInstExternDlg::AddExitCodeError(const QString& text, const QString& value, const QString& path) {
   errorPaths_ << path;
   errorTexts_ << text + u' ' + value;
-  appendLogRow("Error", "Errortext", path, errorTexts_.last());
+  appendLogRow("Error", "Errortext", path, errorTexts_.last(), unloggedErrors_);
   if (unattended_) tellStandardError(TranslateWide(text) + value + u' ' + path);
 }
 
 void TInstExternDlg::AddWarning(const QString& text, const QString& path) {
   warningPaths_ << path;
   warningTexts_ << text;
-  appendLogRow("Warning", "Warningtext", path, text);
+  appendLogRow("Warning", "Warningtext", path, text, unloggedWarnings_);
   tellStandardError(TranslateWide(text) + u' ' + path);
 }
 

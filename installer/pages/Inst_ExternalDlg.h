@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QCheckBox;
 class QGroupBox;
@@ -139,7 +140,8 @@ class TInstExternDlg : public TInstBaseForm {
   // could not start, -1 with the reason.
   int startAndWait(const QString& program, const QStringList& arguments, QString& failure);
   void runProgram(const TOrlExtInstall& entry, const QString& path);
-  void appendLogRow(const char* pathsName, const char* textsName, const QString& path, const QString& text);
+  void appendLogRow(const char* pathsName, const char* textsName, const QString& path, const QString& text,
+                    QList<std::pair<QString, QString>>& unlogged);
   // Records the text (untranslated, as the log keeps it); standard error of an unattended run gets
   // told, the text in the run's language.
   void addError(const QString& text, const QString& told, const QString& path);
@@ -161,6 +163,9 @@ class TInstExternDlg : public TInstBaseForm {
   QStringList errorTexts_;
   QStringList warningPaths_;
   QStringList warningTexts_;
+  // The rows added and not yet written to the log.
+  QList<std::pair<QString, QString>> unloggedErrors_;
+  QList<std::pair<QString, QString>> unloggedWarnings_;
   bool logOpen_ = false;
   QString lastCommandLine_;
 };

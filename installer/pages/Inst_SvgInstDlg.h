@@ -13,10 +13,12 @@
 #include "installer/base/inst_BaseForm.h"
 #include "installer/base/inst_InstallLog.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QLabel;
 class TVQTitle;
