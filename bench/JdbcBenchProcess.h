@@ -40,7 +40,8 @@ class JdbcBenchProcess {
     java_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The engine runs with the settings the program's VM gives it.
     java_.start(GetJavaExePath(), QStringList{QStringLiteral("-Xms16M"), QStringLiteral("-Xmx%1M").arg(GetJavaHeapMB()),
-                                              QString::fromLatin1(kH2ObjectCacheOff), QStringLiteral("-cp"),
+                                              QString::fromLatin1(kH2ObjectCacheOff),
+                                              QStringLiteral("-XX:-UsePerfData"), QStringLiteral("-cp"),
                                               classPath + QLatin1Char(':') + classes,
                                               QStringLiteral("JdbcBench"), folder, QString::number(rows)} +
                                       mode);

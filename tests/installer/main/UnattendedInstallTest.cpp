@@ -1336,12 +1336,15 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   EXPECT_TRUE(command.join(u' ').contains(QStringLiteral("-baseDir ") + installed(QStringLiteral("DATA")) + QStringLiteral(" -tcpPort ") + port))
       << unit.toStdString();
 
-  // Started as the unit would start it, on loopback only.
+  // Started as the unit would start it, on loopback only and without a performance-data folder in
+  // the machine's /tmp.
   const QString serviceFolder = setting("WorkingDirectory").replace(QStringLiteral("%%"), QStringLiteral("%"));
   QProcess server;
   server.setProcessChannelMode(QProcess::MergedChannels);
   server.setWorkingDirectory(serviceFolder);
-  server.start(command.first(), QStringList{QStringLiteral("-Dh2.bindAddress=127.0.0.1")} + command.mid(1));
+  server.start(command.first(),
+               QStringList{QStringLiteral("-Dh2.bindAddress=127.0.0.1"), QStringLiteral("-XX:-UsePerfData")} +
+                   command.mid(1));
   ASSERT_TRUE(server.waitForStarted(30000)) << server.errorString().toStdString();
   struct Stop {
     QProcess& server;

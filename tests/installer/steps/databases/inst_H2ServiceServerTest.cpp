@@ -147,11 +147,14 @@ TEST_F(H2ServiceServer, TheUnitsCommandServesACatalogueWithANonAsciiPathFromAnEm
   ASSERT_EQ(workingDirectory.size(), 1);
 
   // Run as the manager runs it, with the unit's environment alone. The server is kept to the
-  // loopback interface here; the unit serves every interface.
+  // loopback interface here (the unit serves every interface) and leaves no performance-data
+  // folder in the machine's /tmp.
   server.setProcessChannelMode(QProcess::MergedChannels);
   server.setWorkingDirectory(workingDirectory.first());
   const QStringList arguments = QStringList{QStringLiteral("-i")} + unitWords(name, QStringLiteral("Environment")) +
-                                QStringList{command.first(), QStringLiteral("-Dh2.bindAddress=127.0.0.1")} + command.mid(1);
+                                QStringList{command.first(), QStringLiteral("-Dh2.bindAddress=127.0.0.1"),
+                                            QStringLiteral("-XX:-UsePerfData")} +
+                                command.mid(1);
   server.start(QStringLiteral("env"), arguments);
   ASSERT_TRUE(server.waitForStarted(30000)) << server.errorString().toStdString();
   // Ready once the port takes connections; between the tries the server's end is awaited.

@@ -895,14 +895,16 @@ class H2ServerTest : public H2DriverTest {
     ASSERT_NE(port_, 0);
     const QString classPath = JavaClassPathOption(GetExeDir()).section(u'=', 1);
     server_.setProcessChannelMode(QProcess::MergedChannels);
-    // The server links the user tables over SSL to itself: it trusts its own certificate too.
+    // The server links the user tables over SSL to itself: it trusts its own certificate too. It
+    // leaves no performance-data folder in the machine's /tmp.
     server_.start(GetJavaExePath(),
                   {QStringLiteral("-Djavax.net.ssl.keyStore=") + keyStore_,
                    QStringLiteral("-Djavax.net.ssl.keyStorePassword=server-secret"),
                    QStringLiteral("-Djavax.net.ssl.keyStoreType=PKCS12"),
                    QStringLiteral("-Djavax.net.ssl.trustStore=") + trustStore_,
                    QStringLiteral("-Djavax.net.ssl.trustStorePassword=trust-secret"),
-                   QStringLiteral("-Dh2.bindAddress=127.0.0.1"), QStringLiteral("-cp"), classPath,
+                   QStringLiteral("-Dh2.bindAddress=127.0.0.1"), QStringLiteral("-XX:-UsePerfData"),
+                   QStringLiteral("-cp"), classPath,
                    QStringLiteral("org.h2.tools.Server"), QStringLiteral("-tcp"), QStringLiteral("-tcpSSL"),
                    QStringLiteral("-tcpPort"), QString::number(port_), QStringLiteral("-ifNotExists")});
     ASSERT_TRUE(server_.waitForStarted(30000)) << server_.errorString().toStdString();
@@ -926,10 +928,11 @@ class H2ServerTest : public H2DriverTest {
     }
     H2DriverTest::TearDown();
   }
+  // The key tool runs on a Java VM too: without its performance-data folder in the machine's /tmp.
   bool tool(const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(keytool_, arguments);
+    process.start(keytool_, QStringList{QStringLiteral("-J-XX:-UsePerfData")} + arguments);
     const bool done = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
                       process.exitCode() == 0;
     if (!done) ADD_FAILURE() << "keytool: " << process.readAll().toStdString();
