@@ -140,17 +140,10 @@ void TCdSetCopyRun::Run() {
   QStringList servers;
   FindFilesInFolderW(servers, installFolder, QStringLiteral("*.OCX"), false, false, false);
   for (const QString& name : servers) OcxFiles << JoinInstallPath(installFolder, name);
-  if (!Aborted() && !OcxFiles.isEmpty()) {
-    try {
-      for (const QString& ocx : OcxFiles) {
-        QString error;
-        RegisterComServer(StripTrailingPathDelimiters(WideExtractFileDir(ocx)), WideExtractFileName(ocx), error);
-      }
-    } catch (const std::exception& e) {
-      Error << OcxFiles.first();
-      Errortext << QString::fromUtf8(e.what());
-      ShowError(QString::fromUtf8(e.what()));
-    }
+  if (const std::optional<QString> failure = RegisterOcxFiles()) {
+    Error << OcxFiles.first();
+    Errortext << *failure;
+    ShowError(*failure);
   }
 
   // Files delivered in parts, as the configuration lists them.

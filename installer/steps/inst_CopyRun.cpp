@@ -203,6 +203,19 @@ void TCopyRun::ShowNames(const QString& source, const QString& target) {
   if (Progress.ShowNames) Progress.ShowNames(ShortenMiddle50(source), ShortenMiddle50(target));
 }
 
+std::optional<QString> TCopyRun::RegisterOcxFiles() {
+  if (Aborted()) return std::nullopt;
+  try {
+    for (const QString& ocx : OcxFiles) {
+      QString error;
+      RegisterComServer(StripTrailingPathDelimiters(WideExtractFileDir(ocx)), WideExtractFileName(ocx), error);
+    }
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return std::nullopt;
+}
+
 void TCopyRun::KeepResponsive() {
   if (Progress.KeepResponsive) Progress.KeepResponsive();
 }
@@ -462,16 +475,9 @@ void TCopyRun::RunCopy() {
       CopyImageCache(cache, JoinInstallPath(installFolder, QStringLiteral("imageCache")), files, totalBar);
   }
 
-  if (!Aborted() && !OcxFiles.isEmpty()) {
-    try {
-      for (const QString& ocx : OcxFiles) {
-        QString error;
-        RegisterComServer(StripTrailingPathDelimiters(WideExtractFileDir(ocx)), WideExtractFileName(ocx), error);
-      }
-    } catch (const std::exception& e) {
-      recordFailure(OcxFiles.first(), QString::fromUtf8(e.what()));
-      ShowError(QString::fromUtf8(e.what()));
-    }
+  if (const std::optional<QString> failure = RegisterOcxFiles()) {
+    recordFailure(OcxFiles.first(), *failure);
+    ShowError(*failure);
   }
   if (Aborted()) recordFailure(QStringLiteral(" "), QString::fromUtf16(kCopyAbortedText));
 

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCopyRun;
 
@@ -119,6 +120,9 @@ class TCopyRun {
   void RunSurroundingStep(const std::function<void(TCopyRun&)>& step, const char* name);
   void ShowNames(const QString& source, const QString& target);
   void KeepResponsive();
+  // Registers the COM servers of OcxFiles unless the run was stopped; the first failure ends the
+  // registration and its text is returned (none when every one was registered).
+  std::optional<QString> RegisterOcxFiles();
 
  private:
   bool stopped_ = false;
