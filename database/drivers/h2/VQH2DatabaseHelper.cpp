@@ -42,14 +42,22 @@ QString H2EngineFilePassword(const QString& password) {
   return form;
 }
 
-bool H2FilePasswordAcceptable(const QString& password) { return !password.contains(u' '); }
+TH2FilePasswordFault H2FilePasswordFault(const QString& password) {
+  if (password.contains(u' ')) return TH2FilePasswordFault::Blank;
+  if (Cp1252ToWide(WideToCp1252(password)) != password) return TH2FilePasswordFault::Character;
+  return TH2FilePasswordFault::None;
+}
 
 void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
                             const QString& oldPassword, const QString& newPassword, bool quiet) {
   const H2Tools& t = tools();
   if (t.methods.empty()) throw Exception(QStringLiteral("The H2 tools are not bound"));
-  if (!H2FilePasswordAcceptable(newPassword))
-    throw Exception(QStringLiteral("A file password of the H2 engine cannot hold a blank"));
+  switch (H2FilePasswordFault(newPassword)) {
+    case TH2FilePasswordFault::None: break;
+    case TH2FilePasswordFault::Blank: throw Exception(QStringLiteral("A file password of the H2 engine cannot hold a blank"));
+    case TH2FilePasswordFault::Character:
+      throw Exception(QStringLiteral("A file password of the H2 engine can only hold characters of Windows-1252"));
+  }
   TJniParameterList args(env);
   args.AddString(QStringLiteral("split:") + platform::toFileSystemPath(folder));
   args.AddString(database);

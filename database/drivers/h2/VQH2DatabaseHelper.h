@@ -21,16 +21,20 @@ void BindH2Tools();
 // one character: the code page of every pass phrase the system keeps, and the same text for every
 // password of Latin-1 letters. A character without a place in the code page becomes "?".
 QString H2EngineFilePassword(const QString& password);
-// Whether the engine can take the text as a file password: the login splits its password at the
-// first blank, so a file password holding one would be cut short there.
-bool H2FilePasswordAcceptable(const QString& password);
+// Why the engine cannot take the text as a new file password: the login splits its password at the
+// first blank, so a file password holding one would be cut short there; a character without a
+// place in the code page would reach the engine as "?", which every other such character matches,
+// so the files would be locked with a far weaker key than the one chosen. A password set before
+// still opens its files: only new ones are checked.
+enum class TH2FilePasswordFault { None, Blank, Character };
+TH2FilePasswordFault H2FilePasswordFault(const QString& password);
 
 // Re-encrypts the files of database `database` in `folder` (split files included): from
 // oldPassword to newPassword with the cipher; an empty password means no encryption on that
-// side. Both reach the engine in their engine form (H2EngineFilePassword); a new password the
-// engine cannot take raises before anything is read or written. Every JNI call goes through
-// `env`, so a worker thread attached to the VM can run it with its own environment. The engine
-// refuses while any connection of this VM has the database open.
+// side. Both reach the engine in their engine form (H2EngineFilePassword); a new password with a
+// fault (H2FilePasswordFault) raises before anything is read or written. Every JNI call goes
+// through `env`, so a worker thread attached to the VM can run it with its own environment. The
+// engine refuses while any connection of this VM has the database open.
 void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
                             const QString& oldPassword, const QString& newPassword, bool quiet);
 

@@ -317,9 +317,14 @@ bool TDialogH2Config::ConvertDatabase() {
 }
 
 void TDialogH2Config::FormCloseQuery(bool& canClose) {
-  if (edtPassword->text() != StoredPassword && !H2FilePasswordAcceptable(edtPassword->text())) {
-    // Neither converted nor stored: the engine would take the password only up to its blank.
-    ShowErrorMessage(TranslateWide(QStringLiteral("!!Das Passwort darf keine Leerzeichen enthalten.")));
+  if (const TH2FilePasswordFault fault = edtPassword->text() != StoredPassword ? H2FilePasswordFault(edtPassword->text())
+                                                                                : TH2FilePasswordFault::None;
+      fault != TH2FilePasswordFault::None) {
+    // Neither converted nor stored: the engine would take the password only up to its blank, or
+    // with "?" for the characters its code page lacks.
+    ShowErrorMessage(TranslateWide(fault == TH2FilePasswordFault::Blank
+                                       ? QStringLiteral("!!Das Passwort darf keine Leerzeichen enthalten.")
+                                       : QStringLiteral("!!Das Passwort darf nur westeuropäische Zeichen enthalten.")));
     if (edtPassword->isEnabled() && edtPassword->isVisibleTo(this)) edtPassword->setFocus();
     canClose = false;
     return;

@@ -106,4 +106,43 @@ TEST_F(VQH2DatabaseHelperTest, TheEngineRefusesWhileThisVMHasTheDatabaseOpen) {
   EXPECT_EQ(e.ErrorCode(), 90133);
 }
 
+TEST_F(VQH2DatabaseHelperTest, ANewFilePasswordWithABlankOrACharacterBeyondTheCodePageIsRefusedBeforeTheFiles) {
+  struct Row {
+    const char* name;
+    QString password;
+    TH2FilePasswordFault fault;
+  };
+  const Row rows[] = {
+      {"Empty", QString(), TH2FilePasswordFault::None},
+      {"Latin1AndEuro", QStringLiteral("Grüße€7"), TH2FilePasswordFault::None},
+      {"Blank", QStringLiteral("geheim 7"), TH2FilePasswordFault::Blank},
+      // Each would reach the engine as "?": any two such passwords of one length open the files.
+      {"Cyrillic", QStringLiteral("пароль"), TH2FilePasswordFault::Character},
+      {"Han", QStringLiteral("ab\u4e2d"), TH2FilePasswordFault::Character},
+      {"BeyondTheBasicPlane", QStringLiteral("\U0001F600"), TH2FilePasswordFault::Character},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(H2FilePasswordFault(row.password), row.fault);
+  }
+
+  {
+    TJDBCConnection connection;
+    connection.SetUrl(databaseUrl(QStringLiteral("QXLocal")));
+    connection.SetUser(QStringLiteral("vq"));
+    connection.Connect(true);
+    connection.ExecuteSQL(QStringLiteral("create table T (NAME varchar(20))"));
+    connection.ExecuteSQL(QStringLiteral("insert into T values ('Kupplung')"));
+  }
+  const QByteArray before = contentOf(root() + QStringLiteral("/QXLocal.mv.db"));
+  ASSERT_FALSE(before.isEmpty());
+  for (const QString& password : {QStringLiteral("geheim 7"), QStringLiteral("пароль")}) {
+    EXPECT_THROW(ChangeH2FileEncryption(GetJavaEnv(), root(), QStringLiteral("QXLocal"), QStringLiteral("AES"),
+                                        QString(), password, false),
+                 Exception);
+    EXPECT_EQ(contentOf(root() + QStringLiteral("/QXLocal.mv.db")), before);
+  }
+  EXPECT_EQ(readValue(QString(), QString()), QStringLiteral("Kupplung"));
+}
+
 }  // namespace

@@ -131,9 +131,9 @@ TEST_F(H2ConfigDialog, ANewPasswordEncryptsTheCatalogueWhichReopensWithItAndAnEm
   driver_.CloseAll(false);
   ASSERT_TRUE(readableInFile());
 
-  // Passwords beyond Latin-1 too: the conversion and the login must hand the engine one form.
-  for (const QString& password : {QStringLiteral("abc"), QStringLiteral("Grüße"), QStringLiteral("€"),
-                                  QStringLiteral("\U0001F600")}) {
+  // Passwords beyond Latin-1 too (the euro sign): the conversion and the login must hand the
+  // engine one form.
+  for (const QString& password : {QStringLiteral("abc"), QStringLiteral("Grüße"), QStringLiteral("€")}) {
     SCOPED_TRACE(password.toStdString());
     // The driver has the catalogue open again when the dialog converts it.
     ASSERT_EQ(parts(), rows);
@@ -190,6 +190,15 @@ TEST_F(H2ConfigDialog, ADeclinedOrFailedConversionKeepsTheDialogOpenAndWritesNot
   EXPECT_EQ(dialogs_.messages().first().type, mtError);
   EXPECT_EQ(contentOf(path_), before);
   EXPECT_EQ(contentOf(dataFile()), database);
+  // Nor one whose characters would reach the engine as "?", with a message of its own.
+  form->edtPassword->setText(QStringLiteral("пароль"));
+  form->done(mrOk);
+  EXPECT_EQ(form->result(), 0);
+  ASSERT_EQ(dialogs_.messages().size(), 2);
+  EXPECT_EQ(dialogs_.messages().last().type, mtError);
+  EXPECT_NE(dialogs_.messages().last().text, dialogs_.messages().first().text);
+  EXPECT_EQ(contentOf(path_), before);
+  EXPECT_EQ(contentOf(dataFile()), database);
 
   form->edtPassword->setText(QStringLiteral("geheim7"));
   dialogs_.answerNextMessage(mrNo);
@@ -203,7 +212,7 @@ TEST_F(H2ConfigDialog, ADeclinedOrFailedConversionKeepsTheDialogOpenAndWritesNot
   form->done(mrOk);
   EXPECT_EQ(form->result(), 0);
   EXPECT_EQ(contentOf(path_), before);
-  ASSERT_EQ(dialogs_.messages().size(), 4);
+  ASSERT_EQ(dialogs_.messages().size(), 5);
   EXPECT_EQ(dialogs_.messages().last().type, mtError);
   // The translated message, and on its second line the engine's reason.
   const QStringList lines = dialogs_.messages().last().text.split(QStringLiteral("\r\n"));
