@@ -404,9 +404,11 @@ TMySQLDACAbfrageObjekt& TOrlDbsDataBaseMySQLDAC::checked(DbQuery* query) const {
 }
 
 void TOrlDbsDataBaseMySQLDAC::BindKeyParams(TMySQLDACAbfrageObjekt& query, const QStringList& values, bool likeMode) {
+  // A like pattern comes in its stored form (EscapeLikePattern encodes): it goes to the wire as
+  // the values it is compared with do, or a character beyond ASCII would match nothing.
   for (int i = 0; i < values.size(); ++i)
     query.SetParam(QStringLiteral("Param") + QString::number(i),
-                   likeMode ? EscapeLikePattern(values.at(i)).toUtf8() : ToWire(values.at(i)));
+                   ToWire(likeMode ? DecodeValue(EscapeLikePattern(values.at(i))) : values.at(i)));
 }
 
 // ---- Small operations -------------------------------------------------------------------------

@@ -513,6 +513,18 @@ TEST_F(MySQLDriverTest, LikePatternsMatchTheirLiteralCharacters) {
   EXPECT_EQ(notes(driver_->CreateAbfrageLike(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, {QStringLiteral("5\\?")},
                                              0)),
             QStringList{QStringLiteral("5\\0|v")});
+  // A pattern beyond ASCII reaches the server in the same UTF-8 as the values it is compared with,
+  // for reading, changing and deleting alike.
+  note(QStringLiteral("Äx€"), QStringLiteral("v"));
+  note(QStringLiteral("Äy€"), QStringLiteral("v"));
+  EXPECT_EQ(notes(driver_->CreateAbfrageLike(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, {QStringLiteral("Äx*")}, 0)),
+            QStringList{QStringLiteral("Äx€|v")});
+  TOrlRecord changed;
+  changed.SetValue(QStringLiteral("N_TEXT"), QStringLiteral("w"));
+  driver_->UpdateRecords(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, {QStringLiteral("Äy?")}, changed, 1);
+  EXPECT_EQ(sql(QStringLiteral("SELECT N_TEXT FROM notes WHERE N_KEY = 'Äy€'")), QStringLiteral("w"));
+  driver_->DeleteByKeyLike(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, {QStringLiteral("Ä*€")});
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM notes WHERE N_KEY LIKE 'Ä%'")), QStringLiteral("0"));
 }
 
 TEST_F(MySQLDriverTest, MaxTransactionRowsCommitsOnTheWayAndARollbackUndoesTheRest) {
