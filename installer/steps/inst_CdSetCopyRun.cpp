@@ -500,7 +500,11 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
   steps.BackupListedFiles = [](TCopyRun& run) { BackupFilesFromList(run.InstallFolder, run.SourceFiles, run.TargetFiles); };
   steps.AfterCopy = [shared, stateOf](TCopyRun& run) {
     const TCopyStepState state = stateOf(run);
-    AdjustInstalledProject(state.InstallFolder, TCopyPageKind::CdSet);
+    // The set's local database replaces the user's only where the import fills it with the
+    // user's tables: over an earlier installation whose tables were not exported (or whose copy
+    // was aborted) the user's own database is all that holds them.
+    AdjustInstalledProject(state.InstallFolder, TCopyPageKind::CdSet,
+                           state.HasPreviousInstallation && !ShouldImportUserTables(state));
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder, shared->Dialog());
   };

@@ -99,8 +99,8 @@ class TCdSetCopyRun : public TCopyRun {
 
 // The steps around the copy as the CD-set run runs them: the project file's backup and the
 // user-table export before the unpacking, the listed backups only over an earlier installation,
-// and after it the project file adjusted (with the local user data copied) and the tables
-// imported.
+// and after it the project file adjusted (with the local user data copied, where the user's own
+// is not all that holds the tables) and the tables imported.
 TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer,
                                          std::function<QDate()> today = [] { return QDate::currentDate(); },
                                          TTransferDialogParent dialogParent = {});

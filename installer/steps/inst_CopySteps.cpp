@@ -247,7 +247,7 @@ void BackupFilesFromList(const QString& installFolder, const QStringList& source
   });
 }
 
-void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind) {
+void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind, bool keepUserDatabase) {
   const QString projectFile = installedProjectFile(installFolder);
   if (!WideFileExists(projectFile)) return;
   TOrlConfigExe project;
@@ -260,7 +260,7 @@ void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind) {
   // that neither the server nor the next update sees.
   const bool userTablesOnServer = IsH2NetworkMode();
   if (kind == TCopyPageKind::CdSet && !userTablesOnServer)
-    CopyLocalUserData(project, JoinInstallPath(installFolder, QStringLiteral("DATA")), local);
+    CopyLocalUserData(project, JoinInstallPath(installFolder, QStringLiteral("DATA")), local, keepUserDatabase);
   if (GetDatanbankAlias() == kH2 && !userTablesOnServer) {
     TH2Settings folders;
     folders.LocalFolder = local;
@@ -275,17 +275,20 @@ void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind) {
   project.EndCache();
 }
 
-void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder) {
+void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder, bool keepExisting) {
   if (config.GetDatabaseType() != kH2) return;
+  const auto copy = [keepExisting](const QString& source, const QString& target) {
+    if (keepExisting && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) return;
+    CopyFileWithProgress(source, target);
+  };
   QStringList names;
   FindFilesInFolderW(names, sourceFolder, kLocalDatabase + QStringLiteral(".*.*"), false, false, false);
-  for (const QString& name : names) CopyFileWithProgress(JoinInstallPath(sourceFolder, name), JoinInstallPath(targetFolder, name));
+  for (const QString& name : names) copy(JoinInstallPath(sourceFolder, name), JoinInstallPath(targetFolder, name));
   const QString lobs = kLocalDatabase + QStringLiteral(".lobs.db");
   QStringList lobFiles;
   FindFilesInFolderW(lobFiles, JoinInstallPath(sourceFolder, lobs), QStringLiteral("*.db"), false, false, false);
   for (const QString& name : lobFiles)
-    CopyFileWithProgress(JoinInstallPath(JoinInstallPath(sourceFolder, lobs), name),
-                         JoinInstallPath(JoinInstallPath(targetFolder, lobs), name));
+    copy(JoinInstallPath(JoinInstallPath(sourceFolder, lobs), name), JoinInstallPath(JoinInstallPath(targetFolder, lobs), name));
 }
 
 void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& text, int maximum) {

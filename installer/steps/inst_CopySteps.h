@@ -107,11 +107,14 @@ QStringList InstallationDatabaseFiles(const QString& installFolder);
 void RecordInUninstallLog(TInstallLog& log, const QStringList& files);
 // The installed project file adjusted: no CD start, the local H2 folder in the installation (not
 // for an H2 network installation of the plain page), and on a CD-set page the user's local
-// database copied over. Nothing happens when the file is missing.
-void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind);
+// database copied over; with keepUserDatabase a file of it that is in LOCAL already stays as it
+// is. Nothing happens when the file is missing.
+void AdjustInstalledProject(const QString& installFolder, TCopyPageKind kind, bool keepUserDatabase = false);
 // For an H2 configuration: the local database files "QXLocal.*" of the source folder and the
-// files of its "QXLocal.lobs.db" folder, copied into the target folder. A failing copy raises.
-void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder);
+// files of its "QXLocal.lobs.db" folder, copied into the target folder; with keepExisting a file
+// the target folder has already is not copied. A failing copy raises.
+void CopyLocalUserData(TOrlConfig& config, const QString& sourceFolder, const QString& targetFolder,
+                       bool keepExisting = false);
 
 // Shows a transfer's progress on the dialog: nothing while it is hidden; a report without a total
 // runs the bar round 0..9999; every hundredth position lets the dialog take its input.

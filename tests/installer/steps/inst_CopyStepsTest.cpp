@@ -6,6 +6,7 @@
 #include "foundation/ui/VQProgress.h"
 #include "foundation/ui/VQProgressDialogs.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/steps/inst_CdSetCopyRun.h"
 #include "installer/steps/inst_H2Service.h"
 #include "installer/steps/inst_CopyRun.h"
 #include "foundation/system/_4process.h"
@@ -380,6 +381,38 @@ TEST_F(CopyPageSteps, AFailedImportIsAFailureOfTheRunAndNamesTheExportThatStays)
   EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{exportFolder});
   EXPECT_EQ(logList(QStringLiteral("Errortext")).size(), 1);
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+}
+
+// The CD-set page puts the set's local database (unpacked into DATA) into LOCAL, where the user's
+// tables live. Over an earlier installation whose tables were not exported the user's own
+// database there is all that holds them: it is kept.
+TEST_F(CopyPageSteps, TheCdSetPageReplacesTheUsersLocalDatabaseOnlyWhenItsTablesWereExported) {
+  struct Row {
+    const char* name;
+    bool exported;
+    bool userDatabase;
+    const char* local;
+  };
+  const Row rows[] = {
+      {"export failed", false, true, "user tables"},
+      {"export complete, the import fills the set's database", true, true, "delivered"},
+      {"no local database of the user's", false, false, "delivered"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    earlierInstallation();
+    QDir(installed(QStringLiteral("LOCAL"))).removeRecursively();
+    if (row.userDatabase) writeFile(QStringLiteral("opt/Catalogue/LOCAL/QXLocal.mv.db"), "user tables");
+    // What the set unpacked.
+    writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "delivered");
+    exportFolder = row.exported ? QStringLiteral("/tmp/export") : QString();
+    calls.clear();
+    const TCopySurroundingSteps run = CdSetCopyPageSteps(transfer, [] { return kDay; });
+    run.BeforeCopy(*copy);
+    run.AfterCopy(*copy);
+    EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))), row.local);
+    EXPECT_EQ(calls.filter(QStringLiteral("import")).size(), row.exported ? 1 : 0);
+  }
 }
 
 TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
