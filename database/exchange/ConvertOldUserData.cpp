@@ -210,8 +210,22 @@ bool ImportOldUserTables(const QString& projectFile, const QString& folder, cons
     tables.removeAll(kPreise);
     if (copyPreise) tables << kPreise;
     project.database.CreateTables(description, tables, false, nullptr, QString(), nullptr, 0);
-    for (const QString& table : tables)
-      ImportTableFromXMLChecked(project.database, table, folder, true, {}, {}, 0, nullptr, progress);
+    // A cancelled table import ends without an error and leaves the table as it was: the tables
+    // are not carried over then.
+    bool cancelled = false;
+    TXmlProgressEvent heeded;
+    if (progress)
+      heeded = [&](qint32 position, qint32 maximum, const QString& text, bool& cancel) {
+        progress(position, maximum, text, cancel);
+        cancelled = cancelled || cancel;
+      };
+    for (const QString& table : tables) {
+      ImportTableFromXMLChecked(project.database, table, folder, true, {}, {}, 0, nullptr, heeded);
+      if (cancelled) {
+        qWarning().noquote() << "The import of the user tables into" << projectFile << "was cancelled at" << table;
+        return false;
+      }
+    }
   } catch (const std::exception& error) {
     qWarning() << "The user tables could not be carried over into" << projectFile << ":" << error.what();
     return false;

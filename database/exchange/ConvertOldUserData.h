@@ -42,8 +42,8 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
 // Reads a complete export into the database of the (new) project file: every user table is made
 // anew and filled (PREISE only when the prices are carried over). Once every table is in, the
 // export folder goes, its marker first. True when the tables were carried over. An empty folder or
-// one that is not complete is never read; a failed import leaves the folder as it is, for the next
-// run. An H2 installation's local database as it was before the first try is kept in the folder,
+// one that is not complete is never read; a failed or cancelled import leaves the folder as it is,
+// for the next run. An H2 installation's local database as it was before the first try is kept in the folder,
 // and a later try starts from it again (the engine may leave a file unreadable that a killed run
 // was writing). Raises nothing.
 bool ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress);

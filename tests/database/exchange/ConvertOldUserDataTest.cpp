@@ -215,6 +215,21 @@ TEST_F(ConvertOldUserDataTest, AFailedImportKeepsTheExportForTheNextRun) {
   EXPECT_FALSE(QFileInfo::exists(exportFolder_));
 }
 
+// An import the progress cancels has not carried the tables over: it says so, and the export
+// stays for the next run, which imports it whole.
+TEST_F(ConvertOldUserDataTest, ACancelledImportIsNoSuccessAndKeepsTheExport) {
+  fillBoth();
+  QString exported;
+  ASSERT_TRUE(ExportOldUserTables(oldProject_, exported, {}));
+  int reports = 0;
+  EXPECT_FALSE(ImportOldUserTables(newProject_, exported, [&](qint32, qint32, const QString&, bool& cancel) {
+    if (++reports == 2) cancel = true;
+  }));
+  EXPECT_TRUE(IsCompleteUserTableExport(exported));
+  EXPECT_TRUE(ImportOldUserTables(newProject_, exported, {}));
+  EXPECT_EQ(notesIn(newProject_), QStringList{"Zeile 1\nZeile 2 & mehr"});
+}
+
 TEST(ListExchangeFilesOfTest, NamesOnlyTheTablesIndexDataAndBlobFiles) {
   QTemporaryDir dir;
   const QString folder = dir.path() + QStringLiteral("/f");
