@@ -277,6 +277,14 @@ bool TCdSetCopyRun::VCLUNZipStartUnZip(const QString& relativeName, QString& fil
     qCInfo(lcCdSet).noquote() << "Lock file of the set not installed:" << relativeName;
     return true;
   }
+  // The user's own tables of the earlier installation stay as they are unless they were exported
+  // to be carried over (the import then fills the set's database); the file still belongs to the
+  // installation.
+  if (HasPreviousInstallation && UserTableFolder.isEmpty() && IsLocalUserDatabaseFile(relativeName) && WideFileExists(fileName)) {
+    qCInfo(lcCdSet).noquote() << "User database file of the earlier installation kept:" << fileName;
+    if (!Files.contains(fileName)) Files << fileName;
+    return true;
+  }
   // Price files belong to the user's local data. Only the entry's own path decides: the
   // installation folder's name may hold the same letters.
   if (relativeName.contains(QLatin1String("PREISE")))

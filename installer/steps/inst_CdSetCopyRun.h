@@ -55,8 +55,9 @@ class TCdSetCopyRun : public TCopyRun {
   void WriteUninstallLog();
 
   // The archive's events.
-  // Before an entry: whether it is skipped (on the exclusion list); fileName, the target below
-  // the installation folder, may be redirected (PREISE files go to LOCAL).
+  // Before an entry: whether it is skipped (on the exclusion list, or a file of the earlier
+  // installation's user database that no import refills); fileName, the target below the
+  // installation folder, may be redirected (PREISE files go to LOCAL).
   bool VCLUNZipStartUnZip(const QString& relativeName, QString& fileName);
   // The path of volume disk: the guess, a mounted disc that carries it, or the user's choice;
   // empty when the user cancels or, when nobody watches the run, when no disc carries it.

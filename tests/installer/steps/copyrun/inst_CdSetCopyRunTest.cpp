@@ -193,6 +193,50 @@ class PipeWatchdog {
 
 // A disc's marker or volume that is a pipe (or a device, a socket) is never opened as a file and
 // never waited on: the unattended run fails with an error that names it.
+// Over an earlier installation the user's own database in DATA stays unless its tables were
+// exported to be carried over (the import then fills the set's); a first installation gets the
+// set's.
+TEST_F(CdSetRun, AnUpdateKeepsTheEarlierUserDatabaseUnlessItsTablesWereExported) {
+  writeSet({{"DATA/QXLocal.mv.db", "delivered, empty", false},
+            {"DATA/QXLocal.lobs.db/1.lob.db", "delivered lob", false},
+            {"DATA/QXData.mv.db", "new catalogue", false}},
+           {disc(1), disc(2), disc(3)});
+  struct Row {
+    const char* name;
+    bool earlier;
+    const char* exportFolder;
+    const char* local;
+    const char* lob;
+  };
+  const Row rows[] = {
+      {"update, tables not exported", true, "", "the user's orders", "the user's lob"},
+      {"update, tables exported", true, "UserTableExport", "delivered, empty", "delivered lob"},
+      {"first installation", false, "", "delivered, empty", "delivered lob"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(instDir).removeRecursively();
+    if (row.earlier) {
+      writeFile(QStringLiteral("opt/PREISEKATALOG/") + GetLogFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE/>");
+      writeFile(QStringLiteral("opt/PREISEKATALOG/DATA/QXLocal.mv.db"), "the user's orders");
+      writeFile(QStringLiteral("opt/PREISEKATALOG/DATA/QXLocal.lobs.db/1.lob.db"), "the user's lob");
+    }
+    const std::unique_ptr<TCdSetCopyRun> run = makeRun(false);
+    run->UserTableFolder = QString::fromLatin1(row.exportFolder);
+    run->Run();
+    EXPECT_EQ(run->HasPreviousInstallation, row.earlier);
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/QXLocal.mv.db"))), row.local);
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/QXLocal.lobs.db/1.lob.db"))), row.lob);
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/QXData.mv.db"))), "new catalogue");
+    // A kept file belongs to the installation as an unpacked one does.
+    QStringList files = logList("Files");
+    files.sort();
+    EXPECT_EQ(files, QStringList({inst(QStringLiteral("DATA/QXData.mv.db")), inst(QStringLiteral("DATA/QXLocal.lobs.db/1.lob.db")),
+                                  inst(QStringLiteral("DATA/QXLocal.mv.db"))}));
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+  }
+}
+
 TEST_F(CdSetRun, ADiscMarkerOrVolumeThatIsNoRegularFileIsAClearErrorAndNeverWaitedFor) {
   for (const char* name : {"CdInfo.txt", "ZMB.002"}) {
     SCOPED_TRACE(name);
