@@ -43,7 +43,7 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
 // anew and filled (PREISE only when the prices are carried over). Once every table is in, the
 // export folder goes, its marker first. True when the tables were carried over. An empty folder or
 // one that is not complete is never read; a failed or cancelled import leaves the folder as it is,
-// for the next run. An H2 installation's local database as it was before the first try is kept in the folder,
-// and a later try starts from it again (the engine may leave a file unreadable that a killed run
-// was writing). Raises nothing.
+// for the next run. An H2 installation's local database as it was before the first try is kept in
+// the folder, and a later try starts from it again (the engine may leave a file unreadable that a
+// killed run was writing). Raises nothing.
 bool ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress);
