@@ -98,6 +98,13 @@ QStringList defaultMountRoots() {
   return roots;
 }
 
+// Where an entry of the relative name lands below the installation folder: price files belong to
+// the user's local data. Only the entry's own path decides: the installation folder's name may
+// hold the same letters.
+QString installedRelativeName(const QString& relative) {
+  return relative.contains(QLatin1String("PREISE")) ? QStringLiteral("LOCAL/") + WideExtractFileName(relative) : relative;
+}
+
 // The name of a part of a file delivered in parts: the target without its extension, the file's
 // number in three digits, and the part's number as the extension.
 QString partName(const QString& target, int file, int part) {
@@ -128,7 +135,6 @@ void TCdSetCopyRun::Run() {
   if (HasPreviousInstallation) {
     NoUpdateList = GetNoUpdateList();
     for (const QString& name : NoUpdateList) ExclusionList << upperPath(name);
-    RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   }
   UnpackArchive();
   // A set of which nothing could be unpacked leaves no installation to configure.
@@ -191,6 +197,7 @@ void TCdSetCopyRun::UnpackArchive() {
   const QString zipName = JoinInstallPath(startRoot(), kFirstVolume);
   CurrentVolume = zipName;
   archived_.clear();
+  unpackedVersions_.clear();
   if (IsAbsolutePath(installFolder)) WideForceDirectories(installFolder);
   const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
   const QString language = GetInstSprache();
@@ -214,8 +221,14 @@ void TCdSetCopyRun::UnpackArchive() {
   for (const TSpannedZipEntry& entry : archive.Entries()) {
     total += entry.Size;
     const QString relative = ConfinedEntryPath(entry.Name);
-    if (!relative.isEmpty()) archived_.insert(relative.toUpper());
+    if (relative.isEmpty()) continue;
+    archived_.insert(relative.toUpper());
+    if (!entry.IsFolder() && !entry.IsSymLink())
+      unpackedVersions_.insert(installedRelativeName(relative).toUpper(), {entry.Size, entry.Modified});
   }
+  // The listed files are saved once it is known what the set brings: a version of the set that a
+  // run ended on its way put in place is no version of the user's to save over the one saved.
+  if (HasPreviousInstallation) RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   qint64 done = 0;
   for (const TSpannedZipEntry& entry : archive.Entries()) {
     if (Aborted()) break;
@@ -285,12 +298,20 @@ bool TCdSetCopyRun::VCLUNZipStartUnZip(const QString& relativeName, QString& fil
     if (!Files.contains(fileName)) Files << fileName;
     return true;
   }
-  // Price files belong to the user's local data. Only the entry's own path decides: the
-  // installation folder's name may hold the same letters.
-  if (relativeName.contains(QLatin1String("PREISE")))
-    fileName = InstallFolder + QStringLiteral("/LOCAL/") + WideExtractFileName(relativeName);
+  if (relativeName.contains(QLatin1String("PREISE"))) fileName = InstallFolder + QLatin1Char('/') + installedRelativeName(relativeName);
   if (Progress.ShowNames) Progress.ShowNames(QStringLiteral("Zip:\\") + ShortenMiddle50(relative), ShortenMiddle50(fileName));
   return false;
+}
+
+bool TCdSetCopyRun::IsUnpackedVersion(const QString& file) const {
+  const QString folder = QDir::cleanPath(platform::toFileSystemPath(InstallFolder));
+  const QString path = QDir::cleanPath(platform::toFileSystemPath(file));
+  if (!path.startsWith(folder + QLatin1Char('/'))) return false;
+  const auto version = unpackedVersions_.constFind(path.mid(folder.size() + 1).toUpper());
+  if (version == unpackedVersions_.constEnd() || !version->second.isValid()) return false;
+  const std::optional<platform::FileStatus> status = platform::fileStatus(path);
+  return status && status->isRegular && status->size == version->first && status->lastWrite.valid &&
+         status->lastWrite.msecsSinceEpoch == version->second.toMSecsSinceEpoch();
 }
 
 void TCdSetCopyRun::VCLUNZipFilePercentDone(int percent) {
@@ -505,7 +526,15 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
     if (ShouldExportUserTables(state))
       run.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(), shared->today(), nullptr);
   };
-  steps.BackupListedFiles = [](TCopyRun& run) { BackupFilesFromList(run.InstallFolder, run.SourceFiles, run.TargetFiles); };
+  steps.BackupListedFiles = [](TCopyRun& run) {
+    const auto* set = dynamic_cast<const TCdSetCopyRun*>(&run);
+    BackupListedFiles(run.InstallFolder, GetBackupList(), false, [set](const QString& file, const QString& backup) {
+      // The set's version is there already (a run that ended on its way): the user's version,
+      // which that run saved, stays the one saved.
+      if (set != nullptr && WideFileExists(backup) && set->IsUnpackedVersion(file)) return TListedFileBackup::Keep;
+      return TListedFileBackup::Move;
+    });
+  };
   steps.AfterCopy = [shared, stateOf](TCopyRun& run) {
     const TCopyStepState state = stateOf(run);
     // The set's local database replaces the user's only where the import fills it with the

@@ -22,11 +22,14 @@
 #include "installer/steps/inst_CopySteps.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class TOrlConfig;
 
@@ -35,12 +38,18 @@ class TCdSetCopyRun : public TCopyRun {
   TCdSetCopyRun();
   ~TCdSetCopyRun() override;
 
-  // The whole run: the steps before the copy, the listed backups over an earlier installation,
-  // the unpacking, the steps after it, the COM servers, the files delivered in parts, the log. A
-  // stop ends the unpacking, not the run: what was unpacked is recorded (EndedByStop stays false).
+  // The whole run: the steps before the copy, the unpacking (with the listed backups over an
+  // earlier installation once the archive's directory is read), the steps after it, the COM
+  // servers, the files delivered in parts, the log. A stop ends the unpacking, not the run: what
+  // was unpacked is recorded (EndedByStop stays false).
   void Run() override;
-  // Unpacks the set's archive from "INSTALL\StartRootPath" (default: the program's folder).
+  // Unpacks the set's archive from "INSTALL\StartRootPath" (default: the program's folder); over
+  // an earlier installation the listed files are backed up before the first entry is unpacked.
   void UnpackArchive();
+  // Whether the file of the installation is the version the set's archive unpacks there (its
+  // size and modification time are the entry's): a run that ended on its way put it in place.
+  // Known once the archive's directory is read.
+  bool IsUnpackedVersion(const QString& file) const;
   // Whether the volume lies on disc number: its folder's "CdInfo.txt" reads "CD<disk>" on its
   // first line and the volume of that number is that folder's own file. Both must be regular
   // files; anything else is never opened as one.
@@ -93,6 +102,9 @@ class TCdSetCopyRun : public TCopyRun {
   // those unpacked: a part of a file delivered in parts is missing when the archive holds it and
   // it was not unpacked.
   QSet<QString> archived_;
+  // The size and modification time of each file the archive unpacks, by its relative name below
+  // the installation folder (upper case, "/" between parts) after the price files' redirection.
+  QHash<QString, std::pair<qint64, QDateTime>> unpackedVersions_;
   // A disc's marker or volume met by the last search that is no regular file (a pipe, a device):
   // never read, and named when the disc is not found.
   mutable QString notRegular_;

@@ -2,6 +2,7 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/steps/inst_CopySteps.h"
 
 #include "tests/installer/steps/CopyRunFixture.h"
 
@@ -354,6 +355,37 @@ TEST_F(CdSetRun, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
   log.OpenFile(inst(QStringLiteral("Uninstall.log")));
   EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(expected.size()));
   EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Errortext"), QStringLiteral("Count")), QString::number(expected.size()));
+}
+
+
+// An update saves the listed files before the set brings their new versions. A run ended on its
+// way (a kill, a stop) is run again: the file it had already unpacked is the set's, and the
+// user's own version, saved by the first run, must stay the one saved.
+TEST_F(CdSetRun, ARunAgainAfterAnEndedUpdateKeepsTheUsersSavedVersionOfAListedFile) {
+  writeSet({{"DATA/user.cfg", "the set's version", false}, {"DATA/a.bin", PatternBytes(30000, 4), false},
+            {"DATA/b.bin", PatternBytes(30000, 5), false}},
+           {disc(1), disc(2), disc(3)});
+  writeFile(QDir(root()).relativeFilePath(inst(GetLogFile())), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE/>");
+  writeFile(QDir(root()).relativeFilePath(inst(QStringLiteral("DATA/user.cfg"))), "the user's changes");
+  SetInstallParam(QStringLiteral("BACKUPPATH"), inst(QStringLiteral("Backup")), QStringLiteral("0"));
+  SetInstallParam(QStringLiteral("BACKUPLIST"), QStringLiteral("DATA\\USER.CFG"), QString());
+  const QString saved = inst(QStringLiteral("Backup/DATA/user.cfg"));
+
+  // The first run ends once the listed file's new version is in place.
+  const std::unique_ptr<TCdSetCopyRun> first = makeRun(true);
+  first->Steps = CdSetCopyPageSteps({});
+  first->StopRequested = [&] { return contentOf(inst(QStringLiteral("DATA/user.cfg"))) == "the set's version"; };
+  first->Run();
+  ASSERT_TRUE(first->Aborted());
+  ASSERT_FALSE(QFileInfo::exists(inst(QStringLiteral("DATA/b.bin"))));
+  EXPECT_EQ(contentOf(saved), "the user's changes");
+
+  const std::unique_ptr<TCdSetCopyRun> again = makeRun(true);
+  again->Steps = CdSetCopyPageSteps({});
+  again->Run();
+  EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/b.bin"))), PatternBytes(30000, 5));
+  EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/user.cfg"))), "the set's version");
+  EXPECT_EQ(contentOf(saved), "the user's changes");
 }
 
 }  // namespace
