@@ -471,8 +471,12 @@ void TCopyRun::RunCopy() {
   if (HasTablet()) {
     const QString cache = JoinInstallPath(program, QStringLiteral("imageCache"));
     ShowNames(cache, sharedImageCacheFolder());
-    if (!CopyImageCache(cache, QString(), files, totalBar))
-      CopyImageCache(cache, JoinInstallPath(installFolder, QStringLiteral("imageCache")), files, totalBar);
+    const QString ownCache = JoinInstallPath(installFolder, QStringLiteral("imageCache"));
+    // A cache that reaches neither place leaves the tablet viewer without its pictures.
+    if (!CopyImageCache(cache, QString(), files, totalBar) && !CopyImageCache(cache, ownCache, files, totalBar)) {
+      qCWarning(lcCopy).noquote() << "The image cache could not be copied:" << cache << "->" << ownCache;
+      recordFailure(failedItem(ownCache), failedText);
+    }
   }
 
   if (const std::optional<QString> failure = RegisterOcxFiles()) {

@@ -417,6 +417,24 @@ TEST_F(CopyRun, TheImageCacheIsNeverOverwritten) {
   EXPECT_TRUE(logList("Files").contains(inst("imageCache/sub/b.png")));
 }
 
+// A tablet's image cache that reaches neither the shared folder nor the installation leaves the
+// tablet viewer without its pictures: the run has failed, and says where.
+TEST_F(CopyRun, AnImageCacheCopiedNowhereIsAFailureOfTheRun) {
+  writeFile(QStringLiteral("medium/imageCache/a.png"), "new a");
+  writeFile(QStringLiteral("medium/Orl.exe"), "program");
+  // As a medium's configuration leaves it to the cache's own copy.
+  setParam("NOCOPYDIRLIST", QStringLiteral("\\IMAGECACHE"));
+  // Something that is no folder stands where the cache would go, in the machine's shared folder
+  // and in the installation.
+  writeFile(QDir(root()).relativeFilePath(systemRoot() + QStringLiteral("/var/lib/korvane")), "no folder");
+  writeFile(QStringLiteral("opt/Katalog/imageCache"), "no folder");
+  makeRun(3)->Run();
+  EXPECT_EQ(contentOf(inst("Orl.exe")), "program");
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+  EXPECT_EQ(logList("Error"), QStringList(QStringLiteral("(de) ") + inst("imageCache")));
+  EXPECT_EQ(logList("Errortext").size(), 1);
+}
+
 // The files a process holds open that have no name (yet) in the folder: "/proc/<pid>/fd/<n>",
 // whose size is the file's.
 QFileInfoList unnamedFilesOpenIn(qint64 pid, const QString& folder) {
