@@ -357,7 +357,6 @@ TEST_F(CdSetRun, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
   EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Errortext"), QStringLiteral("Count")), QString::number(expected.size()));
 }
 
-
 // An update saves the listed files before the set brings their new versions. A run ended on its
 // way (a kill, a stop) is run again: the file it had already unpacked is the set's, and the
 // user's own version, saved by the first run, must stay the one saved.
