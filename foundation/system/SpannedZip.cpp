@@ -63,7 +63,7 @@ QString entryName(const QByteArray& raw, bool flaggedUtf8) {
 bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZipEntry>& entries, QString& error) {
   const char* data = directory.constData();
   qsizetype at = 0;
-  if (count > directory.size() / kDirectoryHeaderSize) {
+  if (count < 0 || count > directory.size() / kDirectoryHeaderSize) {
     error = QStringLiteral("the directory is shorter than its %1 entries").arg(count);
     return false;
   }
@@ -134,6 +134,12 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
     entry.StartVolume = int(disk) + 1;
     entries.append(entry);
     at = next;
+  }
+  // Records past the count would be entries nobody unpacks: a count that lies about them would
+  // leave files out of an installation that then looks complete.
+  if (at != directory.size()) {
+    error = QStringLiteral("it holds more than its %1 entries").arg(count);
+    return false;
   }
   return true;
 }
@@ -370,7 +376,7 @@ TZipResult TSpannedZipReader::ReadDirectory() {
       applyZip64(all.constData() + end.zip64At - kZip64EndSize, end);
       directoryEnd = end.zip64At - kZip64EndSize;
     }
-    if (end.size > directoryEnd) return TZipResult::Fail(QStringLiteral("%1 is shorter than its directory").arg(zfc));
+    if (end.size < 0 || end.size > directoryEnd) return TZipResult::Fail(QStringLiteral("%1 is shorter than its directory").arg(zfc));
     directory = all.mid(directoryEnd - qsizetype(end.size), qsizetype(end.size));
     volumeCount_ = int(std::min<qint64>(end.lastDisk + 1, kMaxVolumes));
   } else {

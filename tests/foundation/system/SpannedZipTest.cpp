@@ -259,6 +259,7 @@ TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutsid
   encrypted.flags = 1;
   const QList<TestZipEntry> one = {{"DATA/x.bin", good}};
   const QList<TestZipEntry> tiny = {{"a", "b"}};
+  const QList<TestZipEntry> two = {{"a", "b"}, {"c", "d"}};
   // A link is never unpacked: neither as a link nor as a file holding its target.
   TestZipEntry link{"DATA/link", "../../etc/passwd", false};
   link.onUnix(0120777);
@@ -268,6 +269,8 @@ TEST_F(SpannedZip, DamagedAndHostileArchivesGiveClearErrorsAndWriteNothingOutsid
       {"packed data damaged", one, "damaged", 40, QByteArray(64, '\xFF'), -1},
       {"no archive at all", tiny, "no archive directory", 0, QByteArray(200, 'x'), -1},
       {"the directory claims more entries", tiny, "directory", -12, QByteArray("\x40\x00\x40\x00", 4), -1},
+      // A damaged count must not leave the records after it out of the installation unseen.
+      {"the directory claims fewer entries", two, "directory", -12, QByteArray("\x01\x00", 2), -1},
       {"the last volume cut short", one, "", 0, {}, 5000},
       {"a symbolic link", {link}, "symbolic link", 0, {}, -1},
   };
