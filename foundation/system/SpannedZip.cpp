@@ -31,6 +31,10 @@ constexpr int kZip64EndSize = 56;
 // A directory larger than this is taken for a damaged figure: a catalogue of a million files
 // keeps its directory well below it.
 constexpr qint64 kMaxDirectorySize = qint64(512) * 1024 * 1024;
+// More than the entries of any set of discs add up to, and far more than any disk holds. Sizes
+// beyond it are lies, and their sum must stay a figure that the callers' own arithmetic (free
+// space, progress in percent) can count with.
+constexpr qint64 kMaxUnpackedTotal = qint64(1) << 56;
 constexpr qint64 kChunk = 256 * 1024;
 constexpr int kMaxVolumes = 999;
 constexpr int kZip64Field = 0x0001;
@@ -68,6 +72,7 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
     return false;
   }
   entries.reserve(qsizetype(count));
+  qint64 total = 0;
   for (qint64 i = 0; i < count; ++i) {
     if (at + kDirectoryHeaderSize > directory.size() || le<quint32>(data + at) != kDirectoryHeader) {
       error = QStringLiteral("directory entry %1 is damaged").arg(i + 1);
@@ -131,6 +136,11 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
       error = QStringLiteral("directory entry %1 has impossible figures").arg(i + 1);
       return false;
     }
+    if (entry.Size > kMaxUnpackedTotal - total) {
+      error = QStringLiteral("its entries up to %1 add up to more than any disk holds").arg(i + 1);
+      return false;
+    }
+    total += entry.Size;
     entry.StartVolume = int(disk) + 1;
     entries.append(entry);
     at = next;

@@ -39,6 +39,8 @@ struct TestZipEntry {
   quint32 externalAttributes = 0;
   // The directory record's extra field.
   QByteArray directoryExtra;
+  // A size for the directory record to state instead of the data's, in a Zip64 field.
+  std::optional<qint64> statedSize;
 
   // The entry as made on Unix with its st_mode (type and permission bits).
   TestZipEntry& onUnix(quint32 mode) {
@@ -126,16 +128,27 @@ inline TestZipArchive makeSpannedZip(const QList<TestZipEntry>& entries, const Q
     le16(directory, entry.dosTime);
     le16(directory, entry.dosDate);
     le32(directory, crc);
+    QByteArray extra = entry.directoryExtra;
     le32(directory, quint32(packed.size()));
-    le32(directory, quint32(entry.data.size()));
+    if (entry.statedSize) {
+      le32(directory, 0xFFFFFFFF);
+      QByteArray zip64;
+      le16(zip64, 0x0001);
+      le16(zip64, 8);
+      le32(zip64, quint32(quint64(*entry.statedSize) & 0xFFFFFFFF));
+      le32(zip64, quint32(quint64(*entry.statedSize) >> 32));
+      extra.prepend(zip64);
+    } else {
+      le32(directory, quint32(entry.data.size()));
+    }
     le16(directory, quint16(entry.name.size()));
-    le16(directory, quint16(entry.directoryExtra.size()));
+    le16(directory, quint16(extra.size()));
     le16(directory, 0);  // comment
     le16(directory, quint16(volume));
     le16(directory, 0);
     le32(directory, entry.externalAttributes);
     le32(directory, quint32(offset));
-    directory += entry.name + entry.directoryExtra;
+    directory += entry.name + extra;
   }
   const auto [directoryVolume, directoryOffset] = place(stream.size());
   stream += directory;

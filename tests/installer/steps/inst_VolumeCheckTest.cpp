@@ -3,6 +3,7 @@
 #include "installer/base/inst_CLASSES.h"
 
 #include "tests/installer/steps/VolumeCheckFixture.h"
+#include "tests/support/SpannedZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,19 @@ TEST_F(VolumeCheck, TheFileSystemFigureComesFromTheNearestExistingFolder) {
   TDiskFreeSpace disk;
   EXPECT_GT(disk.FreeBytes(root() + QStringLiteral("/not/yet/there")), 0);
   EXPECT_EQ(disk.FreeBytes(QStringLiteral("relative")), -1);
+}
+
+TEST_F(VolumeCheck, ACdSetWhoseEntriesClaimMoreThanAnyDiskHoldsIsRefused) {
+  // Two entries of 4 EiB each: their sum does not fit the figures the check counts in.
+  SetInstallParam(QStringLiteral("CDSATZ"), QString(), QStringLiteral("1"));
+  testsupport::TestZipEntry first{"a.bin", "a", false};
+  testsupport::TestZipEntry second{"b.bin", "b", false};
+  first.statedSize = second.statedSize = qint64(1) << 62;
+  testsupport::writeSpannedZip(testsupport::makeSpannedZip({first, second}, {}), {medium}, false);
+  free.bytes = 1000000000;
+  TVolumeCheck check(free, instDir);
+  EXPECT_FALSE(check.Run(false, nullptr));
+  EXPECT_FALSE(check.ArchiveError.isEmpty());
 }
 
 }  // namespace
