@@ -587,12 +587,28 @@ void TOrlDbsDataBaseH2::EndConnectionTransaction(bool commit) {
 }
 
 void TOrlDbsDataBaseH2::EndTransaction(bool commit) {
-  // A batch written behind that failed fails the commit while the transaction is still open; a
-  // rollback first waits for such a batch and forgets it.
-  if (commit)
-    FinishWritesBehind();
-  else
+  // A batch written behind that failed fails the commit, and the transaction ends rolled back as
+  // after any failed commit: the caller's level is gone by then, and a transaction left open
+  // would take every later write of the program without ever committing it. A rollback first
+  // waits for such a batch and forgets it.
+  if (commit) {
+    try {
+      FinishWritesBehind();
+    } catch (...) {
+      transactionLevel_ = 0;
+      try {
+        EndConnectionTransaction(false);
+      } catch (...) {
+      }
+      try {
+        ReleaseWriteAccess();
+      } catch (...) {
+      }
+      throw;
+    }
+  } else {
     DropBlockWrites();
+  }
   transactionLevel_ = 0;
   try {
     EndConnectionTransaction(commit);

@@ -464,6 +464,36 @@ TEST_P(H2WriteBehindTest, AFailedBatchIsReportedWhenTheWritesAreCollectedAndNoth
   EXPECT_EQ(keys(), keyRange("B", 50));
 }
 
+// A batch written behind that fails fails the commit after it, which ends the transaction as a
+// failed commit does: nothing of it is in, and the next transaction's writes last.
+TEST_P(H2WriteBehindTest, AFailedBatchFailsTheCommitAndTheNextTransactionLasts) {
+  TOrlDbsDataBase& driver = *dbs_.GetDriver();
+  driver.SetWritesBehind(true);
+  dbs_.BeginTransaction();
+  dbs_.InsertRecords(kTable, batch("A", 10), nullptr, QString());
+  dbs_.Commit();
+  dbs_.BeginTransaction();
+  dbs_.InsertRecords(kTable, batch("C", 30, "A03"), nullptr, QString());
+  EXPECT_TRUE(driver.WritesBehindPending());
+  try {
+    dbs_.Commit();
+    ADD_FAILURE() << "the commit after the failed batch succeeded";
+  } catch (const EOrlDbsWriteBehindFailed& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("A03"))) << e.Message().toStdString();
+  }
+  // What a caller does after a failed commit.
+  dbs_.Rollback();
+  EXPECT_FALSE(driver.InTransaction());
+  driver.SetWritesBehind(false);
+
+  dbs_.BeginTransaction();
+  dbs_.InsertRecord(kTable, *row(kFields, {"S1", "1", {}, {}, {}}), nullptr, QString());
+  dbs_.Commit();
+  dbs_.SetActive(false);
+  dbs_.SetActive(true);
+  EXPECT_EQ(keys(), keyRange("A", 10) + QStringList{QStringLiteral("S1")});
+}
+
 // Other calls into the VM wait for the write behind: a count sees every row of a large insert at
 // once, and the engine is never used by two threads.
 TEST_P(H2WriteBehindTest, AnotherCallWaitsForTheWriteBehind) {
