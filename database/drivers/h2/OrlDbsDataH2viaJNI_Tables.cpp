@@ -209,24 +209,40 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
   // Once renamed, the copy is no table to link any more: kept in the list, every later linking
   // would try it and fail.
   extraLinkedTables_.removeIf([&source](const QString& linked) { return linked.toLower() == source; });
-  ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
-    if (userTable) {
-      try {
-        // Only the links on the main connection: the tables they name are renamed below.
-        GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + target);
-        GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + source);
-      } catch (...) {
+  // A server connection keeps its links: the user table's link, dropped below, is made again on
+  // it, to the new table or, after a failure, to whatever holds the name.
+  const auto relink = [&] {
+    if (!userTable || !serverMode_ || !connection_ || !localTablesAttached_) return;
+    connection_->ExecuteSQL(QStringLiteral("drop table if exists ") + target);
+    LinkLocalTable(serverPath_, true, table);
+  };
+  try {
+    ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
+      if (userTable) {
+        try {
+          // Only the links on the main connection: the tables they name are renamed below.
+          GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + target);
+          GetConnection().ExecuteSQL(QStringLiteral("drop table if exists ") + source);
+        } catch (...) {
+        }
       }
+      // A replacement of the table that stopped half-way goes first, so that its names are free.
+      FinishReplacement(table, userTable, local, QString());
+      // Without a copy this fails with nothing changed.
+      ReplaceStep(1);
+      RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") +
+                             ReplacementName(kReplacingPrefix, table),
+                         userTable, local);
+      FinishReplacement(table, userTable, local, prefix);
+    });
+  } catch (...) {
+    try {
+      relink();
+    } catch (...) {
     }
-    // A replacement of the table that stopped half-way goes first, so that its names are free.
-    FinishReplacement(table, userTable, local, QString());
-    // Without a copy this fails with nothing changed.
-    ReplaceStep(1);
-    RunSchemaStatement(QStringLiteral("alter table ") + source + QStringLiteral(" rename to ") +
-                           ReplacementName(kReplacingPrefix, table),
-                       userTable, local);
-    FinishReplacement(table, userTable, local, prefix);
-  });
+    throw;
+  }
+  relink();
   return true;
 }
 

@@ -992,6 +992,42 @@ TEST_F(H2ServerTest, TheDriverReadsAndWritesThroughAnSslServer) {
   // The databases are the server's files.
   EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server data/QXData.mv.db")));
   EXPECT_TRUE(QFile::exists(root() + QStringLiteral("/server data/QXLocal.mv.db")));
+
+  // The connection stays open with its links: a user table replaced by its copy, or one whose
+  // replacement failed, is read through it as before. (The runtime takes the trust store of its
+  // first SSL connection for good: a second server with a key pair of its own in this process
+  // would not be trusted.)
+  const TOrlDataBaseTable& notes = *config_.GetDatabaseDescription()->FindTable(QStringLiteral("NOTIZ"));
+  const auto insertNote = [this](const QString& table, const QString& number, const QString& prefix) {
+    TOrlRecord row;
+    row.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+    row.SetValue(QStringLiteral("N_LFDNR"), number);
+    driver_.InsertRecord(table, row, prefix);
+  };
+  const auto numbers = [this] {
+    QStringList keys;
+    DbQuery* all = driver_.CreateAbfrageAll(QStringLiteral("NOTIZ"), {}, 0);
+    for (; !driver_.QueryEof(all); driver_.QueryNext(all)) {
+      TOrlRecord record;
+      driver_.QueryReadRecord(all, record);
+      keys << record.FieldByName(QStringLiteral("N_LFDNR"))->Value();
+    }
+    driver_.FreeQuery(all);
+    return keys;
+  };
+
+  driver_.DoCreateTableEx(notes, nullptr, false, nullptr, QStringLiteral("TMP_"), 0);
+  insertNote(QStringLiteral("TMP_NOTIZ"), QStringLiteral("2"), QStringLiteral("TMP_"));
+  ASSERT_TRUE(driver_.ReplaceTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_")));
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("NOTIZ")));
+  EXPECT_EQ(numbers(), QStringList{QStringLiteral("2")});
+
+  // No copy: the rename fails and the table stays as it was.
+  EXPECT_ANY_THROW(driver_.ReplaceTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_")));
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("NOTIZ")));
+  EXPECT_EQ(numbers(), QStringList{QStringLiteral("2")});
+  insertNote(QStringLiteral("NOTIZ"), QStringLiteral("3"), QString());
+  EXPECT_EQ(driver_.CountTableRecords(QStringLiteral("NOTIZ")), 2);
 }
 
 TEST_F(H2ServerTest, WithoutTheTrustStoreTheServersCertificateIsRefused) {
