@@ -377,6 +377,9 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // At connecting: finishes the replacements a killed process left half-way, where the database
   // may be written.
   void RecoverInterruptedReplacements();
+  // A server connection keeps its links: a user table whose link a replacement dropped, or that
+  // a finished replacement gave back its name, is linked again on it (anew, where a link is left).
+  void RelinkUserTableOnServer(const QString& table);
   // Runs body(local) with write access to everything inside its own transaction level, where
   // body runs its statements by RunSchemaStatement; a failure rolls the level back.
   template <class Body>

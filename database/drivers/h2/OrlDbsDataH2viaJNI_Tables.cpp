@@ -209,12 +209,10 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
   // Once renamed, the copy is no table to link any more: kept in the list, every later linking
   // would try it and fail.
   extraLinkedTables_.removeIf([&source](const QString& linked) { return linked.toLower() == source; });
-  // A server connection keeps its links: the user table's link, dropped below, is made again on
-  // it, to the new table or, after a failure, to whatever holds the name.
+  // The user table's link, dropped below, is made again: to the new table or, after a failure,
+  // to whatever holds the name.
   const auto relink = [&] {
-    if (!userTable || !serverMode_ || !connection_ || !localTablesAttached_) return;
-    connection_->ExecuteSQL(QStringLiteral("drop table if exists ") + target);
-    LinkLocalTable(serverPath_, true, table);
+    if (userTable) RelinkUserTableOnServer(table);
   };
   try {
     ChangingSchema([&](std::unique_ptr<TJDBCConnection>& local) {
@@ -313,6 +311,12 @@ void TOrlDbsDataBaseH2::FinishReplacement(const QString& table, bool userTable,
   if (userTable) RememberLocalTable(target);
 }
 
+void TOrlDbsDataBaseH2::RelinkUserTableOnServer(const QString& table) {
+  if (!serverMode_ || !connection_ || !localTablesAttached_) return;
+  connection_->ExecuteSQL(QStringLiteral("drop table if exists ") + table.toLower());
+  LinkLocalTable(serverPath_, true, table);
+}
+
 void TOrlDbsDataBaseH2::RecoverInterruptedReplacements() {
   if (!HasConfig() || !connection_) return;
   const TSharedDataBaseDescription description = GetConfig()->GetDatabaseDescription();
@@ -339,6 +343,15 @@ void TOrlDbsDataBaseH2::RecoverInterruptedReplacements() {
     });
   } catch (const std::exception&) {
     // Whatever is left is finished by the next replacement of the table or the next start.
+  }
+  // The links were made before the tables had their names back.
+  for (const QString& table : pending) {
+    if (!IsUserTable(table)) continue;
+    try {
+      RelinkUserTableOnServer(table);
+    } catch (const std::exception&) {
+      // A table still without its name has nothing to link.
+    }
   }
 }
 

@@ -1028,6 +1028,27 @@ TEST_F(H2ServerTest, TheDriverReadsAndWritesThroughAnSslServer) {
   EXPECT_EQ(numbers(), QStringList{QStringLiteral("2")});
   insertNote(QStringLiteral("NOTIZ"), QStringLiteral("3"), QString());
   EXPECT_EQ(driver_.CountTableRecords(QStringLiteral("NOTIZ")), 2);
+
+  // A replacement stopped once the table had left its name, as by a kill, is finished by the next
+  // connect, which reads the table through the connection it stays on.
+  struct Stopped {};
+  driver_.DoCreateTableEx(notes, nullptr, false, nullptr, QStringLiteral("TMP_"), 0);
+  insertNote(QStringLiteral("TMP_NOTIZ"), QStringLiteral("4"), QStringLiteral("TMP_"));
+  SetH2ReplaceStepHook([](int step) {
+    if (step >= 3) throw Stopped{};
+  });
+  EXPECT_THROW(driver_.ReplaceTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_")), Stopped);
+  SetH2ReplaceStepHook({});
+  QString user;
+  QString password;
+  driver_.SetConnected(false, user, password, false, true, false);
+  TOrlDbsDataBaseH2 next;
+  next.SetConfig(&config_);
+  next.SetTypeName(QStringLiteral("H2Database"));
+  next.SetConnected(true, user, password, false, true, false);
+  EXPECT_TRUE(next.TableExists(QStringLiteral("NOTIZ")));
+  EXPECT_EQ(next.CountTableRecords(QStringLiteral("NOTIZ")), 1);
+  next.SetConnected(false, user, password, false, true, false);
 }
 
 TEST_F(H2ServerTest, WithoutTheTrustStoreTheServersCertificateIsRefused) {
