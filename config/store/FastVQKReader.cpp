@@ -264,6 +264,26 @@ size_t UnescapeAttrValueInPlace(char* text, size_t length) {
 
 QByteArrayView Bytes(QUtf8StringView text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
 
+// The names a load takes for elements and attributes: a letter, "_", ":" or a character beyond
+// ASCII first, then those, digits, "." and "-". Written, any other name would make a file that
+// no load takes again, and such a file is never written over.
+bool IsLoadableName(QStringView name) {
+  if (name.isEmpty()) return false;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (c >= 0x80) continue;
+    const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+    if (!start && (i == 0 || !((c >= '0' && c <= '9') || c == '.' || c == '-'))) return false;
+  }
+  return true;
+}
+
+void CheckLoadableName(QStringView name, QStringView key) {
+  if (!IsLoadableName(name))
+    throw Exception(QStringLiteral("\"%1\" cannot name an element or an attribute: %2")
+                        .arg(name.toString(), ShortenMiddle50(key.toString())));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1016,6 +1036,12 @@ TVQKNodeElement* TVQKConnector::FindNode(QStringView path, bool create, bool* cr
     throw Exception(QStringLiteral("A key may name at most %1 levels of elements: %2")
                         .arg(kMaxDepth - 1)
                         .arg(ShortenMiddle50(path.toString())));
+  if (create) {
+    // Every part is checked before the first element is created. An empty part keeps its own
+    // error, raised where it is reached.
+    for (const QStringView part : path.tokenize(u'\\'))
+      if (!part.isEmpty()) CheckLoadableName(part, path);
+  }
   TVQKNodeElement* parent = nullptr;
   TVQKNodeElement* current = root_;
   QStringView name;
@@ -1060,6 +1086,7 @@ bool TVQKConnector::GetAttribute(QStringView path, QStringView name, QString& va
 }
 
 bool TVQKConnector::SetAttribute(QStringView path, QStringView name, QStringView value) {
+  CheckLoadableName(name, path);
   bool created = false;
   TVQKNodeElement* element = FindNode(path, true, &created);
   const bool changed = element->SetAttribute(name, value);

@@ -125,7 +125,9 @@ struct TVQKFontValues {
 
 // Key paths: element names separated by "\" below the root; the empty key names the root, a
 // trailing "\" is ignored, an empty part ("\A", "A\\B") names no element and a write through it
-// raises "Leere Tagnamen sind nicht zulässig".
+// raises "Leere Tagnamen sind nicht zulässig". A write through a part, or of an attribute name,
+// that no load would take as a name (a blank, "<", a digit first ...) raises before anything
+// changes.
 //
 // A load refuses what is not well-formed XML 1.0, control characters that XML does not allow
 // included. Of entity references, the writer's five are read as their characters; one to an

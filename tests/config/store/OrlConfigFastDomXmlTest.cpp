@@ -416,6 +416,42 @@ TEST_F(OrlConfigFastDomXmlTest, AKeyTooDeepToLoadIsRefusedAndTheFileStaysReadabl
   EXPECT_TRUE(dialogs_.messages().isEmpty());
 }
 
+// A name that is no XML name would be written as it is and make the file unreadable, and an
+// unreadable file is never written again: such a key part or attribute name is refused before
+// anything changes, also inside a batch.
+TEST_F(OrlConfigFastDomXmlTest, NamesThatAreNoXmlNamesAreRefusedAndTheFileStaysReadable) {
+  useManualClock();
+  const QString path = writeFile(QStringLiteral("Orl.vqk"), ConfigDocument("<A>s1</A>"));
+  TOrlConfigXMLFast config;
+  config.OpenFile(path);
+  const QByteArray before = contentOf(path);
+  for (const QString& name : {QStringLiteral("My Variant"), QStringLiteral("a<b"), QStringLiteral("1st"),
+                              QStringLiteral("a&b"), QStringLiteral("a\"b"), QStringLiteral("a/b"),
+                              QStringLiteral("a=b"), QStringLiteral("-a")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_THROW(config.WriteString(QStringLiteral("K\\") + name + QStringLiteral("\\V"), QStringLiteral("x")), Exception);
+    EXPECT_THROW(config.WriteAttribute(QStringLiteral("K"), name, QStringLiteral("x")), Exception);
+    EXPECT_THROW(config.InBatch([&] {
+      config.WriteString(QStringLiteral("B"), QStringLiteral("x"));
+      config.WriteString(name, QStringLiteral("x"));
+    }),
+                 Exception);
+    EXPECT_FALSE(config.KeyExists(QStringLiteral("K")));
+    EXPECT_EQ(contentOf(path), before);
+  }
+  EXPECT_THROW(config.WriteAttribute(QStringLiteral("K"), QString(), QStringLiteral("x")), Exception);
+  // Names beyond ASCII and with the other name characters stay allowed.
+  const QString allowed = QString::fromUtf16(u"Gr\u00F6\u00DFe_1.a-b:c");
+  config.WriteString(QStringLiteral("K\\_") + allowed, QStringLiteral("v"));
+  config.WriteAttribute(QStringLiteral("K"), allowed, QStringLiteral("w"));
+  TOrlConfigXMLFast check;
+  check.OpenFile(path);
+  EXPECT_EQ(check.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
+  EXPECT_EQ(check.ReadString(QStringLiteral("K\\_") + allowed, QString()), QStringLiteral("v"));
+  EXPECT_EQ(check.ReadAttribute(QStringLiteral("K"), allowed), QStringLiteral("w"));
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
 TEST_F(OrlConfigFastDomXmlTest, FiveMissingReloadsInARowEndTheApplication) {
   platform::ManualClock& clock = useManualClock();
   const QString path = writeFile(QStringLiteral("Orl.vqk"), ConfigDocument("<A>s1</A>"));
