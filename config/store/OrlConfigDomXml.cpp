@@ -102,17 +102,6 @@ void Fill(TMemoryStream& stream, QByteArrayView bytes) {
   stream.Seek(0, TSeekOrigin::soBeginning);
 }
 
-QByteArray ReadAll(platform::File& file, const QString& fileName) {
-  QByteArray bytes;
-  char buffer[65536];
-  for (;;) {
-    const qint64 got = file.read(buffer, sizeof buffer);
-    if (got < 0) throw PlatformFailure(fileName, platform::lastError());
-    if (got == 0) return bytes;
-    bytes.append(buffer, got);
-  }
-}
-
 // The document from the bytes on disk: deciphered with a password, unpacked when it starts like
 // a zlib or gzip stream, without a UTF-8 byte-order mark. Nothing when it cannot be deciphered or
 // is no XML.
@@ -234,8 +223,13 @@ void TOrlConfigXML::LoadFromFile() {
   QByteArray stored;
   {
     ConfigLockScope lock;
+    // A writer killed half-way through rewriting the file in place: what the file held goes back
+    // (logged); where this process may not write it, the read below still gets it.
+    platform::finishInterruptedRewrite(fileName_);
     platform::File file = OpenLockedFile(fileName_, fomRead);
-    stored = ReadAll(file, fileName_);
+    const std::optional<QByteArray> bytes = platform::readSharedFile(file);
+    if (!bytes) throw PlatformFailure(fileName_, platform::lastError());
+    stored = *bytes;
   }
   // Until a parse succeeds, the document does not stand for the file.
   loadFailed_ = true;

@@ -7,7 +7,8 @@
 // processes write: it reads its file again only when its copy is older than MaxAge seconds or a
 // batch begins, and always writes the whole document at the end of a batch. It can keep its file
 // compressed (zlib) or enciphered on disk. Loading and saving hold the machine-wide
-// configuration lock, so no process reads a file while another is writing it.
+// configuration lock, so no process reads a file while another is writing it. A file that a
+// writer killed half-way left torn is read, and put back, as it was before that write.
 //
 // The document holds plain values. The parser resolves every reference once when it reads; the
 // writer escapes once when it writes (attribute values as EscapeXmlText says, element texts with

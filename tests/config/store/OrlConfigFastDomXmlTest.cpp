@@ -1,6 +1,7 @@
 #include "config/store/OrlConfigFastDomXml.h"
 
 #include "config/store/FastVQKReader.h"
+#include "config/store/OrlConfigDomXml.h"
 #include "foundation/base/VQTypes.h"
 #include "platform/MonotonicClock.h"
 #include "platform/SharedFile.h"
@@ -822,6 +823,40 @@ TEST_P(OrlConfigKilledWriterTest, AWriterKilledHalfWayLeavesTheFileAsItWasAndNoT
   if (GetParam().way == WriteWay::InPlaceHardLinked) {
     EXPECT_EQ(contentOf(secondName()), contentOf(path_));
   }
+  EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+// The installer's document-model file object reads such a file as it was too, and writes it
+// whole again.
+TEST_P(OrlConfigKilledWriterTest, TheDocumentModelReadsTheFileAsItWasAfterAKilledWriter) {
+  const QByteArray before = contentOf(path_);
+  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
+    if (!becomeWriter() || !testsupport::dieWhenWritingPast(32 << 10)) return 3;
+    return RunChild(report, [&] {
+      TOrlConfigXMLFast config;
+      config.OpenFile(path_);
+      config.WriteString(QStringLiteral("Big"), QString(64 << 10, u'x'));
+    });
+  });
+  const int status = writer.wait();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << writer.readLine(0).value_or("").toStdString();
+
+  TOrlConfigXML check;
+  check.SetShowErrors(false);
+  try {
+    check.OpenFile(path_);
+  } catch (const std::exception& e) {
+    FAIL() << ExceptionMessageW(e).toStdString();
+  }
+  EXPECT_EQ(check.ReadString(QStringLiteral("Small"), QString()), QStringLiteral("before"));
+  EXPECT_EQ(check.ReadString(QStringLiteral("Big"), QStringLiteral("none")), QStringLiteral("none"));
+  EXPECT_EQ(contentOf(path_), before);
+  check.WriteString(QStringLiteral("After"), QStringLiteral("x"));
+  TOrlConfigXMLFast fast;
+  fast.OpenFile(path_);
+  EXPECT_EQ(fast.ReadString(QStringLiteral("Small"), QString()), QStringLiteral("before"));
+  EXPECT_EQ(fast.ReadString(QStringLiteral("After"), QString()), QStringLiteral("x"));
+  EXPECT_EQ(fast.ReadString(QStringLiteral("Big"), QStringLiteral("none")), QStringLiteral("none"));
   EXPECT_TRUE(dialogs_.messages().isEmpty());
 }
 
