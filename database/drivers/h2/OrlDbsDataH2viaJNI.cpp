@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 using h2driver::nowTick;
 
@@ -591,20 +592,13 @@ void TOrlDbsDataBaseH2::EndTransaction(bool commit) {
   // after any failed commit: the caller's level is gone by then, and a transaction left open
   // would take every later write of the program without ever committing it. A rollback first
   // waits for such a batch and forgets it.
+  std::exception_ptr failure;
   if (commit) {
     try {
       FinishWritesBehind();
     } catch (...) {
-      transactionLevel_ = 0;
-      try {
-        EndConnectionTransaction(false);
-      } catch (...) {
-      }
-      try {
-        ReleaseWriteAccess();
-      } catch (...) {
-      }
-      throw;
+      failure = std::current_exception();
+      commit = false;
     }
   } else {
     DropBlockWrites();
@@ -613,11 +607,15 @@ void TOrlDbsDataBaseH2::EndTransaction(bool commit) {
   try {
     EndConnectionTransaction(commit);
   } catch (...) {
+    // After a failed batch the rollback's own failure is not the one that counts.
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) {
     try {
       ReleaseWriteAccess();
     } catch (...) {
     }
-    throw;
+    std::rethrow_exception(failure);
   }
   ReleaseWriteAccess();
 }

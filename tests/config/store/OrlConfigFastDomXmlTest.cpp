@@ -782,6 +782,20 @@ class OrlConfigKilledWriterTest : public OrlConfigFastDomXmlTest, public ::testi
     while (machineWide.hasNext()) names << machineWide.next();
     return names;
   }
+  // A writer of a large value, killed once it has written 32 KiB of the file.
+  void killWriterHalfWay() {
+    testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
+      if (!becomeWriter() || !testsupport::dieWhenWritingPast(32 << 10)) return 3;
+      return RunChild(report, [&] {
+        TOrlConfigXMLFast config;
+        config.OpenFile(path_);
+        config.WriteString(QStringLiteral("Big"), QString(64 << 10, u'x'));
+      });
+    });
+    const int status = writer.wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << writer.readLine(0).value_or("").toStdString();
+  }
+
   // Whether the bytes of the file on disk are a configuration the reader takes.
   bool parsesOnDisk() const {
     TVQKConnector connector;
@@ -794,16 +808,7 @@ class OrlConfigKilledWriterTest : public OrlConfigFastDomXmlTest, public ::testi
 
 TEST_P(OrlConfigKilledWriterTest, AWriterKilledHalfWayLeavesTheFileAsItWasAndNoTemporary) {
   const QByteArray before = contentOf(path_);
-  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
-    if (!becomeWriter() || !testsupport::dieWhenWritingPast(32 << 10)) return 3;
-    return RunChild(report, [&] {
-      TOrlConfigXMLFast config;
-      config.OpenFile(path_);
-      config.WriteString(QStringLiteral("Big"), QString(64 << 10, u'x'));
-    });
-  });
-  const int status = writer.wait();
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << writer.readLine(0).value_or("").toStdString();
+  ASSERT_NO_FATAL_FAILURE(killWriterHalfWay());
   if (GetParam().way != WriteWay::Renamed) {
     ASSERT_FALSE(parsesOnDisk()) << "the writer died before it reached the file";
   }
@@ -830,16 +835,7 @@ TEST_P(OrlConfigKilledWriterTest, AWriterKilledHalfWayLeavesTheFileAsItWasAndNoT
 // whole again.
 TEST_P(OrlConfigKilledWriterTest, TheDocumentModelReadsTheFileAsItWasAfterAKilledWriter) {
   const QByteArray before = contentOf(path_);
-  testsupport::ForkedProcess writer([&](const testsupport::ForkedProcess::Report& report) {
-    if (!becomeWriter() || !testsupport::dieWhenWritingPast(32 << 10)) return 3;
-    return RunChild(report, [&] {
-      TOrlConfigXMLFast config;
-      config.OpenFile(path_);
-      config.WriteString(QStringLiteral("Big"), QString(64 << 10, u'x'));
-    });
-  });
-  const int status = writer.wait();
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << writer.readLine(0).value_or("").toStdString();
+  ASSERT_NO_FATAL_FAILURE(killWriterHalfWay());
 
   TOrlConfigXML check;
   check.SetShowErrors(false);
