@@ -172,6 +172,9 @@ class TOrlConfigXML {
   void SetCompress(bool compress) { compress_ = compress; }
   // Whether the file cannot be written; an error while asking counts as write-protected.
   bool IsReadOnly() const;
+  // The last load found no document it could read in the file (not well-formed, or not to be
+  // deciphered): nothing is written over it.
+  bool LoadFailed() const { return loadFailed_; }
 
  private:
   struct CachedPart {

@@ -97,6 +97,18 @@ QString rootNameOf(TInstallLog::TNewFileRoot root) {
   return root == TInstallLog::TNewFileRoot::ULog ? QStringLiteral("ULog") : QString::fromUtf16(SVQKRootName);
 }
 
+// Whether the file holds a document the log's reader takes; a missing file holds an empty one.
+bool readableLog(const QString& fileName) {
+  TOrlConfigXML probe;
+  probe.SetShowErrors(false);
+  try {
+    probe.OpenFile(fileName);
+  } catch (const EParserException&) {
+    return false;
+  }
+  return !probe.LoadFailed();
+}
+
 }  // namespace
 
 TInstallLog::TInstallLog() = default;
@@ -139,6 +151,9 @@ void TInstallLog::WriteListsStartingAfresh(const TInstallLogLists& lists,
     WriteLists(lists);
     return;
   } catch (const std::exception& e) {
+    // Only a file that holds no log this program can read is replaced: a write that failed for
+    // any other reason (a full disk, the lock not had) leaves the earlier installations' records.
+    if (readableLog(fileName_)) throw;
     if (refused) refused(e);
   }
   // The refused file goes; the next write makes the log anew.

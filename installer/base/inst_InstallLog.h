@@ -51,9 +51,10 @@ class TInstallLog {
   // Replaces the lists completely, in one batch: the file is whole after every call. Raises
   // what the file raises; an unopened log does nothing.
   void WriteLists(const TInstallLogLists& lists);
-  // As WriteLists, for the copy that owns the installation: a log that refuses the write (one
-  // that cannot be read) is told to refused, deleted and written afresh; a second refusal raises.
-  // A log that cannot be deleted is left as it is.
+  // As WriteLists, for the copy that owns the installation: a log that refuses the write because
+  // it cannot be read is told to refused, deleted and written afresh; a second refusal raises.
+  // Any other failure raises with the log as it was; a log that cannot be deleted is left as it
+  // is.
   void WriteListsStartingAfresh(const TInstallLogLists& lists, const std::function<void(const std::exception&)>& refused);
   // Appends values to lists in one batch, after what the lists hold (also an older log's
   // numbered items).

@@ -4,6 +4,7 @@
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,28 @@ TEST_F(InstallLogFile, TheCopyReplacesALogThatCannotBeReadOnce) {
   other.Open(path);
   EXPECT_ANY_THROW(other.WriteLists({{QStringLiteral("Files"), {QStringLiteral("/i/b")}}}));
   EXPECT_EQ(contentOf(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ULog><Files"));
+}
+
+// A readable log whose write fails for another reason (here the disk is full) is no log to start
+// afresh: the earlier installations' lists in it are all that says what to remove.
+TEST_F(InstallLogFile, TheCopyKeepsAReadableLogWhoseWriteFailsForAnotherReason) {
+  openLog();
+  QStringList shortcuts;
+  for (int i = 0; i < 40; ++i) shortcuts << QStringLiteral("/home/user/Desktop/Catalogue shortcut %1.desktop").arg(i);
+  log.WriteLists({{QStringLiteral("Files"), {QStringLiteral("/old/a")}}, {QStringLiteral("Links"), shortcuts}});
+  const QByteArray before = contentOf(logPath());
+  int refusals = 0;
+  {
+    // Room for the file as it is, none for it grown.
+    const testsupport::FileSizeLimit limit(before.size());
+    ASSERT_TRUE(limit.isSet());
+    QStringList files;
+    for (int i = 0; i < 40; ++i) files << QStringLiteral("/opt/Catalogue/DATA/file %1.dat").arg(i);
+    EXPECT_ANY_THROW(log.WriteListsStartingAfresh({{QStringLiteral("Files"), files}}, [&](const std::exception&) { ++refusals; }));
+  }
+  EXPECT_EQ(refusals, 0);
+  EXPECT_EQ(contentOf(logPath()), before);
+  EXPECT_EQ(listOf(QStringLiteral("Links")), shortcuts);
 }
 
 TEST_F(InstallLogFile, WritingAListTwiceReplacesItAndTheFileStartsWithTheDeclaration) {

@@ -5,6 +5,7 @@
 
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/h2/StartH2Driver.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedDialogService.h"
 
 #include <gtest/gtest.h>
@@ -15,47 +16,11 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 namespace testsupport {
 namespace {
 
 const QByteArray kArt = "<TABLES><ART><Felder><ARTNR><Size>i20</Size></ARTNR></Felder></ART></TABLES>";
 const QString kPasswordKey = QStringLiteral("DATABASE\\H2Database\\Password");
-
-// Files written from now on end at `bytes`: a write beyond fails (EFBIG). The signal such a write
-// raises is ignored (the Java VM handles it itself; without a handler it would end the process).
-// Both come back at the end of the scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(qint64 bytes) {
-    if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0 || ::sigaction(SIGXFSZ, nullptr, &savedAction_) != 0) return;
-    if ((savedAction_.sa_flags & SA_SIGINFO) == 0 && savedAction_.sa_handler == SIG_DFL) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0) return;
-      signalSet_ = true;
-    }
-    rlimit limit = saved_;
-    limit.rlim_cur = rlim_t(bytes);
-    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    if (set_) ::setrlimit(RLIMIT_FSIZE, &saved_);
-    if (signalSet_) ::sigaction(SIGXFSZ, &savedAction_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool isSet() const { return set_; }
-
- private:
-  rlimit saved_{};
-  struct sigaction savedAction_ {};
-  bool signalSet_ = false;
-  bool set_ = false;
-};
 
 QStringList entriesOf(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -246,7 +211,7 @@ TEST_F(H2ConfigDialog, AConversionThatFailsHalfwayLeavesTheOriginalAsItWasWithIt
   dialogs_.answerNextMessage(mrYes);
   {
     // The engine fails halfway through writing the converted file.
-    const FileSizeLimit limit(original.size() / 2);
+    const testsupport::FileSizeLimit limit(original.size() / 2);
     ASSERT_TRUE(limit.isSet());
     form->done(mrOk);
   }
