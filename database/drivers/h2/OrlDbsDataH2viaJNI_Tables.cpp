@@ -234,6 +234,9 @@ bool TOrlDbsDataBaseH2::ReplaceTable(const QString& table, const QString& prefix
       FinishReplacement(table, userTable, local, prefix);
     });
   } catch (...) {
+    // The tables of QXLocal are not what they were listed as: a table aside under another name
+    // would fail every later linking of this driver until the list is made anew.
+    if (userTable) localTableNamesListed_ = false;
     try {
       relink();
     } catch (...) {

@@ -566,6 +566,35 @@ TEST_F(H2TablesTest, AReplacementStoppedBetweenItsStepsIsFinishedByTheNextConnec
   }
 }
 
+// A replacement of a user table that fails between its steps (no kill: the program goes on) is
+// finished by the next connect of the same driver, which must not take the table for one of
+// those it linked before.
+TEST_F(H2TablesTest, TheSameDriverConnectsAgainAfterAReplacementOfAUserTableFailedOnItsWay) {
+  connectAndCreate();
+  insertNote(QStringLiteral("1"));
+  ASSERT_EQ(count("NOTIZ"), 1);
+  driver_.DoCreateTableEx(*config_.GetDatabaseDescription()->FindTable(QStringLiteral("NOTIZ")), nullptr, false,
+                          nullptr, QStringLiteral("TMP_"), 0);
+  TOrlRecord record;
+  record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
+  record.SetValue(QStringLiteral("N_LFDNR"), QStringLiteral("2"));
+  driver_.InsertRecord(QStringLiteral("TMP_NOTIZ"), record, QStringLiteral("TMP_"));
+  struct Failed {};
+  SetH2ReplaceStepHook([](int step) {
+    if (step >= 3) throw Failed{};
+  });
+  EXPECT_THROW(driver_.ReplaceTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_")), Failed);
+  SetH2ReplaceStepHook({});
+
+  QString user;
+  QString password;
+  driver_.SetConnected(false, user, password, false, true, false);
+  ASSERT_NO_THROW(driver_.SetConnected(true, user, password, false, true, false));
+  EXPECT_TRUE(driver_.TableExists(QStringLiteral("NOTIZ")));
+  EXPECT_EQ(count("NOTIZ"), 1);
+  EXPECT_FALSE(driver_.TableExists(QStringLiteral("TMP_NOTIZ")));
+}
+
 // A user table's copy lies in QXLocal; dropping it leaves the table alone.
 TEST_F(H2TablesTest, DroppingAUserTablesCopyLeavesTheTable) {
   connectAndCreate();
