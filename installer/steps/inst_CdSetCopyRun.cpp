@@ -293,7 +293,7 @@ bool TCdSetCopyRun::VCLUNZipStartUnZip(const QString& relativeName, QString& fil
   // The user's own tables of the earlier installation stay as they are unless they were exported
   // to be carried over (the import then fills the set's database); the file still belongs to the
   // installation.
-  if (HasPreviousInstallation && UserTableFolder.isEmpty() && IsLocalUserDatabaseFile(relativeName) && WideFileExists(fileName)) {
+  if (KeepsUserDatabaseFile(relativeName, fileName)) {
     qCInfo(lcCdSet).noquote() << "User database file of the earlier installation kept:" << fileName;
     if (!Files.contains(fileName)) Files << fileName;
     return true;

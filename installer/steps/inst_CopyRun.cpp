@@ -167,6 +167,11 @@ bool IsLocalUserDatabaseFile(const QString& relativePath) {
   return parts[1].compare(QLatin1String("QXLocal.lobs.db"), Qt::CaseInsensitive) == 0;
 }
 
+bool TCopyRun::KeepsUserDatabaseFile(const QString& relativePath, const QString& target) const {
+  return HasPreviousInstallation && UserTableFolder.isEmpty() && IsLocalUserDatabaseFile(relativePath) &&
+         WideFileExists(target);
+}
+
 bool CopyImageCache(const QString& sourceFolder, const QString& targetFolder, QStringList& record, IProgressControl* bar) {
   if (!WideDirectoryExists(sourceFolder)) return true;
   const QString target = targetFolder.isEmpty() ? sharedImageCacheFolder() : StripTrailingPathDelimiters(targetFolder);
@@ -372,8 +377,7 @@ void TCopyRun::RunCopy() {
       next.refusal = QStringLiteral("its target lies outside the installation folder");
     if (!next.refusal.isEmpty()) {
       next.kind = Planned::Kind::Refused;
-    } else if (HasPreviousInstallation && UserTableFolder.isEmpty() &&
-               IsLocalUserDatabaseFile(target.mid(installFolder.size() + 1)) && WideFileExists(target)) {
+    } else if (KeepsUserDatabaseFile(target.mid(installFolder.size() + 1), target)) {
       next.kind = Planned::Kind::Kept;
     } else if (!pooled || aheadTargets.contains(target) || WideExtractFileExt(source).toUpper() == QLatin1String(".DBF")) {
       next.kind = Planned::Kind::Here;

@@ -123,6 +123,10 @@ class TCopyRun {
   // Registers the COM servers of OcxFiles unless the run was stopped; the first failure ends the
   // registration and its text is returned (none when every one was registered).
   std::optional<QString> RegisterOcxFiles();
+  // Whether the target, at the path relative to the installation folder, is a file of the user's
+  // own database that this update leaves alone (IsLocalUserDatabaseFile): an earlier installation
+  // has it and its tables were not exported to be carried over.
+  bool KeepsUserDatabaseFile(const QString& relativePath, const QString& target) const;
 
  private:
   bool stopped_ = false;

@@ -270,6 +270,17 @@ TEST_F(H2DriverTest, AHalfMadeDatabaseIsMadeAnewOnlyWhenMarkedAsInTheMaking) {
 
 const QByteArray kArtAndLocal = "<H2Database><Verzeichnis><Local>sO'Local</Local></Verzeichnis></H2Database>" + kArt;
 
+// Replaces the table by its copy under "TMP_", stopped before the replacement's step `step` as a
+// kill or a failure there would stop it.
+void replaceStoppedAt(TOrlDbsDataBaseH2& driver, const QString& table, int step) {
+  struct Stopped {};
+  SetH2ReplaceStepHook([step](int at) {
+    if (at >= step) throw Stopped{};
+  });
+  EXPECT_THROW(driver.ReplaceTable(table, QStringLiteral("TMP_")), Stopped);
+  SetH2ReplaceStepHook({});
+}
+
 class H2TablesTest : public H2DriverTest {
  protected:
   void connectAndCreate(const QByteArray& tables = kArtAndLocal) {
@@ -505,7 +516,6 @@ TEST_F(H2TablesTest, AReplacementStoppedBetweenItsStepsIsFinishedByTheNextConnec
       "<UserIndexe><Key><Fields>lsARTNR</Fields><Unique>bTrue</Unique></Key>"
       "<ByAmount><Fields>lsMENGE</Fields></ByAmount></UserIndexe></ART></TABLES>";
   connectAndCreate(tables);
-  struct Stopped {};
   int number = 0;
   for (const char* table : {"ART", "NOTIZ"}) {
     const QString name = QString::fromLatin1(table);
@@ -526,11 +536,7 @@ TEST_F(H2TablesTest, AReplacementStoppedBetweenItsStepsIsFinishedByTheNextConnec
         record.SetValue(QStringLiteral("N_LFDNR"), QString::number(number));
         driver_.InsertRecord(copy, record, QStringLiteral("TMP_"));
       }
-      SetH2ReplaceStepHook([stop](int step) {
-        if (step >= stop) throw Stopped{};
-      });
-      EXPECT_THROW(driver_.ReplaceTable(name, QStringLiteral("TMP_")), Stopped);
-      SetH2ReplaceStepHook({});
+      replaceStoppedAt(driver_, name, stop);
       QString user;
       QString password;
       driver_.SetConnected(false, user, password, false, true, false);
@@ -579,12 +585,7 @@ TEST_F(H2TablesTest, TheSameDriverConnectsAgainAfterAReplacementOfAUserTableFail
   record.SetValue(QStringLiteral("N_SPRACH"), QStringLiteral("de"));
   record.SetValue(QStringLiteral("N_LFDNR"), QStringLiteral("2"));
   driver_.InsertRecord(QStringLiteral("TMP_NOTIZ"), record, QStringLiteral("TMP_"));
-  struct Failed {};
-  SetH2ReplaceStepHook([](int step) {
-    if (step >= 3) throw Failed{};
-  });
-  EXPECT_THROW(driver_.ReplaceTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_")), Failed);
-  SetH2ReplaceStepHook({});
+  replaceStoppedAt(driver_, QStringLiteral("NOTIZ"), 3);
 
   QString user;
   QString password;
@@ -1060,14 +1061,9 @@ TEST_F(H2ServerTest, TheDriverReadsAndWritesThroughAnSslServer) {
 
   // A replacement stopped once the table had left its name, as by a kill, is finished by the next
   // connect, which reads the table through the connection it stays on.
-  struct Stopped {};
   driver_.DoCreateTableEx(notes, nullptr, false, nullptr, QStringLiteral("TMP_"), 0);
   insertNote(QStringLiteral("TMP_NOTIZ"), QStringLiteral("4"), QStringLiteral("TMP_"));
-  SetH2ReplaceStepHook([](int step) {
-    if (step >= 3) throw Stopped{};
-  });
-  EXPECT_THROW(driver_.ReplaceTable(QStringLiteral("NOTIZ"), QStringLiteral("TMP_")), Stopped);
-  SetH2ReplaceStepHook({});
+  replaceStoppedAt(driver_, QStringLiteral("NOTIZ"), 3);
   QString user;
   QString password;
   driver_.SetConnected(false, user, password, false, true, false);
