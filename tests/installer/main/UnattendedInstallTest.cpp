@@ -1205,21 +1205,27 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
               static_cast<long long>(reference.timeline.importEnds));
 
   int inExport = 0, inImport = 0, elsewhere = 0, ended = 0;
+  // The moments are drawn from the last run that nobody killed: a machine busier at the first run
+  // than later would put most moments after the runs' ends.
+  Timeline timeline = reference.timeline;
   // A run that ends before its moment is not counted as a kill: the runs go on until the number of
   // kills is reached (a bounded number of runs).
   for (int kill = 0; inExport + inImport + elsewhere < kills && kill < 3 * kills; ++kill) {
     SCOPED_TRACE("run " + std::to_string(kill) + ", seed " + std::to_string(seed));
     const TKillAt at = kill % 4 == 0 ? TKillAt::InTheExport : kill % 4 == 1 ? TKillAt::InTheImport : TKillAt::Anywhere;
-    const Timeline& t = reference.timeline;
+    const Timeline& t = timeline;
     const qint64 span = at == TKillAt::InTheExport ? t.exportEnds - t.exportBegins
                         : at == TKillAt::InTheImport ? t.importEnds - t.importBegins
                                                      : t.end;
     const qint64 delay = std::uniform_int_distribution<qint64>(0, std::max<qint64>(span, 1))(random);
     const KilledRun killed = runAndKill(at, delay);
     const Timeline& k = killed.timeline;
-    if (!killed.killed)
+    if (!killed.killed) {
       ++ended;
-    else if (k.exportBegins >= 0 && k.exportEnds < 0)
+      if (k.end > 0 && k.exportBegins >= 0 && k.exportEnds >= k.exportBegins && k.importBegins >= 0 &&
+          k.importEnds >= k.importBegins)
+        timeline = k;
+    } else if (k.exportBegins >= 0 && k.exportEnds < 0)
       ++inExport;
     else if (k.importBegins >= 0 && k.importEnds < 0)
       ++inImport;
