@@ -232,21 +232,16 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
   ReleaseInFlight();
 }
 
-bool TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs, bool report) {
-  // Rows the batch wrote before it failed are there; the rest go in one by one. Where the BLOBs
-  // went with the rows, each key's first row of the batch writes them by key: its row may be one
-  // the batch did not write.
+void TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs) {
+  // Rows the batch wrote before it failed are there; the rest go in one by one, their messages
+  // out already with the batch. Where the BLOBs went with the rows, each key's first row of the
+  // batch writes them by key: its row may be one the batch did not write.
   const bool withRows = BlobsWithRows();
   QSet<QStringList> keysSeen;
-  bool inserted = false;
   for (int i = 0; i < rows.Count(); ++i) {
     TOrlRecord& row = *rows.GetRecord(i);
-    if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) {
-      Messages.clear();
-      database_.InsertRecord(Prefix + TableName, row, &Messages, Prefix);
-      if (report) ReportMessages(OnMessage, Messages);
-      inserted = true;
-    }
+    if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix))
+      database_.InsertRecord(Prefix + TableName, row, nullptr, Prefix);
     if (!withRows) continue;
     QStringList key;
     row.GetValues(KeyFields, key);
@@ -256,7 +251,7 @@ bool TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<
       const QByteArray& content = blobs.at(size_t(i * BlobFields.size() + f));
       if (!content.isEmpty()) database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), {{key, content}}, Prefix);
     }
-  }  return inserted;
+  }
 }
 
 void TInsertCacheXMLImport::ReleaseInFlight() {
@@ -266,9 +261,7 @@ void TInsertCacheXMLImport::ReleaseInFlight() {
 }
 
 void TInsertCacheXMLImport::InsertInFlightOneByOne() {
-  bool failedOneDone = false;
-  for (TBatch& batch : inFlight_)
-    if (InsertOneByOne(*batch.rows, batch.blobs, !failedOneDone)) failedOneDone = true;
+  for (TBatch& batch : inFlight_) InsertOneByOne(*batch.rows, batch.blobs);
 }
 
 void TInsertCacheXMLImport::ConfirmInFlight() {

@@ -94,7 +94,9 @@ class TInsertCache {
 };
 
 // A batch that fails (a key that is there already) falls back to single inserts of the rows not
-// yet in the table; the batch's error is not passed on, that of a single insert is. Where the
+// yet in the table; the batch's error is not passed on, that of a single insert is. Each row's
+// messages are reported once, when its batch is handed in (the batch insert fits every row before
+// it writes one). Where the
 // driver writes behind (SetWritesBehind), the batches it took stay here, in flight, until a batch
 // written at once, Finish or their number confirms them; when one of them failed on its way,
 // they all go in row by row, in their order, each row only where its key is not in the table yet
@@ -111,13 +113,9 @@ class TInsertCacheXMLImport : public TInsertCache {
   void Finish();
 
  private:
-  // The rows one by one, each only where its key is not in the table yet; true where one went in.
-  // report: the driver's messages of the rows are reported (again).
-  bool InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs, bool report = true);
-  // The batches in flight, oldest first, one by one. The messages of the failed batch are
-  // reported again, as for a batch that fails at once: that is the first one with rows not in the
-  // table (those before it were written whole); the batches behind it were not written, and their
-  // messages were reported when they were handed in.
+  // The rows one by one, each only where its key is not in the table yet.
+  void InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs);
+  // The batches in flight, oldest first, one by one.
   void InsertInFlightOneByOne();
   // Waits for the batches in flight; where one failed, they go in one by one.
   void ConfirmInFlight();

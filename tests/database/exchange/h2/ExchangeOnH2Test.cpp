@@ -396,6 +396,30 @@ TEST_P(ExchangeOnH2Test, ABatchFailingWithBatchesBehindItKeepsEveryFirstRowAndWa
   EXPECT_FALSE(dbs_.TableExists(QStringLiteral("TMP_ART")));
 }
 
+// A text cut to its field is warned of once where a failed batch goes in row by row: in the
+// failed batch itself, behind the key again, and in a batch waiting behind a failed one that
+// inserted nothing, its keys all imported before.
+TEST_P(ExchangeOnH2Test, ACutTextIsWarnedOfOnceAroundAFailedBatch) {
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
+  writeFile(QStringLiteral("export/ART.XML"), head + "<File Name=\"ART1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
+  ArtRecords inTheFailedBatch;
+  for (int n = 0; n < 150; ++n) {
+    if (n == 55) inTheFailedBatch.again(3);
+    inTheFailedBatch.add(n, n == 57 ? kLongArtText : QByteArray("first"));
+  }
+  ArtRecords behindAFailedBatch;
+  for (int n = 0; n < 50; ++n) behindAFailedBatch.add(n);
+  for (int n = 0; n < 50; ++n) behindAFailedBatch.again(n);
+  for (int n = 50; n < 150; ++n) behindAFailedBatch.add(n, n == 60 ? kLongArtText : QByteArray("first"));
+  for (ArtRecords* records : {&inTheFailedBatch, &behindAFailedBatch}) {
+    SCOPED_TRACE(records == &inTheFailedBatch ? "in the failed batch" : "behind a failed batch");
+    writeFile(QStringLiteral("export/ART1.XML"), head + records->xml + "</KORVANE>\r\n");
+    EXPECT_EQ(importArtCountingCutWarnings(dbs_, folder_), 1);
+    records->expected.sort();
+    EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), records->expected);
+  }
+}
+
 // An error or a cancel while a batch is on its way (one that fails, with a key again in it) leaves
 // the table as it was and no copy; nothing of it is left for the next import, which takes every row.
 TEST_P(ExchangeOnH2Test, AnErrorOrACancelWithABatchOnItsWayLeavesTheTargetAsItWas) {
