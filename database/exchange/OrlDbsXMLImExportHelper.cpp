@@ -33,6 +33,9 @@ constexpr char16_t kCopyPrefix[] = u"TMP_";
 // that the driver's thread finds the next batch queued whenever it is through with one, so that
 // neither it nor the import waits for the other batch by batch.
 constexpr size_t kBatchesInFlight = 32;
+// And the bytes their rows may hold before the import waits for them, as the driver bounds the
+// blocks it queues: large rows queue fewer batches.
+constexpr qint64 kBytesInFlight = 16 << 20;
 
 [[noreturn]] void RaiseMissingFile(const QString& path) {
   throw VQException(TranslateWide(QStringLiteral("!!Datei wurde nicht gefunden:")) + u' ' + path);
@@ -258,6 +261,7 @@ void TInsertCacheXMLImport::ReleaseInFlight() {
   for (TBatch& batch : inFlight_)
     if (TakeWrittenRows) TakeWrittenRows(std::move(batch.rows));
   inFlight_.clear();
+  bytesInFlight_ = 0;
 }
 
 void TInsertCacheXMLImport::InsertInFlightOneByOne() {
@@ -276,6 +280,20 @@ void TInsertCacheXMLImport::ConfirmInFlight() {
   }
   ReleaseInFlight();
 }
+
+namespace {
+
+// The bytes the rows' values hold in memory.
+qint64 TextBytesOf(const TOrlRecords& rows) {
+  qint64 bytes = 0;
+  for (int i = 0; i < rows.Count(); ++i) {
+    const TOrlRecord& row = *rows.GetRecord(i);
+    for (int f = 0; f < row.FieldCount(); ++f) bytes += row.GetField(f)->Value().size() * qint64(sizeof(QChar));
+  }
+  return bytes;
+}
+
+}  // namespace
 
 void TInsertCacheXMLImport::Flush() {
   if (Records().Count() == 0) return;
@@ -301,12 +319,13 @@ void TInsertCacheXMLImport::Flush() {
     ConfirmInFlight();
     InsertOneByOne(Records(), Blobs);
   } else if (database_.GetDriver()->WritesBehindPending()) {
-    // The driver took the batch behind those in flight. Rows of a few dozen batches wait here at
-    // most: then they are all waited for.
+    // The driver took the batch behind those in flight. Rows of a few dozen batches, or of 16 MB,
+    // wait here at most: then they are all waited for.
     RowsWritten += Records().Count();
+    bytesInFlight_ += TextBytesOf(Records()) + blobBytes_;
     inFlight_.push_back({std::exchange(rows_, std::make_unique<TOrlRecords>()), std::exchange(Blobs, {})});
     blobBytes_ = 0;
-    if (inFlight_.size() >= kBatchesInFlight) ConfirmInFlight();
+    if (inFlight_.size() >= kBatchesInFlight || bytesInFlight_ >= kBytesInFlight) ConfirmInFlight();
     return;
   } else {
     ReleaseInFlight();

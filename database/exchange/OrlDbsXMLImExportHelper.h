@@ -98,7 +98,7 @@ class TInsertCache {
 // messages are reported once, when its batch is handed in (the batch insert fits every row before
 // it writes one). Where the
 // driver writes behind (SetWritesBehind), the batches it took stay here, in flight, until a batch
-// written at once, Finish or their number confirms them; when one of them failed on its way,
+// written at once, Finish, their number or their size confirms them; when one of them failed on its way,
 // they all go in row by row, in their order, each row only where its key is not in the table yet
 // (the rows of the batches before the failed one are, those of the failed one and of the batches
 // behind it, which the driver did not write, are not): the same rows as batches written one at
@@ -126,6 +126,8 @@ class TInsertCacheXMLImport : public TInsertCache {
     std::vector<QByteArray> blobs;
   };
   std::deque<TBatch> inFlight_;
+  // The text and BLOB bytes of the rows in flight.
+  qint64 bytesInFlight_ = 0;
 };
 
 // The import of one table from the folder. checkFirst runs the check pass before anything

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -83,6 +84,14 @@ struct BridgePath {
 
 class ExchangeOnH2Test : public H2ExchangeTest, public ::testing::WithParamInterface<BridgePath> {
  protected:
+  // MEMO besides the tables of every exchange test: a key and a memo.
+  QByteArray databaseSection(const QByteArray& tables) override {
+    QByteArray withMemo = tables;
+    withMemo.replace("</TABLES>",
+                     "<MEMO><Felder><M_ID><Typ>i4</Typ></M_ID><M_TEXT><Typ>i1</Typ></M_TEXT></Felder>"
+                     "<UserIndexe><Key><Fields>lsM_ID</Fields><Unique>bTrue</Unique></Key></UserIndexe></MEMO></TABLES>");
+    return H2ExchangeTest::databaseSection(withMemo);
+  }
   void SetUp() override {
     testsupport::StartH2Driver();
     SetRowBlocksEnabled(GetParam().blocks);
@@ -418,6 +427,31 @@ TEST_P(ExchangeOnH2Test, ACutTextIsWarnedOfOnceAroundAFailedBatch) {
     records->expected.sort();
     EXPECT_EQ(rowsOf(QStringLiteral("ART"), kArtFields), records->expected);
   }
+}
+
+// Large rows wait in flight up to a size as well as up to a number of batches: the rows the cache
+// holds unconfirmed stay within 16 MB of text and the batch it fills, and every row goes in.
+TEST_P(ExchangeOnH2Test, LargeRowsInFlightStayWithinTheirSize) {
+  constexpr int kRows = 400;
+  constexpr qsizetype kChars = 40000;
+  TOrlDbsDataBase& driver = *dbs_.GetDriver();
+  TInsertCacheXMLImport cache(dbs_, QStringLiteral("MEMO"), {});
+  int held = 0;
+  int peak = 0;
+  cache.TakeWrittenRows = [&held](std::unique_ptr<TOrlRecords> rows) { held -= rows->Count(); };
+  dbs_.BeginTransaction();
+  driver.SetWritesBehind(true);
+  for (int id = 0; id < kRows; ++id) {
+    ++held;
+    cache.Add(makeRow({"M_ID", "M_TEXT"}, {QString::number(id), QString(kChars, QChar(u'a' + id % 26))}));
+    peak = std::max(peak, held);
+  }
+  cache.Finish();
+  driver.SetWritesBehind(false);
+  dbs_.Commit();
+  EXPECT_LE(peak, (16 << 20) / (kChars * 2) + cache.BatchSize);
+  EXPECT_EQ(held, 0);
+  EXPECT_EQ(dbs_.CountTableRecords(QStringLiteral("MEMO")), kRows);
 }
 
 // An error or a cancel while a batch is on its way (one that fails, with a key again in it) leaves
