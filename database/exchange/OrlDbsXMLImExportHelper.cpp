@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -189,16 +190,23 @@ void TInsertCache::InsertRows(bool report) {
 
 void TInsertCache::WriteBlobsByKey() {
   if (BlobFields.isEmpty() || BlobsWithRows()) return;
+  WriteBlobsByKey(Records(), Blobs, std::vector<bool>(size_t(Records().Count()), true));
+}
+
+void TInsertCache::WriteBlobsByKey(const TOrlRecords& rows, const std::vector<QByteArray>& blobs,
+                                   const std::vector<bool>& chosen) {
   const qsizetype fields = BlobFields.size();
+  if (fields == 0) return;
   std::vector<std::vector<TBlobWrite>> writes(static_cast<size_t>(fields));
   QSet<QStringList> keysSeen;
-  for (int i = 0; i < Records().Count(); ++i) {
+  for (int i = 0; i < rows.Count(); ++i) {
+    if (!chosen[size_t(i)]) continue;
     QStringList key;
-    Records().GetRecord(i)->GetValues(KeyFields, key);
+    rows.GetRecord(i)->GetValues(KeyFields, key);
     if (keysSeen.contains(key)) continue;
     keysSeen.insert(key);
     for (qsizetype f = 0; f < fields; ++f) {
-      const QByteArray& content = Blobs.at(size_t(i * fields + f));
+      const QByteArray& content = blobs.at(size_t(i * fields + f));
       if (!content.isEmpty()) writes[size_t(f)].push_back({key, content});
     }
   }
@@ -235,26 +243,17 @@ TInsertCacheXMLImport::~TInsertCacheXMLImport() {
   ReleaseInFlight();
 }
 
-void TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs) {
-  // Rows the batch wrote before it failed are there; the rest go in one by one, their messages
-  // out already with the batch. Where the BLOBs went with the rows, each key's first row of the
-  // batch writes them by key: its row may be one the batch did not write.
-  const bool withRows = BlobsWithRows();
-  QSet<QStringList> keysSeen;
+qint64 TInsertCacheXMLImport::InsertOneByOne(TOrlRecords& rows, std::vector<bool>& written) {
+  // The rows' messages went out when their batch was handed in.
+  qint64 inserted = 0;
   for (int i = 0; i < rows.Count(); ++i) {
     TOrlRecord& row = *rows.GetRecord(i);
-    if (!database_.RecordExistsByPrimaryKey(TableName, row, Prefix))
-      database_.InsertRecord(Prefix + TableName, row, nullptr, Prefix);
-    if (!withRows) continue;
-    QStringList key;
-    row.GetValues(KeyFields, key);
-    if (keysSeen.contains(key)) continue;
-    keysSeen.insert(key);
-    for (qsizetype f = 0; f < BlobFields.size(); ++f) {
-      const QByteArray& content = blobs.at(size_t(i * BlobFields.size() + f));
-      if (!content.isEmpty()) database_.WriteBlobs(TableName, KeyFields, BlobFields.at(f), {{key, content}}, Prefix);
-    }
+    if (database_.RecordExistsByPrimaryKey(TableName, row, Prefix)) continue;
+    database_.InsertRecord(Prefix + TableName, row, nullptr, Prefix);
+    written[size_t(i)] = true;
+    ++inserted;
   }
+  return inserted;
 }
 
 void TInsertCacheXMLImport::ReleaseInFlight() {
@@ -265,7 +264,12 @@ void TInsertCacheXMLImport::ReleaseInFlight() {
 }
 
 void TInsertCacheXMLImport::InsertInFlightOneByOne() {
-  for (TBatch& batch : inFlight_) InsertOneByOne(*batch.rows, batch.blobs);
+  // Rows the driver wrote behind carry their BLOB values: only the rows that go in here take them.
+  for (TBatch& batch : inFlight_) {
+    std::vector<bool> written(size_t(batch.rows->Count()));
+    InsertOneByOne(*batch.rows, written);
+    WriteBlobsByKey(*batch.rows, batch.blobs, written);
+  }
 }
 
 void TInsertCacheXMLImport::ConfirmInFlight() {
@@ -297,6 +301,11 @@ qint64 TextBytesOf(const TOrlRecords& rows) {
 
 void TInsertCacheXMLImport::Flush() {
   if (Records().Count() == 0) return;
+  const bool blobsAfterRows = !BlobFields.isEmpty() && !BlobsWithRows();
+  if (!blobsAfterRows)
+    RowsInTable = -1;
+  else if (RowsInTable < 0)
+    RowsInTable = database_.CountTableRecords(Prefix + TableName);
   bool failed = false;
   try {
     InsertRows();
@@ -317,7 +326,19 @@ void TInsertCacheXMLImport::Flush() {
   if (failed) {
     // The batches in flight before this one come first, so that a key keeps its first row.
     ConfirmInFlight();
-    InsertOneByOne(Records(), Blobs);
+    std::vector<bool> written(size_t(Records().Count()));
+    if (blobsAfterRows) {
+      // The rows the failed insert left have no BLOB values yet: they are the batch's first rows,
+      // as a driver writes the rows in their order and stops at the one that fails. (Where the
+      // BLOB values go with the rows, the rows written have theirs.)
+      const qint64 counted = database_.CountTableRecords(Prefix + TableName);
+      std::fill_n(written.begin(), std::clamp<qint64>(counted - RowsInTable, 0, Records().Count()), true);
+      RowsInTable = counted;
+    }
+    const qint64 inserted = InsertOneByOne(Records(), written);
+    if (blobsAfterRows) RowsInTable += inserted;
+    // A failure of these passes on: the rows are in, their BLOBs are not.
+    WriteBlobsByKey(Records(), Blobs, written);
   } else if (database_.GetDriver()->WritesBehindPending()) {
     // The driver took the batch behind those in flight. Rows of a few dozen batches, or of 16 MB,
     // wait here at most: then they are all waited for.
@@ -329,9 +350,10 @@ void TInsertCacheXMLImport::Flush() {
     return;
   } else {
     ReleaseInFlight();
+    // A failure of these passes on: the rows are in, their BLOBs are not.
+    WriteBlobsByKey();
+    if (blobsAfterRows) RowsInTable += Records().Count();
   }
-  // A failure of these passes on: the rows are in, their BLOBs are not.
-  WriteBlobsByKey();
   RowsWritten += Records().Count();
   ClearRows();
 }
@@ -497,6 +519,8 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
     std::optional<TBlobFilePrefetch> blobFiles;
     std::optional<TInsertCacheXMLImport> cache;
     qint64 committedRows = 0;
+    // The rows in the table, handed on from file to file: a copy starts empty.
+    qint64 rowsInTable = asCopy ? 0 : -1;
     for (bool more = true; more && !cancel;) {
       TParsedFilePart part = files.Next();
       switch (part.kind) {
@@ -511,6 +535,7 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           // The BLOB values go with their rows.
           cache->BlobFields = blobFields;
           cache->KeyFields = keyFields;
+          cache->RowsInTable = rowsInTable;
           committedRows = 0;
           ++fileNumber;
           break;
@@ -546,6 +571,7 @@ void ImportTable(TOrlDbsBase& database, const QString& table, const QString& cip
           break;
         case TParsedFilePart::TKind::FileEnd:
           cache->Finish();
+          rowsInTable = cache->RowsInTable;
           if (asCopy) database.GetDriver()->CommitWorkSoFar();
           report(true);
           cache.reset();

@@ -85,6 +85,9 @@ class TInsertCache {
   // Where the driver does not carry them: the BLOB values by the rows' keys, each key's first row
   // of the cache only.
   void WriteBlobsByKey();
+  // The BLOB values of the rows chosen (each one's bytes in blobs, row after row), by their keys,
+  // each key's first chosen row only.
+  void WriteBlobsByKey(const TOrlRecords& rows, const std::vector<QByteArray>& blobs, const std::vector<bool>& chosen);
   bool BlobsWithRows();
   void ClearRows();
 
@@ -94,15 +97,15 @@ class TInsertCache {
 };
 
 // A batch that fails (a key that is there already) falls back to single inserts of the rows not
-// yet in the table; the batch's error is not passed on, that of a single insert is. Each row's
-// messages are reported once, when its batch is handed in (the batch insert fits every row before
-// it writes one). Where the
+// yet in the table; the batch's error is not passed on, that of a single insert is. A row whose
+// key was there writes nothing, its BLOB values neither. Each row's messages are reported once,
+// when its batch is handed in (the batch insert fits every row before it writes one). Where the
 // driver writes behind (SetWritesBehind), the batches it took stay here, in flight, until a batch
-// written at once, Finish, their number or their size confirms them; when one of them failed on its way,
-// they all go in row by row, in their order, each row only where its key is not in the table yet
-// (the rows of the batches before the failed one are, those of the failed one and of the batches
-// behind it, which the driver did not write, are not): the same rows as batches written one at
-// a time.
+// written at once, Finish, their number or their size confirms them; when one of them failed on
+// its way, they all go in row by row, in their order, each row only where its key is not in the
+// table yet (the rows of the batches before the failed one are, those of the failed one and of the
+// batches behind it, which the driver did not write, are not): the same rows as batches written
+// one at a time.
 class TInsertCacheXMLImport : public TInsertCache {
  public:
   using TInsertCache::TInsertCache;
@@ -112,9 +115,17 @@ class TInsertCacheXMLImport : public TInsertCache {
   // Flushes and waits until every row handed in is written (or written one by one).
   void Finish();
 
+  // The rows in the table, kept only where the driver writes the BLOB values after the rows
+  // (elsewhere -1; -1 there: counted before the first batch). A batch that fails there may have
+  // left its first rows in the table without their BLOB values; the count before it tells them
+  // from rows of their keys that were there already. The import sets it where it knows it (a copy
+  // starts empty) and hands it on from file to file.
+  qint64 RowsInTable = -1;
+
  private:
-  // The rows one by one, each only where its key is not in the table yet.
-  void InsertOneByOne(TOrlRecords& rows, const std::vector<QByteArray>& blobs);
+  // The rows one by one, each only where its key is not in the table yet, marked in written;
+  // the number that went in.
+  qint64 InsertOneByOne(TOrlRecords& rows, std::vector<bool>& written);
   // The batches in flight, oldest first, one by one.
   void InsertInFlightOneByOne();
   // Waits for the batches in flight; where one failed, they go in one by one.

@@ -234,28 +234,49 @@ TEST_P(ExchangeOnH2Test, AKeyTwiceInTheFilesIsImportedOnce) {
 }
 
 // The same with BLOBs, which the block path carries in the rows' batch and the other path writes
-// by key: each key keeps the BLOB of its first row, and the rows after the failing one theirs.
+// by key: each key keeps the BLOB of its first row (none where that row had none), and the rows
+// before and after the failing one theirs, whether the key comes again in its batch or a later one.
 TEST_P(ExchangeOnH2Test, AKeyTwiceKeepsTheBlobOfItsFirstRow) {
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\">\r\n";
   writeFile(QStringLiteral("export/PIC.XML"), head + "<File Name=\"PIC1.XML\">\r\n</File>\r\n</KORVANE>\r\n");
-  QByteArray records;
-  const std::vector<std::pair<int, QByteArray>> rows{{1, "first"}, {2, "two"}, {1, "second"}, {3, ""}, {4, "four"}};
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const auto& [id, content] = rows[i];
-    records += "<Record P_ID=\"" + QByteArray::number(id) + "\"";
-    if (!content.isEmpty()) {
-      const QByteArray name = "b" + QByteArray::number(int(i)) + ".blob";
-      writeFile(QStringLiteral("export/") + QString::fromLatin1(name), content);
-      records += " P_DATA.blob=\"" + name + "\"";
-    }
-    records += ">\r\n</Record>\r\n";
+  using Records = std::vector<std::pair<int, QByteArray>>;
+  // Batches of 50: key 1 again in the second batch after ten rows of it, key 7 (first without a
+  // BLOB) again in the third.
+  Records later;
+  for (int id = 1; id <= 110; ++id) {
+    later.emplace_back(id, id == 7 ? QByteArray() : QByteArray(id == 1 ? "first" : "b") + QByteArray::number(id));
+    if (id == 60) later.emplace_back(1, "later");
+    if (id == 104) later.emplace_back(7, "late");
   }
-  writeFile(QStringLiteral("export/PIC1.XML"), head + records + "</KORVANE>\r\n");
-  ImportTableFromXMLChecked(dbs_, QStringLiteral("PIC"), folder_, true, {}, {}, 0, nullptr, {});
-  EXPECT_EQ(picturesOf(), (QStringList{"P_ID=1|" + QString::fromLatin1(QByteArray("first").toHex()),
-                                       "P_ID=2|" + QString::fromLatin1(QByteArray("two").toHex()),
-                                       "P_ID=3|" + QString::fromLatin1(QByteArray("<none>").toHex()),
-                                       "P_ID=4|" + QString::fromLatin1(QByteArray("four").toHex())}));
+  const std::pair<const char*, Records> cases[] = {
+      {"again in its batch", {{1, "first"}, {2, "two"}, {1, "second"}, {3, ""}, {4, "four"}}},
+      {"again in later batches", later},
+  };
+  for (const auto& [name, rows] : cases) {
+    SCOPED_TRACE(name);
+    QByteArray records;
+    std::map<int, QByteArray> firstOfKey;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& [id, content] = rows[i];
+      firstOfKey.emplace(id, content.isEmpty() ? QByteArray("<none>") : content);
+      records += "<Record P_ID=\"" + QByteArray::number(id) + "\"";
+      if (!content.isEmpty()) {
+        const QByteArray file = "b" + QByteArray::number(int(i)) + ".blob";
+        writeFile(QStringLiteral("export/") + QString::fromLatin1(file), content);
+        records += " P_DATA.blob=\"" + file + "\"";
+      }
+      records += ">\r\n</Record>\r\n";
+    }
+    writeFile(QStringLiteral("export/PIC1.XML"), head + records + "</KORVANE>\r\n");
+    ImportTableFromXMLChecked(dbs_, QStringLiteral("PIC"), folder_, true, {}, {}, 0, nullptr, {});
+    QStringList expected;
+    for (const auto& [id, content] : firstOfKey)
+      expected << QStringLiteral("P_ID=%1|").arg(id) + QString::fromLatin1(content.toHex());
+    QStringList pictures = picturesOf();
+    pictures.sort();
+    expected.sort();
+    EXPECT_EQ(pictures, expected);
+  }
 }
 
 // A key again in a later batch or a later data file keeps its first row as well, and the table
