@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -52,14 +53,21 @@ QDateTime dosTime(quint16 time, quint16 date) {
   return QDateTime(day, clock, Qt::LocalTime);
 }
 
+// The bytes as UTF-8; nothing when they are not valid UTF-8.
+std::optional<QString> strictUtf8(const char* data, qsizetype size) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString decoded = utf8(QByteArrayView(data, size));
+  if (utf8.hasError()) return std::nullopt;
+  return decoded;
+}
+
 // An entry's stored name. Without the UTF-8 flag the archive does not say how its names are
 // written: Info-ZIP on Unix stores them in UTF-8 regardless, DOS and Windows archivers in the
-// OEM code page. Bytes that are not valid UTF-8 cannot have come from the former.
-QString entryName(const QByteArray& raw, bool flaggedUtf8) {
-  if (flaggedUtf8) return QString::fromUtf8(raw);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = utf8(raw);
-  if (!utf8.hasError()) return decoded;
+// OEM code page. Bytes that are not valid UTF-8 cannot have come from the former, whatever the
+// flag claims: decoded as UTF-8 they would all become the replacement character, and names that
+// differ only there would land on one file.
+QString entryName(const QByteArray& raw) {
+  if (const std::optional<QString> decoded = strictUtf8(raw.constData(), raw.size())) return *decoded;
   return OemToWide(raw);
 }
 
@@ -100,7 +108,8 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
     entry.MadeOn = quint8(le<quint16>(data + at + 4) >> 8);
     entry.ExternalAttributes = le<quint32>(data + at + 38);
     const QByteArray rawName(data + name, nameLength);
-    entry.Name = entryName(rawName, (entry.Flags & 0x0800) != 0);
+    entry.Name = entryName(rawName);
+    entry.StoredAsFolder = entry.IsFolder();
     // The extra block: Zip64's figures (those that did not fit, in this order; the first such
     // field counts) and Info-ZIP's Unicode path.
     bool zip64Read = false;
@@ -110,11 +119,12 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
       if (block + 4 + length > extra + extraLength) break;
       if (id == kUnicodePathField) {
         // Version 1, the CRC-32 of the stored name it stands for, the name in UTF-8. A field whose
-        // CRC does not match was left behind by a tool that renamed the entry: the name holds.
+        // CRC does not match was left behind by a tool that renamed the entry, and one that is no
+        // UTF-8 names nothing: the stored name holds.
         const char* field = data + block + 4;
         if (length > 5 && quint8(field[0]) == 1 &&
             le<quint32>(field + 1) == quint32(crc32(0L, reinterpret_cast<const Bytef*>(rawName.constData()), uInt(rawName.size()))))
-          entry.Name = QString::fromUtf8(field + 5, length - 5);
+          if (const std::optional<QString> unicodeName = strictUtf8(field + 5, length - 5)) entry.Name = *unicodeName;
       }
       if (id == kZip64Field && !zip64Read) {
         zip64Read = true;
@@ -534,13 +544,19 @@ TZipResult TSpannedZipReader::Extract(const TSpannedZipEntry& entry, const TSink
   return {};
 }
 
+bool HoldsControlCharacter(const QString& name) {
+  return std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+  });
+}
+
 QString ConfinedEntryPath(const QString& name) {
   QString path = name;
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (path.isEmpty() || path.startsWith(QLatin1Char('/'))) return {};
   if (path.size() >= 2 && path.at(1) == QLatin1Char(':')) return {};
-  for (const QChar c : path)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return {};
+  if (HoldsControlCharacter(path)) return {};
   if (path.endsWith(QLatin1Char('/'))) path.chop(1);
   QStringList kept;
   for (const QString& part : path.split(QLatin1Char('/'))) {

@@ -27,9 +27,12 @@
 
 struct TSpannedZipEntry {
   // The name as stored (an archive made on Windows may hold "\" between folders). Read as UTF-8
-  // when the entry says so and when its bytes are valid UTF-8 (Info-ZIP on Unix stores UTF-8
-  // without saying so), else in the DOS code page 850; Info-ZIP's Unicode path field wins.
+  // when its bytes are valid UTF-8 (Info-ZIP on Unix stores UTF-8 without saying so; the entry's
+  // UTF-8 flag decides nothing), else in the DOS code page 850; Info-ZIP's Unicode path field
+  // wins where it is valid UTF-8.
   QString Name;
+  // Whether the stored name, before a Unicode path field, names a folder.
+  bool StoredAsFolder = false;
   quint16 Flags = 0;
   quint16 Method = 0;
   quint32 Crc32 = 0;
@@ -46,6 +49,10 @@ struct TSpannedZipEntry {
   quint32 ExternalAttributes = 0;
 
   bool IsFolder() const { return Name.endsWith(QLatin1Char('/')) || Name.endsWith(QLatin1Char('\\')); }
+  // Whether the Unicode path field turns a file into a folder or a folder into a file: the entry
+  // then says two things of itself, and which is meant is not known (a file's bytes would be
+  // dropped for an empty folder).
+  bool NamesContradict() const { return IsFolder() != StoredAsFolder; }
   bool IsEncrypted() const { return (Flags & 1) != 0; }
   // The Unix st_mode (type and permission bits) of an entry made on Unix; 0 when it has none.
   quint32 UnixMode() const { return MadeOn == 3 ? ExternalAttributes >> 16 : 0; }
@@ -115,6 +122,9 @@ QString SpannedVolumeName(const QString& firstVolume, int number);
 // empty when the name may not be written there: an absolute name, a drive letter, a ".." part,
 // an empty part, a control character. "." parts are dropped; a folder's trailing "/" stays off.
 QString ConfinedEntryPath(const QString& name);
+// Whether the name holds a control character: C0, DEL or C1 (a terminal takes U+009B as the
+// start of a command as it takes ESC "[").
+bool HoldsControlCharacter(const QString& name);
 
 // Unpacks an entry into the file at relativePath (ConfinedEntryPath's form) below the open folder:
 // the folders on the way are made where missing and never followed when they are links; the file

@@ -142,9 +142,13 @@ TEST_F(SpannedZip, EntryNamesAreReadAsUtf8ElseInTheDosCodePageAndInfoZipsUnicode
     quint16 flags;
     QByteArray extra;
     QString expected;
+    bool contradicts = false;  // the Unicode path field makes a file a folder or a folder a file
   };
   const Case cases[] = {
       {"UTF-8 with its flag", utf8, 0x0800, {}, expected},
+      // Read as UTF-8 despite its flag, each would be "bad\uFFFD.txt": one file for three entries.
+      {"a flagged name whose last byte is no UTF-8", "bad\xFF.txt", 0x0800, {}, QStringLiteral("bad\u00A0.txt")},
+      {"a flagged name with a UTF-8 sequence cut short", "bad\xC3.txt", 0x0800, {}, QStringLiteral("bad\u251C.txt")},
       {"UTF-8 without the flag, as Info-ZIP on Unix stores it", utf8, 0, {}, expected},
       {"code page 850, as written on DOS and Windows", "DOKU/\x9A" "bersicht_Gr\x94\xE1" "en.txt", 0, {}, expected},
       {"a single byte that is no UTF-8", "\x9D" "12.dat", 0, {}, QStringLiteral("Ø12.dat")},
@@ -155,6 +159,12 @@ TEST_F(SpannedZip, EntryNamesAreReadAsUtf8ElseInTheDosCodePageAndInfoZipsUnicode
        testsupport::unicodePathField("DOKU/Uebersicht.txt", "DOKU/\xC3\x9C" "bersicht.txt"), QStringLiteral("DOKU/Übersicht.txt")},
       {"a Unicode path field for another name is ignored", "DOKU/Uebersicht.txt", 0,
        testsupport::unicodePathField("DOKU/Uebersicht.txt", "DOKU/\xC3\x9C" "bersicht.txt", 0x12345678), QStringLiteral("DOKU/Uebersicht.txt")},
+      {"a Unicode path field that is no UTF-8 is ignored", "DOKU/Uebersicht.txt", 0,
+       testsupport::unicodePathField("DOKU/Uebersicht.txt", "DOKU/\xFE" "bersicht.txt"), QStringLiteral("DOKU/Uebersicht.txt")},
+      {"a Unicode path field that makes a file a folder", "DATA/file.bin", 0, testsupport::unicodePathField("DATA/file.bin", "DATA/file.bin/"),
+       QStringLiteral("DATA/file.bin/"), true},
+      {"a Unicode path field that makes a folder a file", "DATA/sub/", 0, testsupport::unicodePathField("DATA/sub/", "DATA/sub"),
+       QStringLiteral("DATA/sub"), true},
   };
   QList<TestZipEntry> entries;
   for (const Case& c : cases) {
@@ -170,6 +180,7 @@ TEST_F(SpannedZip, EntryNamesAreReadAsUtf8ElseInTheDosCodePageAndInfoZipsUnicode
   for (qsizetype i = 0; i < reader.Entries().size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(reader.Entries()[i].Name, cases[i].expected);
+    EXPECT_EQ(reader.Entries()[i].NamesContradict(), cases[i].contradicts);
     // The extra field does not move the entry's data.
     QByteArray data;
     const auto sink = [&](const char* bytes, qint64 size) {
@@ -237,6 +248,8 @@ TEST_F(SpannedZip, EntryNamesAreConfinedBelowTheirFolder) {
       {"a\\..\\b", ""},                             {"/etc/passwd", ""},                    {"\\\\server\\share\\x", ""},
       {"C:\\Windows\\x", ""},                       {"c:x", ""},                            {"a//b", ""},
       {"", ""},                                     {"a/b\tc", ""},                         {"..", ""},
+      {"a/b\x7F", ""},                              {"a/\x9B" "31m", ""},                   {"a/\x85", ""},
+      {"a/\x9F", ""},                               {"a/\xA0" "b", "a/\xA0" "b"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ConfinedEntryPath(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected)) << c.name;
