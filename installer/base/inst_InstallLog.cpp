@@ -33,16 +33,9 @@ bool LostInTheFile(const QString& text, qsizetype at) {
   return false;
 }
 
-// A list value as the log keeps it, so that it reads back item for item: besides the list's own
-// escapes of "|" and "#", every character the file would not keep, and the blanks at the value's
-// ends (the reader trims them), become "#" and four hexadecimal digits, which the list reader
-// turns back into the character.
-QString LogListValue(const QStringList& items, bool typed) {
-  const QString value = typed ? u'l' + JoinListItems(items, true) : JoinListItems(items, false);
-  qsizetype first = 0;
-  while (first < value.size() && value.at(first) == u' ') ++first;
-  qsizetype last = value.size();
-  while (last > first && value.at(last - 1) == u' ') --last;
+// The value with every character the file would not keep, and every one outside [first, last),
+// as "#" and four hexadecimal digits, which the list reader turns back into the character.
+QString EscapeLost(const QString& value, qsizetype first, qsizetype last) {
   QString kept;
   kept.reserve(value.size());
   for (qsizetype i = 0; i < value.size(); ++i) {
@@ -52,6 +45,18 @@ QString LogListValue(const QStringList& items, bool typed) {
       kept += value.at(i);
   }
   return kept;
+}
+
+// A list value as the log keeps it, so that it reads back item for item: besides the list's own
+// escapes of "|" and "#", every character the file would not keep, and the blanks at the value's
+// ends (the reader trims them), are escaped.
+QString LogListValue(const QStringList& items, bool typed) {
+  const QString value = typed ? u'l' + JoinListItems(items, true) : JoinListItems(items, false);
+  qsizetype first = 0;
+  while (first < value.size() && value.at(first) == u' ') ++first;
+  qsizetype last = value.size();
+  while (last > first && value.at(last - 1) == u' ') --last;
+  return EscapeLost(value, first, last);
 }
 
 // One list in the current form, replacing whatever the log held under its name. Every writer of
@@ -195,4 +200,9 @@ QStringList TInstallLog::ReadList(const QString& name) {
   QStringList list;
   if (IsOpen()) ReadUninstallLogList(&config(), name, list);
   return list;
+}
+
+QString LogEscaped(const QString& text) {
+  const QString value = EscapeHashPipe(text);
+  return EscapeLost(value, 0, value.size());
 }

@@ -72,3 +72,9 @@ class TInstallLog {
   TNewFileRoot root_ = TNewFileRoot::ULog;
   std::unique_ptr<TOrlConfigXML> config_;
 };
+
+// A text as the log writes it into a list: "|", "#" and every character the file would not keep
+// (a control character, a non-character, a lone surrogate) as "#" and four hexadecimal digits.
+// A name read from a medium is printed in this form, so that whatever it holds reaches a terminal
+// as plain characters and reads as its entry in the log.
+QString LogEscaped(const QString& text);

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ const QString kFirstVolume = QStringLiteral("ZMB.001");
 const QString kDiscMarker = QStringLiteral("CdInfo.txt");
 // Kept in the log as its key and translated where the log is shown.
 const QString kLinkEntryText = QStringLiteral("!!Der Archiveintrag ist eine symbolische Verknüpfung und wird nicht installiert.");
+const QString kContradictingNamesText =
+    QStringLiteral("!!Der Unicode-Name des Archiveintrags macht eine Datei zum Ordner oder einen Ordner zur Datei; er wird nicht installiert.");
+const QString kSecondEntryText =
+    QStringLiteral("!!Ein früherer Archiveintrag wurde schon an diese Stelle entpackt; dieser wird nicht installiert.");
 
 QString upperPath(QString path) {
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -164,7 +169,7 @@ void TCdSetCopyRun::Run() {
     const QString relative =
         ConfinedEntryPath(value.startsWith(QLatin1Char('\\')) || value.startsWith(QLatin1Char('/')) ? value.mid(1) : value);
     if (relative.isEmpty()) {
-      qCWarning(lcCdSet).noquote() << "File delivered in parts refused, its name leads out of the installation:" << value;
+      qCWarning(lcCdSet).noquote() << "File delivered in parts refused, its name leads out of the installation:" << LogEscaped(value);
       RecordCdSetError(TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")), value);
       continue;
     }
@@ -230,18 +235,42 @@ void TCdSetCopyRun::UnpackArchive() {
   // run ended on its way put in place is no version of the user's to save over the one saved.
   if (HasPreviousInstallation) RunSurroundingStep(Steps.BackupListedFiles, "backup of the listed files");
   qint64 done = 0;
+  // An entry that is not installed: the reason into the Error list under the name given, and onto
+  // standard error with the entry's name as the log writes it (a name may hold anything its maker
+  // put there, a terminal's commands among it).
+  const auto refuse = [&](const TSpannedZipEntry& entry, const QString& text, const QString& name) {
+    qCWarning(lcCdSet).noquote() << "Archive entry not installed:" << LogEscaped(entry.Name) << "-" << text;
+    RecordCdSetError(text, name);
+    done += entry.Size;
+    VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
+  };
+  // The files unpacked in this run: a second entry onto one of them would replace it unseen.
+  QSet<QString> unpacked;
   for (const TSpannedZipEntry& entry : archive.Entries()) {
     if (Aborted()) break;
     const QString relative = ConfinedEntryPath(entry.Name);
     if (relative.isEmpty()) {
-      qCWarning(lcCdSet).noquote() << "Archive entry refused, its name leads out of the installation:" << entry.Name;
-      RecordCdSetError(TranslateWide(QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")),
-                       entry.Name);
+      refuse(entry,
+             TranslateWide(HoldsControlCharacter(entry.Name)
+                               ? QStringLiteral("!!Der Name des Archiveintrags enthält ein Steuerzeichen; der Eintrag wird nicht installiert.")
+                               : QStringLiteral("!!Datei liegt nicht auf dem Medium oder nicht im Installationsverzeichnis.")),
+             entry.Name);
+      continue;
+    }
+    if (entry.NamesContradict()) {
+      refuse(entry, TranslateWide(kContradictingNamesText), installFolder + QLatin1Char('/') + relative);
       continue;
     }
     if (entry.IsFolder()) {
-      if (!MakeConfinedFolder(root, relative.split(QLatin1Char('/'))).isOpen())
-        RecordCdSetError(TranslateWide(QString::fromUtf16(kCopyFailedText)), installFolder + QLatin1Char('/') + relative);
+      if (!MakeConfinedFolder(root, relative.split(QLatin1Char('/'))).isOpen()) {
+        const platform::Error why = platform::lastError();
+        refuse(entry,
+               TranslateWide(QStringLiteral("!!Der Ordner kann nicht angelegt werden:")) + QLatin1Char(' ') +
+                   (why.code == ENOTDIR || why.code == ELOOP
+                        ? TranslateWide(QStringLiteral("!!An seiner Stelle oder auf dem Weg dorthin steht eine Datei oder eine Verknüpfung."))
+                        : why.description()),
+               installFolder + QLatin1Char('/') + relative);
+      }
       continue;
     }
     QString fileName = installFolder + QLatin1Char('/') + relative;
@@ -252,10 +281,11 @@ void TCdSetCopyRun::UnpackArchive() {
     if (entry.IsSymLink()) {
       // Where a link of the set would lead is not the set's to decide: no link is installed, and
       // no file in its place.
-      qCWarning(lcCdSet).noquote() << "Archive entry not installed, it is a symbolic link:" << entry.Name;
-      RecordCdSetError(kLinkEntryText, fileName);
-      done += entry.Size;
-      VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
+      refuse(entry, kLinkEntryText, fileName);
+      continue;
+    }
+    if (unpacked.contains(fileName)) {
+      refuse(entry, TranslateWide(kSecondEntryText), fileName);
       continue;
     }
     const TZipResult result = UnpackEntryIntoFolder(archive, entry, root, fileName.mid(installFolder.size() + 1),
@@ -266,10 +296,11 @@ void TCdSetCopyRun::UnpackArchive() {
     if (result.Ok()) {
       CurrentVolume = archive.CurrentVolume();
       Files << fileName;
+      unpacked.insert(fileName);
     } else if (result.Status == TZipStatus::Cancelled) {
       break;
     } else {
-      qCWarning(lcCdSet).noquote() << "Not unpacked:" << result.Text;
+      qCWarning(lcCdSet).noquote() << "Not unpacked:" << LogEscaped(result.Text);
       RecordCdSetError(TranslateWide(QStringLiteral("!!Datei kann nicht entpackt werden:")) + QLatin1Char(' ') + result.Text,
                        fileName);
     }

@@ -2,9 +2,11 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_InstallLog.h"
 #include "installer/steps/inst_CopySteps.h"
 
 #include "tests/installer/steps/CopyRunFixture.h"
+#include "tests/support/CapturedWarnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -355,6 +357,83 @@ TEST_F(CdSetRun, EveryRefusedNameIsLoggedWholeWhateverItsCharacters) {
   log.OpenFile(inst(QStringLiteral("Uninstall.log")));
   EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Error"), QStringLiteral("Count")), QString::number(expected.size()));
   EXPECT_EQ(log.ReadAttribute(QStringLiteral("\\Errortext"), QStringLiteral("Count")), QString::number(expected.size()));
+}
+
+// An entry that cannot be installed as it stands is not installed, and its Error entry says why.
+// Standard error names it as the log does: nothing of the name reaches a terminal as a control.
+TEST_F(CdSetRun, AnEntryThatCannotBeInstalledAsItStandsIsAnErrorThatSaysWhy) {
+  const auto unicodeFolder = [] {
+    TestZipEntry entry{"DATA/file.bin", "its bytes"};
+    entry.directoryExtra = testsupport::unicodePathField("DATA/file.bin", "DATA/file.bin/");
+    return entry;
+  };
+  const struct {
+    const char* name;
+    QList<TestZipEntry> entries;
+    const char* standing;  // what stands at DATA/sub before the run: "", "file" or "link"
+    QString item;          // the Error entry, after "(de) "
+    const char* reason;
+  } rows[] = {
+      {"a C0 control", {{"DATA/title\x1B]0;owned\x07\nforged.txt", "x"}}, "", QStringLiteral("DATA/title\u001B]0;owned\u0007\nforged.txt"), "Steuerzeichen"},
+      {"a C1 control, a terminal's CSI", {{"DATA/red\xC2\x9B" "31m.txt", "x"}}, "", QStringLiteral("DATA/red\u009B31m.txt"), "Steuerzeichen"},
+      {"a name that leads out", {{"DATA/../../up.txt", "x"}}, "", QStringLiteral("DATA/../../up.txt"), "Installationsverzeichnis"},
+      {"a Unicode name that makes a file a folder", {unicodeFolder()}, "", inst(QStringLiteral("DATA/file.bin")), "Unicode-Name"},
+      {"a folder entry where a file stands", {{"DATA/sub/", ""}}, "file", inst(QStringLiteral("DATA/sub")), "Datei oder eine Verknüpfung"},
+      {"a folder entry where a link stands", {{"DATA/sub/", ""}}, "link", inst(QStringLiteral("DATA/sub")), "Datei oder eine Verknüpfung"},
+      {"a second entry onto an unpacked file", {{"DATA/twice.txt", "first"}, {"DATA/twice.txt", "second"}, {"DATA/twice.txt", "third"}}, "",
+       inst(QStringLiteral("DATA/twice.txt")), "früherer Archiveintrag"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(instDir).removeRecursively();
+    QDir(root() + QStringLiteral("/outside")).removeRecursively();
+    const QString outside = makeDir(QStringLiteral("outside"));
+    if (QLatin1String(row.standing) == QLatin1String("file")) writeFile(QStringLiteral("opt/PREISEKATALOG/DATA/sub"), "a file");
+    if (QLatin1String(row.standing) == QLatin1String("link")) {
+      makeDir(QStringLiteral("opt/PREISEKATALOG/DATA"));
+      ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(inst(QStringLiteral("DATA/sub"))).constData()), 0);
+    }
+    writeSet(QList<TestZipEntry>{{"DATA/ok.txt", "ok"}} + row.entries, {disc(1), disc(2), disc(3)});
+    testsupport::CapturedWarnings warnings;
+    makeRun(true)->Run();
+
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/ok.txt"))), "ok");
+    EXPECT_EQ(logList("Error"), QStringList(QStringLiteral("(de) ") + row.item));
+    EXPECT_EQ(logList("Errortext").size(), 1);
+    EXPECT_TRUE(logList("Errortext").value(0).contains(QString::fromUtf8(row.reason))) << logList("Errortext").value(0).toStdString();
+    EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    // Nothing of the entry landed: no folder for the file's bytes, nothing through the link, the
+    // first of the entries on one path kept and listed once.
+    EXPECT_FALSE(QFileInfo::exists(inst(QStringLiteral("DATA/file.bin"))));
+    EXPECT_EQ(tree(outside), QStringList());
+    QStringList files = logList("Files");
+    files.removeDuplicates();
+    EXPECT_EQ(files.size(), logList("Files").size());
+    if (!row.entries.isEmpty() && row.entries.first().name == "DATA/twice.txt") {
+      EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/twice.txt"))), "first");
+    }
+    const QString printed = warnings.messages.join(u'|');
+    EXPECT_TRUE(printed.contains(LogEscaped(row.item.mid(row.item.indexOf(QLatin1String("DATA/")))))) << printed.toStdString();
+    for (const QString& message : warnings.messages)
+      for (const QChar c : message) EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) << message.toStdString();
+  }
+}
+
+// Names that differ only in bytes that are no UTF-8 are different names, flagged as UTF-8 or not.
+TEST_F(CdSetRun, FlaggedNamesThatDifferOnlyInBytesThatAreNoUtf8AreDifferentFiles) {
+  QList<TestZipEntry> entries;
+  for (const char* name : {"DATA/bad\xFF.txt", "DATA/bad\xFE.txt", "DATA/bad\xC3.txt"}) {
+    TestZipEntry entry{name, name};
+    entry.flags = 0x0800;
+    entries << entry;
+  }
+  writeSet(entries, {disc(1), disc(2), disc(3)});
+  makeRun(true)->Run();
+  EXPECT_TRUE(logList("Error").isEmpty()) << logList("Errortext").join(u'|').toStdString();
+  EXPECT_EQ(tree(instDir).size(), 4) << tree(instDir).join(u' ').toStdString();
+  EXPECT_EQ(logList("Files").size(), 3);
 }
 
 // An update saves the listed files before the set brings their new versions. A run ended on its
