@@ -564,11 +564,15 @@ void TOrlInstallForm::RunUnattended(int mode) {
   }
   if (!failures.Message().isEmpty()) return failRun(failures.Message());
   if (!enough) {
-    if (!archiveError.isEmpty())
+    if (!archiveError.isEmpty()) {
       std::fprintf(stderr, "install: the archive of the CD set cannot be read (%s); nothing was installed.\n", qPrintable(archiveError));
-    else
+      // An earlier installation's log is where its user looks for why the update did not happen.
+      logUnattendedFailure(*InstallLog, TranslateWide(QStringLiteral("!!Das Archiv des CD-Satzes kann nicht gelesen werden.")) +
+                                            QLatin1Char(' ') + archiveError);
+    } else {
       std::fprintf(stderr, "install: not enough free space for the installation in %s; nothing was installed.\n",
                    qPrintable(GetInstDir()));
+    }
     exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::Refused);
     return;
   }
@@ -581,6 +585,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
     return;
   }
   const bool external = runsExternalInstallers(mode) && hasExtInstallers() && Page(TWizardPage::Extern) != nullptr;
+  TUnattendedCopyEnd copy = TUnattendedCopyEnd::Installed;
   try {
     addPage(TWizardPage::SelectDest);
     // A set of discs is unpacked from its archive.
@@ -598,11 +603,19 @@ void TOrlInstallForm::RunUnattended(int mode) {
     EnterAllPages();
     setCursor(Qt::WaitCursor);
     // A copy that installed nothing leaves nothing to configure, link or complete: the run ends
-    // as a failure with the copy's error list.
-    const bool installed = runUnattendedCopy(mode, cdSet);
-    if (!installed)
-      std::fprintf(stderr, "install: no file could be installed into %s; see %s.\n", qPrintable(GetInstDir()),
-                   qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
+    // as a failure with the copy's error list. A stopped one has ended on the failure list, as
+    // the copy pages end: its after-copy step gave what was unpacked its entries to be removed
+    // with, and nothing that needs the whole installation runs.
+    copy = runUnattendedCopy(mode, cdSet);
+    const QString logFile = JoinInstallPath(GetInstDir(), GetLogFile());
+    if (copy == TUnattendedCopyEnd::NothingInstalled)
+      std::fprintf(stderr, "install: no file could be installed into %s; see %s.\n", qPrintable(GetInstDir()), qPrintable(logFile));
+    if (copy == TUnattendedCopyEnd::Stopped)
+      std::fprintf(stderr,
+                   "install: the installation stopped before it was complete: the files installed so far stay, with menu and "
+                   "uninstall entries, and no external installer or later step runs; see %s.\n",
+                   qPrintable(logFile));
+    const bool installed = copy == TUnattendedCopyEnd::Installed;
     if (failures.Message().isEmpty() && installed) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
     if (failures.Message().isEmpty() && installed && network && GetInstErrorFlag() == kZero)
       SendWindowMessage(Page(TWizardPage::CopyDb), WM_NETDB_START_EXPORT, 0, std::max(mode, 1));
@@ -617,15 +630,17 @@ void TOrlInstallForm::RunUnattended(int mode) {
   }
   if (!failures.Message().isEmpty()) return failRun(failures.Message());
   messages.WriteIntoInstallLog(*InstallLog);
-  // A run that went through with a failure on the way has not installed what it was asked to.
-  if (GetInstErrorFlag() != kZero) {
-    std::fprintf(stderr, "install: the installation ran, but not everything was installed; see %s.\n",
-                 qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
+  // A run that went through with a failure on the way has not installed what it was asked to; a
+  // stopped one has said so.
+  if (GetInstErrorFlag() != kZero || copy == TUnattendedCopyEnd::Stopped) {
+    if (copy != TUnattendedCopyEnd::Stopped)
+      std::fprintf(stderr, "install: the installation ran, but not everything was installed; see %s.\n",
+                   qPrintable(JoinInstallPath(GetInstDir(), GetLogFile())));
     exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::Failed);
   }
 }
 
-bool TOrlInstallForm::runUnattendedCopy(int mode, bool cdSet) {
+TOrlInstallForm::TUnattendedCopyEnd TOrlInstallForm::runUnattendedCopy(int mode, bool cdSet) {
   // The modes that show their copy show it in the copy page's window; the others show nothing.
   const bool shown = mode == 9 || (!cdSet && (mode == 10 || mode == 15));
   TCopyFileDLg* window =
@@ -666,8 +681,9 @@ bool TOrlInstallForm::runUnattendedCopy(int mode, bool cdSet) {
   if (stopped) {
     SetNavButtonState(13, true, false);
     BuildFailurePageList(false);
+    return TUnattendedCopyEnd::Stopped;
   }
-  return !run->NothingCopied;
+  return run->NothingCopied ? TUnattendedCopyEnd::NothingInstalled : TUnattendedCopyEnd::Installed;
 }
 
 void TOrlInstallForm::showEvent(QShowEvent* event) {

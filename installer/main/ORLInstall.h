@@ -279,9 +279,18 @@ class TOrlInstallForm : public TInstBaseForm {
   void restartPageList();
   // The after-copy step runs at once, before any further page.
   void runAfterCopyStep();
+  // How the copy of an unattended run ended.
+  enum class TUnattendedCopyEnd {
+    Installed,
+    // Not one file: nothing after the copy runs.
+    NothingInstalled,
+    // Stopped on its way (a disc not found, the Abort button): it ended on the failure list, whose
+    // after-copy step has run; nothing else after the copy runs.
+    Stopped,
+  };
   // The copy of an unattended run, from the medium or the CD set's archive, without the copy
-  // pages (a mode that shows its copy lends the page's window); false when it installed nothing.
-  bool runUnattendedCopy(int mode, bool cdSet);
+  // pages (a mode that shows its copy lends the page's window).
+  TUnattendedCopyEnd runUnattendedCopy(int mode, bool cdSet);
   void setMessageHook(bool installed);
   // Runs a navigation action unless a step is busy.
   void navigate(const std::function<void()>& action);

@@ -404,7 +404,7 @@ QString TCdSetCopyRun::VCLUNZipGetNextDisk(int disk, const QString& guess) {
       std::fprintf(stderr, "install: %s is not a regular file (a pipe, a device or a socket); it is not read.\n",
                    qPrintable(notRegular_));
     }
-    std::fprintf(stderr, "install: disc %d of the CD set (a folder with %s reading \"CD%d\" and %s) is not mounted; the installation "
+    std::fprintf(stderr, "install: disc %d of the CD set (a folder with %s reading \"CD%d\" and %s) is not mounted; the unpacking "
                          "stops.\n",
                  disk, qPrintable(kDiscMarker), disk, qPrintable(WideExtractFileName(SpannedVolumeName(kFirstVolume, disk))));
     // An abort, recorded once under the volume in use: the run stops here.

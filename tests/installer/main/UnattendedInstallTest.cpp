@@ -627,6 +627,41 @@ TEST_F(UnattendedCdSet, ThreeDiscsInstallFromTheTemporaryCopyAndAMissingDiscFail
   expectInstalledAsReference(false);
 }
 
+// Discs that are not mounted stop the unpacking, and the run ends as the copy page ends then, on
+// the failure list: what was unpacked gets its entries to be removed with, but no external
+// installer runs for an installation that is not there; the output says so.
+TEST_F(UnattendedCdSet, DiscsThatAreNotMountedEndTheRunOnTheFailureListWithoutExternalInstallers) {
+  makeSet();
+  makeDir(QStringLiteral("shelf"));
+  for (const char* disc : {"-CD2", "-CD3"})
+    ASSERT_TRUE(QDir().rename(medium + QLatin1String(disc), root() + QStringLiteral("/shelf/") + QLatin1String(disc)));
+  const Run run = install(QStringLiteral("0"), variable("TMP", makeDir(QStringLiteral("installer-temp"))));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("disc 2 of the CD set"))) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("no external installer"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("the installation ran"))) << run.error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("SampleRuntime"))));
+  EXPECT_FALSE(logList(QStringLiteral("Files")).isEmpty());
+  EXPECT_TRUE(logList(QStringLiteral("Errortext")).join(u'|').contains(QLatin1String("CD 2"))) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  EXPECT_TRUE(contentOf(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")).contains("InstallSource"));
+}
+
+// A set whose archive cannot be read is refused before anything is installed; an earlier
+// installation's log tells why, as it tells every other failure.
+TEST_F(UnattendedCdSet, AnArchiveThatCannotBeReadEndsWithOneAndTheLogTellsWhy) {
+  makeSet();
+  writeFile(QDir(root()).relativeFilePath(medium + QStringLiteral("/ZMB.ZFC")), QByteArray(200, 'x'));
+  ASSERT_TRUE(QDir().mkpath(instDir));
+  const Run run = install(QStringLiteral("11"), variable("TMP", makeDir(QStringLiteral("installer-temp"))));
+  EXPECT_EQ(run.exitCode, 1) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("cannot be read"))) << run.error.toStdString();
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList(instDir));
+  const QString texts = logList(QStringLiteral("Errortext")).join(u'|');
+  EXPECT_TRUE(texts.contains(QLatin1String("The archive of the CD set cannot be read.")) && texts.contains(QLatin1String("no archive directory")))
+      << texts.toStdString();
+  EXPECT_EQ(tree(instDir), QStringList(QStringLiteral("Uninstall.log")));
+}
+
 // The set as the README makes and installs it: its external installers lie on the first disc,
 // outside the archive, and run from there.
 TEST_F(UnattendedCdSet, TheSampleSetInstallsWithItsExternalInstallers) {
