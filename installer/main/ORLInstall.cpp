@@ -157,23 +157,42 @@ TInstallerStart TInstallerStart::OfRunningProgram() {
   return {GetExeDir(), GetExeName(), QString(), Context().ProgramArguments(), DefaultWizardPageFactories()};
 }
 
+bool IsConfigArgument(const QString& argument) {
+  static const QStringList kSwitches{QStringLiteral("NOSINGLESTART"), QStringLiteral("NOSTARTSCR"), QStringLiteral("LANGUAGE:"),
+                                     QStringLiteral("LOCALPATH:"), QStringLiteral("INSTALLPATH:")};
+  if (argument.isEmpty() || IsIntegerText(argument)) return false;
+  if (argument.size() < 2) return true;
+  if (argument.startsWith(QLatin1Char('-'))) return false;
+  if (!argument.startsWith(QLatin1Char('/')) || QFileInfo::exists(argument)) return true;
+  return std::none_of(kSwitches.cbegin(), kSwitches.cend(),
+                      [&](const QString& name) { return CmdLineSwitchPresent(name, {argument}); });
+}
+
 QString ChooseConfigFile(const QString& programFolder, const QStringList& arguments) {
   QString candidate = mediumFile(programFolder, QStringLiteral("Install.cfg"));
   const QString project = mediumFile(programFolder, QStringLiteral("Orl.vqk"));
   if (!project.isEmpty()) candidate = project;
+  // A relative name means the current folder when the run starts, whatever folder it works in
+  // later.
   for (const QString& argument : arguments)
-    if (argumentNamesFile(argument)) candidate = argument;
+    if (IsConfigArgument(argument) && argumentNamesFile(argument)) candidate = QFileInfo(argument).absoluteFilePath();
   return candidate.trimmed();
 }
 
-QString MissingConfigArgument(const QStringList& arguments) {
-  static const QStringList kSwitches{QStringLiteral("NOSINGLESTART"), QStringLiteral("NOSTARTSCR"), QStringLiteral("LANGUAGE:"),
-                                     QStringLiteral("LOCALPATH:"), QStringLiteral("INSTALLPATH:")};
+TUnreadableConfigArgument UnreadableConfigArgument(const QStringList& arguments) {
   for (const QString& argument : arguments) {
-    if (!argument.startsWith(QLatin1Char('/')) || QFileInfo::exists(argument)) continue;
-    const bool isSwitch = std::any_of(kSwitches.cbegin(), kSwitches.cend(),
-                                      [&](const QString& name) { return CmdLineSwitchPresent(name, {argument}); });
-    if (!isSwitch) return argument;
+    if (!IsConfigArgument(argument)) continue;
+    const QFileInfo file(argument);
+    QString reason;
+    if (!file.exists())
+      reason = QStringLiteral("there is no such file");
+    else if (file.isDir())
+      reason = QStringLiteral("it is a folder, not a file");
+    else if (!file.isFile())
+      reason = QStringLiteral("it is not a regular file");
+    else if (!file.isReadable())
+      reason = QStringLiteral("the file cannot be read");
+    if (!reason.isEmpty()) return {argument, reason};
   }
   return {};
 }
@@ -321,8 +340,12 @@ void TOrlInstallForm::FormCreate() {
 
   // A mistyped configuration path would otherwise install what the medium's own configuration
   // says, or the defaults, somewhere the user did not ask for.
-  if (const QString missing = MissingConfigArgument(start_.arguments); !missing.isEmpty()) {
-    failStart(QStringLiteral("The installation configuration %1 cannot be read: there is no such file.").arg(missing), true);
+  if (const TUnreadableConfigArgument unreadable = UnreadableConfigArgument(start_.arguments); !unreadable.argument.isEmpty()) {
+    // A relative name is told with the folder it was looked for in.
+    const QFileInfo named(unreadable.argument);
+    const QString path = named.isRelative() ? QStringLiteral("%1 (%2)").arg(unreadable.argument, named.absoluteFilePath())
+                                            : unreadable.argument;
+    failStart(QStringLiteral("The installation configuration %1 cannot be read: %2.").arg(path, unreadable.reason), true);
     return;
   }
   const QString configFile = ChooseConfigFile(start_.programFolder, start_.arguments);
@@ -789,7 +812,7 @@ platform::ProcessStart TOrlInstallForm::TempCopyRestart() const {
   restart.program = tempCopyDir_ + QLatin1Char('/') + WideExtractFileName(start_.programFile);
   restart.arguments << tempCopyConfig_;
   for (const QString& argument : start_.arguments)
-    if (!argumentNamesFile(argument)) restart.arguments << argument;
+    if (!IsConfigArgument(argument)) restart.arguments << argument;
   restart.workingDirectory = tempCopyDir_;
   return restart;
 }

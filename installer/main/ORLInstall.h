@@ -87,15 +87,24 @@ struct TInstallerStart {
 // The window's title while no configuration names the installation.
 inline constexpr const char16_t* kInstallerTitle = u"Korvane - Install";
 
-// The configuration to open: the last argument that names an existing file, else "Orl.vqk"
-// beside the program, else "Install.cfg" there (the names of the medium's files compared without
-// regard to case); empty when there is none. An argument starting with "/" that names no file is
-// a switch.
+// Whether a program argument names the configuration: it is neither empty, nor a mode number,
+// nor a switch. A switch begins with "-"; one that begins with "/" is a switch only when it is a
+// switch of the installer and no existing file or folder has its name, for on this system that
+// is how an absolute path begins.
+bool IsConfigArgument(const QString& argument);
+// The configuration to open: the last argument that names it (IsConfigArgument) and an existing
+// file, with its absolute path, else "Orl.vqk" beside the program, else "Install.cfg" there (the
+// names of the medium's files compared without regard to case); empty when there is none.
 QString ChooseConfigFile(const QString& programFolder, const QStringList& arguments);
-// The first argument that begins with "/" but is neither a switch of the installer nor an existing
-// file or folder: on this system that is a configuration file's path that names nothing, and the
-// run must not go on with another configuration. Empty when there is none.
-QString MissingConfigArgument(const QStringList& arguments);
+// An argument naming a configuration that cannot be read, and why.
+struct TUnreadableConfigArgument {
+  // Empty when every such argument names a readable file.
+  QString argument;
+  QString reason;
+};
+// The first argument that names the configuration (IsConfigArgument) but no readable file: a
+// mistyped path, a folder. The run must not go on with another configuration or the defaults.
+TUnreadableConfigArgument UnreadableConfigArgument(const QStringList& arguments);
 // The arguments that ask for unattended installations: the integer texts, in order.
 QList<int> UnattendedModes(const QStringList& arguments);
 

@@ -51,8 +51,9 @@ TEST_F(ChooseConfig, TheLastNamedFileWinsThenTheProjectThenTheInstallation) {
       {"project beats installation", true, true, {}, medium + QStringLiteral("/Orl.vqk")},
       {"argument beats both", true, true, {other}, other},
       {"last existing argument wins", true, true, {other, QStringLiteral("/NOSTARTSCR"), second, QStringLiteral("0")}, second},
-      {"a slash argument that names no file is a switch", true, false, {QStringLiteral("/no/such.cfg")},
+      {"a slash argument that names nothing is no candidate", true, false, {QStringLiteral("/no/such.cfg")},
        medium + QStringLiteral("/Install.cfg")},
+      {"a relative name is taken from the current folder", true, false, {QDir::current().relativeFilePath(other)}, other},
       {"-NOSINGLESTART is no file", false, false, {QStringLiteral("-nosinglestart")}, QString()},
       {"a missing file is no candidate", false, true, {root() + QStringLiteral("/missing.cfg")},
        medium + QStringLiteral("/Orl.vqk")},
@@ -73,24 +74,36 @@ TEST_F(ChooseConfig, TheMediumsFilesAreFoundWhateverTheirLetterCase) {
   EXPECT_EQ(ChooseConfigFile(medium, {}), medium + QStringLiteral("/INSTALL.CFG"));
 }
 
-TEST_F(ChooseConfig, ASlashArgumentThatIsNoSwitchAndNamesNothingIsAMissingConfiguration) {
+TEST_F(ChooseConfig, AnArgumentThatIsNoSwitchNorModeAndNamesNoReadableFileIsAnUnreadableConfiguration) {
   const QString file = writeFile(QStringLiteral("other/Install.cfg"), "x");
+  const QString relativeFile = QDir::current().relativeFilePath(file);
   struct Row {
     const char* name;
     QStringList arguments;
-    QString missing;
+    QString unreadable;
+    const char* reason;
   };
   const Row rows[] = {
-      {"mistyped path", {QStringLiteral("-NOSINGLESTART"), QStringLiteral("/media/cd/Instal.cfg"), QStringLiteral("0")},
-       QStringLiteral("/media/cd/Instal.cfg")},
-      {"the first of two", {QStringLiteral("/no/a.cfg"), QStringLiteral("/no/b.cfg")}, QStringLiteral("/no/a.cfg")},
+      {"mistyped absolute path", {QStringLiteral("-NOSINGLESTART"), QStringLiteral("/media/cd/Instal.cfg"), QStringLiteral("0")},
+       QStringLiteral("/media/cd/Instal.cfg"), "no such file"},
+      {"mistyped relative path", {QStringLiteral("-NOSINGLESTART"), QStringLiteral("Instal.cfg"), QStringLiteral("0")},
+       QStringLiteral("Instal.cfg"), "no such file"},
+      {"no mode number either", {QStringLiteral("1a")}, QStringLiteral("1a"), "no such file"},
+      {"relative path to a missing file", {QStringLiteral("../other/Install.cfg")}, QStringLiteral("../other/Install.cfg"), "no such file"},
+      {"a folder", {root()}, root(), "folder"},
+      {"the first of two", {QStringLiteral("/no/a.cfg"), QStringLiteral("/no/b.cfg")}, QStringLiteral("/no/a.cfg"), "no such file"},
       {"switches in any case and form", {QStringLiteral("/nostartscr"), QStringLiteral("/LANGUAGE:EN"), QStringLiteral("/LOCALPATH:/x"),
-        QStringLiteral("/INSTALLPATH:/srv/Cat"), QStringLiteral("/NOSINGLESTART")}, QString()},
-      {"an existing file", {file}, QString()},
-      {"an existing folder", {root()}, QString()},
-      {"no slash", {QStringLiteral("Instal.cfg"), QStringLiteral("-UNKNOWN"), QStringLiteral("0")}, QString()},
+        QStringLiteral("/INSTALLPATH:/srv/Cat"), QStringLiteral("/NOSINGLESTART"), QStringLiteral("-UNKNOWN")}, QString(), ""},
+      {"mode numbers and empty arguments", {QStringLiteral("0"), QStringLiteral("-1"), QString()}, QString(), ""},
+      {"an existing file", {file}, QString(), ""},
+      {"an existing file by a relative path", {relativeFile}, QString(), ""},
   };
-  for (const Row& row : rows) EXPECT_EQ(MissingConfigArgument(row.arguments), row.missing) << row.name;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TUnreadableConfigArgument found = UnreadableConfigArgument(row.arguments);
+    EXPECT_EQ(found.argument, row.unreadable);
+    EXPECT_TRUE(found.reason.contains(QLatin1String(row.reason))) << found.reason.toStdString();
+  }
 }
 
 TEST(UnattendedModes, EveryIntegerArgumentIsOneRunInOrder) {
@@ -153,6 +166,9 @@ TEST_F(FormCreate, AMistypedConfigurationPathOrAMalformedInstallerCountEndsTheRu
   const QByteArray kExternal = "<INSTALL><INSTDIR>s" + (root() + QStringLiteral("/Catalogue")).toUtf8() + "</INSTDIR>";
   const Row rows[] = {
       {"mistyped path", kExternal + "</INSTALL>", {QStringLiteral("/media/cd/Instal.cfg")}, QStringLiteral("/media/cd/Instal.cfg")},
+      {"mistyped relative path", kExternal + "</INSTALL>", {QStringLiteral("Instal.cfg")},
+       QDir::current().absoluteFilePath(QStringLiteral("Instal.cfg"))},
+      {"a folder", kExternal + "</INSTALL>", {medium}, medium},
       {"huge count", kExternal + "<ExtInstaller Count=\"2147483647\"><Install0/></ExtInstaller></INSTALL>", {}, QStringLiteral("malformed")},
       {"negative count", kExternal + "<ExtInstaller Count=\"-5\"><Install0/></ExtInstaller></INSTALL>", {}, QStringLiteral("malformed")},
   };
@@ -281,7 +297,7 @@ TEST_F(FormCreate, AnUnattendedRunMakesOnlyThePagesItDrivesAndTheOthersWhenAsked
 TEST_F(FormCreate, EveryIntegerArgumentRunsAnUnattendedInstallationInOrder) {
   writeConfig(kSimpleConfig);
   RecordingInstallForm form(TInstallerStart{medium, medium + QStringLiteral("/install"), QString(),
-                                            {QStringLiteral("0"), QStringLiteral("1a"), QStringLiteral("1")}, pages});
+                                            {QStringLiteral("0"), QStringLiteral("-NOSTARTSCR"), QStringLiteral("1")}, pages});
   form.FormCreate();
   EXPECT_EQ(form.modes, QList<int>({0, 1}));
   EXPECT_TRUE(form.Terminating());

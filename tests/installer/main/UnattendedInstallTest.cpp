@@ -153,6 +153,8 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
 #endif
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Relative arguments name places in the test's folder.
+    process.setWorkingDirectory(root());
     process.start(medium + QStringLiteral("/install"), QStringList{QStringLiteral("-NOSINGLESTART")} + arguments);
   }
 
@@ -432,6 +434,43 @@ TEST_F(UnattendedInstall, AMalformedInstallerCountEndsTheRunWithThreeAndInstalls
     EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
     EXPECT_TRUE(run.error.contains(QLatin1String("malformed"))) << run.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(instDir));
+  }
+}
+
+// Whatever names the configuration must name a readable file: neither the medium's own
+// configuration nor the defaults stand in for it.
+TEST_F(UnattendedInstall, AConfigurationArgumentThatNamesNoReadableFileEndsWithThreeAndInstallsNothing) {
+  makeMedium();
+  // Everything an installation would leave: the installation, entries, the uninstall record.
+  const auto installedAnything = [&] {
+    QStringList system = entries(systemRoot());
+    system.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("tmp/")); });
+    return system + entries(home());
+  };
+  const QStringList before = installedAnything();
+  struct Row {
+    const char* name;
+    QString argument;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"a mistyped relative path", QStringLiteral("medium/Instal.cfg"), 3},
+      {"a relative path to nothing", QStringLiteral("../other/Install.cfg"), 3},
+      {"a mistyped absolute path", medium + QStringLiteral("/Instal.cfg"), 3},
+      {"a folder", medium, 3},
+      {"a relative path to the configuration", QStringLiteral("medium/Install.cfg"), 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Run run = runInstaller({row.argument, QStringLiteral("0")});
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.error.toStdString();
+    if (row.exitCode == 0) {
+      EXPECT_TRUE(QFileInfo(installed(QStringLiteral("Orl"))).isFile());
+      EXPECT_TRUE(QFileInfo(menu).isDir());
+      continue;
+    }
+    EXPECT_TRUE(run.error.contains(row.argument)) << run.error.toStdString();
+    EXPECT_EQ(installedAnything(), before);
   }
 }
 
