@@ -42,6 +42,7 @@ const QString kOne = QStringLiteral("1");
 // Texts recorded in the install log; stored untranslated, as every entry of its lists.
 const char16_t* const kExitCodeText = u"!!Installation beeendet mit ExitCode ";
 const char16_t* const kAbsolutePathText = u"!!Absoluter Pfad in Konfiguration gefunden";
+const char16_t* const kOutsideFolderText = u"!!Pfad in Konfiguration führt aus seinem Verzeichnis heraus";
 const char16_t* const kNotFoundText = u"!!Installer nicht im Verzeichnis gefunden";
 const char16_t* const kAdminText = u"!!Zur Installation sind Administratorrechte nötig.";
 const char16_t* const kWindowsProgramText = u"!!Windows-Programm, kann auf diesem System nicht ausgeführt werden:";
@@ -316,8 +317,10 @@ void TInstExternDlg::RunInstaller(TOrlExtInstall& entry) {
   if (!FindInstaller(entry, path)) {
     if (!path.isEmpty())
       AddError(QString::fromUtf16(kNotFoundText), path);
-    else
+    else if (IsAbsolutePath(entry.InstallExe))
       AddError(QString::fromUtf16(kAbsolutePathText), entry.InstallExePath);
+    else
+      AddError(QString::fromUtf16(kOutsideFolderText), entry.InstallExePath);
   } else if (ready_) {
     runProgram(entry, path);
   }
@@ -428,9 +431,14 @@ bool TInstExternDlg::WindowsVersionMet(const QString& /*need*/) const {
 
 bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
   path.clear();
-  if (entry.InstallExe.isEmpty() || IsAbsolutePath(entry.InstallExe)) return false;
+  if (IsAbsolutePath(entry.InstallExe)) return false;
   const bool cdSet = GetCdSatzFlag() == kOne;
   const QString medium = InstCfgList().InstallerFolder();
+  // No name: there is no installer to find in the folder.
+  if (entry.InstallExe.isEmpty()) {
+    path = medium;
+    return false;
+  }
   // A name that climbs out of its folder is refused like an absolute one.
   const auto inside = [&](const QString& folder) {
     return liesInside(folder, platform::resolvePathCase(JoinInstallPath(folder, entry.InstallExe)));

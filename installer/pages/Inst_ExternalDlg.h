@@ -77,8 +77,8 @@ class TInstExternDlg : public TInstBaseForm {
   bool DotNetVersionMet(const QString& need) const;
   bool JavaVersionMet(const QString& need) const;
   bool WindowsVersionMet(const QString& need) const;
-  // The program to start: path receives it (empty when the name is refused); false when it is
-  // refused or does not exist.
+  // The program to start: path receives it (empty when the name is refused: an absolute one, or
+  // one that leads out of its folder); false when it is refused or does not exist.
   bool FindInstaller(const TOrlExtInstall& entry, QString& path);
   // With CopyInstToTemp: every file below the program's folder is copied to "ExtInst" in the
   // temporary folder and put on the delete list; the program's copy there, made executable.

@@ -571,7 +571,7 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/victim.txt")), "victim");
   EXPECT_EQ(contentOf(root() + QStringLiteral("/outside/kept.txt")), "kept");
   EXPECT_EQ(run.error.count(QLatin1String("Listed name refused")), 3) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QLatin1String("Absolute path found in the configuration"))) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("A path in the configuration leads out of its folder"))) << run.error.toStdString();
   EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
   EXPECT_TRUE(logList(QStringLiteral("Error")).join(u'|').contains(QLatin1String("escape.sh")));
   // The refusals made the run fail: the install log tells them as errors, and as the warnings the

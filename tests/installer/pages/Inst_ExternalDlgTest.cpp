@@ -274,13 +274,15 @@ TEST_F(ExternalPage, AnInstallerThatCannotBeStartedIsRecordedAndNothingAfterItRu
     QString errorPath;
   };
   const QString absoluteText = QStringLiteral("!!Absoluter Pfad in Konfiguration gefunden");
+  const QString outsideText = QStringLiteral("!!Pfad in Konfiguration führt aus seinem Verzeichnis heraus");
+  const QString notFoundText = QStringLiteral("!!Installer nicht im Verzeichnis gefunden");
   const Row rows[] = {
-      {"missing program", installer(0, "ExtInstaller\\missing.sh"), QStringLiteral("!!Installer nicht im Verzeichnis gefunden"),
-       medium + QStringLiteral("/ExtInstaller/missing.sh")},
+      {"missing program", installer(0, "ExtInstaller\\missing.sh"), notFoundText, medium + QStringLiteral("/ExtInstaller/missing.sh")},
+      {"no program named", installer(0, ""), notFoundText, medium},
       {"absolute path", installer(0, outside.toUtf8()), absoluteText, outside},
-      {"climbs out of the medium", installer(0, "..\\outside\\evil.sh"), absoluteText,
+      {"climbs out of the medium", installer(0, "..\\outside\\evil.sh"), outsideText,
        QDir::cleanPath(medium + QStringLiteral("/../outside/evil.sh"))},
-      {"link out of the medium", installer(0, "ExtInstaller\\link.sh"), absoluteText,
+      {"link out of the medium", installer(0, "ExtInstaller\\link.sh"), outsideText,
        medium + QStringLiteral("/ExtInstaller/link.sh")},
       {".NET Framework needed", installer(0, "ExtInstaller\\later.sh", "<NeedDotNetVer>s4.0</NeedDotNetVer>"),
        QStringLiteral("!!Installation benötigt mindestens .NET-Framework in Version 4.0"), QStringLiteral("Component 0")},
@@ -297,7 +299,7 @@ TEST_F(ExternalPage, AnInstallerThatCannotBeStartedIsRecordedAndNothingAfterItRu
     EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
     EXPECT_FALSE(page->Ready());
     EXPECT_EQ(logList("Errortext"), QStringList{row.errorText});
-    if (row.errorText == absoluteText)
+    if (row.errorText == absoluteText || row.errorText == outsideText)
       EXPECT_TRUE(logList("Error").value(0).endsWith(QStringLiteral("evil.sh")) ||
                   logList("Error").value(0).endsWith(QStringLiteral("link.sh")));
     else
