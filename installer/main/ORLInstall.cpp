@@ -142,7 +142,11 @@ TWizardPageFactories DefaultWizardPageFactories() {
     return page;
   };
   pages[std::size_t(TWizardPage::Licence)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstLicDlg(&owner); };
-  pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstAfterCopyDlg(&owner); };
+  pages[std::size_t(TWizardPage::AfterCopy)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {
+    auto* page = new TInstAfterCopyDlg(&owner);
+    page->InstallLog = owner.InstallLog;
+    return page;
+  };
   pages[std::size_t(TWizardPage::Good)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstGoodDlg(&owner); };
   pages[std::size_t(TWizardPage::Bad)] = [](TOrlInstallForm& owner) -> TInstBaseForm* { return new TInstBadDLg(&owner); };
   pages[std::size_t(TWizardPage::CopyDb)] = [](TOrlInstallForm& owner) -> TInstBaseForm* {

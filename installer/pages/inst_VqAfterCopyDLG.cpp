@@ -63,6 +63,7 @@ TInstAfterCopyDlg::~TInstAfterCopyDlg() = default;
 TAfterCopyStep& TInstAfterCopyDlg::Step() {
   if (step_ == nullptr) {
     step_ = std::make_unique<TAfterCopyStep>(*GetConfig(), GetExportKind(), GetInstallFolder());
+    step_->InstallLog = InstallLog;
     step_->OnStatus = [this](const QString& text) {
       LbText->setText(text);
       QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 // page begins the next one); the message of the start from the medium prepares that start.
 
 #include "installer/base/inst_BaseForm.h"
+#include "installer/base/inst_InstallLog.h"
 
 #include <memory>
 
@@ -32,6 +33,9 @@ class TInstAfterCopyDlg : public TInstBaseForm {
   // The step, made on first use over the installation configuration.
   TAfterCopyStep& Step();
   bool Started() const;
+
+  // The run's install log, handed to the step.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
   TVQTitle* VQTitle;
   QGroupBox* GroupBox1;

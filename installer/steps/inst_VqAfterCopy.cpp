@@ -6,6 +6,7 @@
 #include "config/store/OrlConfigFastDomXml.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "foundation/base/_4UniFiles.h"
+#include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesSearch.h"
 #include "foundation/translation/OrlTrans.h"
@@ -20,10 +21,15 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
 const QString kOne = QStringLiteral("1");
 const QString kZero = QStringLiteral("0");
+
+// Recorded in the install log untranslated, as every entry of its lists.
+const char16_t* const kNoDesktopFolderText = u"!!Kein Desktop-Ordner vorhanden, die Verknüpfung auf dem Desktop wurde nicht angelegt:";
 
 void logValue(TOrlConfigXML* log, const char16_t* key, const QString& value, const QString& user = QString()) {
   WriteUninstallLogValue(log, QString::fromUtf16(key), value, user);
@@ -117,8 +123,8 @@ void TAfterCopyStep::CreateLinksAndEntries() {
       }
     }
     CreateUninstallEntryAndLink(&log);
-    if (GetMakeDesktopLinkFlag() == kOne && GetCopyModeFlag() != kOne) CreateDesktopLinks(&log);
-    if (GetMakeHandbuchLinkFlag() == kOne) {
+    if (GetMakeDesktopLinkFlag() == kOne && GetCopyModeFlag() != kOne && desktopFolderAvailable()) CreateDesktopLinks(&log);
+    if (GetMakeHandbuchLinkFlag() == kOne && desktopFolderAvailable()) {
       try {
         QString path;
         if (CreateFolderLink(BuildLinkInfo(GetUserDocu(), GetUserDokuLinkName(), false), kCsidlDesktop, path))
@@ -133,9 +139,35 @@ void TAfterCopyStep::CreateLinksAndEntries() {
     if (OnLinksDone) OnLinksDone();
   } catch (...) {
     log.EndCaching();
+    recordWarnings();
     throw;
   }
   log.EndCaching();
+  // Only now: the log's batch above writes the whole file when it ends.
+  recordWarnings();
+}
+
+bool TAfterCopyStep::desktopFolderAvailable() {
+  // No desktop folder is made for the link: a desktop without one does not show a folder made
+  // behind its back either.
+  const QString desktop = GetSpecialFolderPath(kCsidlDesktop);
+  if (WideDirectoryExists(desktop)) return true;
+  const QString text = QString::fromUtf16(kNoDesktopFolderText);
+  if (!warnings_.contains(std::pair{desktop, text})) warnings_.append({desktop, text});
+  return false;
+}
+
+void TAfterCopyStep::recordWarnings() {
+  if (warnings_.isEmpty()) return;
+  for (const auto& [path, text] : std::as_const(warnings_))
+    std::fprintf(stderr, "install: %s %s\n", qPrintable(TranslateWide(text)), qPrintable(path));
+  try {
+    InstallLog->Open(logFile());
+    InstallLog->AppendRows(QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings_);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "install: the warnings could not be written into the install log %s: %s\n", qPrintable(logFile()), e.what());
+  }
+  warnings_.clear();
 }
 
 TShellLinkInfo TAfterCopyStep::BuildLinkInfo(const QString& fileName, const QString& linkName, bool withIcon) {

@@ -9,11 +9,15 @@
 // installation drives the same page by the same message. Everything it reads comes from the
 // current install parameters and the installation configuration.
 
+#include "installer/base/inst_InstallLog.h"
 #include "installer/steps/VQShellLink.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 class TOrlConfig;
 class TOrlConfigXML;
@@ -70,6 +74,8 @@ class TAfterCopyStep {
   QString DokuFolder;
   QString DataFolder;
   QString LocalFolder;
+  // The run's install log: the step's warnings go into its Warning lists.
+  std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
 
  private:
   bool isTablet() const;
@@ -78,10 +84,17 @@ class TAfterCopyStep {
   int programsFolder() const;
   QString installerFolder() const;
   QString logFile() const;
+  // Whether the user has a desktop folder for the desktop links; a missing one is recorded as a
+  // warning once.
+  bool desktopFolderAvailable();
+  // The warnings into the install log and onto standard error.
+  void recordWarnings();
 
   TOrlConfig& config_;
   int exportKind_;
   QString installFolder_;
   bool started_ = false;
   bool isDraftdesk_ = false;
+  // Path and untranslated text of each warning not recorded yet.
+  QList<std::pair<QString, QString>> warnings_;
 };

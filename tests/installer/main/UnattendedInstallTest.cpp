@@ -222,8 +222,10 @@ TEST_F(UnattendedInstall, ModeZeroInstallsTheMediumFullyWithMenuEntriesUninstall
   log.close();
   EXPECT_EQ(logList(QStringLiteral("Files")).size(), copied.size());
   EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
-  // The Windows program is warned about, never started.
-  EXPECT_EQ(logList(QStringLiteral("Warning")), QStringList{medium + QStringLiteral("/ExtInstaller/driver/setup.exe")});
+  // The Windows program is warned about, never started; the home without a desktop folder gets
+  // no desktop entries, and a warning says so.
+  EXPECT_EQ(logList(QStringLiteral("Warning")),
+            QStringList({home() + QStringLiteral("/Desktop"), medium + QStringLiteral("/ExtInstaller/driver/setup.exe")}));
 
   TOrlConfigExe project;
   ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
@@ -712,10 +714,12 @@ TEST_F(UnattendedCdSet, TheSampleSetInstallsWithItsExternalInstallers) {
   EXPECT_EQ(contentOf(installed(QStringLiteral("SampleRuntime/installed.txt"))),
             (QStringLiteral("--target=") + instDir + QStringLiteral("\n--language=EN\n--voll\n")).toUtf8());
   EXPECT_TRUE(logList(QStringLiteral("Errortext")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
-  // The Windows driver is left alone with a warning, told in the run's language.
+  // The Windows driver is left alone with a warning, told in the run's language; so is the home
+  // without a desktop folder.
   const QStringList warnings = logList(QStringLiteral("Warning"));
-  ASSERT_EQ(warnings.size(), 1);
-  EXPECT_TRUE(warnings.first().endsWith(QLatin1String("/ExtInstaller/driver/setup.exe"))) << warnings.first().toStdString();
+  ASSERT_EQ(warnings.size(), 2);
+  EXPECT_EQ(warnings.first(), home() + QStringLiteral("/Desktop"));
+  EXPECT_TRUE(warnings.last().endsWith(QLatin1String("/ExtInstaller/driver/setup.exe"))) << warnings.last().toStdString();
   EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
 }
 

@@ -185,6 +185,23 @@ TEST_F(AfterCopyStep, TheDesktopGetsTheCatalogueEntryAlsoForAllUsers) {
   const QString desktop = home() + QStringLiteral("/Desktop/Teilekatalog.desktop");
   EXPECT_EQ(logValue("\\Deinstall\\DesktopLink"), desktop);
   EXPECT_EQ(execOf(desktop), instDir + QStringLiteral("/Orl.exe"));
+  EXPECT_TRUE(testsupport::UninstallLogList(instDir, QStringLiteral("Warning")).isEmpty());
+}
+
+TEST_F(AfterCopyStep, WithoutADesktopFolderNoDesktopEntryIsMadeAndOneWarningSaysSo) {
+  const QString desktop = home() + QStringLiteral("/Desktop");
+  ASSERT_TRUE(QDir(desktop).removeRecursively());
+  param("MAKEDESKTOPLINK", QString(), kOne);
+  param("MAKEHANDBUCHLINK", QString(), kOne);
+  TAfterCopyStep step(config, kExportCd, instDir);
+  step.RunAfterCopy();
+  EXPECT_FALSE(QFileInfo::exists(desktop));
+  EXPECT_EQ(logValue("\\Deinstall\\DesktopLink"), QStringLiteral("<none>"));
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Warning")), QStringList{desktop});
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Warningtext")),
+            QStringList{QStringLiteral("!!Kein Desktop-Ordner vorhanden, die Verknüpfung auf dem Desktop wurde nicht angelegt:")});
+  // The rest of the step is done, and the log's values stay beside the warning.
+  EXPECT_EQ(logValue("\\Deinstall\\AppLink"), home() + QStringLiteral("/.local/share/applications/Korvane/Teilekatalog.desktop"));
 }
 
 TEST_F(AfterCopyStep, TheUninstallEntryAndTheLogsLinkValuesAreWritten) {
