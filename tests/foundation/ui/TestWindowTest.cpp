@@ -82,14 +82,14 @@ TEST_F(TTestWindowFormTest, TheFormShowsGermanThenEnglishThenFrench) {
                          "Start the catalogue after the installation", "Language", "< Back", "Next >", "Cancel"}));
   EXPECT_EQ(form.Language()->text(), QStringLiteral("Language: English"));
 
-  // The properties hold English texts now: the remembered numbers find the French ones, and the
-  // texts French lacks come in English.
+  // The properties hold English texts now: the remembered numbers find the French ones, every
+  // one of them.
   SetLanguage(QStringLiteral("FR"));
   form.Retranslate();
   EXPECT_EQ(textsOf(form),
             (QStringList{"Fenêtre de test", "Bienvenue dans le programme d'installation", "Type d'installation",
                          "Installation complète", "Copie le programme et toutes les données sur cet ordinateur",
-                         "Network installation", "Start the catalogue after the installation", "Langue",
+                         "Installation réseau", "Démarrer le catalogue après l'installation", "Langue",
                          "< Précédent", "Suivant >", "Annuler"}));
   EXPECT_EQ(form.findChildren<TUebersetzungsobject*>().size(), remembered);
 
