@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one benchmark program in a build folder of its own and runs it on a new temporary work
-# folder, which is removed afterwards, whatever happens. The program's home and runtime folder lie
-# in that folder too, so that neither the Java VM nor Qt writes into the real home or /tmp.
+# folder, which is removed afterwards, whatever happens. The program's home, XDG folders, system
+# root and runtime folder lie in that folder too (scripts/sandbox.sh), so that neither the Java VM
+# nor Qt nor the program writes into the real home or /tmp.
 #
 # Usage: bench/run_bench.sh <target> [arguments after the work folder...]   (TMPDIR chooses the
 # file system; BUILD_DIR the build folder, default build-bench; JOBS the parallel build jobs,
@@ -20,8 +21,11 @@ cmake --build "$build_dir" --target "$target" --parallel "${JOBS:-4}" >/dev/null
 source bench/background_load.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/$target.XXXXXX")
 trap 'stop_background_load; rm -rf "$work"' EXIT
-mkdir -p "$work/data" "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/data"
 start_background_load
-HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$build_dir/bin/$target" "$work/data" "$@"
+(
+  source scripts/sandbox.sh
+  sandbox_environment "$work"
+  "$build_dir/bin/$target" "$work/data" "$@"
+)
 report_load_average

@@ -34,10 +34,10 @@ bash scripts/make-sample-medium.sh "$medium" --build-dir "$build_dir" --instdir 
 files=$(find "$medium/DATA" -type f | wc -l)
 bytes=$(du -sb "$medium" | cut -f1)
 
-# Every system-wide place of the installer inside the work folder.
-export HOME="$work/home" KORVANE_SYSTEM_ROOT="$work/system" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME" "$KORVANE_SYSTEM_ROOT" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# Every place the installer writes to inside the work folder.
+source scripts/sandbox.sh
+sandbox_environment "$work"
+export QT_QPA_PLATFORM=offscreen
 install_into() { "$medium/install" -NOSINGLESTART "$medium/Install.cfg" "-INSTALLPATH:$1" 0 2>"$work/install.err"; }
 
 # What the installation copies: the files of an installation made beforehand that lie at the same

@@ -2,8 +2,9 @@
 # Installs what the project needs, builds it and runs the installer's main job: the sample
 # catalogue medium (scripts/make-sample-medium.sh) installed without questions (mode 0), then a
 # short report of what was installed, the menu entries, the uninstall entry and the exit code.
-# The medium, the installation and every system-wide place the installer writes to (home,
-# system root, runtime folder) lie below one temporary folder, removed at the end.
+# The medium, the installation and every place the installer writes to (home, the XDG folders,
+# system root, runtime folder; scripts/sandbox.sh) lie below one temporary folder, removed at the
+# end.
 #
 #   bash scripts/run.sh [--test-window <language code> [--png <file>]]
 #
@@ -36,9 +37,8 @@ bash scripts/install-deps.sh
 build_dir=$(bash scripts/build.sh | tail -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" KORVANE_SYSTEM_ROOT="$work/system" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$KORVANE_SYSTEM_ROOT" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source scripts/sandbox.sh
+sandbox_environment "$work"
 
 if [ -n "$test_window" ]; then
   if [ -n "$png" ]; then
