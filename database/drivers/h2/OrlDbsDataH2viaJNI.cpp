@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 using h2driver::nowTick;
 
@@ -98,6 +100,11 @@ bool H2DatabaseExists(const QString& folder, const QString& database) {
 
 QString H2MakingMarkFile(const QString& folder, const QString& database) {
   return joinPath(folder, database + QStringLiteral(".mv.db.making"));
+}
+
+bool H2DatabaseToBeMade(const QString& folder, const QString& database, bool readOnly) {
+  // In a folder that cannot be written nobody was making it: the mark came along with a copy.
+  return !H2DatabaseExists(folder, database) || (!readOnly && WideFileExists(H2MakingMarkFile(folder, database)));
 }
 
 QString H2LegacyDatabaseFile(const QString& folder, const QString& database) {
@@ -328,34 +335,59 @@ void TOrlDbsDataBaseH2::CreateDatabaseIfNotExists() {
   if (serverMode_)
     throw VQException(QStringLiteral(
         "Function TOrlDbsDataBaseH2.CreateDatabaseIfNotExists are only in mode h2Serialized allowed"));
-  // A database with its making mark beside it is one whose maker ended before it was whole. In a
-  // folder that cannot be written nobody was making it: the mark came along with a copy.
-  const auto missing = [](const QString& folder, const QString& database, bool readOnly) {
-    return !H2DatabaseExists(folder, database) || (!readOnly && WideFileExists(H2MakingMarkFile(folder, database)));
-  };
-  const bool dataMissing = missing(dataFolder_, kDataName, dataReadOnly_);
-  const bool localMissing = missing(GetLocalFolder(), kLocalName, localReadOnly_);
+  const bool dataMissing = H2DatabaseToBeMade(dataFolder_, kDataName, dataReadOnly_);
+  const bool localMissing = H2DatabaseToBeMade(GetLocalFolder(), kLocalName, localReadOnly_);
   if (!dataMissing && !localMissing) return;
   AcquireLocks(dataMissing, localMissing);
-  QStringList marks;
-  if (dataMissing) marks << MarkMaking(dataFolder_, kDataName);
-  if (localMissing) marks << MarkMaking(GetLocalFolder(), kLocalName);
-  ConnectWithLocksHeld(dataMissing, localMissing);
-  // A missing QXLocal is made by a connection of its own: linking does not create a database.
-  if (localMissing) {
-    std::unique_ptr<TJDBCConnection> local = ConnectLocal(true);
-    local->Disconnect();
+  // The databases this connect marked as in the making: folder and name.
+  std::vector<std::pair<QString, QString>> making;
+  try {
+    if (dataMissing && !MarkMaking(dataFolder_, kDataName).isEmpty()) making.emplace_back(dataFolder_, kDataName);
+    if (localMissing && !MarkMaking(GetLocalFolder(), kLocalName).isEmpty()) making.emplace_back(GetLocalFolder(), kLocalName);
+    ConnectWithLocksHeld(dataMissing, localMissing);
+    // A missing QXLocal is made by a connection of its own: linking does not create a database.
+    if (localMissing) {
+      std::unique_ptr<TJDBCConnection> local = ConnectLocal(true);
+      local->Disconnect();
+    }
+    // The engine writes a database whole when its last connection closes. The marks go after that
+    // and before the write locks: a program that finds a mark while it holds the lock knows that
+    // the maker is gone.
+    CloseConnection();
+  } catch (...) {
+    // A mark must stay only where its maker died: one left by a connect that failed (on a damaged
+    // catalogue, say) would make the next connect delete a database put there later, the user's.
+    // What the engine wrote of a database before the failure is nobody's data and goes first.
+    try {
+      CloseConnection();
+    } catch (...) {
+    }
+    for (const auto& [folder, database] : making) AbandonMaking(folder, database);
+    throw;
   }
-  // The engine writes a database whole when its last connection closes. The marks go after that
-  // and before the write locks: a program that finds a mark while it holds the lock knows that
-  // the maker is gone.
-  CloseConnection();
-  for (const QString& mark : marks) {
-    if (mark.isEmpty()) continue;
+  for (const auto& [folder, database] : making) {
+    const QString mark = H2MakingMarkFile(folder, database);
     DeleteFileIfExists(mark);
     if (WideFileExists(mark)) throw Exception(QStringLiteral("H2 serialized: Cannot delete file: ") + mark);
   }
   CloseAll(false);
+}
+
+void TOrlDbsDataBaseH2::DeleteHalfMade(const QString& folder, const QString& database) {
+  for (const char* ending : {".mv.db", ".trace.db"}) {
+    const QString file = joinPath(folder, database + QLatin1String(ending));
+    DeleteFileIfExists(file);
+    if (WideFileExists(file)) throw Exception(QStringLiteral("H2 serialized: Cannot delete file: ") + file);
+  }
+}
+
+void TOrlDbsDataBaseH2::AbandonMaking(const QString& folder, const QString& database) noexcept {
+  try {
+    DeleteHalfMade(folder, database);
+    DeleteFileIfExists(H2MakingMarkFile(folder, database));
+  } catch (...) {
+    // The mark stays with what could not be deleted: the next connect deletes it.
+  }
 }
 
 QString TOrlDbsDataBaseH2::MarkMaking(const QString& folder, const QString& database) {
@@ -363,11 +395,7 @@ QString TOrlDbsDataBaseH2::MarkMaking(const QString& folder, const QString& data
   if (WideFileExists(mark)) {
     // Its maker ended before the database was whole: what the engine had written of it is
     // nobody's data, and it could not be opened.
-    for (const char* ending : {".mv.db", ".trace.db"}) {
-      const QString file = joinPath(folder, database + QLatin1String(ending));
-      DeleteFileIfExists(file);
-      if (WideFileExists(file)) throw Exception(QStringLiteral("H2 serialized: Cannot delete file: ") + file);
-    }
+    DeleteHalfMade(folder, database);
     return mark;
   }
   // Another program made the database whole while this one waited for the lock.

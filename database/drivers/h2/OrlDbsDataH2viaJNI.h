@@ -142,6 +142,9 @@ QString H2LegacyDatabaseFile(const QString& folder, const QString& database);
 // database's write lock; so a mark found under that lock was left by a maker that ended early
 // (killed, say), and the file beside it is no user's database but a half-made one.
 QString H2MakingMarkFile(const QString& folder, const QString& database);
+// Whether a connect makes the database: its file is missing, or its making mark is beside it in a
+// folder that can be written (readOnly false), so that a maker ended before it was whole.
+bool H2DatabaseToBeMade(const QString& folder, const QString& database, bool readOnly);
 // The share of the open database's file that holds live data, in percent: the part of the file
 // its chunks take, times the live part of the chunks. 100 when the engine does not tell.
 int LiveFilePercent(TJDBCConnection& connection);
@@ -335,6 +338,11 @@ class TOrlDbsDataBaseH2 : public TOrlDbsDataBaseSQL {
   // after deleting what a maker that ended early left of it. Empty when there is nothing to make
   // (another program made it whole meanwhile).
   static QString MarkMaking(const QString& folder, const QString& database);
+  // Deletes what a maker left of a database it did not finish; raises when a file stays.
+  static void DeleteHalfMade(const QString& folder, const QString& database);
+  // After a failed making, with the write lock still held: deletes what the engine wrote of the
+  // database, then its mark; a mark whose database could not be deleted stays for the next connect.
+  static void AbandonMaking(const QString& folder, const QString& database) noexcept;
   static bool IsDatabaseWritable(const QString& folder, const QString& database);
   static void UseTrustStore(const TH2Settings& settings);
   static void DeleteDatabaseFiles(const QString& folder, const QString& database);

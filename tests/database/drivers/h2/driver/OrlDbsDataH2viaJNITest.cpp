@@ -266,6 +266,38 @@ TEST_F(H2DriverTest, AHalfMadeDatabaseIsMadeAnewOnlyWhenMarkedAsInTheMaking) {
   EXPECT_TRUE(mark.exists());
 }
 
+// A connect that fails on a damaged catalogue while it makes the user tables' database leaves
+// neither that database nor the mark of its making: a mark would have the next connect delete a
+// database put there meanwhile. A half-made database a killed maker left goes all the same.
+TEST_F(H2DriverTest, AConnectThatFailsWhileMakingADatabaseLeavesNoMark) {
+  const QString data = root() + QStringLiteral("/Data/Data");
+  const QString local = data + QStringLiteral("/QXLocal.mv.db");
+  const QString mark = H2MakingMarkFile(data, QStringLiteral("QXLocal"));
+  for (const bool halfMade : {false, true}) {
+    SCOPED_TRACE(halfMade ? "a half-made one with its mark" : "none");
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    const QByteArray damaged(8192, '\xA5');
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(bytes);
+    };
+    write(data + QStringLiteral("/QXData.mv.db"), damaged);
+    if (halfMade) {
+      write(local, QByteArray(4096, '\0'));
+      write(mark, QByteArray());
+    }
+    EXPECT_THROW(connect(kArt), VQException);
+    EXPECT_FALSE(driver_.IsConnected());
+    EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_FALSE(QFile::exists(local));
+    QFile catalogue(data + QStringLiteral("/QXData.mv.db"));
+    ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
+    EXPECT_EQ(catalogue.readAll(), damaged);
+  }
+}
+
 // ---- Transactions, linked user tables, idle polling ----
 
 const QByteArray kArtAndLocal = "<H2Database><Verzeichnis><Local>sO'Local</Local></Verzeichnis></H2Database>" + kArt;
