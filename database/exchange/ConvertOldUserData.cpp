@@ -121,6 +121,48 @@ bool KeepOrRestoreLocalDatabase(const QString& projectFile, const QString& folde
   return done;
 }
 
+// What the earlier installation's local H2 databases hold for the export, told without opening
+// them: opening makes a database that is missing (or that a maker left half-made), and the export
+// must never make one. Any other project (a server, another database) is opened.
+enum class TOldDatabases { Open, NoUserTables, Missing };
+TOldDatabases OldH2Databases(const QString& projectFile) {
+  TOrlConfigExe config;
+  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QString::fromUtf16(H2DatabaseTypeName))
+    return TOldDatabases::Open;
+  const TH2Settings settings = TH2Settings::Read(config);
+  if (settings.ServerMode) return TOldDatabases::Open;
+  // A catalogue whose user tables were never made (the catalogue never ran) has none to export:
+  // an empty export lets its files go as those of any earlier catalogue. Without the catalogue's
+  // database the user tables' cannot be opened.
+  if (H2DatabaseToBeMade(settings.DataFolder, QString::fromUtf16(kH2DataDatabase), false)) return TOldDatabases::Missing;
+  if (H2DatabaseToBeMade(config.GetH2LocalDir(settings.LocalFolder), QString::fromUtf16(kH2LocalDatabase), false))
+    return TOldDatabases::NoUserTables;
+  return TOldDatabases::Open;
+}
+
+// Writes the user tables of the project's database into the folder, each read back against the
+// rows written, with a "table=rows" line each in the summary. False when the database does not
+// open, or an export is cancelled or incomplete.
+bool ExportTablesOf(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress, QStringList& summary) {
+  TOpenProject project(projectFile);
+  if (!project.database.GetActive()) return false;
+  if (!QDir().mkpath(folder)) throw VQException(QStringLiteral("The folder %1 cannot be made.").arg(folder));
+  for (const QString& table : OldUserTables()) {
+    TExportTableToXMLClass exporter(project.database, folder);
+    bool cancelled = false;
+    if (progress)
+      exporter.OnProgress = [&](qint32 position, qint32 maximum, const QString& text, bool& cancel) {
+        progress(position, maximum, text, cancel);
+        cancelled = cancelled || cancel;
+      };
+    exporter.ExportTable(table, nullptr);
+    if (cancelled) return false;
+    if (project.database.TableExists(table) && !ReadBack(folder, table, exporter.RowsWritten)) return false;
+    summary << table + u'=' + QString::number(exporter.RowsWritten);
+  }
+  return true;
+}
+
 }  // namespace
 
 QStringList OldUserTables() {
@@ -151,27 +193,20 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
     RemoveExport(folder);
   }
   if (!QFile::exists(projectFile)) return false;
+  const TOldDatabases old = OldH2Databases(projectFile);
+  if (old == TOldDatabases::Missing) {
+    qInfo().noquote() << "The earlier installation has no database: there are no user tables to export.";
+    return false;
+  }
   QStringList summary;
   bool complete = false;
   try {
-    TOpenProject project(projectFile);
-    if (!project.database.GetActive()) return false;
-    if (!QDir().mkpath(folder)) throw VQException(QStringLiteral("The folder %1 cannot be made.").arg(folder));
-    complete = true;
-    for (const QString& table : OldUserTables()) {
-      TExportTableToXMLClass exporter(project.database, folder);
-      bool cancelled = false;
-      if (progress)
-        exporter.OnProgress = [&](qint32 position, qint32 maximum, const QString& text, bool& cancel) {
-          progress(position, maximum, text, cancel);
-          cancelled = cancelled || cancel;
-        };
-      exporter.ExportTable(table, nullptr);
-      if (cancelled) complete = false;
-      if (!complete) break;
-      if (project.database.TableExists(table)) complete = ReadBack(folder, table, exporter.RowsWritten);
-      if (!complete) break;
-      summary << table + u'=' + QString::number(exporter.RowsWritten);
+    if (old == TOldDatabases::NoUserTables) {
+      if (!QDir().mkpath(folder)) throw VQException(QStringLiteral("The folder %1 cannot be made.").arg(folder));
+      for (const QString& table : OldUserTables()) summary << table + QStringLiteral("=0");
+      complete = true;
+    } else {
+      complete = ExportTablesOf(projectFile, folder, progress, summary);
     }
   } catch (const std::exception& error) {
     qWarning() << "The user tables of" << projectFile << "could not be exported:" << error.what();

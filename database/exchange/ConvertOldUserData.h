@@ -36,7 +36,9 @@ bool IsCompleteUserTableExport(const QString& folder);
 // all is there. A complete export found in the folder is taken as it is, without exporting; an
 // incomplete one is removed first. True, with the folder in outFolder, when a complete export is
 // there: only then may the old tables be removed. Otherwise outFolder is empty and nothing of an
-// export is left. Raises nothing.
+// export is left. An earlier local H2 installation's databases are opened only where both are
+// whole, so the export never makes one: without the catalogue's there is no export, without the
+// user tables' (the catalogue never ran) the export is complete and empty. Raises nothing.
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress);
 
 // Reads a complete export into the database of the (new) project file: every user table is made

@@ -1228,22 +1228,40 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewD
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("UserTableExport"))));
 }
 
-// A catalogue declared as H2 that has no database yet: what an update makes of the databases is
-// recorded for the uninstall like the copied files.
-TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateWithoutAnEarlierDatabaseRecordsTheDatabaseFilesItMakes) {
+// A catalogue declared as H2 that has no database, updated from a medium without one: the export
+// of the user tables has none to read, and the update makes no database.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateWithoutAnEarlierDatabaseMakesNone) {
   makeMedium({QStringLiteral("--version"), QStringLiteral("2.4.0.17")});
   ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
   medium = root() + QStringLiteral("/medium-new");
   makeMedium({QStringLiteral("--version"), QStringLiteral("2.5.0.1")});
   const Run run = install(QStringLiteral("0"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
-  const QStringList files = logList(QStringLiteral("Files"));
-  QStringList databaseFiles;
   for (const QString& file : tree(instDir))
-    if (QFileInfo(file).fileName().startsWith(QLatin1String("QX")) || file.contains(QLatin1String(".lobs.db/"))) databaseFiles << file;
-  EXPECT_FALSE(databaseFiles.isEmpty());
-  for (const QString& file : databaseFiles) EXPECT_TRUE(files.contains(installed(file))) << file.toStdString();
+    EXPECT_FALSE(QFileInfo(file).fileName().startsWith(QLatin1String("QX")) || file.contains(QLatin1String(".lobs.db/"))) << file.toStdString();
   EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
+// An earlier installation whose catalogue database is damaged (a placeholder) and whose user
+// tables were never made: the update leaves no mark of a database in the making that would later
+// have a user's database deleted, and the database files it makes are recorded for the uninstall.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateOverADamagedCatalogueLeavesNoMarkOfAMaking) {
+  makeMedium({QStringLiteral("--version"), QStringLiteral("2.4.0.17")});
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  writeFile(QStringLiteral("Program Files/Korvane Sample/DATA/QXData.mv.db"), QByteArray(8192, '\xA5'));
+  medium = root() + QStringLiteral("/medium-new");
+  makeMedium({QStringLiteral("--version"), QStringLiteral("2.5.0.1")});
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  const QStringList files = logList(QStringLiteral("Files"));
+  for (const QString& file : tree(instDir)) {
+    EXPECT_FALSE(file.endsWith(QLatin1String(".making"))) << file.toStdString();
+    // The placeholder was there before the run, the others are the run's.
+    if (QFileInfo(file).fileName().startsWith(QLatin1String("QX")) && file != QLatin1String("DATA/QXData.mv.db")) {
+      EXPECT_TRUE(files.contains(installed(file))) << file.toStdString();
+    }
+  }
+  for (const QString& file : files) EXPECT_FALSE(file.endsWith(QLatin1String(".making"))) << file.toStdString();
 }
 
 }  // namespace
@@ -1326,31 +1344,32 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
   EXPECT_GE(inExport + inImport, kills / 4);
 }
 
-// An earlier installation without a database gets one at its first carry-over: opening it for
-// the export makes it. A run killed while the engine writes the new database's file leaves that
-// file half-made. The next run knows it for one that a run of its own was making, not the user's:
-// it makes the database anew, keeps nothing aside, warns of nothing and ends with 0.
+// An earlier installation whose user tables were never made, updated from a medium without a
+// database: the import of its (empty) export makes the new installation's databases. A run killed
+// while the engine writes the new catalogue database's file leaves that file half-made, marked as
+// in the making. The next run makes the databases anew, keeps nothing aside, warns of nothing,
+// leaves no mark and ends with 0.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ADatabaseWhoseMakingAKillCutShortIsMadeAnewByTheNextRun) {
-  makeMedium({QStringLiteral("--version"), QStringLiteral("2.4.0.17")});
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
   ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
   const QString database = installed(QStringLiteral("DATA/QXData.mv.db"));
-  ASSERT_FALSE(QFileInfo::exists(database));
+  const QString mark = H2MakingMarkFile(installed(QStringLiteral("DATA")), QStringLiteral("QXData"));
+  ASSERT_TRUE(QFileInfo::exists(database));
+  ASSERT_FALSE(QFileInfo::exists(installed(QStringLiteral("LOCAL/QXLocal.mv.db"))));
   medium = root() + QStringLiteral("/medium-new");
   makeMedium({QStringLiteral("--version"), QStringLiteral("2.5.0.1")});
   {
     QProcess update;
     startInstaller(update, QStringLiteral("0"));
     ASSERT_TRUE(update.waitForStarted());
-    // Killed as soon as the engine has written the first bytes of the file.
-    while (QFileInfo(database).size() == 0 && !update.waitForFinished(1)) {
+    // Killed as soon as the engine has written the first bytes of the file it makes.
+    while (!(QFileInfo::exists(mark) && QFileInfo(database).size() > 0) && !update.waitForFinished(1)) {
     }
     ::kill(pid_t(update.processId()), SIGKILL);
     update.waitForFinished();
     ASSERT_EQ(update.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
   }
-  // The run had marked the database as one it was making.
-  ASSERT_TRUE(QFileInfo::exists(H2MakingMarkFile(installed(QStringLiteral("DATA")), QStringLiteral("QXData"))))
-      << QFileInfo(database).size() << " bytes";
+  ASSERT_TRUE(QFileInfo::exists(mark)) << QFileInfo(database).size() << " bytes";
 
   const Run next = install(QStringLiteral("0"));
   EXPECT_EQ(next.exitCode, 0) << next.error.toStdString();
@@ -1358,6 +1377,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ADatabaseWhoseMakingAKillCutShortIsMadeA
   EXPECT_EQ(QDir(instDir).entryList({QStringLiteral("QXData_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
   for (const QString& warning : logList(QStringLiteral("Warning")))
     EXPECT_FALSE(warning.contains(QLatin1String("QXData_"))) << warning.toStdString();
+  for (const QString& file : tree(instDir)) EXPECT_FALSE(file.endsWith(QLatin1String(".making"))) << file.toStdString();
   // The database works: the user's tables are made in it and keep what is written.
   writeUserRows();
   EXPECT_EQ(userRowsFound().attachment, attachment());

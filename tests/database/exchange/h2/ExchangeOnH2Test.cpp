@@ -1037,4 +1037,48 @@ TEST_F(CarryOverOnH2Test, AnImportEndedOnItsWayStartsAgainFromTheLocalDatabaseBe
   EXPECT_EQ(rowsOf(QStringLiteral("PREISE"), {"P_MATNR"}), QStringList{"P_MATNR=M-1"});
 }
 
+// The export reads the earlier installation's databases and never makes one: without the user
+// tables' database there are none to export (a complete, empty export), without the catalogue's
+// there is no export; neither file appears, and a half-made one keeps its mark for the catalogue.
+TEST_F(CarryOverOnH2Test, TheExportNeverMakesADatabase) {
+  auto& driver = dynamic_cast<TOrlDbsDataBaseH2&>(*dbs_.GetDriver());
+  const QString data = driver.DataFolder();
+  const QString local = driver.GetLocalFolder();
+  dbs_.SetActive(false);
+  const QString dataFile = QDir(data).filePath(QStringLiteral("QXData.mv.db"));
+  const QString localFile = QDir(local).filePath(QStringLiteral("QXLocal.mv.db"));
+  const QString localMark = H2MakingMarkFile(local, QStringLiteral("QXLocal"));
+  const QByteArray halfMade(4096, '\x5A');
+  const auto write = [](const QString& file, const QByteArray& bytes) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  };
+  ASSERT_TRUE(QFile::remove(localFile));
+
+  QString exported;
+  EXPECT_TRUE(ExportOldUserTables(path_, exported, {}));
+  EXPECT_TRUE(IsCompleteUserTableExport(exported));
+  EXPECT_FALSE(QFileInfo::exists(localFile));
+  EXPECT_FALSE(QFileInfo::exists(localMark));
+  ASSERT_TRUE(QDir(exported).removeRecursively());
+
+  write(localFile, halfMade);
+  write(localMark, {});
+  EXPECT_TRUE(ExportOldUserTables(path_, exported, {}));
+  EXPECT_EQ(contentOf(localFile), halfMade);
+  EXPECT_TRUE(QFileInfo::exists(localMark));
+  ASSERT_TRUE(QDir(exported).removeRecursively());
+  ASSERT_TRUE(QFile::remove(localFile));
+  ASSERT_TRUE(QFile::remove(localMark));
+
+  ASSERT_TRUE(QFile::remove(dataFile));
+  EXPECT_FALSE(ExportOldUserTables(path_, exported, {}));
+  EXPECT_TRUE(exported.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(UserTableExportFolder(path_)));
+  EXPECT_FALSE(QFileInfo::exists(dataFile));
+  EXPECT_FALSE(QFileInfo::exists(localFile));
+  EXPECT_FALSE(QFileInfo::exists(H2MakingMarkFile(data, QStringLiteral("QXData"))));
+}
+
 }  // namespace
