@@ -63,18 +63,29 @@ QString BuildH2Url(const QString& prefix, const QString& options, const QString&
   return url + options + QStringLiteral(";MAX_LENGTH_INPLACE_LOB=131072") + QStringLiteral(";PAGE_SIZE=8192");
 }
 
-QString BuildH2Password(const QString& filePassword) {
-  return filePassword.isEmpty() ? kFixedPassword : H2EngineFilePassword(filePassword) + u' ' + kFixedPassword;
+QString BuildH2Password(const QString& filePassword, TH2PasswordForm form) {
+  return filePassword.isEmpty() ? kFixedPassword : H2FilePasswordIn(form, filePassword) + u' ' + kFixedPassword;
 }
 
-void ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,
-               const QString& filePassword, const QString& user, const QString& databasePath, int port,
-               const QString& server) {
-  connection = std::make_unique<TJDBCConnection>();
-  connection->SetUrl(BuildH2Url(prefix, options, filePassword, databasePath, port, server));
-  connection->SetUser(user);
-  connection->SetPassword(BuildH2Password(filePassword));
-  connection->Connect(true);
+TH2PasswordForm ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,
+                          const QString& filePassword, const QString& user, const QString& databasePath, int port,
+                          const QString& server) {
+  const auto connect = [&](TH2PasswordForm form) {
+    connection = std::make_unique<TJDBCConnection>();
+    connection->SetUrl(BuildH2Url(prefix, options, filePassword, databasePath, port, server));
+    connection->SetUser(user);
+    connection->SetPassword(BuildH2Password(filePassword, form));
+    connection->Connect(true);
+  };
+  try {
+    connect(TH2PasswordForm::Engine);
+    return TH2PasswordForm::Engine;
+  } catch (const std::exception& e) {
+    if (!H2EarlierFormMayOpen(e, filePassword)) throw;
+  }
+  // Files a user encrypted before the engine form keep their key.
+  connect(TH2PasswordForm::Earlier);
+  return TH2PasswordForm::Earlier;
 }
 
 QString BuildLinkedTableSql(const QString& prefix, const QString& options, const QString& localName,

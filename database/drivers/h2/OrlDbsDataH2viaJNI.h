@@ -30,6 +30,7 @@
 // Its settings are TH2Settings, below "DATABASE\H2Database".
 
 #include "database/core/OrlDbsDataSQL.h"
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "database/drivers/h2/VQJavaHelper.h"
 
 #include <QHash>
@@ -116,14 +117,15 @@ struct TH2Settings {
 // engine settings every connection of the driver uses.
 QString BuildH2Url(const QString& prefix, const QString& options, const QString& filePassword,
                    const QString& databasePath, int port, const QString& server);
-// The fixed password alone, or the file password in its engine form (H2EngineFilePassword), one
-// blank and the fixed password.
-QString BuildH2Password(const QString& filePassword);
+// The fixed password alone, or the file password in the form given (the engine form unless told),
+// one blank and the fixed password.
+QString BuildH2Password(const QString& filePassword, TH2PasswordForm form = TH2PasswordForm::Engine);
 // Connects a new connection (stored in `connection` before connecting, so that a failing connect
-// still leaves it to be freed).
-void ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,
-               const QString& filePassword, const QString& user, const QString& databasePath, int port,
-               const QString& server);
+// still leaves it to be freed): with the file password's engine form, and once more with its
+// earlier form where that may open the files (H2EarlierFormMayOpen). Answers the form that opened.
+TH2PasswordForm ConnectH2(std::unique_ptr<TJDBCConnection>& connection, const QString& prefix, const QString& options,
+                          const QString& filePassword, const QString& user, const QString& databasePath, int port,
+                          const QString& server);
 // The statement that links a table of another database into the connection (apostrophes of the
 // path doubled); CreateLinkedTable runs it.
 QString BuildLinkedTableSql(const QString& prefix, const QString& options, const QString& localName,

@@ -42,6 +42,22 @@ QString H2EngineFilePassword(const QString& password) {
   return form;
 }
 
+QString H2EarlierFilePassword(const QString& password) {
+  QString form(password.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < password.size(); ++i) form[i] = QChar(char16_t(password[i].unicode() & 0xFF));
+  return form;
+}
+
+QString H2FilePasswordIn(TH2PasswordForm form, const QString& password) {
+  return form == TH2PasswordForm::Earlier ? H2EarlierFilePassword(password) : H2EngineFilePassword(password);
+}
+
+bool H2EarlierFormMayOpen(const std::exception& error, const QString& password) {
+  const auto* java = dynamic_cast<const EVQJNIException*>(&error);
+  return java != nullptr && java->ErrorCode() == kH2EncryptionError &&
+         H2EarlierFilePassword(password) != H2EngineFilePassword(password);
+}
+
 TH2FilePasswordFault H2FilePasswordFault(const QString& password) {
   if (password.contains(u' ')) return TH2FilePasswordFault::Blank;
   if (Cp1252ToWide(WideToCp1252(password)) != password) return TH2FilePasswordFault::Character;
@@ -49,7 +65,8 @@ TH2FilePasswordFault H2FilePasswordFault(const QString& password) {
 }
 
 void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& database, const QString& cipher,
-                            const QString& oldPassword, const QString& newPassword, bool quiet) {
+                            const QString& oldPassword, const QString& newPassword, bool quiet,
+                            TH2PasswordForm oldForm) {
   const H2Tools& t = tools();
   if (t.methods.empty()) throw Exception(QStringLiteral("The H2 tools are not bound"));
   switch (H2FilePasswordFault(newPassword)) {
@@ -62,7 +79,7 @@ void ChangeH2FileEncryption(JNIEnv* env, const QString& folder, const QString& d
   args.AddString(QStringLiteral("split:") + platform::toFileSystemPath(folder));
   args.AddString(database);
   args.AddString(cipher);
-  args.AddCharArray(H2EngineFilePassword(oldPassword));
+  args.AddCharArray(H2FilePasswordIn(oldForm, oldPassword));
   args.AddCharArray(H2EngineFilePassword(newPassword));
   args.AddBool(quiet);
   env->CallStaticVoidMethodA(FindBoundClass(t.classes, kToolClasses, "org/h2/tools/ChangeFileEncryption"), t.methods[0],

@@ -61,6 +61,24 @@ void openConvertedDatabase(const QString& work, const QString& database, const Q
   connection->Connect(false);
 }
 
+// The form in which the password opens the database's files. The conversion tool decrypts with
+// whatever key it is given, so a login learns the form first, where the password has two. A
+// password that opens the files in neither gives the engine form: the check of the converted file
+// then tells why.
+TH2PasswordForm openingPasswordForm(const QString& folder, const QString& database, const QString& password) {
+  if (H2EarlierFilePassword(password) == H2EngineFilePassword(password)) return TH2PasswordForm::Engine;
+  try {
+    std::unique_ptr<TJDBCConnection> connection;
+    const TH2PasswordForm form =
+        ConnectH2(connection, QStringLiteral("jdbc:h2:split:"), QStringLiteral(";ACCESS_MODE_DATA=r"), password,
+                  QString::fromUtf16(kH2User), platform::toFileSystemPath(folder) + u'/' + database, 0, QString());
+    connection->Connect(false);
+    return form;
+  } catch (const std::exception&) {
+    return TH2PasswordForm::Engine;
+  }
+}
+
 // Puts the converted file in the original's place in one rename; the original's permissions go
 // with it.
 void replaceWithConverted(const QString& folder, const QString& database, const QString& work) {
@@ -91,7 +109,7 @@ void TH2Thread::Execute() {
   try {
     const QString work = conversionFolder(Folder, Database);
     prepareConversionFolder(Folder, Database, work);
-    ChangeH2FileEncryption(env, work, Database, QStringLiteral("AES"), OldPassword, NewPassword, false);
+    ChangeH2FileEncryption(env, work, Database, QStringLiteral("AES"), OldPassword, NewPassword, false, OldPasswordForm);
     Result = true;
   } catch (const std::exception& e) {
     errorText_ = ExceptionMessageW(e);
@@ -120,6 +138,7 @@ bool ChangeH2Encryption(const QString& folder, const QString& database, const QS
   } removeWork{work};
 
   auto worker = std::make_unique<TH2Thread>(folder, database, oldPassword, newPassword);
+  worker->OldPasswordForm = openingPasswordForm(folder, database, oldPassword);
   bool converted = RunProgressDialog(TranslateWide(QStringLiteral("!!Datenbank konvertieren")),
                                      TranslateWide(QStringLiteral("!!Verschlüsselung der Datenbank wird geändert")),
                                      worker.get(), nullptr);

@@ -3,6 +3,7 @@
 // worker thread attached to the process's Java VM while a modal progress dialog keeps the user
 // interface alive.
 
+#include "database/drivers/h2/VQH2DatabaseHelper.h"
 #include "foundation/ui/VQProgressDialogs.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ class TH2Thread : public TProgressWorkThread {
   const QString Database;
   const QString OldPassword;
   const QString NewPassword;
+  // The form in which the old password opens the files; set before the thread starts.
+  TH2PasswordForm OldPasswordForm = TH2PasswordForm::Engine;
 
   // Read after the thread has ended.
   QString ErrorText() const { return errorText_; }

@@ -2,6 +2,7 @@
 
 #include "config/model/OrlDbsTypes.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
+#include "database/drivers/h2/VQJDBC.h"
 
 #include "tests/config/store/ConfigObjectTest.h"
 #include "tests/database/drivers/h2/StartH2Driver.h"
@@ -12,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -137,6 +140,62 @@ TEST_F(H2ConfigDialog, ANewPasswordEncryptsTheCatalogueWhichReopensWithItAndAnEm
     EXPECT_TRUE(readableInFile());
     EXPECT_EQ(parts(), rows);
     EXPECT_EQ(dialogs_.messages().size(), asked + 2);
+  }
+}
+
+// A catalogue encrypted when the login handed the engine a file password's characters as they
+// were: it opens under its stored password and converts to another one and to none.
+TEST_F(H2ConfigDialog, ACatalogueEncryptedByTheEarlierLoginOpensAndConverts) {
+  useConfig({});
+  connect();
+  addParts({"Kupplungsscheibe47", "Bremsbelag-0815"});
+  const QStringList rows = parts();
+  disconnect();
+  const QString dump = root() + QStringLiteral("/catalogue.sql");
+  const QString database = QFileInfo(dataFile()).path() + QStringLiteral("/QXData");
+  const auto run = [&](const QString& filePassword, const QString& statement) {
+    TJDBCConnection connection;
+    connection.SetUrl(QStringLiteral("jdbc:h2:split:") + database + (filePassword.isEmpty() ? QString() : QStringLiteral(";CIPHER=AES")));
+    connection.SetUser(QString::fromUtf16(kH2User));
+    connection.SetPassword(filePassword.isEmpty() ? QStringLiteral("q7") : filePassword + QStringLiteral(" q7"));
+    connection.Connect(true);
+    connection.ExecuteSQL(statement);
+    connection.Connect(false);
+  };
+  run(QString(), QStringLiteral("SCRIPT TO '%1'").arg(dump));
+  for (const QString& password : {QStringLiteral("€uro"), QStringLiteral("a–b"), QStringLiteral("złoty")}) {
+    SCOPED_TRACE(password.toStdString());
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    run(password, QStringLiteral("RUNSCRIPT FROM '%1'").arg(dump));
+    ASSERT_FALSE(readableInFile());
+    config_.WriteDatabasePassword(kPasswordKey, password, 1);
+    connect();
+    EXPECT_EQ(parts(), rows);
+
+    auto form = dialog();
+    form->edtPassword->setText(QStringLiteral("neu7"));
+    dialogs_.answerNextMessage(mrYes);
+    form->done(mrOk);
+    EXPECT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(config_.ReadDatabasePassword(kPasswordKey), QStringLiteral("neu7"));
+    disconnect();
+    connect();
+    EXPECT_EQ(parts(), rows);
+    disconnect();
+
+    // Straight to no password, from the earlier form again.
+    ASSERT_TRUE(QFile::remove(dataFile()));
+    run(password, QStringLiteral("RUNSCRIPT FROM '%1'").arg(dump));
+    config_.WriteDatabasePassword(kPasswordKey, password, 1);
+    connect();
+    form = dialog();
+    form->edtPassword->clear();
+    dialogs_.answerNextMessage(mrYes);
+    form->done(mrOk);
+    EXPECT_EQ(form->result(), int(mrOk)) << dialogs_.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(readableInFile());
+    EXPECT_EQ(parts(), rows);
+    disconnect();
   }
 }
 
