@@ -506,13 +506,16 @@ bool TOrlDbsBase::CreateTables(const TOrlDataBaseDescription& description, const
     if (GetActive()) {
       created = true;
       const auto createAll = [&] {
+        QString keyValuePrefix;
         for (int i = 0; i < description.TableCount(); ++i) {
           const TOrlDataBaseTable& table = *description.GetTable(i);
           if (!allTables && !tableNames.contains(table.Name)) continue;
           const bool isNew = oldDescription != nullptr && !oldDescription->TableExists(table.Name);
-          nat_->CreateTableEx(table, messages, false, nullptr, isNew ? QString() : prefix, version);
+          const QString tablePrefix = isNew ? QString() : prefix;
+          nat_->CreateTableEx(table, messages, false, nullptr, tablePrefix, version);
+          if (table.Name == kKeyValue) keyValuePrefix = tablePrefix;
         }
-        WriteIdentificationRows(messages);
+        WriteIdentificationRows(messages, keyValuePrefix);
       };
       if ((nat_->GetCapabilities() & dcCreateTablesInTransaction) != 0)
         InTransaction(createAll);
@@ -531,7 +534,7 @@ bool TOrlDbsBase::CreateTables(const TOrlDataBaseDescription& description, const
   return created;
 }
 
-void TOrlDbsBase::WriteIdentificationRows(QStringList* messages) {
+void TOrlDbsBase::WriteIdentificationRows(QStringList* messages, const QString& keyValuePrefix) {
   InTransaction([this] {
     SetKeyValue(QStringLiteral("PersistStringType"), VQPersistStringTypeToString(nat_->GetPersistStringType()));
     SetKeyValueFloat(QStringLiteral("DATABASE\\Version"), GetConfig()->GetDatabaseVersion());
@@ -540,7 +543,9 @@ void TOrlDbsBase::WriteIdentificationRows(QStringList* messages) {
   });
   bool latin1Ok = false;
   bool unicodeOk = false;
-  RunCharsetTests(latin1Ok, unicodeOk);
+  // The test belongs where the creation put the table: a KEYVALUE made as a copy under the
+  // prefix is the one whose columns the server has just made, and the only one there may be.
+  RunCharsetTests(latin1Ok, unicodeOk, keyValuePrefix);
   if (messages == nullptr) return;
   if (!latin1Ok) messages->append(TranslateWide(QStringLiteral("!!Latin1-Test fehlgeschlagen")));
   if (!unicodeOk) messages->append(TranslateWide(QStringLiteral("!!Unicode-Test fehlgeschlagen")));
@@ -661,12 +666,25 @@ void TOrlDbsBase::SetKeyValue(const QString& key, const QString& value) {
 
 void TOrlDbsBase::SetKeyValueFloat(const QString& key, double value) { SetKeyValue(key, FloatToWideStrDot(value)); }
 
-void TOrlDbsBase::RunCharsetTests(bool& latin1Ok, bool& unicodeOk) {
+void TOrlDbsBase::RunCharsetTests(bool& latin1Ok, bool& unicodeOk, const QString& prefix) {
   const QString key = QString::fromUtf16(CharsetTestKey);
+  const QString copy = prefix + kKeyValue;
   InTransaction([&] {
     const auto storesUnchanged = [&](const QString& text) {
-      SetKeyValue(key, text);
-      return GetKeyValue(key) == text;
+      if (prefix.isEmpty()) {
+        SetKeyValue(key, text);
+        return GetKeyValue(key) == text;
+      }
+      // Written and read back in the copy itself, the table the description does not know.
+      nat_->DeleteRecords(copy, {kKeyColumn}, {key});
+      TOrlRecord record;
+      record.SetValue(kKeyColumn, key);
+      record.SetValue(kValueColumn, text);
+      InsertRecord(copy, record, nullptr, prefix);
+      TOrlRecord read;
+      if (!nat_->ReadRecord(read, copy, {kKeyColumn}, {key})) return false;
+      const TOrlField* value = read.FieldByName(kValueColumn);
+      return value != nullptr && value->Value() == text;
     };
     latin1Ok = storesUnchanged(QString::fromUtf16(Latin1TestText));
     unicodeOk = storesUnchanged(QString::fromUtf16(UnicodeTestText));

@@ -235,8 +235,9 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   void SetKeyValue(const QString& key, const QString& value);
   // The number with "." as its decimal separator.
   void SetKeyValueFloat(const QString& key, double value);
-  // Stores the 8-bit and then the 16-bit test text under "UnicodeTest" and reads each back.
-  void RunCharsetTests(bool& latin1Ok, bool& unicodeOk);
+  // Stores the 8-bit and then the 16-bit test text under "UnicodeTest" and reads each back; with
+  // a prefix in the copy of KEYVALUE under that prefix, which a table creation made.
+  void RunCharsetTests(bool& latin1Ok, bool& unicodeOk, const QString& prefix = QString());
 
   TDbsFilterChangeEvent OnFilterChange;
   TDbsBeforeCloseEvent OnBeforeClose;
@@ -251,7 +252,9 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   // Opens the database as table creation does: directly in authoring mode, else with the stored
   // automatic login.
   void OpenForTableCreation();
-  void WriteIdentificationRows(QStringList* messages);
+  // The identification rows into KEYVALUE, and the charset tests in the KEYVALUE the creation
+  // made (under keyValuePrefix when it made a copy).
+  void WriteIdentificationRows(QStringList* messages, const QString& keyValuePrefix);
   void NormalizeWhenVersioned(const QString& table, TOrlRecord& record, QStringList* messages);
   // NormalizeWhenVersioned of every row, with the table and its columns looked up once per block.
   void NormalizeRowsWhenVersioned(const QString& table, TOrlRecords& records, QStringList* messages);

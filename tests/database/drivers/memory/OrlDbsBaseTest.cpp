@@ -129,6 +129,38 @@ TEST_F(TOrlDbsBaseTest, TheCharsetTestsShowWhatTheStoredFormLoses) {
   }
 }
 
+// An import makes every table as a copy under its prefix. On a server that has no KEYVALUE yet,
+// the copy is the only one there is: the charset tests run in it, and fail only for what the
+// stored form loses.
+TEST_F(TOrlDbsBaseTest, ACreationUnderAPrefixRunsTheCharsetTestsInItsCopyOfKeyValue) {
+  struct Row {
+    const char* name;
+    const char* persistStringType;
+    QStringList messages;
+    const char16_t* storedText;
+  };
+  const Row rows[] = {
+      {"UTF-16", "pstWideString", {}, UnicodeTestText},
+      {"Windows-1252", "pstString", {QStringLiteral("Unicode-Test fehlgeschlagen")}, u"16-Bit-Test: ??"},
+  };
+  const QString prefix = QStringLiteral("IMP_");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const QString& table : server_.TableNames()) server_.DropTable(table);
+    openConfig(QByteArray("<PersistStringType>s") + row.persistStringType + "</PersistStringType>");
+    QStringList messages;
+    ASSERT_TRUE(dbs_.CreateDatabase(true, &messages, 0, nullptr, prefix));
+    EXPECT_EQ(messages, row.messages);
+    dbs_.SetActive(true);
+    EXPECT_FALSE(dbs_.TableExists(QStringLiteral("KEYVALUE")));
+    TOrlRecord stored;
+    ASSERT_TRUE(dbs_.ReadRecord(stored, prefix + QStringLiteral("KEYVALUE"), {QStringLiteral("KV_KEY")},
+                                {QString::fromUtf16(CharsetTestKey)}));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("KV_VALUE"))->Value(), QString::fromUtf16(row.storedText));
+    dbs_.SetActive(false);
+  }
+}
+
 // A version 3.5 configuration whose drawing number is longer than the one its pool entries repeat.
 const QByteArray kVersion35 =
     "<Version>s3.5</Version><TABLES><POOL><Felder><P_IMAGES><Size>i30</Size><LaengenTyp>i0</LaengenTyp></P_IMAGES>"
