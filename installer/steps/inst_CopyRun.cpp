@@ -10,6 +10,7 @@
 #include "foundation/ui/VQDialogs.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
+#include "installer/steps/inst_CopySteps.h"
 
 #include "platform/FileLayer.h"
 #include "platform/PathConvention.h"
@@ -241,6 +242,7 @@ void TCopyRun::Begin() {
   SourceFiles.clear();
   TargetFiles.clear();
   HasPreviousInstallation = IsPreviousInstallation(InstallFolder);
+  PreviousDatabaseOnServer = HasPreviousInstallation && InstalledDatabaseOnServer(InstallFolder);
   RunSurroundingStep(Steps.BeforeCopy, "before the copy");
 }
 

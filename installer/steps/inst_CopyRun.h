@@ -100,6 +100,9 @@ class TCopyRun {
 
   // ---- The run's state ----
   bool HasPreviousInstallation = false;
+  // The earlier installation's database, user tables included, lives on a database server
+  // (InstalledDatabaseOnServer), taken before the copy replaces its project file.
+  bool PreviousDatabaseOnServer = false;
   bool IsDraftdesk = false;
   // The folder the user-table export wrote to; empty when none.
   QString UserTableFolder;

@@ -120,6 +120,7 @@ TCopyStepState CopyStepStateOf(const TCopyRun& run) {
   state.Kind = TCopyPageKind::Plain;
   state.InstallFolder = run.InstallFolder;
   state.HasPreviousInstallation = run.HasPreviousInstallation;
+  state.PreviousDatabaseOnServer = run.PreviousDatabaseOnServer;
   state.IsDraftdesk = run.IsDraftdesk;
   state.ViewerWithoutUserTables = run.ViewerWithoutUserTables();
   state.Aborted = run.Aborted();
@@ -128,8 +129,19 @@ TCopyStepState CopyStepStateOf(const TCopyRun& run) {
   return state;
 }
 
+bool InstalledDatabaseOnServer(const QString& installFolder) {
+  const QString projectFile = installedProjectFile(installFolder);
+  if (!WideFileExists(projectFile)) return false;
+  TOrlConfigExe project;
+  if (!project.OpenFile(projectFile, false)) return false;
+  return project.GetDatabaseType() != kH2;
+}
+
 bool ShouldExportUserTables(const TCopyStepState& state) {
-  return state.HasPreviousInstallation && !state.IsDraftdesk && !state.ViewerWithoutUserTables;
+  // The carry-over and the copy it keeps of a database it could not read are for user tables in
+  // the installation's own files; tables on a server are not replaced by the copy of the files.
+  return state.HasPreviousInstallation && !state.PreviousDatabaseOnServer && !state.IsDraftdesk &&
+         !state.ViewerWithoutUserTables;
 }
 
 bool ShouldImportUserTables(const TCopyStepState& state) {
@@ -137,6 +149,10 @@ bool ShouldImportUserTables(const TCopyStepState& state) {
 }
 
 bool IsH2NetworkMode() { return GetDatanbankAlias() == kH2 && GetSelectModeNumber() == QLatin1String("2"); }
+
+bool ShouldRunH2ServiceSteps(const TCopyStepState& state) {
+  return IsH2NetworkMode() && state.HasPreviousInstallation && !state.PreviousDatabaseOnServer;
+}
 
 void StorePersonalDataFolder() {
   if (IsUseLocalPath()) StorePersonalDataDir(GetPersonalDir(), true);
@@ -383,14 +399,14 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
       run.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer,
                                                  shared->transfer.ExportTables ? shared->Dialog() : nullptr, shared->today(),
                                                  &shared->keptDatabase);
-    if (IsH2NetworkMode() && state.HasPreviousInstallation)
+    if (ShouldRunH2ServiceSteps(state))
       runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state);
   };
   steps.BackupListedFiles = [](TCopyRun& run) { BackupFilesFromList(run.InstallFolder, run.SourceFiles, run.TargetFiles); };
   steps.AfterCopy = [shared](TCopyRun& run) {
     const TCopyStepState state = CopyStepStateOf(run);
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::Plain);
-    if (IsH2NetworkMode() && state.HasPreviousInstallation)
+    if (ShouldRunH2ServiceSteps(state))
       runServiceStep(shared->service.Update, UpdateH2ServiceStep, state);
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder,

@@ -54,6 +54,8 @@ struct TCopyStepState {
   // The installation folder of the run: every step works in it.
   QString InstallFolder;
   bool HasPreviousInstallation = false;
+  // The earlier installation keeps its database on a server (PreviousDatabaseOnServer of the run).
+  bool PreviousDatabaseOnServer = false;
   bool IsDraftdesk = false;
   // The export kind keeps no user tables: a tablet, a CD with tablet or the Java viewer's CD.
   bool ViewerWithoutUserTables = false;
@@ -67,13 +69,22 @@ struct TCopyStepState {
 // The state of a copy run as the steps see it.
 TCopyStepState CopyStepStateOf(const TCopyRun& run);
 
-// The earlier installation's user tables are to be saved: there is one, it is no Draftdesk
-// installation, and the export kind is neither a tablet, a CD with tablet nor the Java viewer CD.
+// Whether the installation's database, its user tables among them, lives on a database server
+// rather than in H2 files of its own: its installed project file names another database type.
+// False without a project file.
+bool InstalledDatabaseOnServer(const QString& installFolder);
+// The earlier installation's user tables are to be saved: there is one, its user tables live in
+// its own H2 files, it is no Draftdesk installation, and the export kind is neither a tablet, a CD
+// with tablet nor the Java viewer CD.
 bool ShouldExportUserTables(const TCopyStepState& state);
 // As the export, and the export wrote a folder and the copy was not aborted.
 bool ShouldImportUserTables(const TCopyStepState& state);
 // A network installation with an H2 database (DATANBANKALIAS "H2Database", SELECTMODE "2").
 bool IsH2NetworkMode();
+// An update in H2 network mode of an installation whose database the H2 service serves: the
+// service is stopped before the copy and set up after it. Not for one whose database is on a
+// server of another type: nothing would use the service.
+bool ShouldRunH2ServiceSteps(const TCopyStepState& state);
 
 // The personal data folder (PEROSONALDIR) stored for the user, when USELOCALPATH is set.
 void StorePersonalDataFolder();

@@ -1612,6 +1612,32 @@ TEST_F(UnattendedNetworkInstallOnMySQL, TheCatalogueGoesIntoTheServerAndAStopped
   EXPECT_FALSE(logList(QStringLiteral("Errortext")).isEmpty());
 }
 
+// Runs onto the server after the first leave the installation's files as a copy leaves them:
+// the user tables live on the server, so nothing of the local carry-over runs, no dated copy of the
+// catalogue is kept, and no H2 service is set up that nothing would use. Nor does the first run
+// warn of a charset problem that the server does not have.
+TEST_F(UnattendedNetworkInstallOnMySQL, RunsAfterTheFirstKeepNoCopyOfTheCatalogueAndSetUpNoH2Service) {
+  makeNetworkMedium();
+  Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  for (const char* warning : {"Latin1-Test", "Latin-1 test", "Unicode-Test", "Unicode test"})
+    EXPECT_FALSE(run.error.contains(QLatin1String(warning))) << run.error.toStdString();
+  medium = root() + QStringLiteral("/medium-new");
+  makeNetworkMedium();
+  for (int update = 1; update <= 2; ++update) {
+    SCOPED_TRACE("update " + std::to_string(update));
+    run = install(QStringLiteral("2"));
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    EXPECT_FALSE(run.error.contains(QLatin1String("could not be exported"))) << run.error.toStdString();
+    EXPECT_EQ(QDir(instDir).entryList({QStringLiteral("QXData_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+  }
+  EXPECT_EQ(targetRowCounts(), delivered);
+  EXPECT_EQ(QDir(systemRoot() + QStringLiteral("/etc/systemd/system")).entryList({QStringLiteral("KorvaneH2*")}, QDir::Files),
+            QStringList());
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("VQJava/h2/service/wrapper.conf"))));
+  for (const QString& call : systemctlCalls()) EXPECT_FALSE(call.contains(QLatin1String("KorvaneH2"))) << call.toStdString();
+}
+
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {
   makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
   const Run run = install(QStringLiteral("2"));
