@@ -165,6 +165,8 @@ void TOrlDbsDataBase::SetConnected(bool, QString&, QString&, bool, bool, bool) {
 
 bool TOrlDbsDataBase::IsConnected() { RaiseAbstract("IsConnected"); }
 
+QString TOrlDbsDataBase::ServerAddress() { return {}; }
+
 void TOrlDbsDataBase::NotifyDriver2(qint32) {}
 
 void TOrlDbsDataBase::NotifyDriver(qint32) {}

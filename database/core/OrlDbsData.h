@@ -142,6 +142,11 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   virtual void SetConnected(bool active, QString& user, QString& password, bool showDialog, bool silent,
                             bool useStoredLogin);
   virtual bool IsConnected();
+  // The server the driver connects to, "host:port"; empty for a database in files (the base).
+  virtual QString ServerAddress();
+  // Why the last connect failed, as the server or its client library said it; empty after one
+  // that succeeded, or when the driver does not say.
+  const QString& ConnectFailure() const { return connectFailure_; }
   virtual void NotifyDriver2(qint32 value);
   virtual void NotifyDriver(qint32 value);
   // Asks the server.
@@ -344,6 +349,7 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
 
   // Every driver's BeginTransaction and Commit start the count anew.
   void ResetTransactionRows() { transactionRows_ = 0; }
+  void SetConnectFailure(const QString& reason) { connectFailure_ = reason; }
 
   // The first part of the driver's configuration section.
   QString ConfigRoot = QStringLiteral("DATABASE");
@@ -367,6 +373,7 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   TMapStrToFieldInfo fieldInfos_;
   QString loginUser_;
   QString loginPassword_;
+  QString connectFailure_;
   std::vector<std::unique_ptr<DbQuery>> openQueries_;
   // The tables whose columns were read from the server since the last table creation.
   QSet<QString> loadedTables_;

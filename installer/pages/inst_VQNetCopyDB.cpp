@@ -3,6 +3,7 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/core/OrlDbsData.h"
 #include "database/core/OrlDbsExe.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
@@ -130,6 +131,15 @@ bool TCopyDbDLG::openDatabase() {
   return database_->GetActive();
 }
 
+QString TCopyDbDLG::unopenedDatabase() {
+  TOrlDbsDataBase* driver = database_->GetDriver();
+  QString entry = database_->GetDatabaseType();
+  if (driver == nullptr) return entry;
+  if (const QString server = driver->ServerAddress(); !server.isEmpty()) entry += u' ' + server;
+  if (!driver->ConnectFailure().isEmpty()) entry += QStringLiteral(": ") + driver->ConnectFailure();
+  return entry;
+}
+
 void TCopyDbDLG::closeDatabase() {
   if (database_ != nullptr) database_->SetActive(false);
 }
@@ -253,7 +263,7 @@ bool TCopyDbDLG::RunTransfer(const std::function<void()>& transfer, const std::f
     return false;
   }
   if (!opened) {
-    AddError(kNoDatabaseText, QString());
+    AddError(kNoDatabaseText, unopenedDatabase());
     return false;
   }
   return true;

@@ -103,6 +103,9 @@ class TCopyDbDLG : public TInstBaseForm {
   // Opens the project's database with the login stored for it; false when it stays closed.
   bool openDatabase();
   void closeDatabase();
+  // The database openDatabase left closed, for the failure's entry in the log: its type, its
+  // server ("host:port") and the reason its driver gave, where the driver tells them.
+  QString unopenedDatabase();
   // One transfer, the export or the import: opens the target, shows what is moved and runs the
   // transfer unless an Abort came first, closes the target whatever happens, then runs
   // afterClose. False when the page failed meanwhile (an exception, an Abort, no database), with

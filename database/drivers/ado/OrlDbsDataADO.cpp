@@ -177,6 +177,7 @@ void TOrlDbsDataBaseADO::SetConnected(bool active, QString& user, QString& passw
     return;
   }
   LoadConfig();
+  SetConnectFailure({});
   bool useNTSecurity = UseNTSecurity;
   bool dialog = showDialog;
   if (useStoredLogin && GetStoredLogin(user, password, useNTSecurity)) dialog = false;
@@ -185,6 +186,7 @@ void TOrlDbsDataBaseADO::SetConnected(bool active, QString& user, QString& passw
       connection_ = factory_();
     } catch (const AdoError& error) {
       connection_.reset();
+      SetConnectFailure(error.Message());
       if (!silent) showLoginFailure(error.Message());
       return;
     }
@@ -212,9 +214,10 @@ void TOrlDbsDataBaseADO::SetConnected(bool active, QString& user, QString& passw
       }
     } catch (const std::exception& e) {
       connection_.reset();
-      if (silent) return;
       const auto* ado = dynamic_cast<const AdoError*>(&e);
-      if (dialog || useNTSecurity) showLoginFailure(ado != nullptr ? ado->Message() : QString::fromUtf8(e.what()));
+      SetConnectFailure(ado != nullptr ? ado->Message() : QString::fromUtf8(e.what()));
+      if (silent) return;
+      if (dialog || useNTSecurity) showLoginFailure(ConnectFailure());
       dialog = true;
       if (useNTSecurity) return;
       continue;
@@ -223,7 +226,8 @@ void TOrlDbsDataBaseADO::SetConnected(bool active, QString& user, QString& passw
     // the dialog already was answered, asking again would never end.
     if (useNTSecurity || dialogShown) {
       connection_.reset();
-      if (!silent) showLoginFailure(TranslateWide(QStringLiteral("!!Keine Verbindungsdaten konfiguriert")));
+      SetConnectFailure(TranslateWide(QStringLiteral("!!Keine Verbindungsdaten konfiguriert")));
+      if (!silent) showLoginFailure(ConnectFailure());
       return;
     }
     dialog = true;

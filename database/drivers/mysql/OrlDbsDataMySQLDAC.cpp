@@ -193,6 +193,7 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
     return;
   }
   LoadConfig();
+  SetConnectFailure({});
   QString loginUser = user;
   QString loginPassword = password;
   bool dialog = showDialog;
@@ -209,6 +210,7 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
       Utf8Mode = false;
       ServerVersion = GetServerVariable(QStringLiteral("version"));
       if (!CheckMinimumDbmsVersion(ServerVersion, QString::fromUtf16(kMySQLMinimumVersion))) {
+        SetConnectFailure(QStringLiteral("server version %1 is older than %2").arg(ServerVersion, QString::fromUtf16(kMySQLMinimumVersion)));
         closeConnection();
         return;
       }
@@ -221,6 +223,9 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
       return;
     } catch (const std::exception& e) {
       closeConnection();
+      // Kept for whoever hears that the database stays closed: a login given up after this
+      // failure, or none asked for, says nothing about why.
+      SetConnectFailure(QString::fromUtf8(e.what()));
       if (silent) return;
       if (dialog) {
         DialogRequest request;
@@ -236,6 +241,11 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
 }
 
 bool TOrlDbsDataBaseMySQLDAC::IsConnected() { return connected_ && connection_ != nullptr; }
+
+QString TOrlDbsDataBaseMySQLDAC::ServerAddress() {
+  // The client library's own defaults where the settings leave them open.
+  return (Settings.Host.isEmpty() ? QStringLiteral("localhost") : Settings.Host) + u':' + QString::number(Settings.Port);
+}
 
 QList<QByteArrayList> TOrlDbsDataBaseMySQLDAC::RunDirect(const QString& sql, QByteArrayList* columns) {
   if (!IsConnected()) throw VQDBException(QStringLiteral("MySQL-Database is not connected"), TypeName(), 0);

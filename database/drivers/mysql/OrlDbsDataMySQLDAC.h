@@ -184,6 +184,7 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   void SetConnected(bool active, QString& user, QString& password, bool showDialog, bool silent,
                     bool useStoredLogin) override;
   bool IsConnected() override;
+  QString ServerAddress() override;
   bool TableExists(const QString& table) override;
   qint32 GetSizeLimit(quint8 kind) override;
   bool IsSameDatabase(TOrlDbsDataBase* other) override;

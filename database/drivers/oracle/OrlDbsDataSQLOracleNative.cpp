@@ -289,6 +289,7 @@ void TOrlDbsDatabaseSQLOracleNative::SetConnected(bool active, QString& user, QS
     return;
   }
   LoadConfig();
+  SetConnectFailure({});
   if (useStoredLogin) {
     bool windowsAuthentication = false;
     if (GetStoredLogin(user, password, windowsAuthentication)) showDialog = false;
@@ -315,6 +316,7 @@ void TOrlDbsDatabaseSQLOracleNative::SetConnected(bool active, QString& user, QS
       return;
     } catch (const OracleSessionError& e) {
       if (session_->Connected()) session_->Logoff();
+      SetConnectFailure(e.Message().trimmed());
       if (silent) return;
       DialogRequest request;
       request.type = mtInformation;

@@ -1563,6 +1563,12 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     install.WriteDatabasePassword(key + QStringLiteral("MySQLNative\\LoginInfo\\Password"), server->password(), 1);
     install.EndCache();
   }
+  // The password stored for the target in the installation configuration.
+  void storeTargetPassword(const QString& password) {
+    TOrlConfigExe install;
+    ASSERT_TRUE(install.OpenFile(medium + QStringLiteral("/Install.cfg"), true));
+    install.WriteDatabasePassword(QStringLiteral("INSTALL\\NETDATABASE\\MySQLNative\\LoginInfo\\Password"), password, 1);
+  }
   static QStringList rowCounts(TOrlDbsExe& database, TOrlConfig& config) {
     QStringList counts;
     const auto description = config.GetDatabaseDescription();
@@ -1636,6 +1642,32 @@ TEST_F(UnattendedNetworkInstallOnMySQL, RunsAfterTheFirstKeepNoCopyOfTheCatalogu
             QStringList());
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("VQJava/h2/service/wrapper.conf"))));
   for (const QString& call : systemctlCalls()) EXPECT_FALSE(call.contains(QLatin1String("KorvaneH2"))) << call.toStdString();
+}
+
+// A server that cannot be opened is named in the failure with the reason its driver gave.
+TEST_F(UnattendedNetworkInstallOnMySQL, AServerThatCannotBeOpenedIsNamedWithTheDriversReason) {
+  makeNetworkMedium();
+  const QString address = server->host() + u':' + QString::number(server->port());
+  struct Row {
+    const char* name;
+    std::function<void()> breakTarget;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"the login refused", [&] { storeTargetPassword(QStringLiteral("not the password")); }, "Access denied"},
+      {"the server down", [&] { server.reset(); }, "Can't connect"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.breakTarget();
+    const Run run = install(QStringLiteral("2"));
+    EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+    bool named = false;
+    for (const QString& entry : logList(QStringLiteral("Error")))
+      named = named || (entry.contains(QLatin1String("MySQLNative ") + address) && entry.contains(QLatin1String(row.reason)));
+    EXPECT_TRUE(named) << logList(QStringLiteral("Error")).join(u'|').toStdString();
+    EXPECT_TRUE(run.error.contains(address + QStringLiteral(": ") + QLatin1String(row.reason))) << run.error.toStdString();
+  }
 }
 
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {
