@@ -28,7 +28,9 @@ struct TOpenProject {
   explicit TOpenProject(const QString& projectFile) {
     if (!config.OpenFile(projectFile, true)) return;
     database.SetConfig(&config);
-    database.SetActive(true);
+    // The carry-over runs in the middle of an installation: a login stored for a database server
+    // is the one to use, and only without one does the driver ask.
+    database.SetActiveEx(true, false, true);
   }
   ~TOpenProject() {
     try {
@@ -170,6 +172,13 @@ QStringList OldUserTables() {
           kPreise,                  QStringLiteral("SBDETAIL"), QStringLiteral("SBADR")};
 }
 
+QStringList CarriedUserTables(TOrlConfig& project) {
+  QStringList tables = OldUserTables();
+  tables.removeAll(kPreise);
+  if (project.ReadBool(QString::fromUtf16(CopyPreiseKey), false)) tables << kPreise;
+  return tables;
+}
+
 QString UserTableExportFolder(const QString& projectFile) {
   return XmlFolderPath(QFileInfo(projectFile).absolutePath(), QString::fromUtf16(UserTableExportFolderName));
 }
@@ -179,8 +188,11 @@ bool IsCompleteUserTableExport(const QString& folder) {
 }
 
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress) {
+  return ExportOldUserTables(projectFile, UserTableExportFolder(projectFile), outFolder, progress);
+}
+
+bool ExportOldUserTables(const QString& projectFile, const QString& folder, QString& outFolder, const TXmlProgressEvent& progress) {
   outFolder.clear();
-  const QString folder = UserTableExportFolder(projectFile);
   if (IsCompleteUserTableExport(folder)) {
     // An earlier run finished this export and was ended before its import was through: the
     // database it was read from may be gone or half-filled by now, so the export is what counts.
@@ -237,13 +249,10 @@ bool ImportOldUserTables(const QString& projectFile, const QString& folder, cons
   if (!KeepOrRestoreLocalDatabase(projectFile, folder)) return false;
   try {
     TOpenProject project(projectFile);
-    const bool copyPreise = project.config.ReadBool(QString::fromUtf16(CopyPreiseKey), false);
     if (!project.database.GetActive()) return false;
     TOrlDataBaseDescription description;
     project.config.AssignDatabaseDescriptionTo(description);
-    QStringList tables = OldUserTables();
-    tables.removeAll(kPreise);
-    if (copyPreise) tables << kPreise;
+    const QStringList tables = CarriedUserTables(project.config);
     project.database.CreateTables(description, tables, false, nullptr, QString(), nullptr, 0);
     // A cancelled table import ends without an error and leaves the table as it was: the tables
     // are not carried over then.

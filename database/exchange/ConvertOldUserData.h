@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+class TOrlConfig;
+
 // The user tables in the order they are exported.
 QStringList OldUserTables();
 // The configuration value that carries the prices over as well (default false).
@@ -25,6 +27,10 @@ inline constexpr char16_t CopyPreiseKey[] = u"VELDRA\\Export\\CD\\CopyPreise";
 // that says it is complete.
 inline constexpr char16_t UserTableExportFolderName[] = u"UserTableExport";
 inline constexpr char16_t UserTableExportCompleteName[] = u"EXPORT.COMPLETE";
+
+// The user tables an import of the project's carry-over puts back, in their order: PREISE only
+// when the project carries the prices over.
+QStringList CarriedUserTables(TOrlConfig& project);
 
 // The export folder of the installation whose project file this is.
 QString UserTableExportFolder(const QString& projectFile);
@@ -40,6 +46,8 @@ bool IsCompleteUserTableExport(const QString& folder);
 // whole, so the export never makes one: without the catalogue's there is no export, without the
 // user tables' (the catalogue never ran) the export is complete and empty. Raises nothing.
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress);
+// The same into the given folder, for a carry-over that must not meet the local one's export.
+bool ExportOldUserTables(const QString& projectFile, const QString& folder, QString& outFolder, const TXmlProgressEvent& progress);
 
 // Reads a complete export into the database of the (new) project file: every user table is made
 // anew and filled (PREISE only when the prices are carried over). Once every table is in, the

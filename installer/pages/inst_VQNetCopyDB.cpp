@@ -5,6 +5,7 @@
 #include "config/store/OrlConfigExe.h"
 #include "database/core/OrlDbsData.h"
 #include "database/core/OrlDbsExe.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/WindowMessage.h"
@@ -38,6 +39,10 @@ namespace {
 // error details show them in the reader's language.
 const QString kFailureText = QStringLiteral("!!Fehler oder Abbruch durch Benutzer");
 const QString kNoDatabaseText = QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.");
+const QString kUserTablesNotSavedText =
+    QStringLiteral("!!Die Benutzertabellen der Datenbank konnten nicht gesichert werden; ihre Tabellen wurden nicht ersetzt.");
+const QString kUserTablesNotBackText =
+    QStringLiteral("!!Die Benutzertabellen der Datenbank konnten nicht zurückgeschrieben werden; ihre Sicherung bleibt für den nächsten Lauf.");
 
 QString deliveredProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetDeliveredProjectFileName)); }
 QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetProjectFileName)); }
@@ -111,6 +116,7 @@ void TCopyDbDLG::EnterPage() {
   TInstBaseForm::SetAbort(false);
   ExportedFiles.clear();
   WrittenFiles.clear();
+  UserTableFolder.clear();
   deliveredCopied_ = false;
   ErrorPaths.clear();
   ErrorTexts.clear();
@@ -285,8 +291,21 @@ void TCopyDbDLG::StartImport() {
   Importing = true;
   closeDatabase();
   project_->OpenFile(installedProject(), true);
+  // The window stays responsive while the user tables are saved, and an Abort stops the saving:
+  // nothing of the target has changed then.
+  UserTableFolder = SaveNetUserTables(GetInstDir(), [this](qint32, qint32, const QString&, bool& cancel) {
+    QCoreApplication::processEvents();
+    cancel = Failed;
+  });
+  if (Failed) return;
+  if (UserTableFolder.isEmpty()) {
+    AddError(kUserTablesNotSavedText, QString());
+    return;
+  }
   delete ImportForm;
   ImportForm = new TImportDataBaseFromXML(this);
+  ImportForm->ReplaceWarning = TranslateWide(QStringLiteral("!!Diese Aktion ersetzt die Katalogdaten der Datenbank. Ihre Daten behalten die Benutzertabellen:")) +
+                               u' ' + CarriedUserTables(*project_).join(QStringLiteral(", "));
   bool failed = true;
   const bool ran = RunTransfer(
       [&] {
@@ -312,6 +331,11 @@ void TCopyDbDLG::StartImport() {
 void TCopyDbDLG::ImportFinished() {
   if (ImportForm == nullptr) return;
   ImportForm->ShowInHost(nullptr);
+  // Put back whatever an Abort says meanwhile: the target's user tables are empty until they are.
+  if (!RestoreNetUserTables(GetInstDir(), UserTableFolder, [](qint32, qint32, const QString&, bool&) { QCoreApplication::processEvents(); })) {
+    AddError(kUserTablesNotBackText, UserTableFolder);
+    return;
+  }
   CleanUp();
   finished_ = true;
   if (!unattended() && Host() != nullptr) Host()->NextPage();

@@ -85,6 +85,8 @@ class TCopyDbDLG : public TInstBaseForm {
   // The exchange files this run's export made (none of those the folder held before): a failed
   // run records them in the install log's file list, for the uninstaller.
   QStringList WrittenFiles;
+  // The target's user tables saved before the import replaces its tables, put back after it.
+  QString UserTableFolder;
   TExportDataBaseToXML* ExportForm = nullptr;
   TImportDataBaseFromXML* ImportForm = nullptr;
 

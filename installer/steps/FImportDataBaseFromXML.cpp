@@ -254,7 +254,7 @@ bool TImportDataBaseFromXML::RunImport() {
   // The tables are replaced only when the whole import succeeds; a failure or a cancel leaves
   // them as they were.
   if (asked)
-    asked = AskToGoOn(TranslateWide(QStringLiteral("!!Diese Aktion löscht alle Daten der Datenbank!")) +
+    asked = AskToGoOn((ReplaceWarning.isEmpty() ? TranslateWide(QStringLiteral("!!Diese Aktion löscht alle Daten der Datenbank!")) : ReplaceWarning) +
                 QStringLiteral("\r\n") + TranslateWide(QStringLiteral("!!Möchten Sie fortfahren?")));
   // A cancel while the questions were open: the copies are not even made.
   if (Cancelled) asked = false;

@@ -58,6 +58,9 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
 
   QString ImportFolder;
   bool Standalone = true;
+  // The warning asked before the tables are replaced, for a caller that keeps some of them;
+  // empty: every table is replaced and the warning says so.
+  QString ReplaceWarning;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;

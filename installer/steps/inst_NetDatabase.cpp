@@ -3,6 +3,7 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfig.h"
 #include "config/store/OrlConfigFastDomXml.h"
+#include "database/exchange/ConvertOldUserData.h"
 #include "database/exchange/OrlDbsXMLFiles.h"
 #include "installer/base/inst_CLASSES.h"
 
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcNetUserTables, "korvane.install.netdb")
 
 QString NetInstallFile(const QString& installFolder, const QString& name) { return JoinInstallPath(installFolder, name); }
 
@@ -48,4 +52,22 @@ void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFil
     files << data.filePath(name);
   files << NetInstallFile(installFolder, QString::fromUtf16(kNetDeliveredProjectFileName));
   for (const QString& file : std::as_const(files)) QFile::remove(platform::toFileSystemPath(file));
+}
+
+QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress) {
+  const QString folder = NetInstallFile(installFolder, QString::fromUtf16(kNetUserTableExportFolderName));
+  qCInfo(lcNetUserTables).noquote() << "Network database: saving the user tables of the target";
+  QString saved;
+  if (!ExportOldUserTables(NetInstallFile(installFolder, QString::fromUtf16(kNetProjectFileName)), platform::toFileSystemPath(folder),
+                           saved, progress))
+    saved.clear();
+  qCInfo(lcNetUserTables).noquote() << "Network database: user tables saved" << (saved.isEmpty() ? QStringLiteral("<none>") : saved);
+  return saved;
+}
+
+bool RestoreNetUserTables(const QString& installFolder, const QString& folder, const TXmlProgressEvent& progress) {
+  qCInfo(lcNetUserTables).noquote() << "Network database: putting the user tables back" << folder;
+  const bool restored = ImportOldUserTables(NetInstallFile(installFolder, QString::fromUtf16(kNetProjectFileName)), folder, progress);
+  qCInfo(lcNetUserTables).noquote() << "Network database: user tables" << (restored ? "back" : "not back; their export stays");
+  return restored;
 }

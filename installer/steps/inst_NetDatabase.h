@@ -9,6 +9,8 @@
 // imported into the target. A target on an H2 server needs no copy: the H2 database service serves
 // the delivered files.
 
+#include "database/exchange/OrlDbsXMLFiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,9 @@ inline constexpr char16_t kNetProjectFileName[] = u"Orl.vqk";
 inline constexpr char16_t kNetDeliveredProjectFileName[] = u"Orl_Net.vqk";
 inline constexpr char16_t kNetExportFolderName[] = u"DBExport";
 inline constexpr char16_t kNetH2DatabaseType[] = u"H2Database";
+// The folder of the installation where the target's user tables wait while the copy replaces the
+// target's tables; apart from the local carry-over's, whose run must never take or remove it.
+inline constexpr char16_t kNetUserTableExportFolderName[] = u"NetUserTableExport";
 // The installation configuration's target of an unattended network installation: the key holds
 // "TYP" and the driver's section under the type's name, as the project's "DATABASE" key would.
 inline constexpr char16_t kNetDatabaseKey[] = u"INSTALL\\NETDATABASE";
@@ -43,3 +48,16 @@ QStringList NetExchangeFiles(const TOrlDataBaseDescription& description, const Q
 // <installation folder>\DATA) and "Orl_Net.vqk". A file that cannot be removed is passed over; the
 // folders stay.
 void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFiles);
+
+// The user tables of the target (the database of the installation's project file) are the users'
+// of every workstation on the server: the copy replaces every table of the description, so they
+// are saved before and put back after it, as the local carry-over does (ConvertOldUserData.h),
+// and a run killed on its way leaves the saved export for the next run to put back.
+//
+// Saves them into kNetUserTableExportFolderName of the installation: the folder of a complete
+// export (an earlier run's complete one is taken as it is), or empty when they could not be saved
+// and nothing of the target may be replaced.
+QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress);
+// Puts the saved user tables back into the target after the copy (PREISE by the carry-over's rule);
+// the export goes once they are in. False, and the export kept for the next run, otherwise.
+bool RestoreNetUserTables(const QString& installFolder, const QString& folder, const TXmlProgressEvent& progress);

@@ -929,13 +929,15 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
       database.SetConfig(&config);
     }
     ~Catalogue() { database.SetActive(false); }
+    // With the login stored for a database server: no one is there to type one.
+    void Open() { database.SetActiveEx(true, false, true); }
     TOrlConfigExe config;
     TOrlDbsExe database;
   };
 
   // The medium of a release, with its catalogue database in DATA made in the given version.
-  void makeCatalogueMedium(const QString& release, double databaseVersion) {
-    makeMedium({QStringLiteral("--version"), release});
+  void makeCatalogueMedium(const QString& release, double databaseVersion, const QString& installFolder = {}) {
+    makeMedium({QStringLiteral("--version"), release}, installFolder);
     Catalogue catalogue(medium + QStringLiteral("/Orl.vqk"));
     ASSERT_TRUE(catalogue.database.CreateDatabase(true, nullptr, databaseVersion, nullptr, QString()));
   }
@@ -977,7 +979,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   void writeUserRows() {
     Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
     TOrlDbsExe& database = catalogue.database;
-    database.SetActive(true);
+    catalogue.Open();
     ASSERT_TRUE(database.GetActive());
     TOrlDataBaseDescription description;
     catalogue.config.AssignDatabaseDescriptionTo(description);
@@ -1003,7 +1005,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   Found userRowsFound() {
     Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
     TOrlDbsExe& database = catalogue.database;
-    database.SetActive(true);
+    catalogue.Open();
     Found found;
     for (const UserRow& row : userRows()) {
       TOrlRecords records;
@@ -1032,7 +1034,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   void writeManyUserRows(int notes, int orders) {
     Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
     TOrlDbsExe& database = catalogue.database;
-    database.SetActive(true);
+    catalogue.Open();
     ASSERT_TRUE(database.GetActive());
     TOrlRecords noteRows;
     for (int i = 1; i <= notes; ++i) {
@@ -1086,7 +1088,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
     };
     Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
     TOrlDbsExe& database = catalogue.database;
-    database.SetActive(true);
+    catalogue.Open();
     QStringList lines;
     if (!database.GetActive()) return {QStringLiteral("<the database does not open>")};
     for (const auto& [table, names] : fields) {
@@ -1120,14 +1122,18 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   // seen), told by the lines the installer writes to standard error.
   struct Timeline {
     qint64 exportBegins = -1, exportEnds = -1, importBegins = -1, importEnds = -1, end = -1;
+    // From the saving of a target server's user tables until they are back after its copy.
+    qint64 serverCopyBegins = -1, serverCopyEnds = -1;
     void Note(const QByteArray& line, qint64 now) {
+      if (line.contains("Network database: saving the user tables")) serverCopyBegins = now;
+      if (line.contains("Network database: user tables back")) serverCopyEnds = now;
       if (line.contains("User tables: export begins")) exportBegins = now;
       if (line.contains("User tables: export ends")) exportEnds = now;
       if (line.contains("User tables: import begins")) importBegins = now;
       if (line.contains("User tables: import ends")) importEnds = now;
     }
   };
-  enum class TKillAt { Anywhere, InTheExport, InTheImport };
+  enum class TKillAt { Anywhere, InTheExport, InTheImport, InTheServersCopy };
   struct KilledRun {
     Timeline timeline;
     bool killed = false;
@@ -1136,9 +1142,9 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   };
   // Runs the installer; unless never, kills it (SIGKILL) delay ms after its start or after the
   // carry-over step began.
-  KilledRun runAndKill(TKillAt at, qint64 delay, bool never = false) {
+  KilledRun runAndKill(TKillAt at, qint64 delay, bool never = false, const QString& mode = QStringLiteral("0")) {
     QProcess process;
-    startInstaller(process, {medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")});
+    startInstaller(process, {medium + QStringLiteral("/Install.cfg"), mode});
     QElapsedTimer clock;
     clock.start();
     KilledRun run;
@@ -1153,9 +1159,10 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
         run.timeline.Note(pending.left(end), clock.elapsed());
         pending.remove(0, end + 1);
       }
-      const qint64 from = at == TKillAt::Anywhere      ? 0
-                          : at == TKillAt::InTheExport ? run.timeline.exportBegins
-                                                       : run.timeline.importBegins;
+      const qint64 from = at == TKillAt::Anywhere           ? 0
+                          : at == TKillAt::InTheExport      ? run.timeline.exportBegins
+                          : at == TKillAt::InTheServersCopy ? run.timeline.serverCopyBegins
+                                                            : run.timeline.importBegins;
       if (!never && from >= 0 && clock.elapsed() - from >= delay && process.state() != QProcess::NotRunning) {
         ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished();
@@ -1531,10 +1538,12 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
   }
   // The medium's catalogue with rows in its tables, and the target in the installation
   // configuration with its login stored.
-  void makeNetworkMedium() {
-    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  void makeNetworkMedium(const QString& installFolder = {}) {
+    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2, installFolder);
     {
       Catalogue catalogue(medium + QStringLiteral("/Orl.vqk"));
+      // The prices are carried over too, so that every user table keeps its rows.
+      catalogue.config.WriteBool(QString::fromUtf16(CopyPreiseKey), true);
       catalogue.database.SetActive(true);
       // Parts of the catalogue (the user's own tables live beside each installation, not on the
       // medium), with apostrophes and letters beyond ASCII.
@@ -1668,6 +1677,89 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AServerThatCannotBeOpenedIsNamedWithTheD
     EXPECT_TRUE(named) << logList(QStringLiteral("Error")).join(u'|').toStdString();
     EXPECT_TRUE(run.error.contains(address + QStringLiteral(": ") + QLatin1String(row.reason))) << run.error.toStdString();
   }
+}
+
+// The user tables on the server are the rows of every workstation: a run after the first, an
+// update or another workstation's first installation, replaces the catalogue and keeps each of
+// their rows and attachments as they were.
+TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateAndAnotherWorkstationsInstallationKeepTheUsersRowsOnTheServer) {
+  makeNetworkMedium();
+  Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  writeUserRows();
+  writeManyUserRows(40, 3);
+  {
+    // An attachment of 200 KB beside the small ones.
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    catalogue.Open();
+    QByteArray bytes;
+    for (int b = 0; b < 200 * 1024; ++b) bytes.append(char((b * 31 + b / 256) & 0xFF));
+    QBuffer blob(&bytes);
+    blob.open(QIODevice::ReadOnly);
+    catalogue.database.WriteBlobFromStream(QStringLiteral("NOTIZ"), noteKey(), manyNoteKey(1), QStringLiteral("N_ATTACH"), blob,
+                                           nullptr, QString());
+  }
+  const QStringList before = snapshot();
+  ASSERT_EQ(before.size(), qsizetype(userRows().size()) + 40 + 3);
+
+  run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(userRowsFound().attachment, attachment());
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
+
+  instDir = root() + QStringLiteral("/Workstation 2/Korvane Sample");
+  medium = root() + QStringLiteral("/medium-workstation-2");
+  makeNetworkMedium(instDir);
+  run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+}
+
+// Runs onto the server killed at random moments between the saving of its user tables and their
+// return after the copy: the next run ends with 0 and every row and attachment is there as before.
+// KORVANE_SERVER_KILLS sets the number of kills (6 by default), KORVANE_SERVER_SEED the moments.
+TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateKilledAtRandomMomentsOfTheServersCopyLosesNoRowOfTheUsers) {
+  const int kills = qEnvironmentVariableIsSet("KORVANE_SERVER_KILLS") ? qEnvironmentVariableIntValue("KORVANE_SERVER_KILLS") : 6;
+  const unsigned seed = qEnvironmentVariableIsSet("KORVANE_SERVER_SEED") ? unsigned(qEnvironmentVariableIntValue("KORVANE_SERVER_SEED"))
+                                                                          : std::random_device{}();
+  std::mt19937 random(seed);
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  writeManyUserRows(200, 100);
+  const QStringList before = snapshot();
+  ASSERT_EQ(before.size(), qsizetype(userRows().size()) + 200 + 100);
+
+  const KilledRun reference = runAndKill(TKillAt::InTheServersCopy, 0, true, QStringLiteral("2"));
+  ASSERT_EQ(reference.exitCode, 0) << reference.error.toStdString();
+  ASSERT_GE(reference.timeline.serverCopyBegins, 0) << reference.error.toStdString();
+  ASSERT_GE(reference.timeline.serverCopyEnds, reference.timeline.serverCopyBegins) << reference.error.toStdString();
+  ASSERT_EQ(snapshot(), before);
+  Timeline timeline = reference.timeline;
+  int killed = 0, ended = 0;
+  for (int kill = 0; killed < kills && kill < 3 * kills; ++kill) {
+    SCOPED_TRACE("run " + std::to_string(kill) + ", seed " + std::to_string(seed));
+    const qint64 span = std::max<qint64>(timeline.serverCopyEnds - timeline.serverCopyBegins, 1);
+    const KilledRun run = runAndKill(TKillAt::InTheServersCopy, std::uniform_int_distribution<qint64>(0, span)(random), false,
+                                     QStringLiteral("2"));
+    if (run.killed) {
+      ++killed;
+    } else {
+      ++ended;
+      // The moments are drawn from the last run nobody killed.
+      if (run.timeline.serverCopyEnds >= run.timeline.serverCopyBegins && run.timeline.serverCopyBegins >= 0) timeline = run.timeline;
+    }
+    const Run next = install(QStringLiteral("2"));
+    ASSERT_EQ(next.exitCode, 0) << next.error.toStdString() << "\nthe killed run:\n" << run.error.right(3000).toStdString();
+    ASSERT_EQ(snapshot(), before);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
+  }
+  std::printf("runs onto the server killed %d times (seed %u) in its copy, %d ended before their moment; every next run kept all %lld rows\n",
+              killed, seed, ended, static_cast<long long>(before.size()));
+  EXPECT_EQ(killed, kills);
 }
 
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {
