@@ -196,6 +196,29 @@ TEST_F(NetworkDatabasePage, AMySQLTargetGetsEveryTableWithEveryRowAndOnlyTheExpo
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QLatin1String(kTargetDatabase)), QString());
 }
 
+// The user tables on the server are every workstation's: the copy replaces the catalogue and keeps
+// their rows (PREISE only where the prices are carried over: not here), and the warning before it
+// names the tables that keep their data.
+TEST_F(NetworkDatabasePage, ATargetWithUsersRowsKeepsThemThroughTheCopyAndTheWarningNamesWhatIsKept) {
+  server_->runSql(QStringLiteral("CREATE TABLE sbadr (a_id VARCHAR(40), a_name VARCHAR(80), a_city VARCHAR(80)) DEFAULT CHARSET=utf8mb4;"
+                                 "INSERT INTO sbadr VALUES ('{7d1f-0001}', 'Jörg O''Neill', 'Zürich 中');"
+                                 "CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),
+                  QLatin1String(kTargetDatabase));
+  wizardChooses(true);
+  run();
+  EXPECT_EQ(host->failureLists, 0) << testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")).join(u'|').toStdString();
+  EXPECT_EQ(server_->runSql(QStringLiteral("SELECT a_id, a_name, a_city FROM sbadr"), QLatin1String(kTargetDatabase)).trimmed(),
+            QStringLiteral("{7d1f-0001}\tJörg O'Neill\tZürich 中"));
+  EXPECT_EQ(targetRowCounts(), QStringList(delivered).replaceInStrings(QStringLiteral("SBADR=0"), QStringLiteral("SBADR=1")));
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
+  QStringList warnings;
+  for (const QString& text : dialogs.messageTexts())
+    if (text.contains(QLatin1String("SBADR"))) warnings << text;
+  ASSERT_EQ(warnings.size(), 1) << dialogs.messageTexts().join(u'|').toStdString();
+  for (const char* table : {"NOTIZ", "BEST_H", "BESTELL", "SBDETAIL"}) EXPECT_TRUE(warnings[0].contains(QLatin1String(table)));
+  EXPECT_FALSE(warnings[0].contains(QLatin1String("PREISE"))) << warnings[0].toStdString();
+}
+
 TEST_F(NetworkDatabasePage, ACancelledWizardRecordsTheErrorAndShowsTheFailurePageWithTheProjectAsItWas) {
   const QByteArray before = contentOf(installed(QStringLiteral("Orl.vqk")));
   wizardChooses(false, false);
