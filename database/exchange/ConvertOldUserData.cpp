@@ -240,6 +240,10 @@ bool ExportOldUserTables(const QString& projectFile, const QString& folder, QStr
   return true;
 }
 
+void DiscardUserTableExport(const QString& folder) {
+  if (!folder.isEmpty()) RemoveExport(folder);
+}
+
 bool ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress) {
   if (folder.isEmpty() || !QFile::exists(projectFile)) return false;
   if (!IsCompleteUserTableExport(folder)) {

@@ -293,11 +293,17 @@ void TCopyDbDLG::StartImport() {
   project_->OpenFile(installedProject(), true);
   // The window stays responsive while the user tables are saved, and an Abort stops the saving:
   // nothing of the target has changed then.
-  UserTableFolder = SaveNetUserTables(GetInstDir(), [this](qint32, qint32, const QString&, bool& cancel) {
-    QCoreApplication::processEvents();
-    cancel = Failed;
-  });
-  if (Failed) return;
+  UserTableFolder = SaveNetUserTables(
+      GetInstDir(),
+      [this](qint32, qint32, const QString&, bool& cancel) {
+        QCoreApplication::processEvents();
+        cancel = Failed;
+      },
+      UserTablesFromEarlierRun);
+  if (Failed) {
+    if (!UserTablesFromEarlierRun) DiscardUserTableExport(UserTableFolder);
+    return;
+  }
   if (UserTableFolder.isEmpty()) {
     AddError(kUserTablesNotSavedText, QString());
     return;
@@ -314,6 +320,9 @@ void TCopyDbDLG::StartImport() {
         failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
       },
       {});
+  // An import that failed before it replaced a table left the target's user tables as this run
+  // saved them: kept, the copy would undo what is written there until the next run.
+  if ((!ran || failed) && !ImportForm->TablesReplaced && !UserTablesFromEarlierRun) DiscardUserTableExport(UserTableFolder);
   // After an Abort nothing is cleaned up and the page does not go on: the failure path was taken.
   if (!ran) return;
   // An export that wrote nothing leaves the target without the catalogue.

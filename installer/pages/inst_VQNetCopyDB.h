@@ -87,6 +87,9 @@ class TCopyDbDLG : public TInstBaseForm {
   QStringList WrittenFiles;
   // The target's user tables saved before the import replaces its tables, put back after it.
   QString UserTableFolder;
+  // UserTableFolder is an export an earlier run left: the only copy of the rows when that run was
+  // killed after it had replaced the tables.
+  bool UserTablesFromEarlierRun = false;
   TExportDataBaseToXML* ExportForm = nullptr;
   TImportDataBaseFromXML* ImportForm = nullptr;
 

@@ -237,6 +237,7 @@ bool TImportDataBaseFromXML::RunImport() {
   ButtonPanel->SetButtonVisible(btStarten, false);
   PanelPogressBars->show();
   Success = false;
+  TablesReplaced = false;
 
   TOrlConfig& config = *GetConfig();
   TOrlDbsBase& database = Database();
@@ -357,6 +358,7 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
       if (!copies_.contains(table.Name)) copies_ << table.Name;
     }
     if (!Cancelled) {
+      TablesReplaced = true;
       finishCopies(true);
       RefillDrawingPoolForOldData(database, 0, onProgress);
     }

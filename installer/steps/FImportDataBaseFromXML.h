@@ -61,6 +61,9 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // The warning asked before the tables are replaced, for a caller that keeps some of them;
   // empty: every table is replaced and the warning says so.
   QString ReplaceWarning;
+  // The last run began putting its copies in place of the tables: from then on a table may be
+  // replaced although the run fails. Before, every table is as it was.
+  bool TablesReplaced = false;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;

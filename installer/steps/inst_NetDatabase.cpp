@@ -54,8 +54,9 @@ void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFil
   for (const QString& file : std::as_const(files)) QFile::remove(platform::toFileSystemPath(file));
 }
 
-QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress) {
+QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress, bool& fromEarlierRun) {
   const QString folder = NetInstallFile(installFolder, QString::fromUtf16(kNetUserTableExportFolderName));
+  fromEarlierRun = IsCompleteUserTableExport(platform::toFileSystemPath(folder));
   qCInfo(lcNetUserTables).noquote() << "Network database: saving the user tables of the target";
   QString saved;
   if (!ExportOldUserTables(NetInstallFile(installFolder, QString::fromUtf16(kNetProjectFileName)), platform::toFileSystemPath(folder),

@@ -57,7 +57,8 @@ void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFil
 // Saves them into kNetUserTableExportFolderName of the installation: the folder of a complete
 // export (an earlier run's complete one is taken as it is), or empty when they could not be saved
 // and nothing of the target may be replaced.
-QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress);
+// fromEarlierRun tells whether the export is one an earlier run left.
+QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress, bool& fromEarlierRun);
 // Puts the saved user tables back into the target after the copy (PREISE by the carry-over's rule);
 // the export goes once they are in. False, and the export kept for the next run, otherwise.
 bool RestoreNetUserTables(const QString& installFolder, const QString& folder, const TXmlProgressEvent& progress);

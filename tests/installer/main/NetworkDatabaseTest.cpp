@@ -316,8 +316,10 @@ TEST_P(NetworkDatabaseAbort, StopsTheWorkRecordsTheErrorKeepsWhatWasMadeAndLeave
   for (const QString& file : exported)
     if (!listed.contains(installed(QStringLiteral("DBExport/") + file))) unlisted << file;
   EXPECT_TRUE(unlisted.isEmpty()) << unlisted.join(u' ').toStdString();
-  // Nothing reached the target, not even the import's staging copies.
+  // Nothing reached the target, not even the import's staging copies; its user tables are as they
+  // were, so no saved copy of them stays to be put back later.
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,6 +346,9 @@ TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeli
             QStringLiteral("earlier"));
   EXPECT_TRUE(exportFolderFiles().contains(QStringLiteral("PREISE.XML"))) << exportFolderFiles().join(u' ').toStdString();
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+  // The target's tables are as they were: no saved copy of its user tables stays to be put back
+  // over rows written meanwhile.
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
 
   // What the failed run made stays, listed for the uninstaller; the name the user had is not.
   QStringList made{installed(QStringLiteral("Orl_Net.vqk"))};
