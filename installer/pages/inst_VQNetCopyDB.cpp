@@ -312,6 +312,8 @@ void TCopyDbDLG::StartImport() {
   ImportForm = new TImportDataBaseFromXML(this);
   ImportForm->ReplaceWarning = TranslateWide(QStringLiteral("!!Diese Aktion ersetzt die Katalogdaten der Datenbank. Ihre Daten behalten die Benutzertabellen:")) +
                                u' ' + CarriedUserTables(*project_).join(QStringLiteral(", "));
+  // From the first replaced table on, the saved user tables are what a killed run's successor puts back.
+  ImportForm->OnReplacingTables = [saved = UserTableFolder] { MarkNetTablesReplacing(saved); };
   bool failed = true;
   const bool ran = RunTransfer(
       [&] {

@@ -358,6 +358,7 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
       if (!copies_.contains(table.Name)) copies_ << table.Name;
     }
     if (!Cancelled) {
+      if (OnReplacingTables) OnReplacingTables();
       TablesReplaced = true;
       finishCopies(true);
       RefillDrawingPoolForOldData(database, 0, onProgress);

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -64,6 +66,9 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // The last run began putting its copies in place of the tables: from then on a table may be
   // replaced although the run fails. Before, every table is as it was.
   bool TablesReplaced = false;
+  // Called once the copies are whole, just before they replace the database's tables: the last
+  // moment at which the target's tables are as they were before the import.
+  std::function<void()> OnReplacingTables;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;

@@ -5,9 +5,11 @@
 #include "config/store/OrlConfigFastDomXml.h"
 #include "database/exchange/ConvertOldUserData.h"
 #include "database/exchange/OrlDbsXMLFiles.h"
+#include "foundation/base/VQTypes.h"
 #include "installer/base/inst_CLASSES.h"
 
 #include "platform/PathConvention.h"
+#include "platform/SharedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,13 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNetUserTables, "korvane.install.netdb")
+
+namespace {
+
+// In the saved user tables' folder: the run that saved them began to replace the target's tables.
+QString replacingMark(const QString& folder) { return QDir(folder).filePath(QStringLiteral("TablesReplacing")); }
+
+}  // namespace
 
 QString NetInstallFile(const QString& installFolder, const QString& name) { return JoinInstallPath(installFolder, name); }
 
@@ -56,7 +65,14 @@ void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFil
 
 QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress, bool& fromEarlierRun) {
   const QString folder = NetInstallFile(installFolder, QString::fromUtf16(kNetUserTableExportFolderName));
-  fromEarlierRun = IsCompleteUserTableExport(platform::toFileSystemPath(folder));
+  const QString path = platform::toFileSystemPath(folder);
+  fromEarlierRun = IsCompleteUserTableExport(path);
+  if (fromEarlierRun && !QFileInfo::exists(replacingMark(path))) {
+    // The earlier run ended before it touched the target: its export may miss rows written since.
+    qCInfo(lcNetUserTables).noquote() << "Network database: an earlier run's saved user tables are older than the target's; saved afresh";
+    DiscardUserTableExport(path);
+    fromEarlierRun = false;
+  }
   qCInfo(lcNetUserTables).noquote() << "Network database: saving the user tables of the target";
   QString saved;
   if (!ExportOldUserTables(NetInstallFile(installFolder, QString::fromUtf16(kNetProjectFileName)), platform::toFileSystemPath(folder),
@@ -64,6 +80,11 @@ QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent&
     saved.clear();
   qCInfo(lcNetUserTables).noquote() << "Network database: user tables saved" << (saved.isEmpty() ? QStringLiteral("<none>") : saved);
   return saved;
+}
+
+void MarkNetTablesReplacing(const QString& folder) {
+  if (!platform::replaceFile(replacingMark(platform::toFileSystemPath(folder)), QByteArray(), 0644))
+    throw VQException(QStringLiteral("The saved user tables in %1 cannot be marked for the next run.").arg(folder));
 }
 
 bool RestoreNetUserTables(const QString& installFolder, const QString& folder, const TXmlProgressEvent& progress) {

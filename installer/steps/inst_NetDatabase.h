@@ -57,8 +57,15 @@ void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFil
 // Saves them into kNetUserTableExportFolderName of the installation: the folder of a complete
 // export (an earlier run's complete one is taken as it is), or empty when they could not be saved
 // and nothing of the target may be replaced.
-// fromEarlierRun tells whether the export is one an earlier run left.
+// fromEarlierRun tells whether the export is one an earlier run left. An earlier run's export is
+// taken only where that run had begun to replace the target's tables (MarkNetTablesReplacing):
+// before that the target's user tables were as they are, rows written since included, and they
+// are saved afresh.
 QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress, bool& fromEarlierRun);
+// Marks the saved export as the one to put back whatever happens next: called just before the copy
+// begins to replace the target's tables. Raises when the mark cannot be written, so that no table
+// is replaced whose users' rows a killed run could not get back.
+void MarkNetTablesReplacing(const QString& folder);
 // Puts the saved user tables back into the target after the copy (PREISE by the carry-over's rule);
 // the export goes once they are in. False, and the export kept for the next run, otherwise.
 bool RestoreNetUserTables(const QString& installFolder, const QString& folder, const TXmlProgressEvent& progress);

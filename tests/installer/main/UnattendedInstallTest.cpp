@@ -1123,17 +1123,18 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   struct Timeline {
     qint64 exportBegins = -1, exportEnds = -1, importBegins = -1, importEnds = -1, end = -1;
     // From the saving of a target server's user tables until they are back after its copy.
-    qint64 serverCopyBegins = -1, serverCopyEnds = -1;
+    qint64 serverCopyBegins = -1, serverCopyEnds = -1, serverUserTablesSaved = -1;
     void Note(const QByteArray& line, qint64 now) {
       if (line.contains("Network database: saving the user tables")) serverCopyBegins = now;
       if (line.contains("Network database: user tables back")) serverCopyEnds = now;
+      if (line.contains("Network database: user tables saved")) serverUserTablesSaved = now;
       if (line.contains("User tables: export begins")) exportBegins = now;
       if (line.contains("User tables: export ends")) exportEnds = now;
       if (line.contains("User tables: import begins")) importBegins = now;
       if (line.contains("User tables: import ends")) importEnds = now;
     }
   };
-  enum class TKillAt { Anywhere, InTheExport, InTheImport, InTheServersCopy };
+  enum class TKillAt { Anywhere, InTheExport, InTheImport, InTheServersCopy, AfterTheServersUserTablesSaved };
   struct KilledRun {
     Timeline timeline;
     bool killed = false;
@@ -1162,6 +1163,7 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
       const qint64 from = at == TKillAt::Anywhere           ? 0
                           : at == TKillAt::InTheExport      ? run.timeline.exportBegins
                           : at == TKillAt::InTheServersCopy ? run.timeline.serverCopyBegins
+                          : at == TKillAt::AfterTheServersUserTablesSaved ? run.timeline.serverUserTablesSaved
                                                             : run.timeline.importBegins;
       if (!never && from >= 0 && clock.elapsed() - from >= delay && process.state() != QProcess::NotRunning) {
         ::kill(pid_t(process.processId()), SIGKILL);
@@ -1760,6 +1762,27 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateKilledAtRandomMomentsOfTheServer
   std::printf("runs onto the server killed %d times (seed %u) in its copy, %d ended before their moment; every next run kept all %lld rows\n",
               killed, seed, ended, static_cast<long long>(before.size()));
   EXPECT_EQ(killed, kills);
+}
+
+// A run killed after it saved the server's user tables but before its copy replaced a table left
+// the server as it was: the rows written there before the next run are the users' too, and the
+// next run saves them afresh instead of putting the older saved state back.
+TEST_F(UnattendedNetworkInstallOnMySQL, ARunKilledBeforeItsCopyReplacedATableLeavesTheNextRunTheRowsWrittenSince) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const KilledRun killed = runAndKill(TKillAt::AfterTheServersUserTablesSaved, 0, false, QStringLiteral("2"));
+  ASSERT_TRUE(killed.killed) << killed.error.toStdString();
+  const QString saved = installed(QStringLiteral("NetUserTableExport"));
+  ASSERT_TRUE(IsCompleteUserTableExport(saved)) << killed.error.toStdString();
+  ASSERT_FALSE(QFileInfo::exists(saved + QStringLiteral("/TablesReplacing"))) << "the kill came after the copy began to replace";
+  writeManyUserRows(80, 20);
+  const QStringList before = snapshot();
+
+  const Run next = install(QStringLiteral("2"));
+  ASSERT_EQ(next.exitCode, 0) << next.error.toStdString();
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(QFileInfo::exists(saved));
 }
 
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {
