@@ -39,6 +39,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source scripts/sandbox.sh
 sandbox_environment "$work"
+# A user's home has a desktop folder: the installation puts its links there.
+mkdir -p "$HOME/Desktop"
 
 if [ -n "$test_window" ]; then
   if [ -n "$png" ]; then

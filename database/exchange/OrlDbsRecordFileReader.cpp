@@ -234,11 +234,13 @@ bool TRecordFileReader::ReadFile(TLane& lane, const QString& file) {
   qsizetype nextBlob = 0;
   TParsedFilePart part;
   part.records.reserve(RowsPerHandOver);
+  qint64 partBytes = 0;
   bool going = true;
   reader.ForEachValues(kRecord, names, [&](const char* const* values) {
     TParsedRecord& parsed = part.records.emplace_back();
     if (described_) {
       parsed.row = MakeRow(lane, values);
+      for (int f = 0; f < parsed.row->FieldCount(); ++f) partBytes += parsed.row->GetField(f)->Value().size() * qint64(sizeof(QChar));
       if (!blobNames.empty()) {
         parsed.blobPaths.resize(qsizetype(blobNames.size()));
         for (size_t f = 0; f < blobNames.size(); ++f)
@@ -246,9 +248,10 @@ bool TRecordFileReader::ReadFile(TLane& lane, const QString& file) {
             parsed.blobPaths[qsizetype(f)] = blobPaths.at(nextBlob++);
       }
     }
-    if (part.records.size() >= RowsPerHandOver) {
+    if (part.records.size() >= RowsPerHandOver || partBytes >= BytesPerHandOver) {
       going = Hand(lane, std::exchange(part, TParsedFilePart{}));
       part.records.reserve(RowsPerHandOver);
+      partBytes = 0;
     }
     return going;
   });

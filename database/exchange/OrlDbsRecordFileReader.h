@@ -45,8 +45,11 @@ struct TParsedFilePart {
 // threads, also while they wait for room.
 class TRecordFileReader {
  public:
-  // The records of one hand-over, and how many hand-overs a thread may keep waiting.
+  // The records of one hand-over, and how many hand-overs a thread may keep waiting. A hand-over
+  // also ends once its values hold BytesPerHandOver (as UTF-16 text), so that large rows keep the
+  // memory a thread holds ahead as small as small rows do.
   static constexpr size_t RowsPerHandOver = 250;
+  static constexpr qint64 BytesPerHandOver = 1 << 20;
   static constexpr size_t HandOversAhead = 8;
 
   // threads: how many files are read at once, at most one per file; 0 takes DefaultThreads.

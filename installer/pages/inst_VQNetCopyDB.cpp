@@ -291,6 +291,9 @@ void TCopyDbDLG::StartImport() {
   Importing = true;
   closeDatabase();
   project_->OpenFile(installedProject(), true);
+  // A target that does not open is told with its server and its driver's reason before anything
+  // of it is saved.
+  if (!RunTransfer([] {}, {})) return;
   // The window stays responsive while the user tables are saved, and an Abort stops the saving:
   // nothing of the target has changed then.
   UserTableFolder = SaveNetUserTables(

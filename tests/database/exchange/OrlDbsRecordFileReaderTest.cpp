@@ -133,6 +133,29 @@ TEST_F(RecordFileReaderTest, RecordsOfAnUndescribedTableOnlyCount) {
   EXPECT_EQ(records, 263);
 }
 
+// Rows of long texts: a hand-over ends once its values hold its bytes, so that what a thread holds
+// ahead stays within HandOversAhead of them, and every record still arrives with its value.
+TEST_F(RecordFileReaderTest, AHandOverOfLongRowsStaysWithinItsBytes) {
+  const QString longText(40000, u'\u00fc');
+  QByteArray records;
+  for (int n = 1; n <= 400; ++n)
+    records += "<Record A_NR=\"L" + QByteArray::number(n) + "\" A_TEXT=\"" + longText.toUtf8() + "\">\r\n</Record>\r\n";
+  const auto files = reader({write(QStringLiteral("ART1.XML"), kHead + records + kTail)}, 1);
+  const qint64 rowBytes = (longText.size() + 4) * qint64(sizeof(QChar));
+  int rows = 0;
+  for (TParsedFilePart part = files->Next(); part.kind != TParsedFilePart::TKind::Done; part = files->Next()) {
+    qint64 bytes = 0;
+    for (const TParsedRecord& record : part.records) {
+      ++rows;
+      ASSERT_TRUE(record.row);
+      EXPECT_EQ(record.row->GetField(2)->Value(), longText);
+      bytes += rowBytes;
+    }
+    EXPECT_LT(bytes, TRecordFileReader::BytesPerHandOver + rowBytes + qint64(part.records.size()) * 16);
+  }
+  EXPECT_EQ(rows, 400);
+}
+
 // A later file fails while an earlier one, longer than a thread holds ahead, is still being taken:
 // the earlier files come whole, then the error, again on every later call.
 TEST_F(RecordFileReaderTest, AnErrorOfALaterFileComesAfterTheFilesBeforeIt) {
