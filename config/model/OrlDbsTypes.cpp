@@ -64,6 +64,12 @@ void TOrlRecord::Clear() {
   modified_ = false;
 }
 
+qint64 TOrlRecord::ValueBytes() const {
+  qint64 bytes = 0;
+  for (int f = 0; f < FieldCount(); ++f) bytes += GetField(f)->Value().size() * qint64(sizeof(QChar));
+  return bytes;
+}
+
 TOrlField* TOrlRecord::FieldByName(const QString& name, bool mustExist) const {
   const QString normalized = NormalizeFieldName(name);
   for (const auto& field : fields_) {

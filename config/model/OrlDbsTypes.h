@@ -107,6 +107,8 @@ class TOrlRecord {
   // Empties values, then appends the value of each named field; a missing name raises as
   // FieldByName with mustExist.
   void GetValues(const QStringList& names, QStringList& values) const;
+  // The bytes the field values hold in memory (UTF-16): what bounds the rows a stage keeps.
+  qint64 ValueBytes() const;
 
   // Whether the record holds exactly `count` fields as a read of that many columns makes them
   // (a TOrlField itself, of kind -1), each named as its column says (matches(name, index)). A

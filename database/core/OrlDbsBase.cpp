@@ -643,10 +643,7 @@ bool TOrlDbsBase::CheckTableIndexes(const QString& table, QStringList* messages,
 QString TOrlDbsBase::GetKeyValue(const QString& key) {
   try {
     if (!GetConfig()->GetDatabaseDescription()->TableExists(kKeyValue)) return {};
-    TOrlRecord record;
-    if (!nat_->ReadRecord(record, kKeyValue, {kKeyColumn}, {key})) return {};
-    const TOrlField* value = record.FieldByName(kValueColumn);
-    return value != nullptr ? value->Value() : QString();
+    return ReadKeyValueRow(kKeyValue, key);
   } catch (const std::exception&) {
     // The store is a convenience: a database without it reads as one without the key.
     return {};
@@ -655,13 +652,22 @@ QString TOrlDbsBase::GetKeyValue(const QString& key) {
 
 void TOrlDbsBase::SetKeyValue(const QString& key, const QString& value) {
   if (!nat_->TableExists(kKeyValue)) return;
-  InTransaction([&] {
-    nat_->DeleteRecords(kKeyValue, {kKeyColumn}, {key});
-    TOrlRecord record;
-    record.SetValue(kKeyColumn, key);
-    record.SetValue(kValueColumn, value);
-    InsertRecord(kKeyValue, record, nullptr, QString());
-  });
+  InTransaction([&] { WriteKeyValueRow(kKeyValue, QString(), key, value); });
+}
+
+void TOrlDbsBase::WriteKeyValueRow(const QString& table, const QString& prefix, const QString& key, const QString& value) {
+  nat_->DeleteRecords(table, {kKeyColumn}, {key});
+  TOrlRecord record;
+  record.SetValue(kKeyColumn, key);
+  record.SetValue(kValueColumn, value);
+  InsertRecord(table, record, nullptr, prefix);
+}
+
+QString TOrlDbsBase::ReadKeyValueRow(const QString& table, const QString& key) {
+  TOrlRecord record;
+  if (!nat_->ReadRecord(record, table, {kKeyColumn}, {key})) return {};
+  const TOrlField* value = record.FieldByName(kValueColumn);
+  return value != nullptr ? value->Value() : QString();
 }
 
 void TOrlDbsBase::SetKeyValueFloat(const QString& key, double value) { SetKeyValue(key, FloatToWideStrDot(value)); }
@@ -676,15 +682,8 @@ void TOrlDbsBase::RunCharsetTests(bool& latin1Ok, bool& unicodeOk, const QString
         return GetKeyValue(key) == text;
       }
       // Written and read back in the copy itself, the table the description does not know.
-      nat_->DeleteRecords(copy, {kKeyColumn}, {key});
-      TOrlRecord record;
-      record.SetValue(kKeyColumn, key);
-      record.SetValue(kValueColumn, text);
-      InsertRecord(copy, record, nullptr, prefix);
-      TOrlRecord read;
-      if (!nat_->ReadRecord(read, copy, {kKeyColumn}, {key})) return false;
-      const TOrlField* value = read.FieldByName(kValueColumn);
-      return value != nullptr && value->Value() == text;
+      WriteKeyValueRow(copy, prefix, key, text);
+      return ReadKeyValueRow(copy, key) == text;
     };
     latin1Ok = storesUnchanged(QString::fromUtf16(Latin1TestText));
     unicodeOk = storesUnchanged(QString::fromUtf16(UnicodeTestText));

@@ -249,6 +249,10 @@ class TOrlDbsBase : public IOrlDbsNat, public IOrlDbsFieldInfo {
   explicit TOrlDbsBase(std::unique_ptr<IOrlDbsNat> nat);
 
  private:
+  // The key's row of a key-value table (KEYVALUE, or its copy under the prefix): written anew, and
+  // its value read (empty when there is none).
+  void WriteKeyValueRow(const QString& table, const QString& prefix, const QString& key, const QString& value);
+  QString ReadKeyValueRow(const QString& table, const QString& key);
   // Opens the database as table creation does: directly in authoring mode, else with the stored
   // automatic login.
   void OpenForTableCreation();

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -90,6 +91,21 @@ void RemoveExport(const QString& folder) {
     qWarning().noquote() << "The user-table export" << folder << "could not be removed:" << errors.join(QStringLiteral("; "));
 }
 
+// The folders of the catalogue's and the user tables' H2 databases of a project that keeps them
+// in files of its own; nothing for another database or an H2 server.
+struct TH2Folders {
+  QString data;
+  QString local;
+};
+std::optional<TH2Folders> H2FoldersOf(const QString& projectFile) {
+  TOrlConfigExe config;
+  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QString::fromUtf16(H2DatabaseTypeName))
+    return std::nullopt;
+  const TH2Settings settings = TH2Settings::Read(config);
+  if (settings.ServerMode) return std::nullopt;
+  return TH2Folders{settings.DataFolder, config.GetH2LocalDir(settings.LocalFolder)};
+}
+
 // The user's local H2 database file, before the first try of an import, is kept in the export
 // folder ("QXLocal.mv.db", or the marker "QXLocal.none" when there was none), and every later try
 // starts from it again. The engine may leave the file it writes unreadable when its process is
@@ -98,13 +114,9 @@ void RemoveExport(const QString& folder) {
 // server's files (the server is no part of the killed process). False when the file could not be
 // kept or put back.
 bool KeepOrRestoreLocalDatabase(const QString& projectFile, const QString& folder) {
-  TOrlConfigExe config;
-  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QString::fromUtf16(H2DatabaseTypeName))
-    return true;
-  const TH2Settings settings = TH2Settings::Read(config);
-  if (settings.ServerMode) return true;
-  const QString local = config.GetH2LocalDir(settings.LocalFolder);
-  const QString file = QDir(local).filePath(QStringLiteral("QXLocal.mv.db"));
+  const std::optional<TH2Folders> h2 = H2FoldersOf(projectFile);
+  if (!h2) return true;
+  const QString file = QDir(h2->local).filePath(QStringLiteral("QXLocal.mv.db"));
   const QString kept = XmlFolderPath(folder, QStringLiteral("QXLocal.mv.db"));
   const QString none = XmlFolderPath(folder, QStringLiteral("QXLocal.none"));
   bool done = true;
@@ -128,16 +140,13 @@ bool KeepOrRestoreLocalDatabase(const QString& projectFile, const QString& folde
 // must never make one. Any other project (a server, another database) is opened.
 enum class TOldDatabases { Open, NoUserTables, Missing };
 TOldDatabases OldH2Databases(const QString& projectFile) {
-  TOrlConfigExe config;
-  if (!config.OpenFile(projectFile, true) || config.GetDatabaseType() != QString::fromUtf16(H2DatabaseTypeName))
-    return TOldDatabases::Open;
-  const TH2Settings settings = TH2Settings::Read(config);
-  if (settings.ServerMode) return TOldDatabases::Open;
+  const std::optional<TH2Folders> h2 = H2FoldersOf(projectFile);
+  if (!h2) return TOldDatabases::Open;
   // A catalogue whose user tables were never made (the catalogue never ran) has none to export:
   // an empty export lets its files go as those of any earlier catalogue. Without the catalogue's
   // database the user tables' cannot be opened.
-  if (H2DatabaseToBeMade(settings.DataFolder, QString::fromUtf16(kH2DataDatabase), false)) return TOldDatabases::Missing;
-  if (H2DatabaseToBeMade(config.GetH2LocalDir(settings.LocalFolder), QString::fromUtf16(kH2LocalDatabase), false))
+  if (H2DatabaseToBeMade(h2->data, QString::fromUtf16(kH2DataDatabase), false)) return TOldDatabases::Missing;
+  if (H2DatabaseToBeMade(h2->local, QString::fromUtf16(kH2LocalDatabase), false))
     return TOldDatabases::NoUserTables;
   return TOldDatabases::Open;
 }

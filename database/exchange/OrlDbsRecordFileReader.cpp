@@ -240,7 +240,7 @@ bool TRecordFileReader::ReadFile(TLane& lane, const QString& file) {
     TParsedRecord& parsed = part.records.emplace_back();
     if (described_) {
       parsed.row = MakeRow(lane, values);
-      for (int f = 0; f < parsed.row->FieldCount(); ++f) partBytes += parsed.row->GetField(f)->Value().size() * qint64(sizeof(QChar));
+      partBytes += parsed.row->ValueBytes();
       if (!blobNames.empty()) {
         parsed.blobPaths.resize(qsizetype(blobNames.size()));
         for (size_t f = 0; f < blobNames.size(); ++f)

@@ -288,12 +288,9 @@ void TInsertCacheXMLImport::ConfirmInFlight() {
 namespace {
 
 // The bytes the rows' values hold in memory.
-qint64 TextBytesOf(const TOrlRecords& rows) {
+qint64 ValueBytesOf(const TOrlRecords& rows) {
   qint64 bytes = 0;
-  for (int i = 0; i < rows.Count(); ++i) {
-    const TOrlRecord& row = *rows.GetRecord(i);
-    for (int f = 0; f < row.FieldCount(); ++f) bytes += row.GetField(f)->Value().size() * qint64(sizeof(QChar));
-  }
+  for (int i = 0; i < rows.Count(); ++i) bytes += rows.GetRecord(i)->ValueBytes();
   return bytes;
 }
 
@@ -343,7 +340,7 @@ void TInsertCacheXMLImport::Flush() {
     // The driver took the batch behind those in flight. Rows of a few dozen batches, or of 16 MB,
     // wait here at most: then they are all waited for.
     RowsWritten += Records().Count();
-    bytesInFlight_ += TextBytesOf(Records()) + blobBytes_;
+    bytesInFlight_ += ValueBytesOf(Records()) + blobBytes_;
     inFlight_.push_back({std::exchange(rows_, std::make_unique<TOrlRecords>()), std::exchange(Blobs, {})});
     blobBytes_ = 0;
     if (inFlight_.size() >= kBatchesInFlight || bytesInFlight_ >= kBytesInFlight) ConfirmInFlight();
