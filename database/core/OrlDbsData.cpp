@@ -393,6 +393,25 @@ bool TOrlDbsDataBase::ReplaceTable(const QString&, const QString&) { RaiseAbstra
 
 void TOrlDbsDataBase::DropTable(const QString&, const QString&) { RaiseAbstract("DropTable"); }
 
+QStringList TOrlDbsDataBase::AdaptTableLayout(const TOrlDataBaseTable& table) {
+  QStringList missing;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    quint8 dataType = 0;
+    qint32 length = 0;
+    quint8 caseFlag = 0;
+    const QString field = table.GetField(i)->Name();
+    if (!GetFieldInfo(table.Name, field, dataType, length, caseFlag, false)) missing << field;
+  }
+  if (!missing.isEmpty())
+    throw VQDBException(QStringLiteral("%1: the table on the server lacks the columns %2, which this database system cannot add "
+                                       "while keeping its rows")
+                            .arg(table.Name, missing.join(QStringLiteral(", "))),
+                        TypeName(), 0);
+  return {};
+}
+
+bool TOrlDbsDataBase::TakeServerLock(const QString&, int) { return true; }
+
 // ---- Shared behaviour --------------------------------------------------------------------------
 
 void TOrlDbsDataBase::SetConfig(TOrlConfig* config) {
@@ -461,6 +480,13 @@ void TOrlDbsDataBase::DoDropTable(const QString& table, const QString& prefix) {
   ForgetTables();
   DropTable(table, prefix);
   ForgetTables();
+}
+
+QStringList TOrlDbsDataBase::DoAdaptTableLayout(const TOrlDataBaseTable& table) {
+  ForgetTables();
+  const QStringList changes = AdaptTableLayout(table);
+  ForgetTables();
+  return changes;
 }
 
 void TOrlDbsDataBase::ForgetTables() {

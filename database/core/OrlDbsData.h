@@ -257,6 +257,20 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   virtual bool ReplaceTable(const QString& table, const QString& prefix);
   // Drops the table prefix + table; a table that is not there is no error.
   virtual void DropTable(const QString& table, const QString& prefix);
+  // Brings the table on the server to the description's columns without losing a row, for a
+  // table whose rows must stay where they are: a missing column is added at its default, a column
+  // of another type or a shorter text is changed to the described one, and a column the
+  // description lacks stays. The server carries each change out whole, holding off writes to the
+  // table meanwhile, so that a run killed on its way leaves the table as it was or as described.
+  // The changes made, one "<column>: <what>" each; none when the table is as described. Here,
+  // for a server whose table this driver cannot change in place: raises when the table lacks a
+  // described column, and finds nothing else.
+  virtual QStringList AdaptTableLayout(const TOrlDataBaseTable& table);
+  // Takes the server's lock of the name in this connection's database, waiting for it up to
+  // waitMs: true once it holds it, false when other connections held it all that time. The server
+  // frees it when the connection ends, also when the process dies. True at once where the server
+  // offers no such lock (here).
+  virtual bool TakeServerLock(const QString& name, int waitMs);
 
   // ---- Shared behaviour ----
   // Stores the configuration (not owned) and calls ConfigAssigned.
@@ -284,6 +298,8 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // The roads to ReplaceTable and DropTable, with the caches emptied as around CreateTable.
   bool DoReplaceTable(const QString& table, const QString& prefix);
   void DoDropTable(const QString& table, const QString& prefix);
+  // The road to AdaptTableLayout, with the caches emptied as around CreateTable.
+  QStringList DoAdaptTableLayout(const TOrlDataBaseTable& table);
   // Counts rows about to be written in the running transaction; past MaxTransactionRows the
   // transaction is committed and begun anew. Nothing outside a transaction.
   void AddTransactionRows(qint32 count);

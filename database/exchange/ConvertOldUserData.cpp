@@ -197,10 +197,7 @@ bool IsCompleteUserTableExport(const QString& folder) {
 }
 
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress) {
-  return ExportOldUserTables(projectFile, UserTableExportFolder(projectFile), outFolder, progress);
-}
-
-bool ExportOldUserTables(const QString& projectFile, const QString& folder, QString& outFolder, const TXmlProgressEvent& progress) {
+  const QString folder = UserTableExportFolder(projectFile);
   outFolder.clear();
   if (IsCompleteUserTableExport(folder)) {
     // An earlier run finished this export and was ended before its import was through: the
@@ -247,10 +244,6 @@ bool ExportOldUserTables(const QString& projectFile, const QString& folder, QStr
   }
   outFolder = folder;
   return true;
-}
-
-void DiscardUserTableExport(const QString& folder) {
-  if (!folder.isEmpty()) RemoveExport(folder);
 }
 
 bool ImportOldUserTables(const QString& projectFile, const QString& folder, const TXmlProgressEvent& progress) {

@@ -46,12 +46,6 @@ bool IsCompleteUserTableExport(const QString& folder);
 // whole, so the export never makes one: without the catalogue's there is no export, without the
 // user tables' (the catalogue never ran) the export is complete and empty. Raises nothing.
 bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const TXmlProgressEvent& progress);
-// The same into the given folder, for a carry-over that must not meet the local one's export.
-bool ExportOldUserTables(const QString& projectFile, const QString& folder, QString& outFolder, const TXmlProgressEvent& progress);
-
-// Removes an export, its marker first: for a caller whose database still holds the tables as they
-// were exported, so that no later run puts back an older state.
-void DiscardUserTableExport(const QString& folder);
 
 // Reads a complete export into the database of the (new) project file: every user table is made
 // anew and filled (PREISE only when the prices are carried over). Once every table is in, the

@@ -644,9 +644,18 @@ void TOrlInstallForm::RunUnattended(int mode) {
                    qPrintable(logFile));
     const bool installed = copy == TUnattendedCopyEnd::Installed;
     if (failures.Message().isEmpty() && installed) SendWindowMessage(Page(TWizardPage::AfterCopy), WM_INST_STARTWORK, 0, 0);
-    if (failures.Message().isEmpty() && installed && network && GetInstErrorFlag() == kZero)
+    bool copiedIntoDatabase = true;
+    if (failures.Message().isEmpty() && installed && network && GetInstErrorFlag() == kZero) {
       SendWindowMessage(Page(TWizardPage::CopyDb), WM_NETDB_START_EXPORT, 0, std::max(mode, 1));
-    if (failures.Message().isEmpty() && installed && external)
+      // A failed copy into the database ends the run as a stopped copy does: what the external
+      // installers add would go with a catalogue that is not complete.
+      const auto* copyDb = qobject_cast<TCopyDbDLG*>(Page(TWizardPage::CopyDb));
+      copiedIntoDatabase = copyDb == nullptr || !copyDb->Failed;
+      if (!copiedIntoDatabase && external)
+        std::fprintf(stderr, "install: the copy of the catalogue into its database failed; no external installer runs; see %s.\n",
+                     qPrintable(logFile));
+    }
+    if (failures.Message().isEmpty() && installed && copiedIntoDatabase && external)
       SendWindowMessage(Page(TWizardPage::Extern), WM_INST_RUN_EXTERNAL_INSTALLERS, 1, mode);
     SetInstallParam(QStringLiteral("STARTAFTERINST"), QString(), kOne);
     Paneldlg->hide();

@@ -5,7 +5,6 @@
 #include "config/store/OrlConfigExe.h"
 #include "database/core/OrlDbsData.h"
 #include "database/core/OrlDbsExe.h"
-#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
 #include "foundation/base/WindowMessage.h"
@@ -26,10 +25,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcNetDb, "korvane.install.netdb")
 
@@ -39,10 +41,17 @@ namespace {
 // error details show them in the reader's language.
 const QString kFailureText = QStringLiteral("!!Fehler oder Abbruch durch Benutzer");
 const QString kNoDatabaseText = QStringLiteral("!!Die Datenbank kann nicht geöffnet werden.");
-const QString kUserTablesNotSavedText =
-    QStringLiteral("!!Die Benutzertabellen der Datenbank konnten nicht gesichert werden; ihre Tabellen wurden nicht ersetzt.");
-const QString kUserTablesNotBackText =
-    QStringLiteral("!!Die Benutzertabellen der Datenbank konnten nicht zurückgeschrieben werden; ihre Sicherung bleibt für den nächsten Lauf.");
+const QString kTargetBusyText = QStringLiteral(
+    "!!Eine andere Installation kopiert gerade in diese Datenbank; die Installation hat zu lange auf ihr Ende gewartet.");
+const QString kWaitingForTargetText =
+    QStringLiteral("!!Eine andere Installation kopiert gerade in diese Datenbank; es wird gewartet, bis sie fertig ist.");
+// Where a failed import left the target: what a rerun finds, and that the users' rows are there.
+const QString kCatalogueNotReplacedText = QStringLiteral(
+    "!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle ihre Daten. Ein neuer Lauf "
+    "der Installation kopiert den Katalog.");
+const QString kCataloguePartlyReplacedText = QStringLiteral(
+    "!!Die Katalogtabellen der Datenbank wurden ganz oder zum Teil ersetzt; die Benutzertabellen behalten alle ihre Daten. Ein "
+    "neuer Lauf der Installation vervollständigt den Katalog.");
 
 QString deliveredProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetDeliveredProjectFileName)); }
 QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetProjectFileName)); }
@@ -51,6 +60,7 @@ QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUt
 
 TCopyDbDLG::TCopyDbDLG(QObject* owner)
     : TInstBaseForm(owner),
+      TargetLockWaitMs(kNetCopyLockWaitMs),
       project_(std::make_unique<TOrlConfigExe>()),
       database_(std::make_unique<TOrlDbsExe>()) {
   setObjectName(QStringLiteral("CopyDbDLG"));
@@ -79,6 +89,7 @@ TCopyDbDLG::TCopyDbDLG(QObject* owner)
 
 TCopyDbDLG::~TCopyDbDLG() {
   try {
+    unlockTarget();
     closeDatabase();
   } catch (const std::exception&) {
     // The page goes with the window; a database that cannot close is closed by its driver.
@@ -116,7 +127,6 @@ void TCopyDbDLG::EnterPage() {
   TInstBaseForm::SetAbort(false);
   ExportedFiles.clear();
   WrittenFiles.clear();
-  UserTableFolder.clear();
   deliveredCopied_ = false;
   ErrorPaths.clear();
   ErrorTexts.clear();
@@ -137,13 +147,56 @@ bool TCopyDbDLG::openDatabase() {
   return database_->GetActive();
 }
 
-QString TCopyDbDLG::unopenedDatabase() {
-  TOrlDbsDataBase* driver = database_->GetDriver();
-  QString entry = database_->GetDatabaseType();
-  if (driver == nullptr) return entry;
-  if (const QString server = driver->ServerAddress(); !server.isEmpty()) entry += u' ' + server;
-  if (!driver->ConnectFailure().isEmpty()) entry += QStringLiteral(": ") + driver->ConnectFailure();
+QString TCopyDbDLG::targetName(TOrlDbsExe& database) {
+  QString entry = database.GetDatabaseType();
+  if (TOrlDbsDataBase* driver = database.GetDriver(); driver != nullptr && !driver->ServerAddress().isEmpty())
+    entry += u' ' + driver->ServerAddress();
   return entry;
+}
+
+QString TCopyDbDLG::unopenedDatabase(TOrlDbsExe& database) {
+  QString entry = targetName(database);
+  if (TOrlDbsDataBase* driver = database.GetDriver(); driver != nullptr && !driver->ConnectFailure().isEmpty())
+    entry += QStringLiteral(": ") + driver->ConnectFailure();
+  return entry;
+}
+
+bool TCopyDbDLG::lockTarget() {
+  lock_ = std::make_unique<TOrlDbsExe>();
+  lock_->SetConfig(project_.get());
+  lock_->SetActiveEx(true, false, true);
+  TOrlDbsDataBase* driver = lock_->GetDriver();
+  if (!lock_->GetActive() || driver == nullptr) {
+    AddError(kNoDatabaseText, unopenedDatabase(*lock_));
+    unlockTarget();
+    return false;
+  }
+  const QString name = QString::fromUtf16(kNetCopyLockName);
+  if (driver->TakeServerLock(name, 0)) return true;
+  const QString target = targetName(*lock_);
+  qCInfo(lcNetDb).noquote() << "Network database: another installation is copying into" << target << "; waiting up to"
+                            << TargetLockWaitMs / 1000 << "s for it to end";
+  lb_Message->setText(TranslateWide(kWaitingForTargetText));
+  QElapsedTimer waited;
+  waited.start();
+  // Short waits on the server, so that the window stays responsive and an Abort ends the wait.
+  while (!Failed && waited.elapsed() < TargetLockWaitMs) {
+    QCoreApplication::processEvents();
+    const int left = int(std::min<qint64>(TargetLockWaitMs - waited.elapsed(), 500));
+    if (left > 0 && driver->TakeServerLock(name, left)) {
+      qCInfo(lcNetDb).noquote() << "Network database: the other installation's copy into" << target << "has ended";
+      return true;
+    }
+  }
+  if (!Failed) AddError(kTargetBusyText, target);
+  unlockTarget();
+  return false;
+}
+
+void TCopyDbDLG::unlockTarget() {
+  if (lock_ == nullptr) return;
+  lock_->SetActive(false);
+  lock_.reset();
 }
 
 void TCopyDbDLG::closeDatabase() {
@@ -269,7 +322,7 @@ bool TCopyDbDLG::RunTransfer(const std::function<void()>& transfer, const std::f
     return false;
   }
   if (!opened) {
-    AddError(kNoDatabaseText, unopenedDatabase());
+    AddError(kNoDatabaseText, unopenedDatabase(*database_));
     return false;
   }
   return true;
@@ -292,31 +345,15 @@ void TCopyDbDLG::StartImport() {
   closeDatabase();
   project_->OpenFile(installedProject(), true);
   // A target that does not open is told with its server and its driver's reason before anything
-  // of it is saved.
+  // of it is locked or changed.
   if (!RunTransfer([] {}, {})) return;
-  // The window stays responsive while the user tables are saved, and an Abort stops the saving:
-  // nothing of the target has changed then.
-  UserTableFolder = SaveNetUserTables(
-      GetInstDir(),
-      [this](qint32, qint32, const QString&, bool& cancel) {
-        QCoreApplication::processEvents();
-        cancel = Failed;
-      },
-      UserTablesFromEarlierRun);
-  if (Failed) {
-    if (!UserTablesFromEarlierRun) DiscardUserTableExport(UserTableFolder);
-    return;
-  }
-  if (UserTableFolder.isEmpty()) {
-    AddError(kUserTablesNotSavedText, QString());
-    return;
-  }
+  if (!lockTarget()) return;
+  qCInfo(lcNetDb).noquote() << "Network database: copying into" << targetName(*database_);
   delete ImportForm;
   ImportForm = new TImportDataBaseFromXML(this);
+  ImportForm->KeptTables = NetKeptUserTables(*project_);
   ImportForm->ReplaceWarning = TranslateWide(QStringLiteral("!!Diese Aktion ersetzt die Katalogdaten der Datenbank. Ihre Daten behalten die Benutzertabellen:")) +
-                               u' ' + CarriedUserTables(*project_).join(QStringLiteral(", "));
-  // From the first replaced table on, the saved user tables are what a killed run's successor puts back.
-  ImportForm->OnReplacingTables = [saved = UserTableFolder] { MarkNetTablesReplacing(saved); };
+                               u' ' + ImportForm->KeptTables.join(QStringLiteral(", "));
   bool failed = true;
   const bool ran = RunTransfer(
       [&] {
@@ -325,18 +362,17 @@ void TCopyDbDLG::StartImport() {
         failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
       },
       {});
-  // An import that failed before it replaced a table left the target's user tables as this run
-  // saved them: kept, the copy would undo what is written there until the next run.
-  if ((!ran || failed) && !ImportForm->TablesReplaced && !UserTablesFromEarlierRun) DiscardUserTableExport(UserTableFolder);
-  // After an Abort nothing is cleaned up and the page does not go on: the failure path was taken.
-  if (!ran) return;
-  // An export that wrote nothing leaves the target without the catalogue.
-  if (!failed && ExportedFiles.isEmpty()) {
-    AddError(QStringLiteral("!!Es wurden keine Daten exportiert"), ExportFolder);
+  unlockTarget();
+  if (!ran || failed) {
+    // After an Abort the failure is recorded already; a rerun of the installation finds the users'
+    // rows where they were, whatever the import did to the catalogue.
+    if (ran) AddError(kFailureText, QString());
+    AddError(ImportForm->TablesReplaced ? kCataloguePartlyReplacedText : kCatalogueNotReplacedText, targetName(*database_));
     return;
   }
-  if (failed) {
-    AddError(kFailureText, QString());
+  // An export that wrote nothing leaves the target without the catalogue.
+  if (ExportedFiles.isEmpty()) {
+    AddError(QStringLiteral("!!Es wurden keine Daten exportiert"), ExportFolder);
     return;
   }
   ImportFinished();
@@ -345,11 +381,7 @@ void TCopyDbDLG::StartImport() {
 void TCopyDbDLG::ImportFinished() {
   if (ImportForm == nullptr) return;
   ImportForm->ShowInHost(nullptr);
-  // Put back whatever an Abort says meanwhile: the target's user tables are empty until they are.
-  if (!RestoreNetUserTables(GetInstDir(), UserTableFolder, [](qint32, qint32, const QString&, bool&) { QCoreApplication::processEvents(); })) {
-    AddError(kUserTablesNotBackText, UserTableFolder);
-    return;
-  }
+  qCInfo(lcNetDb).noquote() << "Network database: the catalogue is in" << targetName(*database_);
   CleanUp();
   finished_ = true;
   if (!unattended() && Host() != nullptr) Host()->NextPage();

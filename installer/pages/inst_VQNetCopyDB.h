@@ -4,11 +4,15 @@
 // and, unless the target is an H2 database, exports the delivered database into XML exchange files
 // and imports them into the target, with the transfer dialogs' progress embedded in the page.
 //
-// The copy leaves the target's tables as they were unless the whole import succeeds (the import
-// dialog works on prefixed copies), and the exchange files go only after a complete import, and
-// then only the files the export wrote. Every failure is recorded in the install log and leads to
-// the failure page, once per run; what the failed run made ("Orl_Net.vqk", the exchange files the
-// export wrote) stays and is added to the log's file list, so that the uninstaller removes it.
+// The copy replaces the target's catalogue tables only once the whole import succeeds (the import
+// dialog works on prefixed copies); the users' tables of the target, which other workstations
+// write into meanwhile, stay on the server with their rows (NetKeptUserTables). One copy goes into
+// a database at a time: the page holds the server's lock for it, and waits for another
+// installation's copy to end. The exchange files go only after a complete import, and then only
+// the files the export wrote. Every failure is recorded in the install log, with where the
+// target's tables stand after a failed import, and leads to the failure page, once per run; what
+// the failed run made ("Orl_Net.vqk", the exchange files the export wrote) stays and is added to
+// the log's file list, so that the uninstaller removes it.
 //
 // The unattended network installation runs the page without a window: the target comes from the
 // installation configuration (inst_NetDatabase.h), and every question is answered by its default.
@@ -85,11 +89,8 @@ class TCopyDbDLG : public TInstBaseForm {
   // The exchange files this run's export made (none of those the folder held before): a failed
   // run records them in the install log's file list, for the uninstaller.
   QStringList WrittenFiles;
-  // The target's user tables saved before the import replaces its tables, put back after it.
-  QString UserTableFolder;
-  // UserTableFolder is an export an earlier run left: the only copy of the rows when that run was
-  // killed after it had replaced the tables.
-  bool UserTablesFromEarlierRun = false;
+  // How long the import waits for another installation's copy into the same database.
+  int TargetLockWaitMs;
   TExportDataBaseToXML* ExportForm = nullptr;
   TImportDataBaseFromXML* ImportForm = nullptr;
 
@@ -108,9 +109,17 @@ class TCopyDbDLG : public TInstBaseForm {
   // Opens the project's database with the login stored for it; false when it stays closed.
   bool openDatabase();
   void closeDatabase();
-  // The database openDatabase left closed, for the failure's entry in the log: its type, its
+  // The database a connection left closed, for the failure's entry in the log: its type, its
   // server ("host:port") and the reason its driver gave, where the driver tells them.
-  QString unopenedDatabase();
+  static QString unopenedDatabase(TOrlDbsExe& database);
+  // The target as the log names it: its type and server.
+  static QString targetName(TOrlDbsExe& database);
+  // Opens a connection of its own to the target and takes the copy's lock there, waiting for
+  // another installation's copy to end (TargetLockWaitMs); false, with the failure recorded, when
+  // the target does not open, the wait ran out or an Abort came.
+  bool lockTarget();
+  // Ends the lock's connection: the server frees the lock with it.
+  void unlockTarget();
   // One transfer, the export or the import: opens the target, shows what is moved and runs the
   // transfer unless an Abort came first, closes the target whatever happens, then runs
   // afterClose. False when the page failed meanwhile (an exception, an Abort, no database), with
@@ -123,6 +132,8 @@ class TCopyDbDLG : public TInstBaseForm {
 
   std::unique_ptr<TOrlConfigExe> project_;
   std::unique_ptr<TOrlDbsExe> database_;
+  // The connection that holds the copy's lock on the target while the import runs.
+  std::unique_ptr<TOrlDbsExe> lock_;
   // The page writes into InstallLog once its run has opened it.
   bool logOpen_ = false;
   // How many of ErrorPaths the log holds already: a failure appends only the newer ones, after

@@ -5,6 +5,7 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfig.h"
 #include "database/core/OrlDbsBase.h"
+#include "database/core/OrlDbsData.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/translation/OrlTrans.h"
@@ -246,6 +247,11 @@ bool TImportDataBaseFromXML::RunImport() {
   config.FillDatabaseDescription(description, version);
   QStringList missing;
   ListTableXMLFiles(description, ImportFolder, missing, true);
+  // A kept table takes nothing from the folder: its files are neither asked for nor read.
+  for (const QString& table : KeptTables) missing.removeAll(table);
+  keptOnServer_.clear();
+  for (const QString& table : KeptTables)
+    if (description.TableExists(table) && database.TableExists(table)) keptOnServer_ << table;
 
   bool asked = true;
   if (!missing.isEmpty())
@@ -280,10 +286,15 @@ bool TImportDataBaseFromXML::RunImport() {
       TOrlDataBaseDescription before;
       config.AssignDatabaseDescriptionTo(before);
       copies_.clear();
-      for (int i = 0; i < description.TableCount(); ++i)
-        if (before.TableExists(description.GetTable(i)->Name)) copies_ << description.GetTable(i)->Name;
+      QStringList made;
+      for (int i = 0; i < description.TableCount(); ++i) {
+        const QString& table = description.GetTable(i)->Name;
+        if (keptOnServer_.contains(table)) continue;
+        made << table;
+        if (before.TableExists(table)) copies_ << table;
+      }
       QStringList messages;
-      if (CreateDatabaseWithRetry(database, true, &messages, version, nullptr, Staging())) {
+      if (CreateDatabaseWithRetry(database, true, &messages, version, keptOnServer_.isEmpty() ? nullptr : &made, Staging())) {
         created = true;
         bool go = true;
         if (!messages.isEmpty()) {
@@ -350,7 +361,8 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
       const TOrlDataBaseTable& table = *description.GetTable(i);
       ProgressBar1->setValue(ProgressBar1->value() + 1);
       // A table without files keeps the empty copy the creation made: it is emptied with the rest.
-      if (missing.contains(table.Name)) continue;
+      // A kept table takes no rows from the folder: made anew, it stays empty.
+      if (missing.contains(table.Name) || KeptTables.contains(table.Name)) continue;
       Label1->setText(config.GetTableCaption(table.Name));
       AddLog(Label1->text());
       ImportTableFromXMLStaged(database, table.Name, Staging(), ImportFolder, check,
@@ -358,7 +370,7 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
       if (!copies_.contains(table.Name)) copies_ << table.Name;
     }
     if (!Cancelled) {
-      if (OnReplacingTables) OnReplacingTables();
+      adaptKeptTables(description);
       TablesReplaced = true;
       finishCopies(true);
       RefillDrawingPoolForOldData(database, 0, onProgress);
@@ -377,6 +389,14 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
   const bool result = Success;
   FinishImport();
   return result;
+}
+
+void TImportDataBaseFromXML::adaptKeptTables(const TOrlDataBaseDescription& description) {
+  TOrlDbsDataBase& driver = *Database().GetDriver();
+  for (const QString& table : std::as_const(keptOnServer_)) {
+    for (const QString& change : driver.DoAdaptTableLayout(*description.FindTable(table)))
+      AddLog(table + QStringLiteral(".") + change);
+  }
 }
 
 void TImportDataBaseFromXML::finishCopies(bool putInPlace) {

@@ -1,6 +1,7 @@
 #pragma once
 // The import of a whole catalogue database from a folder of XML table files (OrlDbsXMLFiles.h)
-// into the configured database system: the database is created anew and every table filled.
+// into the configured database system: the database is created anew and every table filled, but
+// for the tables a caller keeps (KeptTables).
 //
 // No table changes unless all do: the database is created as copies of its tables under a
 // staging prefix, every table is imported into its copy, and only when all are in do the copies
@@ -14,8 +15,6 @@
 
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -63,12 +62,15 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // The warning asked before the tables are replaced, for a caller that keeps some of them;
   // empty: every table is replaced and the warning says so.
   QString ReplaceWarning;
+  // The tables whose rows stay on the server as they are, for a database that others write into
+  // while it is copied (the users' tables of a network installation): never dropped, replaced or
+  // filled from the folder. One the server lacks is made empty with the others; one whose columns
+  // differ from the description is brought to them in place (AdaptTableLayout), just before the
+  // copies replace the other tables. Empty: every table is replaced.
+  QStringList KeptTables;
   // The last run began putting its copies in place of the tables: from then on a table may be
   // replaced although the run fails. Before, every table is as it was.
   bool TablesReplaced = false;
-  // Called once the copies are whole, just before they replace the database's tables: the last
-  // moment at which the target's tables are as they were before the import.
-  std::function<void()> OnReplacingTables;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;
@@ -98,6 +100,12 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // Puts the copies in place after a complete run, or drops them.
   void finishCopies(bool putInPlace);
 
+  // Brings the kept tables the server has to the description's columns; each change goes into
+  // the log.
+  void adaptKeptTables(const TOrlDataBaseDescription& description);
+
   TExchangeDialogFrame frame_;
   QStringList copies_;
+  // The kept tables that the server had when the run began: the creation leaves them out.
+  QStringList keptOnServer_;
 };

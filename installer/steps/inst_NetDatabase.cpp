@@ -5,25 +5,12 @@
 #include "config/store/OrlConfigFastDomXml.h"
 #include "database/exchange/ConvertOldUserData.h"
 #include "database/exchange/OrlDbsXMLFiles.h"
-#include "foundation/base/VQTypes.h"
 #include "installer/base/inst_CLASSES.h"
 
 #include "platform/PathConvention.h"
-#include "platform/SharedFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcNetUserTables, "korvane.install.netdb")
-
-namespace {
-
-// In the saved user tables' folder: the run that saved them began to replace the target's tables.
-QString replacingMark(const QString& folder) { return QDir(folder).filePath(QStringLiteral("TablesReplacing")); }
-
-}  // namespace
 
 QString NetInstallFile(const QString& installFolder, const QString& name) { return JoinInstallPath(installFolder, name); }
 
@@ -63,33 +50,15 @@ void CleanUpNetCopy(const QString& installFolder, const QStringList& exportedFil
   for (const QString& file : std::as_const(files)) QFile::remove(platform::toFileSystemPath(file));
 }
 
-QString SaveNetUserTables(const QString& installFolder, const TXmlProgressEvent& progress, bool& fromEarlierRun) {
-  const QString folder = NetInstallFile(installFolder, QString::fromUtf16(kNetUserTableExportFolderName));
-  const QString path = platform::toFileSystemPath(folder);
-  fromEarlierRun = IsCompleteUserTableExport(path);
-  if (fromEarlierRun && !QFileInfo::exists(replacingMark(path))) {
-    // The earlier run ended before it touched the target: its export may miss rows written since.
-    qCInfo(lcNetUserTables).noquote() << "Network database: an earlier run's saved user tables are older than the target's; saved afresh";
-    DiscardUserTableExport(path);
-    fromEarlierRun = false;
+QStringList NetKeptUserTables(TOrlConfig& project) {
+  const QString prices = QStringLiteral("PREISE");
+  const bool carriesPrices = CarriedUserTables(project).contains(prices);
+  const double version = project.GetDatabaseVersion();
+  const TSharedDataBaseDescription description = project.GetDatabaseDescription();
+  QStringList tables;
+  for (int i = 0; i < description->TableCount(); ++i) {
+    const QString& table = description->GetTable(i)->Name;
+    if (project.IsUserTable(table, version) && (table != prices || carriesPrices)) tables << table;
   }
-  qCInfo(lcNetUserTables).noquote() << "Network database: saving the user tables of the target";
-  QString saved;
-  if (!ExportOldUserTables(NetInstallFile(installFolder, QString::fromUtf16(kNetProjectFileName)), platform::toFileSystemPath(folder),
-                           saved, progress))
-    saved.clear();
-  qCInfo(lcNetUserTables).noquote() << "Network database: user tables saved" << (saved.isEmpty() ? QStringLiteral("<none>") : saved);
-  return saved;
-}
-
-void MarkNetTablesReplacing(const QString& folder) {
-  if (!platform::replaceFile(replacingMark(platform::toFileSystemPath(folder)), QByteArray(), 0644))
-    throw VQException(QStringLiteral("The saved user tables in %1 cannot be marked for the next run.").arg(folder));
-}
-
-bool RestoreNetUserTables(const QString& installFolder, const QString& folder, const TXmlProgressEvent& progress) {
-  qCInfo(lcNetUserTables).noquote() << "Network database: putting the user tables back" << folder;
-  const bool restored = ImportOldUserTables(NetInstallFile(installFolder, QString::fromUtf16(kNetProjectFileName)), folder, progress);
-  qCInfo(lcNetUserTables).noquote() << "Network database: user tables" << (restored ? "back" : "not back; their export stays");
-  return restored;
+  return tables;
 }

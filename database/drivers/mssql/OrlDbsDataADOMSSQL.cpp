@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 QString valueText(const IAdoRecordset& rows, int index) {
@@ -334,6 +336,19 @@ bool TOrlDbsDatabaseADOMSSQL::ReplaceTable(const QString& table, const QString& 
     throw;
   }
   return true;
+}
+
+bool TOrlDbsDatabaseADOMSSQL::TakeServerLock(const QString& name, int waitMs) {
+  // The answer is 0 or 1 when the lock is granted, below 0 when the wait ran out or failed.
+  const QString answer = firstValue(OpenRecordset(QStringLiteral("DECLARE @result int; EXEC @result = sp_getapplock @Resource = %1, "
+                                                                 "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = %2; "
+                                                                 "SELECT @result")
+                                                      .arg(SqlServerStringLiteral(name))
+                                                      .arg(std::max(waitMs, 0)))
+                                        .get());
+  bool number = false;
+  const int result = answer.toInt(&number);
+  return number && result >= 0;
 }
 
 void TOrlDbsDatabaseADOMSSQL::IsReplicated(bool& published, bool& subscribed) {

@@ -183,6 +183,8 @@ class TOrlDbsDatabaseADOMSSQL : public TOrlDbsDataBaseADO {
   void GetDatabaseInfo(QStringList& list) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
   void DropTable(const QString& table, const QString& prefix) override;
+  // sp_getapplock owned by the session: a lock of the database, freed with the connection.
+  bool TakeServerLock(const QString& name, int waitMs) override;
   QString BuildCreateIndexSql(const TOrlDataBaseTable& table, int indexNumber, const QString& prefix) override;
 
  private:

@@ -18,6 +18,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -757,6 +758,53 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTable(const QString& table, const QString& 
 void TOrlDbsDataBaseMySQLDAC::DropTable(const QString& table, const QString& prefix) {
   QueryCache().Clear();
   RunDirect(QStringLiteral("drop table if exists ") + GetPhysicalTableName(prefix + table));
+}
+
+QStringList TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& table) {
+  const QString name = GetPhysicalTableName(table.Name);
+  struct Column {
+    QString type;
+    qint64 length = 0;
+  };
+  QHash<QString, Column> columns;
+  for (const QByteArrayList& row : RunDirect(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM "
+                                                            "INFORMATION_SCHEMA.COLUMNS WHERE (TABLE_SCHEMA = DATABASE()) and "
+                                                            "(TABLE_NAME = '%1')")
+                                                 .arg(QString::fromUtf8(EscapeString(name)))))
+    columns.insert(QString::fromUtf8(row.value(0)).toUpper(), {QString::fromUtf8(row.value(1)).toLower(), row.value(2).toLongLong()});
+  QStringList clauses;
+  QStringList changes;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    const TOrlDataBaseField& field = *table.GetField(i);
+    const QString definition = columnDefinition(field);
+    // The server's name of the type is the definition's first word, without its length.
+    const QString type = definition.section(u' ', 0, 0).section(u'(', 0, 0);
+    const auto column = columns.constFind(field.Name().toUpper());
+    if (column == columns.constEnd()) {
+      clauses << QStringLiteral("ADD COLUMN ") + field.Name() + u' ' + definition;
+      changes << field.Name() + QStringLiteral(": added as ") + definition.section(u' ', 0, 0);
+    } else if (column->type != type || (type == QLatin1String("varchar") && column->length < field.Length())) {
+      // A longer text than described stays as long: shortening it could cut the users' values.
+      clauses << QStringLiteral("MODIFY COLUMN ") + field.Name() + u' ' + definition;
+      changes << field.Name() + QStringLiteral(": ") + column->type +
+                     (column->length > 0 ? QStringLiteral("(%1)").arg(column->length) : QString()) + QStringLiteral(" to ") +
+                     definition.section(u' ', 0, 0);
+    }
+  }
+  if (clauses.isEmpty()) return {};
+  QueryCache().Clear();
+  RunDirect(QStringLiteral("ALTER TABLE ") + name + u' ' + clauses.join(QStringLiteral(", ")));
+  return changes;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::TakeServerLock(const QString& name, int waitMs) {
+  // The server's locks are the server's, not a database's: the name takes the database's along.
+  // The server takes the wait in seconds, fractions included, and refuses a name of more than 64
+  // characters.
+  const QList<QByteArrayList> rows = RunDirect(QStringLiteral("SELECT GET_LOCK(LEFT(CONCAT('%1.', DATABASE()), 64), %2)")
+                                                   .arg(QString::fromUtf8(EscapeString(name)))
+                                                   .arg(double(std::max(waitMs, 0)) / 1000.0, 0, 'f', 3));
+  return !rows.isEmpty() && rows.first().value(0) == "1";
 }
 
 void TOrlDbsDataBaseMySQLDAC::GetDatabaseInfo(QStringList& list) {

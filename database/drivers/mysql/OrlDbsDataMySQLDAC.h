@@ -220,6 +220,10 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
                  const QString& fieldName, QIODevice& stream, const QString& prefix) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
   void DropTable(const QString& table, const QString& prefix) override;
+  // One ALTER TABLE, which the server carries out whole and during which writes wait.
+  QStringList AdaptTableLayout(const TOrlDataBaseTable& table) override;
+  // GET_LOCK: a named lock of the server, freed with the connection.
+  bool TakeServerLock(const QString& name, int waitMs) override;
   QString BuildCreateIndexSql(const TOrlDataBaseTable& table, int indexNumber, const QString& prefix) override;
   void DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
                      const QStringList& values) override;

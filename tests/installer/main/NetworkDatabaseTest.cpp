@@ -34,6 +34,10 @@
 namespace {
 
 constexpr char kTargetDatabase[] = "orl_net";
+// Where a failed import left the target.
+const QString kNotReplaced = QStringLiteral(
+    "!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle ihre Daten. Ein neuer Lauf der "
+    "Installation kopiert den Katalog.");
 
 // The main window as the page sees it: it counts the page lists the page asks for.
 class CountingHost : public TInstBaseForm {
@@ -130,8 +134,12 @@ class NetworkDatabasePage : public testsupport::InstallerTest {
   // database left as it is; the answer given.
   void wizardChooses(bool mysql, bool answer = true) {
     page->RunOptionsWizard = [mysql, answer](TCopyDbDLG& copyPage, QString&) {
-      if (!mysql) return answer;
-      TOrlConfig& project = *copyPage.GetConfig();
+      if (mysql) writeTarget(*copyPage.GetConfig());
+      return answer;
+    };
+  }
+  // The MySQL target with its login stored, as the wizard's Finish writes it into a project.
+  static void writeTarget(TOrlConfig& project) {
       const QString key = QStringLiteral("DATABASE\\MySQLNative\\");
       project.BeginCache();
       project.WriteString(QStringLiteral("DATABASE\\TYP"), QStringLiteral("MySQLNative"));
@@ -143,8 +151,6 @@ class NetworkDatabasePage : public testsupport::InstallerTest {
       project.WriteString(key + QStringLiteral("LoginInfo\\User"), server_->user());
       project.WriteDatabasePassword(key + QStringLiteral("LoginInfo\\Password"), server_->password(), 1);
       project.EndCache();
-      return answer;
-    };
   }
   // Runs the page's work as the wizard does: the export message, then what it posts.
   void run() {
@@ -210,13 +216,41 @@ TEST_F(NetworkDatabasePage, ATargetWithUsersRowsKeepsThemThroughTheCopyAndTheWar
   EXPECT_EQ(server_->runSql(QStringLiteral("SELECT a_id, a_name, a_city FROM sbadr"), QLatin1String(kTargetDatabase)).trimmed(),
             QStringLiteral("{7d1f-0001}\tJörg O'Neill\tZürich 中"));
   EXPECT_EQ(targetRowCounts(), QStringList(delivered).replaceInStrings(QStringLiteral("SBADR=0"), QStringLiteral("SBADR=1")));
-  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
   QStringList warnings;
   for (const QString& text : dialogs.messageTexts())
     if (text.contains(QLatin1String("SBADR"))) warnings << text;
   ASSERT_EQ(warnings.size(), 1) << dialogs.messageTexts().join(u'|').toStdString();
   for (const char* table : {"NOTIZ", "BEST_H", "BESTELL", "SBDETAIL"}) EXPECT_TRUE(warnings[0].contains(QLatin1String(table)));
   EXPECT_FALSE(warnings[0].contains(QLatin1String("PREISE"))) << warnings[0].toStdString();
+}
+
+// A target that another installation is copying into: the page waits for that copy as long as it
+// may, then fails with a message that says why, naming the target, which stays as it was.
+TEST_F(NetworkDatabasePage, ATargetAnotherInstallationCopiesIntoEndsTheRunAfterTheWaitWithAMessageThatSaysSo) {
+  server_->runSql(QStringLiteral("CREATE TABLE notiz (n_titel VARCHAR(50)); INSERT INTO notiz VALUES ('mine')"),
+                  QLatin1String(kTargetDatabase));
+  // The other installation's copy, as far as the server sees it: its lock.
+  writeFile(QStringLiteral("other.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"/>\n");
+  TOrlConfigExe other;
+  ASSERT_TRUE(other.OpenFile(root() + QStringLiteral("/other.vqk"), true));
+  writeTarget(other);
+  TOrlDbsExe otherCopy;
+  otherCopy.SetConfig(&other);
+  otherCopy.SetActiveEx(true, false, true);
+  ASSERT_TRUE(otherCopy.GetActive());
+  ASSERT_TRUE(otherCopy.GetDriver()->TakeServerLock(QStringLiteral("korvane.netcopy"), 0));
+  wizardChooses(true);
+  page->TargetLockWaitMs = 300;
+  run();
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(host->nextPages, 0);
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")),
+            QStringList{QStringLiteral(
+                "!!Eine andere Installation kopiert gerade in diese Datenbank; die Installation hat zu lange auf ihr Ende gewartet.")});
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Error")),
+            QStringList{QStringLiteral("MySQLNative %1:%2").arg(server_->host()).arg(server_->port())});
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("notiz"));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SELECT n_titel FROM notiz"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("mine"));
 }
 
 TEST_F(NetworkDatabasePage, ACancelledWizardRecordsTheErrorAndShowsTheFailurePageWithTheProjectAsItWas) {
@@ -263,6 +297,8 @@ struct AbortRow {
   bool runBegun;
   // The export had written its files.
   bool exported;
+  // The import had begun: the failure says where the target stands.
+  bool importBegun;
 };
 
 class NetworkDatabaseAbort : public NetworkDatabasePage, public ::testing::WithParamInterface<AbortRow> {};
@@ -301,9 +337,10 @@ TEST_P(NetworkDatabaseAbort, StopsTheWorkRecordsTheErrorKeepsWhatWasMadeAndLeave
   EXPECT_EQ(host->failureLists, 1);
   EXPECT_EQ(host->nextPages, 0);
   EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
-  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Error")).size(), 1);
-  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")),
-            QStringList{QStringLiteral("!!Fehler oder Abbruch durch Benutzer")});
+  QStringList texts{QStringLiteral("!!Fehler oder Abbruch durch Benutzer")};
+  if (row.importBegun) texts << kNotReplaced;
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Errortext")), texts);
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Error")).size(), texts.size());
   EXPECT_EQ(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))), row.runBegun);
   if (row.runBegun) {
     EXPECT_TRUE(testsupport::UninstallLogList(instDir, QStringLiteral("Files")).contains(installed(QStringLiteral("Orl_Net.vqk"))));
@@ -316,19 +353,17 @@ TEST_P(NetworkDatabaseAbort, StopsTheWorkRecordsTheErrorKeepsWhatWasMadeAndLeave
   for (const QString& file : exported)
     if (!listed.contains(installed(QStringLiteral("DBExport/") + file))) unlisted << file;
   EXPECT_TRUE(unlisted.isEmpty()) << unlisted.join(u' ').toStdString();
-  // Nothing reached the target, not even the import's staging copies; its user tables are as they
-  // were, so no saved copy of them stays to be put back later.
+  // Nothing reached the target, not even the import's staging copies.
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)), QString());
-  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, NetworkDatabaseAbort,
-    ::testing::Values(AbortRow{"BeforeTheRun", AbortMoment::BeforeTheRun, false, false},
-                      AbortRow{"BeforeTheExport", AbortMoment::BeforeTheExport, true, false},
-                      AbortRow{"BetweenExportAndImport", AbortMoment::BetweenExportAndImport, true, true},
-                      AbortRow{"BeforeTheImport", AbortMoment::BeforeTheImport, true, true},
-                      AbortRow{"DuringTheImport", AbortMoment::DuringTheImport, true, true}),
+    ::testing::Values(AbortRow{"BeforeTheRun", AbortMoment::BeforeTheRun, false, false, false},
+                      AbortRow{"BeforeTheExport", AbortMoment::BeforeTheExport, true, false, false},
+                      AbortRow{"BetweenExportAndImport", AbortMoment::BetweenExportAndImport, true, true, false},
+                      AbortRow{"BeforeTheImport", AbortMoment::BeforeTheImport, true, true, true},
+                      AbortRow{"DuringTheImport", AbortMoment::DuringTheImport, true, true, true}),
     [](const ::testing::TestParamInfo<AbortRow>& row) { return std::string(row.param.name); });
 
 TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeliveredSettings) {
@@ -346,9 +381,6 @@ TEST_F(NetworkDatabasePage, AnImportAnsweredNoLeavesTheTargetTheExportAndTheDeli
             QStringLiteral("earlier"));
   EXPECT_TRUE(exportFolderFiles().contains(QStringLiteral("PREISE.XML"))) << exportFolderFiles().join(u' ').toStdString();
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
-  // The target's tables are as they were: no saved copy of its user tables stays to be put back
-  // over rows written meanwhile.
-  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
 
   // What the failed run made stays, listed for the uninstaller; the name the user had is not.
   QStringList made{installed(QStringLiteral("Orl_Net.vqk"))};

@@ -34,7 +34,7 @@
 #include <QTcpSocket>
 #include <QRegularExpression>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
+#include <QThread>
 
 #include <grp.h>
 #include <signal.h>
@@ -43,10 +43,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -1122,19 +1124,18 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
   // seen), told by the lines the installer writes to standard error.
   struct Timeline {
     qint64 exportBegins = -1, exportEnds = -1, importBegins = -1, importEnds = -1, end = -1;
-    // From the saving of a target server's user tables until they are back after its copy.
-    qint64 serverCopyBegins = -1, serverCopyEnds = -1, serverUserTablesSaved = -1;
+    // From the moment a copy into a target server holds its lock until the catalogue is in.
+    qint64 serverCopyBegins = -1, serverCopyEnds = -1;
     void Note(const QByteArray& line, qint64 now) {
-      if (line.contains("Network database: saving the user tables")) serverCopyBegins = now;
-      if (line.contains("Network database: user tables back")) serverCopyEnds = now;
-      if (line.contains("Network database: user tables saved")) serverUserTablesSaved = now;
+      if (line.contains("Network database: copying into")) serverCopyBegins = now;
+      if (line.contains("Network database: the catalogue is in")) serverCopyEnds = now;
       if (line.contains("User tables: export begins")) exportBegins = now;
       if (line.contains("User tables: export ends")) exportEnds = now;
       if (line.contains("User tables: import begins")) importBegins = now;
       if (line.contains("User tables: import ends")) importEnds = now;
     }
   };
-  enum class TKillAt { Anywhere, InTheExport, InTheImport, InTheServersCopy, AfterTheServersUserTablesSaved };
+  enum class TKillAt { Anywhere, InTheExport, InTheImport, InTheServersCopy };
   struct KilledRun {
     Timeline timeline;
     bool killed = false;
@@ -1163,7 +1164,6 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
       const qint64 from = at == TKillAt::Anywhere           ? 0
                           : at == TKillAt::InTheExport      ? run.timeline.exportBegins
                           : at == TKillAt::InTheServersCopy ? run.timeline.serverCopyBegins
-                          : at == TKillAt::AfterTheServersUserTablesSaved ? run.timeline.serverUserTablesSaved
                                                             : run.timeline.importBegins;
       if (!never && from >= 0 && clock.elapsed() - from >= delay && process.state() != QProcess::NotRunning) {
         ::kill(pid_t(process.processId()), SIGKILL);
@@ -1540,8 +1540,8 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
   }
   // The medium's catalogue with rows in its tables, and the target in the installation
   // configuration with its login stored.
-  void makeNetworkMedium(const QString& installFolder = {}) {
-    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2, installFolder);
+  void makeNetworkMedium(const QString& installFolder = {}, double databaseVersion = 5.2) {
+    makeCatalogueMedium(QStringLiteral("2.4.0.17"), databaseVersion, installFolder);
     {
       Catalogue catalogue(medium + QStringLiteral("/Orl.vqk"));
       // The prices are carried over too, so that every user table keeps its rows.
@@ -1574,6 +1574,12 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     install.WriteDatabasePassword(key + QStringLiteral("MySQLNative\\LoginInfo\\Password"), server->password(), 1);
     install.EndCache();
   }
+  // The database on the server that the medium's installation configuration names.
+  void targetDatabase(const QString& name) {
+    TOrlConfigExe install;
+    ASSERT_TRUE(install.OpenFile(medium + QStringLiteral("/Install.cfg"), true));
+    install.WriteString(QStringLiteral("INSTALL\\NETDATABASE\\MySQLNative\\Database"), name);
+  }
   // The password stored for the target in the installation configuration.
   void storeTargetPassword(const QString& password) {
     TOrlConfigExe install;
@@ -1597,6 +1603,183 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     catalogue.database.SetActiveEx(true, false, true);
     if (!catalogue.database.GetActive()) return {QStringLiteral("<the target does not open>")};
     return rowCounts(catalogue.database, catalogue.config);
+  }
+
+  // The users' tables the copy keeps, as the catalogue's own tables name them.
+  static QStringList keptTables(bool withUserSettings) {
+    QStringList tables = OldUserTables();
+    if (withUserSettings) tables << QStringLiteral("USERSETTINGS");
+    return tables;
+  }
+  // Every row of the kept tables on the server, byte for byte: each column's value in hex (NULL
+  // as such), the table's name first; sorted. Columns named in leftOut are left out.
+  QStringList serverUserRows(bool withUserSettings, const QString& database = QStringLiteral("orl_net"),
+                             const QStringList& leftOut = {}) const {
+    QStringList lines;
+    for (const QString& table : keptTables(withUserSettings)) {
+      QStringList columns;
+      for (const QString& column : server->runSql(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA "
+                                                                 "= DATABASE() AND LOWER(TABLE_NAME) = LOWER('%1') ORDER BY COLUMN_NAME")
+                                                      .arg(table),
+                                                  database)
+                                       .split(u'\n', Qt::SkipEmptyParts))
+        if (!leftOut.contains(column, Qt::CaseInsensitive)) columns << QStringLiteral("COALESCE(HEX(`%1`), 'NULL')").arg(column);
+      if (columns.isEmpty()) {
+        lines << table + QStringLiteral(" missing");
+        continue;
+      }
+      for (const QString& row :
+           server->runSql(QStringLiteral("SELECT CONCAT_WS(',', %1) FROM %2").arg(columns.join(u','), table.toLower()), database)
+                                    .split(u'\n', Qt::SkipEmptyParts))
+        lines << table + u' ' + row;
+    }
+    lines.sort();
+    return lines;
+  }
+
+  // Rows another workstation's catalogue writes into a user table: the row of number n as the
+  // values of the columns, marked by their time stamp.
+  struct WrittenTable {
+    QString table;
+    QStringList columns;
+    std::function<QStringList(int)> values;
+  };
+  static constexpr char kWriterStamp[] = "WRITER01";
+  static std::vector<WrittenTable> writtenTables(bool withUserSettings) {
+    const QString stamp = QLatin1String(kWriterStamp);
+    std::vector<WrittenTable> tables = {
+        {QStringLiteral("NOTIZ"),
+         {"N_SPRACH", "N_TYP", "N_KVARI", "N_KVER", "N_DVER", "N_KLFDNR", "N_LFDNR", "N_TITEL", "T_STAMP"},
+         [stamp](int n) {
+           return QStringList{"FR", "2", QStringLiteral("W-%1").arg(n), "1", "1", "1", QString::number(n),
+                              QStringLiteral("Note %1 d'Anne, Grüße 中").arg(n), stamp};
+         }},
+        {QStringLiteral("BEST_H"), {"B_SATZID", "B_USER", "B_BETREFF", "T_STAMP"},
+         [stamp](int n) { return QStringList{QString::number(n), "writer", QStringLiteral("Order %1 for Müller's works").arg(n), stamp}; }},
+        {QStringLiteral("BESTELL"), {"B_SATZID", "B_USER", "B_LFDNR", "B_KVARI", "B_PARTNO", "B_QUANTITY", "B_PRICE", "T_STAMP"},
+         [stamp](int n) {
+           return QStringList{QString::number(n), "writer", "1", "M-1", QStringLiteral("Ø %1").arg(n), "2", QStringLiteral("1,50 €"), stamp};
+         }},
+        {QStringLiteral("SBDETAIL"), {"B_SATZID", "B_USER", "B_LFDNR", "B_KEY", "B_VALUE", "T_STAMP"},
+         [stamp](int n) { return QStringList{QString::number(n), "writer", "1", "colour", QStringLiteral("rouge 'foncé' %1").arg(n), stamp}; }},
+        {QStringLiteral("SBADR"), {"A_ID", "A_NAME", "A_CITY", "T_STAMP"},
+         [stamp](int n) { return QStringList{QStringLiteral("{writer-%1}").arg(n), QStringLiteral("Jörg %1").arg(n), "Zürich", stamp}; }},
+        {QStringLiteral("PREISE"), {"P_MATNR", "P_MVER", "P_WKZ", "P_PREIS", "P_IDKEY", "T_STAMP"},
+         [stamp](int n) { return QStringList{QStringLiteral("W-%1").arg(n), "1", "EUR", "1,99", "DE", stamp}; }},
+    };
+    if (withUserSettings)
+      tables.push_back({QStringLiteral("USERSETTINGS"), {"US_USERID", "T_STAMP"},
+                        [stamp](int n) { return QStringList{QStringLiteral("writer-%1").arg(n), stamp}; }});
+    return tables;
+  }
+  static QString quoted(const QString& value) { return u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\''; }
+  // The statement that writes row n into the table.
+  static QString insertSql(const WrittenTable& table, int n) {
+    QStringList values;
+    for (const QString& value : table.values(n)) values << quoted(value);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.table.toLower(), table.columns.join(u','), values.join(u','));
+  }
+  // The rows of the tables with the writer's stamp as the server holds them: the table, then the
+  // values tab-separated as the server's client prints them; sorted.
+  QStringList writtenRowsFound(bool withUserSettings, const QString& database = QStringLiteral("orl_net")) const {
+    QStringList lines;
+    for (const WrittenTable& table : writtenTables(withUserSettings))
+      for (const QString& row : server->runSql(QStringLiteral("SELECT %1 FROM %2 WHERE T_STAMP = '%3'")
+                                                   .arg(table.columns.join(u','), table.table.toLower(), QLatin1String(kWriterStamp)),
+                                               database)
+                                    .split(u'\n', Qt::SkipEmptyParts))
+        lines << table.table + u'\t' + row;
+    lines.sort();
+    return lines;
+  }
+  // Writes rows first to first + count - 1 into every table at once; the rows as writtenRowsFound
+  // shows them.
+  QStringList writeRows(bool withUserSettings, int first, int count, const QString& database = QStringLiteral("orl_net")) const {
+    QStringList statements;
+    QStringList lines;
+    for (int n = first; n < first + count; ++n)
+      for (const WrittenTable& table : writtenTables(withUserSettings)) {
+        statements << insertSql(table, n);
+        lines << table.table + u'\t' + table.values(n).join(u'\t');
+      }
+    server->runSql(statements.join(QStringLiteral(";\n")), database);
+    return lines;
+  }
+
+  // Another workstation at work: a thread that writes rows into every kept table, one statement
+  // through the server's own client at a time, until it is stopped.
+  class Writer {
+   public:
+    Writer(const UnattendedNetworkInstallOnMySQL& test, bool withUserSettings) : test_(test), tables_(writtenTables(withUserSettings)) {
+      thread_ = std::thread([this] { run(); });
+    }
+    ~Writer() { Stop(); }
+    void Stop() {
+      stop_ = true;
+      if (thread_.joinable()) thread_.join();
+    }
+    int Written() const { return written_; }
+    int Failed() const { return failed_; }
+    // Waits until count more rows are written than now, or the writer failed as often.
+    void WaitForMore(int count) const {
+      const int target = written_ + count;
+      QElapsedTimer clock;
+      clock.start();
+      while (written_ < target && failed_ < count && clock.elapsed() < testsupport::kGenerousWaitMs) QThread::msleep(5);
+    }
+    // The rows written, as writtenRowsFound shows them; after Stop.
+    QStringList Rows() const {
+      QStringList rows = rows_;
+      rows.sort();
+      return rows;
+    }
+    QString LastFailure() const { return lastFailure_; }
+
+   private:
+    void run() {
+      for (int n = 1; !stop_; ++n) {
+        const WrittenTable& table = tables_[std::size_t(n) % tables_.size()];
+        try {
+          test_.server->runSql(insertSql(table, n), QStringLiteral("orl_net"));
+          rows_ << table.table + u'\t' + table.values(n).join(u'\t');
+          ++written_;
+        } catch (const std::exception& e) {
+          lastFailure_ = QString::fromUtf8(e.what());
+          ++failed_;
+        }
+      }
+    }
+    const UnattendedNetworkInstallOnMySQL& test_;
+    const std::vector<WrittenTable> tables_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> written_{0};
+    std::atomic<int> failed_{0};
+    QStringList rows_;
+    QString lastFailure_;
+  };
+
+  // Runs the installer in the mode; once its standard error shows the line, calls act (once).
+  Run runAndActAt(const QString& mode, const QByteArray& line, const std::function<void()>& act) {
+    QProcess process;
+    startInstaller(process, mode);
+    QByteArray all;
+    bool acted = false;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+      process.waitForReadyRead(2);
+      all += process.readAllStandardError();
+      if (!acted && all.contains(line)) {
+        acted = true;
+        act();
+      }
+      if (process.state() == QProcess::NotRunning && process.bytesAvailable() == 0) break;
+    }
+    process.waitForFinished(testsupport::kGenerousWaitMs);
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.error = QString::fromLocal8Bit(all + process.readAllStandardError());
+    EXPECT_TRUE(acted) << "never came: " << line.toStdString() << "\n" << run.error.toStdString();
+    return run;
   }
 
   std::unique_ptr<testsupport::MariaDbServer> server;
@@ -1709,7 +1892,6 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateAndAnotherWorkstationsInstallati
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(userRowsFound().attachment, attachment());
   EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
-  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
 
   instDir = root() + QStringLiteral("/Workstation 2/Korvane Sample");
   medium = root() + QStringLiteral("/medium-workstation-2");
@@ -1720,11 +1902,42 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateAndAnotherWorkstationsInstallati
   EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
 }
 
-// Runs onto the server killed at random moments between the saving of its user tables and their
-// return after the copy: the next run ends with 0 and every row and attachment is there as before.
-// KORVANE_SERVER_KILLS sets the number of kills (6 by default), KORVANE_SERVER_SEED the moments.
+// The users' tables never leave the server: another workstation writes into every one of them
+// before, during and after an update's copy, and every row is there after it as written, its time
+// stamp, prices and the rows that were there before included; no write of the other workstation
+// fails for a table that is not there.
+TEST_F(UnattendedNetworkInstallOnMySQL, AnotherWorkstationsRowsWrittenThroughoutAnUpdateAreAllKeptByteForByte) {
+  makeNetworkMedium({}, 6.1);
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const QStringList before = serverUserRows(true);
+  ASSERT_GT(before.size(), 5);
+  Writer writer(*this, true);
+  writer.WaitForMore(7);
+  const int atStart = writer.Written();
+  const Run run = install(QStringLiteral("2"));
+  const int duringTheRun = writer.Written() - atStart;
+  writer.WaitForMore(7);
+  writer.Stop();
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(writer.Failed(), 0) << writer.LastFailure().toStdString();
+  EXPECT_GE(duringTheRun, 7) << "the other workstation wrote too little while the update ran to show anything";
+  const QStringList after = serverUserRows(true);
+  QStringList lost;
+  for (const QString& row : before)
+    if (!after.contains(row)) lost << row;
+  EXPECT_TRUE(lost.isEmpty()) << lost.join(u'\n').toStdString();
+  EXPECT_EQ(after.size(), before.size() + writer.Written());
+  EXPECT_EQ(writtenRowsFound(true), writer.Rows());
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+}
+
+// Updates onto the server killed at random moments of their copy: each killed run leaves the
+// users' tables as they were, rows written after the kill stay, and the next run completes the
+// catalogue and changes no row of the users'. KORVANE_SERVER_KILLS sets the number of kills (10
+// by default), KORVANE_SERVER_SEED the moments.
 TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateKilledAtRandomMomentsOfTheServersCopyLosesNoRowOfTheUsers) {
-  const int kills = qEnvironmentVariableIsSet("KORVANE_SERVER_KILLS") ? qEnvironmentVariableIntValue("KORVANE_SERVER_KILLS") : 6;
+  const int kills = qEnvironmentVariableIsSet("KORVANE_SERVER_KILLS") ? qEnvironmentVariableIntValue("KORVANE_SERVER_KILLS") : 10;
   const unsigned seed = qEnvironmentVariableIsSet("KORVANE_SERVER_SEED") ? unsigned(qEnvironmentVariableIntValue("KORVANE_SERVER_SEED"))
                                                                           : std::random_device{}();
   std::mt19937 random(seed);
@@ -1732,14 +1945,13 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateKilledAtRandomMomentsOfTheServer
   ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
   writeUserRows();
   writeManyUserRows(200, 100);
-  const QStringList before = snapshot();
-  ASSERT_EQ(before.size(), qsizetype(userRows().size()) + 200 + 100);
+  QStringList rows = serverUserRows(false);
 
   const KilledRun reference = runAndKill(TKillAt::InTheServersCopy, 0, true, QStringLiteral("2"));
   ASSERT_EQ(reference.exitCode, 0) << reference.error.toStdString();
   ASSERT_GE(reference.timeline.serverCopyBegins, 0) << reference.error.toStdString();
   ASSERT_GE(reference.timeline.serverCopyEnds, reference.timeline.serverCopyBegins) << reference.error.toStdString();
-  ASSERT_EQ(snapshot(), before);
+  ASSERT_EQ(serverUserRows(false), rows);
   Timeline timeline = reference.timeline;
   int killed = 0, ended = 0;
   for (int kill = 0; killed < kills && kill < 3 * kills; ++kill) {
@@ -1754,35 +1966,182 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AnUpdateKilledAtRandomMomentsOfTheServer
       // The moments are drawn from the last run nobody killed.
       if (run.timeline.serverCopyEnds >= run.timeline.serverCopyBegins && run.timeline.serverCopyBegins >= 0) timeline = run.timeline;
     }
+    ASSERT_EQ(serverUserRows(false), rows) << "the killed run:\n" << run.error.right(3000).toStdString();
+    // The other workstations go on writing before the next run.
+    writeRows(false, 100 * (kill + 1), 10);
+    rows = serverUserRows(false);
     const Run next = install(QStringLiteral("2"));
     ASSERT_EQ(next.exitCode, 0) << next.error.toStdString() << "\nthe killed run:\n" << run.error.right(3000).toStdString();
-    ASSERT_EQ(snapshot(), before);
-    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("NetUserTableExport"))));
+    ASSERT_EQ(serverUserRows(false), rows);
+    ASSERT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
   }
-  std::printf("runs onto the server killed %d times (seed %u) in its copy, %d ended before their moment; every next run kept all %lld rows\n",
-              killed, seed, ended, static_cast<long long>(before.size()));
+  std::printf("runs onto the server killed %d times (seed %u) in its copy, %d ended before their moment; every run kept all %lld rows\n",
+              killed, seed, ended, static_cast<long long>(rows.size()));
   EXPECT_EQ(killed, kills);
 }
 
-// A run killed after it saved the server's user tables but before its copy replaced a table left
-// the server as it was: the rows written there before the next run are the users' too, and the
-// next run saves them afresh instead of putting the older saved state back.
-TEST_F(UnattendedNetworkInstallOnMySQL, ARunKilledBeforeItsCopyReplacedATableLeavesTheNextRunTheRowsWrittenSince) {
+// A copy that fails in the middle (the server ends its connections, as when it is stopped) ends
+// with 2 and says where the target stands; the users' tables are untouched, and the repeated run
+// completes the copy.
+TEST_F(UnattendedNetworkInstallOnMySQL, ACopyThatFailsInTheMiddleLeavesTheUsersTablesAndSaysWhereTheTargetStands) {
   makeNetworkMedium();
   ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
   writeUserRows();
-  const KilledRun killed = runAndKill(TKillAt::AfterTheServersUserTablesSaved, 0, false, QStringLiteral("2"));
-  ASSERT_TRUE(killed.killed) << killed.error.toStdString();
-  const QString saved = installed(QStringLiteral("NetUserTableExport"));
-  ASSERT_TRUE(IsCompleteUserTableExport(saved)) << killed.error.toStdString();
-  ASSERT_FALSE(QFileInfo::exists(saved + QStringLiteral("/TablesReplacing"))) << "the kill came after the copy began to replace";
-  writeManyUserRows(80, 20);
-  const QStringList before = snapshot();
+  const QStringList before = serverUserRows(false);
+  // From the moment the copy holds its lock, the server ends its connections again and again.
+  std::atomic<bool> stop{false};
+  std::thread killer;
+  const Run failed = runAndActAt(QStringLiteral("2"), "Network database: copying into", [&] {
+    killer = std::thread([&] {
+      while (!stop) {
+        for (const QString& id :
+             server->runSql(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '%1'").arg(server->user()))
+                 .split(u'\n', Qt::SkipEmptyParts)) {
+          try {
+            server->runSql(QStringLiteral("KILL CONNECTION %1").arg(id));
+          } catch (const std::exception&) {
+            // The connection ended meanwhile.
+          }
+        }
+      }
+    });
+  });
+  stop = true;
+  if (killer.joinable()) killer.join();
+  EXPECT_EQ(failed.exitCode, 2) << failed.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  const QStringList texts = logList(QStringLiteral("Errortext"));
+  EXPECT_TRUE(texts.contains(QStringLiteral("!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle "
+                                            "ihre Daten. Ein neuer Lauf der Installation kopiert den Katalog.")) ||
+              texts.contains(QStringLiteral("!!Die Katalogtabellen der Datenbank wurden ganz oder zum Teil ersetzt; die Benutzertabellen "
+                                            "behalten alle ihre Daten. Ein neuer Lauf der Installation vervollständigt den Katalog.")))
+      << texts.join(u'|').toStdString();
+  EXPECT_TRUE(failed.error.contains(QLatin1String("the user tables keep all their data"))) << failed.error.toStdString();
 
-  const Run next = install(QStringLiteral("2"));
-  ASSERT_EQ(next.exitCode, 0) << next.error.toStdString();
-  EXPECT_EQ(snapshot(), before);
-  EXPECT_FALSE(QFileInfo::exists(saved));
+  const Run again = install(QStringLiteral("2"));
+  EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+}
+
+// A user table of an older layout (a column the new one adds, a text the new one makes longer) is
+// brought to the new layout on the server with its rows, the new column at its default; the
+// user settings keep theirs.
+TEST_F(UnattendedNetworkInstallOnMySQL, AUserTableOfAnOlderLayoutGetsTheNewOneWithItsRowsAndUserSettingsKeepTheirs) {
+  makeNetworkMedium({}, 6.1);
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  writeRows(true, 1, 3);
+  server->runSql(QStringLiteral("ALTER TABLE notiz DROP COLUMN N_CATEGORY, MODIFY N_TITEL VARCHAR(40) CHARACTER SET utf8 COLLATE utf8_bin "
+                                "NOT NULL DEFAULT ''"),
+                 QStringLiteral("orl_net"));
+  const QStringList before = serverUserRows(true, QStringLiteral("orl_net"), {QStringLiteral("N_CATEGORY")});
+  ASSERT_EQ(server->runSql(QStringLiteral("SELECT COUNT(*) FROM usersettings"), QStringLiteral("orl_net")).trimmed(), QStringLiteral("3"));
+
+  const Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(true, QStringLiteral("orl_net"), {QStringLiteral("N_CATEGORY")}), before);
+  EXPECT_EQ(server->runSql(QStringLiteral("SELECT COUNT(*), SUM(N_CATEGORY = '') FROM notiz"), QStringLiteral("orl_net")).trimmed(),
+            QStringLiteral("4\t4"));
+  EXPECT_EQ(server->runSql(QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                          "DATABASE() AND LOWER(TABLE_NAME) = 'notiz' AND COLUMN_NAME = 'N_TITEL'"),
+                           QStringLiteral("orl_net"))
+                .trimmed(),
+            QStringLiteral("50"));
+}
+
+// A run onto one database killed in the middle of its copy leaves nothing that a later run onto
+// another database would take there: that database keeps its users' rows and gets none of the
+// first one's.
+TEST_F(UnattendedNetworkInstallOnMySQL, ARunOntoAnotherDatabaseAfterAKilledRunKeepsItsRowsAndTakesNoneOfTheFirsts) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  server->recreateDatabase(QStringLiteral("orl_net_b"));
+  targetDatabase(QStringLiteral("orl_net_b"));
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeRows(false, 1, 5, QStringLiteral("orl_net_b"));
+  const QStringList rowsOfB = serverUserRows(false, QStringLiteral("orl_net_b"));
+
+  targetDatabase(QStringLiteral("orl_net"));
+  const KilledRun reference = runAndKill(TKillAt::InTheServersCopy, 0, true, QStringLiteral("2"));
+  ASSERT_EQ(reference.exitCode, 0) << reference.error.toStdString();
+  const qint64 span = std::max<qint64>(reference.timeline.serverCopyEnds - reference.timeline.serverCopyBegins, 1);
+  const KilledRun killed = runAndKill(TKillAt::InTheServersCopy, span / 2, false, QStringLiteral("2"));
+  ASSERT_TRUE(killed.killed) << killed.error.toStdString();
+
+  targetDatabase(QStringLiteral("orl_net_b"));
+  const Run run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(false, QStringLiteral("orl_net_b")), rowsOfB);
+}
+
+// One copy onto a database at a time: a run that finds another installation copying waits for it
+// and says so, then copies; rows written meanwhile stay.
+TEST_F(UnattendedNetworkInstallOnMySQL, ARunWaitsForAnotherInstallationsCopyIntoTheDatabaseAndSaysSo) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  // The other installation's copy, as far as the server sees it: its lock.
+  auto other = std::make_unique<Catalogue>(installed(QStringLiteral("Orl.vqk")));
+  other->Open();
+  ASSERT_TRUE(other->database.GetActive());
+  ASSERT_TRUE(other->database.GetDriver()->TakeServerLock(QStringLiteral("korvane.netcopy"), 0));
+  QStringList rows;
+  const Run run = runAndActAt(QStringLiteral("2"), "another installation is copying into", [&] {
+    // The waiting run has changed nothing yet.
+    EXPECT_TRUE(server->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QStringLiteral("orl_net")).isEmpty());
+    writeRows(false, 1, 2);
+    rows = serverUserRows(false);
+    other.reset();
+  });
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("the other installation's copy into"))) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), rows);
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+}
+
+// Two workstations' installations onto one server started at the same moment: both copy, one
+// after the other, and every row of the users' stays.
+TEST_F(UnattendedNetworkInstallOnMySQL, TwoInstallationsStartedTogetherOntoOneServerKeepEveryRowAndCompleteTheCatalogue) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  writeManyUserRows(40, 3);
+  const QStringList before = serverUserRows(false);
+  const QString firstMedium = medium;
+  const QString secondMedium = root() + QStringLiteral("/medium-workstation-2");
+  medium = secondMedium;
+  makeNetworkMedium(root() + QStringLiteral("/Workstation 2/Korvane Sample"));
+  QProcess first;
+  QProcess second;
+  medium = firstMedium;
+  startInstaller(first, QStringLiteral("2"));
+  medium = secondMedium;
+  startInstaller(second, QStringLiteral("2"));
+  // Both are read while both run: a run whose output nobody reads would stop the other's wait.
+  QByteArray output[2];
+  QElapsedTimer clock;
+  clock.start();
+  while ((first.state() != QProcess::NotRunning || second.state() != QProcess::NotRunning) &&
+         clock.elapsed() < testsupport::kGenerousWaitMs) {
+    first.waitForReadyRead(5);
+    second.waitForReadyRead(5);
+    output[0] += first.readAllStandardError();
+    output[1] += second.readAllStandardError();
+  }
+  int waited = 0;
+  for (QProcess* process : {&first, &second}) {
+    const QByteArray& error = output[process == &first ? 0 : 1];
+    ASSERT_EQ(process->state(), QProcess::NotRunning) << "the installer did not end";
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0) << error.toStdString();
+    if (error.contains("another installation is copying into")) ++waited;
+  }
+  std::printf("of two installations started together, %d waited for the other's copy\n", waited);
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+  EXPECT_TRUE(server->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QStringLiteral("orl_net")).isEmpty());
 }
 
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {

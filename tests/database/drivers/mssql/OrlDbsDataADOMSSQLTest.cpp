@@ -259,6 +259,30 @@ TEST_F(SqlServerDriverTest, ReplicationAndInformationLines) {
   EXPECT_EQ(executed(QStringLiteral("sp_helpdb")), QStringList{QStringLiteral("sp_helpdb \"cat'a\"\"log\"")});
 }
 
+// One network copy into a database at a time: the lock is the database's application lock, owned
+// by the session so that the server frees it with the connection, and held as the server answers.
+TEST_F(SqlServerDriverTest, TheServerLockIsASessionsApplicationLockHeldAsTheServerAnswers) {
+  const auto driver = connect(QStringLiteral("15.0.2000.5"));
+  struct Row {
+    const char* name;
+    const char* answer;
+    bool held;
+  };
+  for (const Row& row : {Row{"granted", "0", true}, Row{"granted after a wait", "1", true}, Row{"timed out", "-1", false},
+                         Row{"refused", "-999", false}, Row{"no answer", "", false}}) {
+    SCOPED_TRACE(row.name);
+    // The name as the statement quotes it.
+    const QString resource = QStringLiteral("sp_getapplock @Resource = 'korvane.netcopy ''%1'''").arg(QLatin1String(row.name));
+    server_->AnswerRows(resource, {column("", adInteger)}, {{QString::fromLatin1(row.answer)}});
+    EXPECT_EQ(driver->TakeServerLock(QStringLiteral("korvane.netcopy '%1'").arg(QLatin1String(row.name)), 1500), row.held);
+    const QStringList statements = executed(resource);
+    ASSERT_EQ(statements.size(), 1);
+    for (const QString& part : {QStringLiteral("@LockMode = 'Exclusive'"), QStringLiteral("@LockOwner = 'Session'"),
+                                QStringLiteral("@LockTimeout = 1500")})
+      EXPECT_TRUE(statements.first().contains(part)) << statements.first().toStdString();
+  }
+}
+
 TEST_F(SqlServerDriverTest, TheDatabasesOfAServerAreReadFromMaster) {
   server_->AnswerRows(QStringLiteral("sysdatabases"), {column("name")},
                       {{QStringLiteral("catalogue")}, {QStringLiteral("master")}});
