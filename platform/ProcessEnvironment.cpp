@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -23,5 +24,7 @@ QString temporaryFolder() {
   const QString folder = qEnvironmentVariable("TMPDIR");
   return folder.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(folder);
 }
+
+void useInstallationFileModes() { ::umask(S_IWGRP | S_IWOTH); }
 
 }  // namespace platform

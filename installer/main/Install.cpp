@@ -17,6 +17,7 @@
 #include "installer/main/ORLInstall.h"
 #include "installer/main/SingleInstance.h"
 #include "installer/main/UnitInitialization.h"
+#include "platform/ProcessEnvironment.h"
 
 #include <QApplication>
 
@@ -82,6 +83,8 @@ int runInstaller(bool unattended, bool windowsShown) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before the application object, which starts threads and may make files.
+  platform::useInstallationFileModes();
   // A platform chosen on purpose (the off-screen one of a test) shows the wizard where it was asked to.
   const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   const bool windowsVisible = UseOffscreenPlatformWithoutDisplay();

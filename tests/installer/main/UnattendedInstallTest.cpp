@@ -4,6 +4,7 @@
 
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/model/OrlDbsTypes.h"
+#include "config/store/ConfigFileLock.h"
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
 #include "database/core/OrlDbsExe.h"
@@ -196,6 +197,63 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     return found;
   }
 
+  // Below the test's folder, what every user may write, relative to the folder; links are left
+  // out (their mode means nothing).
+  QStringList writableByEveryone() const {
+    QStringList found;
+    QDirIterator it(root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      struct stat info {};
+      if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISLNK(info.st_mode) && (info.st_mode & S_IWOTH) != 0)
+        found << QDir(root()).relativeFilePath(path);
+    }
+    found.sort();
+    return found;
+  }
+  // The permission bits of a file or folder, in octal; "none" when there is none.
+  static std::string modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return "none";
+    return QByteArray::number(info.st_mode & 07777, 8).toStdString();
+  }
+
+  // Installs the medium with mode 0 by an installer started with the file-creation mask 000, and
+  // checks that it made everything with the modes a package manager gives, as under the mask 022:
+  // the installation, the registry store, the menu entries and the uninstall log, whose list of
+  // files the uninstaller deletes as root, are written by their owner only. The one entry open to
+  // every user is the configuration's machine-wide lock file (<system root>/tmp, there being no
+  // run/lock), which every user's run must be able to open. What an external installer writes
+  // inherits the installer's mask.
+  void expectPackageModesUnderUmaskZero(const QProcessEnvironment& extra = {}) {
+    // What the test made itself is left out, should it run under a permissive mask too.
+    const QStringList before = writableByEveryone();
+    const Run run = install(QStringLiteral("0"), extra, [] { ::umask(0); });
+    ASSERT_FALSE(run.crashed) << run.error.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+    QStringList made;
+    for (const QString& entry : writableByEveryone())
+      if (!before.contains(entry)) made << entry;
+    EXPECT_EQ(made, QStringList(QDir(root()).relativeFilePath(ConfigFileLock().filePath())));
+    const struct {
+      const char* what;
+      QString path;
+      mode_t mode;
+    } rows[] = {
+        {"the folder made above the installation", QFileInfo(instDir).path(), 0755},
+        {"the installation folder", instDir, 0755},
+        {"a folder of the catalogue", installed(QStringLiteral("DATA")), 0755},
+        {"the uninstall log", installed(QStringLiteral("Uninstall.log")), 0644},
+        {"a file the external installer wrote", installed(QStringLiteral("SampleRuntime/installed.txt")), 0644},
+        {"the registry store's folder", systemRoot() + QStringLiteral("/var/lib/korvane/registry"), 0755},
+        {"the machine's registry", systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"), 0644},
+        {"the menu's folder", menu, 0755},
+    };
+    for (const auto& row : rows) {
+      EXPECT_EQ(modeOf(row.path), QByteArray::number(row.mode, 8).toStdString()) << row.what << ": " << row.path.toStdString();
+    }
+  }
+
   static constexpr uid_t kNobody = 65534;
 
   QString medium;
@@ -246,6 +304,11 @@ TEST_F(UnattendedInstall, ModeZeroInstallsTheMediumFullyWithMenuEntriesUninstall
   ASSERT_FALSE(entry.isEmpty());
   EXPECT_TRUE(UninstallEntryMatches(entry, instDir)) << entry.toStdString();
   EXPECT_TRUE(QFileInfo::exists(systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg")));
+}
+
+TEST_F(UnattendedInstall, StartedWithUmaskZeroItMakesNothingWritableByEveryoneButTheMachineLock) {
+  makeMedium();
+  expectPackageModesUnderUmaskZero();
 }
 
 TEST_F(UnattendedInstall, ModeZeroOverAnInstallationUpdatesItAndKeepsTheUsersFiles) {
@@ -723,6 +786,13 @@ TEST_F(UnattendedCdSet, TheSampleSetInstallsWithItsExternalInstallers) {
   EXPECT_EQ(warnings.first(), home() + QStringLiteral("/Desktop"));
   EXPECT_TRUE(warnings.last().endsWith(QLatin1String("/ExtInstaller/driver/setup.exe"))) << warnings.last().toStdString();
   EXPECT_FALSE(run.error.contains(QLatin1String("!!"))) << run.error.toStdString();
+}
+
+// A set is installed by the installer's temporary copy, a process of its own, which makes the
+// archive's folders as it unpacks: the same holds there.
+TEST_F(UnattendedCdSet, StartedWithUmaskZeroItMakesNothingWritableByEveryoneButTheMachineLock) {
+  makeSet();
+  expectPackageModesUnderUmaskZero(variable("TMP", makeDir(QStringLiteral("installer-temp"))));
 }
 
 // A file of the medium that is a pipe (or a device, a socket) is never opened as a file: the run
