@@ -28,12 +28,17 @@ bool stillNamed(int fd, int folderFd, const QByteArray& name) {
 
 }  // namespace
 
-int createTemporaryFile(int folderFd, const QByteArray& prefix, QByteArray& name) {
+QByteArray randomNameEnding() {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   auto* random = QRandomGenerator::global();
+  QByteArray ending;
+  for (int i = 0; i < 6; ++i) ending += kLetters[random->bounded(int(sizeof kLetters - 1))];
+  return ending;
+}
+
+int createTemporaryFile(int folderFd, const QByteArray& prefix, QByteArray& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    QByteArray candidate = prefix;
-    for (int i = 0; i < 6; ++i) candidate += kLetters[random->bounded(int(sizeof kLetters - 1))];
+    const QByteArray candidate = prefix + randomNameEnding();
     const int fd = ::openat(folderFd, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST || errno == EINTR) continue;

@@ -14,6 +14,9 @@
 
 namespace platform {
 
+// Six random letters and digits, the ending of every temporary name made here.
+QByteArray randomNameEnding();
+
 // Creates a new file "<prefix>XXXXXX" (six random letters and digits) in the folder open as
 // folderFd, mode 0600, open for reading and writing and locked; its descriptor and, in name,
 // its name. -1 with the last error set on failure.

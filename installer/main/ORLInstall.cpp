@@ -43,12 +43,15 @@
 #include "installer/steps/inst_CdSetCopyRun.h"
 #include "installer/steps/inst_CopyRun.h"
 
+#include "platform/LastError.h"
 #include "platform/PathConvention.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -208,21 +211,32 @@ QList<int> UnattendedModes(const QStringList& arguments) {
   return modes;
 }
 
-QString InstallTempCopyFolder() {
+namespace {
+
+// The name of a CD set's temporary copy in the installer temporary folder.
+constexpr char kInstallTempCopyName[] = "INSTTMP";
+
+}  // namespace
+
+QString MakeInstallTempCopyFolder() {
   const QString temp = StripTrailingPathDelimiters(GetInstallTempDir());
-  return temp.isEmpty() ? QString() : QDir::cleanPath(temp + QStringLiteral("/INSTTMP"));
+  if (temp.isEmpty()) return platform::failWith(ENOENT), QString();
+  return platform::createPrivateFolder(temp, QLatin1String(kInstallTempCopyName));
+}
+
+bool IsInstallTempCopyFolder(const QString& folder) {
+  const QString temp = QDir::cleanPath(platform::toFileSystemPath(StripTrailingPathDelimiters(GetInstallTempDir())));
+  const QString path = QDir::cleanPath(platform::toFileSystemPath(folder));
+  const QFileInfo info(path);
+  if (temp.isEmpty() || !path.startsWith(QLatin1Char('/')) || info.path() != temp) return false;
+  if (!platform::isPrivateFolderName(QFile::encodeName(info.fileName()), kInstallTempCopyName)) return false;
+  // The canonical path differs when the folder or any folder above it is a link: what lies there
+  // is not what the name says.
+  return platform::isPrivateFolder(path) && info.canonicalFilePath() == path;
 }
 
 bool RemoveInstallTempCopy(const QString& folder) {
-  const QString own = InstallTempCopyFolder();
-  const QString path = QDir::cleanPath(platform::toFileSystemPath(folder));
-  if (own.isEmpty() || path != own || path == QLatin1String("/") || !path.startsWith(QLatin1Char('/'))) return false;
-  // The canonical path differs when the folder or any folder above it is a link: removing there
-  // would remove what the link points at.
-  const QFileInfo info(path);
-  if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != path) return false;
-  // Links inside are removed as links; their targets stay.
-  return QDir(path).removeRecursively();
+  return IsInstallTempCopyFolder(folder) && platform::removePrivateFolder(QDir::cleanPath(platform::toFileSystemPath(folder)));
 }
 
 platform::StartedProcess StartForDesktopUser(platform::ProcessStart start) {
@@ -376,10 +390,13 @@ void TOrlInstallForm::FormCreate() {
   const bool restarting = CheckCdSetRestart();
   if (restarting) {
     terminating_ = true;
-    if (!runCopyAtExit_)
-      failStart(QStringLiteral("The installer could not be copied into the temporary folder %1 to run from there.")
-                    .arg(tempCopyDir_),
+    if (!runCopyAtExit_) {
+      const QString target = tempCopyDir_.isEmpty() ? GetInstallTempDir() : tempCopyDir_;
+      const QString reason = tempCopyFailure_.isEmpty() ? QString() : QStringLiteral(": ") + tempCopyFailure_;
+      failStart(QStringLiteral("The installer could not be copied into the temporary folder %1 to run from there%2.")
+                    .arg(target, reason),
                 true);
+    }
   }
   captionText_.clear();
   SetCopyrightText(QString());
@@ -783,17 +800,23 @@ bool TOrlInstallForm::CheckCdSetRestart() {
 
 void TOrlInstallForm::CopyInstallerToTemp() {
   const QString folder = start_.programFolder;
-  tempCopyDir_ = StripTrailingPathDelimiters(GetInstallTempDir()) + QStringLiteral("/INSTTMP");
+  tempCopyDir_.clear();
   tempCopyConfig_.clear();
-  // A copy of a folder into itself would never end.
+  tempCopyFailure_.clear();
+  // A copy into a folder inside the medium would copy itself again and again.
   const QString cleanFolder = QDir::cleanPath(platform::toFileSystemPath(folder));
-  const QString cleanCopy = QDir::cleanPath(tempCopyDir_);
-  if (cleanCopy == cleanFolder || cleanCopy.startsWith(cleanFolder + QLatin1Char('/')) ||
-      cleanFolder.startsWith(cleanCopy + QLatin1Char('/')))
-    return;
+  const QString temp = QDir::cleanPath(platform::toFileSystemPath(StripTrailingPathDelimiters(GetInstallTempDir())));
+  if (temp == cleanFolder || temp.startsWith(cleanFolder + QLatin1Char('/'))) return;
   QStringList files;
   FindFilesByMode(files, cleanFolder, QStringLiteral("*.*"), kSearchFullRecursive);
   if (files.isEmpty()) return;
+  // A folder made new for this run: nobody else can have put a file, a folder or a link into it,
+  // so the copy writes and the restart starts only what was copied from the medium.
+  tempCopyDir_ = MakeInstallTempCopyFolder();
+  if (tempCopyDir_.isEmpty()) {
+    tempCopyFailure_ = platform::lastError().description();
+    return;
+  }
   for (const QString& file : files) {
     const QString relative = file.mid(cleanFolder.size());
     // The first volume of the set's archive and its companion stay on the medium.
@@ -1249,11 +1272,9 @@ void TOrlInstallForm::FormClose() {
 void TOrlInstallForm::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  // Only the copy removes itself: the run that made it must leave it for the copy to start from.
-  const QString copy = InstallTempCopyFolder();
-  const QString running = QDir::cleanPath(platform::toFileSystemPath(start_.programFolder));
-  if (removeTempCopyAtExit_ && !copy.isEmpty() && (running == copy || running.startsWith(copy + QLatin1Char('/'))))
-    RemoveInstallTempCopy(copy);
+  // Only the copy removes itself, the folder it runs from: the run that made it must leave it for
+  // the copy to start from.
+  if (removeTempCopyAtExit_) RemoveInstallTempCopy(start_.programFolder);
   for (const QString& entry : std::as_const(DeleteFileList)) {
     const QString file = platform::toFileSystemPath(entry);
     if (!QFileInfo(file).isDir()) QFile::remove(file);

@@ -108,11 +108,20 @@ TUnreadableConfigArgument UnreadableConfigArgument(const QStringList& arguments)
 // The arguments that ask for unattended installations: the integer texts, in order.
 QList<int> UnattendedModes(const QStringList& arguments);
 
-// The installer's own temporary copy of a CD set: GetInstallTempDir() + "/INSTTMP".
-QString InstallTempCopyFolder();
-// Removes the folder with everything below it, but only when it is the installer's own temporary
-// copy (InstallTempCopyFolder), is not the root, and no part of its path is a symbolic link;
-// links inside it are removed, never followed. True when it was removed.
+// Makes the folder of a CD set's temporary copy: a new folder for this user alone in the installer
+// temporary folder (GetInstallTempDir), "INSTTMP", or "INSTTMP.XXXXXX" beside whatever holds that
+// name already (a link, another user's folder, an older copy), which is never entered: the
+// temporary folder is open to every user, who may have put anything there. Its path; empty when
+// none can be made, with the platform's last error telling why (a temporary folder from which
+// others could move the copy away is refused).
+QString MakeInstallTempCopyFolder();
+// Whether the folder is a temporary copy the installer made: directly in the installer temporary
+// folder, named as MakeInstallTempCopyFolder names them, no part of its path a symbolic link, and
+// a folder of this user that nobody else may enter.
+bool IsInstallTempCopyFolder(const QString& folder);
+// Removes the folder with everything below it, but only when it is a temporary copy the installer
+// made (IsInstallTempCopyFolder); links inside it are removed, never followed. True when it was
+// removed.
 bool RemoveInstallTempCopy(const QString& folder);
 // Runs a program for the desktop user: under sudo or pkexec as the user who asked for the
 // installer, never as root for them.
@@ -318,6 +327,8 @@ class TOrlInstallForm : public TInstBaseForm {
   QString captionText_;
   QString tempCopyDir_;
   QString tempCopyConfig_;
+  // Why no temporary copy could be made; empty when it was, or when nothing was to be copied.
+  QString tempCopyFailure_;
   int exitCode_ = ExitCodeValue(TInstallExitCode::Installed);
   int busy_ = 0;
   bool terminating_ = false;

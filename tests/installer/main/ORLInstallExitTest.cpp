@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -183,9 +184,11 @@ TEST_F(ExitTest, TheDeleteListAndTheExternalInstallersFolderGoWithTheWindow) {
 
 struct RemovalRow {
   const char* name;
-  // How the copy's folder is made: "folder", "link" (a link to a foreign folder), "linked-temp"
-  // (the temporary folder itself is reached through a link).
+  // How the copy's folder is made: "private" (as the installer makes it: of this user alone),
+  // "open" (others may enter it), "theirs" (another user's, private to them), "link" (a link to
+  // a foreign folder), "linked-temp" (the temporary folder itself is reached through a link).
   const char* layout;
+  const char* folderName;
   bool runFromCopy;
   bool removed;
 };
@@ -205,7 +208,7 @@ TEST_P(TempCopyRemoval, OnlyTheInstallersOwnCopyGoesAndNoLinkIsFollowed) {
     setEnv("TEMP", temp);
     setEnv("TMPDIR", temp);
   }
-  const QString copy = temp + QStringLiteral("/INSTTMP");
+  const QString copy = temp + QLatin1Char('/') + QLatin1String(row.folderName);
   if (layout == QLatin1String("link"))
     ASSERT_TRUE(QFile::link(foreign, copy));
   else
@@ -215,6 +218,12 @@ TEST_P(TempCopyRemoval, OnlyTheInstallersOwnCopyGoesAndNoLinkIsFollowed) {
   config.write(testsupport::InstallConfigDocument("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR><StartCDSatz>bTrue</StartCDSatz></INSTALL>",
                                                   "CDSATZ=\"TRUE\""));
   config.close();
+  if (layout != QLatin1String("link") && layout != QLatin1String("open")) {
+    ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0700), 0);
+  }
+  if (layout == QLatin1String("theirs")) {
+    ASSERT_EQ(::chown(QFile::encodeName(copy).constData(), 65534, 65534), 0);
+  }
   const QString programFolder = row.runFromCopy ? copy : medium;
   if (!row.runFromCopy) writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR><StartCDSatz>bTrue</StartCDSatz></INSTALL>", "CDSATZ=\"TRUE\"");
   window = std::make_unique<TOrlInstallForm>(
@@ -230,26 +239,44 @@ TEST_P(TempCopyRemoval, OnlyTheInstallersOwnCopyGoesAndNoLinkIsFollowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ORLInstall, TempCopyRemoval,
-                         ::testing::Values(RemovalRow{"TheCopyRemovesItself", "folder", true, true},
-                                           RemovalRow{"TheFirstRunLeavesTheCopyToStart", "folder", false, false},
-                                           RemovalRow{"ACopyThatIsALinkStays", "link", true, false},
-                                           RemovalRow{"NothingThroughALinkedTemporaryFolder", "linked-temp", true, false}),
+                         ::testing::Values(RemovalRow{"TheCopyRemovesItself", "private", "INSTTMP", true, true},
+                                           RemovalRow{"ACopyMadeBesideRemovesItself", "private", "INSTTMP.Ab12Cd", true, true},
+                                           RemovalRow{"TheFirstRunLeavesTheCopyToStart", "private", "INSTTMP", false, false},
+                                           RemovalRow{"AFolderOfAnotherNameStays", "private", "INSTTMP.other", true, false},
+                                           RemovalRow{"AFolderOthersMayEnterStays", "open", "INSTTMP", true, false},
+                                           RemovalRow{"AnotherUsersFolderStays", "theirs", "INSTTMP", true, false},
+                                           RemovalRow{"ACopyThatIsALinkStays", "link", "INSTTMP", true, false},
+                                           RemovalRow{"NothingThroughALinkedTemporaryFolder", "linked-temp", "INSTTMP", true, false}),
                          [](const ::testing::TestParamInfo<RemovalRow>& row) { return std::string(row.param.name); });
 
 TEST_F(ExitTest, TheRemovalRefusesEveryOtherFolder) {
-  const QString own = InstallTempCopyFolder();
+  const QString own = MakeInstallTempCopyFolder();
   EXPECT_EQ(own, tempDir() + QStringLiteral("/INSTTMP"));
+  EXPECT_TRUE(IsInstallTempCopyFolder(own));
   const QString other = makeDir(QStringLiteral("tmp/OTHER"));
+  ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0700), 0);
   EXPECT_FALSE(RemoveInstallTempCopy(other));
   EXPECT_FALSE(RemoveInstallTempCopy(QStringLiteral("/")));
   EXPECT_FALSE(RemoveInstallTempCopy(own + QStringLiteral("/..")));
+  // A private folder of the right name elsewhere is no copy of this run's temporary folder.
+  const QString elsewhere = makeDir(QStringLiteral("elsewhere/INSTTMP"));
+  ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+  EXPECT_FALSE(RemoveInstallTempCopy(elsewhere));
   EXPECT_TRUE(QFileInfo(other).isDir());
+  EXPECT_TRUE(QFileInfo(elsewhere).isDir());
   ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/VqJava/lib")));
   ASSERT_TRUE(QFile::link(other, own + QStringLiteral("/VqJava/outside")));
   writeFile(QStringLiteral("tmp/OTHER/keep.txt"), "keep");
   EXPECT_TRUE(RemoveInstallTempCopy(own));
   EXPECT_FALSE(QFileInfo::exists(own));
   EXPECT_EQ(contentOf(other + QStringLiteral("/keep.txt")), QByteArray("keep"));
+  // The next copy takes the name again; one made while the name is taken lies beside it.
+  EXPECT_EQ(MakeInstallTempCopyFolder(), own);
+  const QString beside = MakeInstallTempCopyFolder();
+  EXPECT_TRUE(beside.startsWith(own + QLatin1Char('.'))) << beside.toStdString();
+  EXPECT_TRUE(IsInstallTempCopyFolder(beside));
+  EXPECT_TRUE(RemoveInstallTempCopy(beside));
+  EXPECT_TRUE(RemoveInstallTempCopy(own));
 }
 
 }  // namespace

@@ -10,17 +10,23 @@
 #include "installer/main/SysHot.h"
 
 #include "tests/installer/main/MainWindowFixture.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -421,6 +427,11 @@ TEST_F(CdSetRestart, TheSetCopiesItselfWithoutItsArchiveAndPassesTheArgumentsOn)
     EXPECT_TRUE(QFileInfo::exists(copy() + QLatin1Char('/') + QLatin1String(file))) << file;
   EXPECT_FALSE(QFileInfo::exists(copy() + QStringLiteral("/ZMB.001")));
   EXPECT_FALSE(QFileInfo::exists(copy() + QStringLiteral("/zmb.zfc")));
+  // Nobody else may enter the copy: nothing but what was copied is started from there.
+  struct stat folder {};
+  ASSERT_EQ(::lstat(QFile::encodeName(copy()).constData(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_TRUE(IsInstallTempCopyFolder(copy()));
 
   TOrlConfigExe copied;
   ASSERT_TRUE(copied.OpenFile(copy() + QStringLiteral("/Install.cfg"), true));
@@ -464,6 +475,93 @@ TEST_F(CdSetRestart, WithoutAnInstallationConfigurationToMarkTheCopyIsNotStarted
   EXPECT_FALSE(form.RunCopyAtExit());
   EXPECT_TRUE(form.TempCopyRestart().program.isEmpty());
   EXPECT_EQ(form.ExitCode(), 3);
+}
+
+// What another user put at the copy's name in the shared temporary folder before the run.
+struct TakenNameRow {
+  const char* name;
+  // Run as that user in the temporary folder: "mine" is their folder, open to all.
+  const char* commands;
+  // What their folder holds afterwards, as before the run.
+  QStringList mineHolds;
+};
+
+class CdSetRestartTakenName : public CdSetRestart, public ::testing::WithParamInterface<TakenNameRow> {};
+
+TEST_P(CdSetRestartTakenName, IsNeitherWrittenIntoNorStartedFromTheCopyIsMadeBeside) {
+  ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: another user places the link";
+  // The machine's /tmp: open to all users, sticky.
+  openToUnprivilegedUsers();
+  const QString temp = systemRoot() + QStringLiteral("/tmp");
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  QProcess other;
+  other.setWorkingDirectory(temp);
+  other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                          QStringLiteral("--clear-groups"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                                          QString::fromUtf8("umask 0; mkdir mine; " + QByteArray(GetParam().commands))});
+  ASSERT_TRUE(other.waitForFinished(testsupport::kGenerousWaitMs));
+  ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+  const QString mine = temp + QStringLiteral("/mine");
+  const QString taken = temp + QStringLiteral("/INSTTMP");
+  const auto state = [&] {
+    QStringList found;
+    QDirIterator entries(temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+      const QFileInfo entry(entries.nextFileInfo());
+      // Theirs only: not the copy beside, nor the configuration lock of the machine's folder.
+      const QString path = entry.filePath();
+      if (path != taken && !path.startsWith(taken + QLatin1Char('/')) && path != mine && !path.startsWith(mine + QLatin1Char('/')))
+        continue;
+      found << entry.filePath() + QLatin1Char(' ') + entry.symLinkTarget() + QLatin1Char(' ') + QString::number(entry.ownerId()) +
+                   QLatin1Char(' ') + QString::fromUtf8(entry.isSymLink() || entry.isDir() ? QByteArray() : contentOf(entry.filePath()));
+    }
+    found.sort();
+    return found;
+  };
+  const QStringList before = state();
+
+  const QString config = writeConfig(kSimpleConfig, "CDSATZ=\"True\"");
+  RecordingInstallForm form(TInstallerStart{medium, medium + QStringLiteral("/install"), QString(), {config}, pages});
+  form.FormCreate();
+  ASSERT_TRUE(form.RunCopyAtExit()) << dialogs.messageTexts().join('\n').toStdString();
+  // Nothing was written where the name leads, nor at the name itself.
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), GetParam().mineHolds);
+  // The copy lies in a new folder of its own beside the name, and runs from there.
+  const QString copy = form.TempCopyDir();
+  EXPECT_EQ(QFileInfo(copy).path(), temp);
+  EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("INSTTMP."))) << copy.toStdString();
+  EXPECT_TRUE(IsInstallTempCopyFolder(copy));
+  EXPECT_EQ(contentOf(copy + QStringLiteral("/install")), QByteArray("the installer"));
+  const platform::ProcessStart restart = form.TempCopyRestart();
+  EXPECT_EQ(restart.program, copy + QStringLiteral("/install"));
+  EXPECT_EQ(restart.workingDirectory, copy);
+  EXPECT_EQ(restart.arguments.value(0), copy + QStringLiteral("/Install.cfg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ORLInstall, CdSetRestartTakenName,
+    ::testing::Values(TakenNameRow{"ALinkToAFolderOfTheirs", "ln -s mine INSTTMP", {}},
+                      TakenNameRow{"ALinkLeadingNowhereYet", "ln -s mine/later INSTTMP", {}},
+                      TakenNameRow{"AFolderOfTheirsWithLinksInside",
+                                   "mkdir INSTTMP; ln -s ../mine INSTTMP/VQJava; ln -s ../mine/install INSTTMP/install; "
+                                   "echo theirs > mine/install",
+                                   {QStringLiteral("install")}}),
+    [](const ::testing::TestParamInfo<TakenNameRow>& row) { return std::string(row.param.name); });
+
+TEST_F(CdSetRestart, ATemporaryFolderFromWhichOthersCouldMoveTheCopyIsRefusedWithAMessage) {
+  const QString temp = makeDir(QStringLiteral("open-tmp"));
+  ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0777), 0);
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  writeConfig(kSimpleConfig, "CDSATZ=\"True\"");
+  TOrlInstallForm& form = create();
+  EXPECT_TRUE(form.Terminating());
+  EXPECT_FALSE(form.RunCopyAtExit());
+  EXPECT_TRUE(form.TempCopyRestart().program.isEmpty());
+  EXPECT_EQ(form.ExitCode(), 3);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messageTexts().first().contains(temp)) << dialogs.messageTexts().first().toStdString();
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
 }
 
 // ---- The wizard ---------------------------------------------------------------------------------
