@@ -108,6 +108,7 @@ bool parseDirectory(const QByteArray& directory, qint64 count, QList<TSpannedZip
     entry.MadeOn = quint8(le<quint16>(data + at + 4) >> 8);
     entry.ExternalAttributes = le<quint32>(data + at + 38);
     const QByteArray rawName(data + name, nameLength);
+    entry.StoredName = rawName;
     entry.Name = entryName(rawName);
     entry.StoredAsFolder = entry.IsFolder();
     // The extra block: Zip64's figures (those that did not fit, in this order; the first such

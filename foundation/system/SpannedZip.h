@@ -17,6 +17,7 @@
 
 #include "platform/FileLayer.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -31,6 +32,8 @@ struct TSpannedZipEntry {
   // UTF-8 flag decides nothing), else in the DOS code page 850; Info-ZIP's Unicode path field
   // wins where it is valid UTF-8.
   QString Name;
+  // The name's bytes as the archive stores them, before any decoding and any Unicode path field.
+  QByteArray StoredName;
   // Whether the stored name, before a Unicode path field, names a folder.
   bool StoredAsFolder = false;
   quint16 Flags = 0;
@@ -53,6 +56,10 @@ struct TSpannedZipEntry {
   // then says two things of itself, and which is meant is not known (a file's bytes would be
   // dropped for an empty folder).
   bool NamesContradict() const { return IsFolder() != StoredAsFolder; }
+  // Whether the archive writes the other entry's name as this one's: the same stored bytes, read
+  // as the same name. Names that only read alike (a Unicode path field over other bytes, one text
+  // in UTF-8 and in the DOS code page) are not written alike.
+  bool WrittenAs(const TSpannedZipEntry& other) const { return StoredName == other.StoredName && Name == other.Name; }
   bool IsEncrypted() const { return (Flags & 1) != 0; }
   // The Unix st_mode (type and permission bits) of an entry made on Unix; 0 when it has none.
   quint32 UnixMode() const { return MadeOn == 3 ? ExternalAttributes >> 16 : 0; }

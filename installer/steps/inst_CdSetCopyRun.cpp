@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -42,6 +43,8 @@ const QString kContradictingNamesText =
     QStringLiteral("!!Der Unicode-Name des Archiveintrags macht eine Datei zum Ordner oder einen Ordner zur Datei; er wird nicht installiert.");
 const QString kSecondEntryText =
     QStringLiteral("!!Ein früherer Archiveintrag wurde schon an diese Stelle entpackt; dieser wird nicht installiert.");
+const QString kReplacedEntryText =
+    QStringLiteral("!!Das Archiv bringt diese Datei mehrmals mit; der spätere Eintrag ersetzt den früheren:");
 
 QString upperPath(QString path) {
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -133,6 +136,8 @@ void TCdSetCopyRun::Run() {
   Files.clear();
   Error.clear();
   Errortext.clear();
+  Warning.clear();
+  Warningtext.clear();
   Begin();
   ExclusionList.clear();
   for (const QString& name : GetNoCopyList()) ExclusionList << upperPath(name);
@@ -228,8 +233,10 @@ void TCdSetCopyRun::UnpackArchive() {
     const QString relative = ConfinedEntryPath(entry.Name);
     if (relative.isEmpty()) continue;
     archived_.insert(relative.toUpper());
+    // Every entry onto one file is a version of the set: a run that ended on its way may have put
+    // an earlier one in place.
     if (!entry.IsFolder() && !entry.IsSymLink())
-      unpackedVersions_.insert(installedRelativeName(relative).toUpper(), {entry.Size, entry.Modified});
+      unpackedVersions_[installedRelativeName(relative).toUpper()].append({entry.Size, entry.Modified});
   }
   // The listed files are saved once it is known what the set brings: a version of the set that a
   // run ended on its way put in place is no version of the user's to save over the one saved.
@@ -244,9 +251,11 @@ void TCdSetCopyRun::UnpackArchive() {
     done += entry.Size;
     VCLUNZipTotalPercentDone(total > 0 ? int(done * 100 / total) : 100);
   };
-  // The files unpacked in this run: a second entry onto one of them would replace it unseen.
-  QSet<QString> unpacked;
-  for (const TSpannedZipEntry& entry : archive.Entries()) {
+  // The files unpacked in this run, each with the entry that put it in place.
+  QHash<QString, qsizetype> unpacked;
+  const QList<TSpannedZipEntry>& entries = archive.Entries();
+  for (qsizetype index = 0; index < entries.size(); ++index) {
+    const TSpannedZipEntry& entry = entries[index];
     if (Aborted()) break;
     const QString relative = ConfinedEntryPath(entry.Name);
     if (relative.isEmpty()) {
@@ -284,7 +293,16 @@ void TCdSetCopyRun::UnpackArchive() {
       refuse(entry, kLinkEntryText, fileName);
       continue;
     }
-    if (unpacked.contains(fileName)) {
+    // A second entry onto a file of this run replaces it, as the set is meant to be unpacked,
+    // where the set itself puts the two there: the archive writes both names alike, or the price
+    // files' rule sends two paths of the archive to one name in LOCAL (the only way two different
+    // paths meet). Names that differ in the archive and only read as one path here (a Unicode path
+    // field over other bytes, one text in two encodings, "\" for "/", "." parts) are refused:
+    // which of them the set means is not known. The entries are unpacked one after the other, each
+    // file in place before the next entry is read, so the later one is the one that stays.
+    const auto earlier = unpacked.constFind(fileName);
+    const bool replaces = earlier != unpacked.cend();
+    if (replaces && !entry.WrittenAs(entries[*earlier]) && ConfinedEntryPath(entries[*earlier].Name) == relative) {
       refuse(entry, TranslateWide(kSecondEntryText), fileName);
       continue;
     }
@@ -295,8 +313,12 @@ void TCdSetCopyRun::UnpackArchive() {
                                                     });
     if (result.Ok()) {
       CurrentVolume = archive.CurrentVolume();
-      Files << fileName;
-      unpacked.insert(fileName);
+      // The file is the installation's once: the log lists it once.
+      if (replaces)
+        RecordCdSetWarning(kReplacedEntryText, fileName);
+      else
+        Files << fileName;
+      unpacked.insert(fileName, index);
     } else if (result.Status == TZipStatus::Cancelled) {
       break;
     } else {
@@ -338,11 +360,13 @@ bool TCdSetCopyRun::IsUnpackedVersion(const QString& file) const {
   const QString folder = QDir::cleanPath(platform::toFileSystemPath(InstallFolder));
   const QString path = QDir::cleanPath(platform::toFileSystemPath(file));
   if (!path.startsWith(folder + QLatin1Char('/'))) return false;
-  const auto version = unpackedVersions_.constFind(path.mid(folder.size() + 1).toUpper());
-  if (version == unpackedVersions_.constEnd() || !version->second.isValid()) return false;
+  const auto versions = unpackedVersions_.constFind(path.mid(folder.size() + 1).toUpper());
+  if (versions == unpackedVersions_.constEnd()) return false;
   const std::optional<platform::FileStatus> status = platform::fileStatus(path);
-  return status && status->isRegular && status->size == version->first && status->lastWrite.valid &&
-         status->lastWrite.msecsSinceEpoch == version->second.toMSecsSinceEpoch();
+  if (!status || !status->isRegular || !status->lastWrite.valid) return false;
+  return std::any_of(versions->cbegin(), versions->cend(), [&](const std::pair<qint64, QDateTime>& version) {
+    return version.second.isValid() && status->size == version.first && status->lastWrite.msecsSinceEpoch == version.second.toMSecsSinceEpoch();
+  });
 }
 
 void TCdSetCopyRun::VCLUNZipFilePercentDone(int percent) {
@@ -447,6 +471,13 @@ void TCdSetCopyRun::RecordCdSetError(const QString& text, const QString& name) {
   SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
+void TCdSetCopyRun::RecordCdSetWarning(const QString& text, const QString& name) {
+  if (Warning.contains(name)) return;
+  Warning << name;
+  Warningtext << text;
+  std::fprintf(stderr, "install: %s %s\n", qPrintable(TranslateWide(text)), qPrintable(LogEscaped(name)));
+}
+
 void TCdSetCopyRun::JoinLargeFiles(const QStringList& parts, const QStringList& targets) {
   const QString installFolder = InstallFolder;
   const platform::OpenFolder root = platform::OpenFolder::open(installFolder);
@@ -523,6 +554,10 @@ void TCdSetCopyRun::JoinLargeFiles(const QStringList& parts, const QStringList& 
 void TCdSetCopyRun::WriteUninstallLog() {
   try {
     InstallLog->WriteLists({{QStringLiteral("Files"), Files}, {QStringLiteral("Error"), Error}, {QStringLiteral("Errortext"), Errortext}});
+    // Warnings add to those of the earlier steps and installations.
+    QList<std::pair<QString, QString>> warnings;
+    for (qsizetype i = 0; i < Warning.size(); ++i) warnings.append({Warning[i], Warningtext.value(i)});
+    InstallLog->AppendRows(QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
   } catch (const std::exception& e) {
     qCWarning(lcCdSet).noquote() << "Uninstall log not written:" << InstallLog->FileName() << e.what();
   }

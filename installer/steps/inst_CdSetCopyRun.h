@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,9 @@ class TCdSetCopyRun : public TCopyRun {
   void Run() override;
   // Unpacks the set's archive from "INSTALL\StartRootPath" (default: the program's folder); over
   // an earlier installation the listed files are backed up before the first entry is unpacked.
+  // A later entry onto a file an earlier one unpacked replaces it, with a Warning, where the set
+  // puts both there (one name written twice, or price files of two folders sent to one name in
+  // LOCAL); different names that only meet on one path here are refused with an Error.
   void UnpackArchive();
   // Whether the file of the installation is the version the set's archive unpacks there (its
   // size and modification time are the entry's): a run that ended on its way put it in place.
@@ -56,11 +60,14 @@ class TCdSetCopyRun : public TCopyRun {
   bool IsExpectedDisk(const QString& volume, int disk) const;
   // An Error entry "(<language>) <name>" with its text, once per name; INSTERROR set in any case.
   void RecordCdSetError(const QString& text, const QString& name);
+  // A Warning entry for the file (name) with its text, kept as its key, once per file, and the
+  // text translated with the name onto standard error; the run goes on and has not failed.
+  void RecordCdSetWarning(const QString& text, const QString& name);
   // Joins each part list into its target: written new under a temporary name, renamed into place
   // once every part is in, the parts removed. A part missing from the row gives an Error entry
   // and the target is not installed.
   void JoinLargeFiles(const QStringList& parts, const QStringList& targets);
-  // Writes the lists into the uninstall log.
+  // Writes the lists into the uninstall log: Files and Error replaced, Warning added to.
   void WriteUninstallLog();
 
   // The archive's events.
@@ -90,6 +97,9 @@ class TCdSetCopyRun : public TCopyRun {
   QStringList Files;
   QStringList Error;
   QStringList Errortext;
+  // Added to the log's Warning lists, after what they hold.
+  QStringList Warning;
+  QStringList Warningtext;
   QStringList NoUpdateList;
   QStringList ExclusionList;
   QString CurrentVolume;
@@ -103,8 +113,9 @@ class TCdSetCopyRun : public TCopyRun {
   // it was not unpacked.
   QSet<QString> archived_;
   // The size and modification time of each file the archive unpacks, by its relative name below
-  // the installation folder (upper case, "/" between parts) after the price files' redirection.
-  QHash<QString, std::pair<qint64, QDateTime>> unpackedVersions_;
+  // the installation folder (upper case, "/" between parts) after the price files' redirection;
+  // every entry onto one file, in the archive's order.
+  QHash<QString, QList<std::pair<qint64, QDateTime>>> unpackedVersions_;
   // A disc's marker or volume met by the last search that is no regular file (a pipe, a device):
   // never read, and named when the disc is not found.
   mutable QString notRegular_;

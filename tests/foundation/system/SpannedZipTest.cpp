@@ -180,6 +180,7 @@ TEST_F(SpannedZip, EntryNamesAreReadAsUtf8ElseInTheDosCodePageAndInfoZipsUnicode
   for (qsizetype i = 0; i < reader.Entries().size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(reader.Entries()[i].Name, cases[i].expected);
+    EXPECT_EQ(reader.Entries()[i].StoredName, cases[i].stored);
     EXPECT_EQ(reader.Entries()[i].NamesContradict(), cases[i].contradicts);
     // The extra field does not move the entry's data.
     QByteArray data;

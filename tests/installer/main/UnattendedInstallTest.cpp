@@ -18,6 +18,7 @@
 #include "tests/installer/base/InstallerFixture.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/SpannedZipWriter.h"
 #include "tests/support/TempEnvironment.h"
 #include "tests/support/WaitLimits.h"
 
@@ -826,6 +827,64 @@ TEST_F(UnattendedCdSet, FilesOfTheMediumThatAreNoRegularFilesAreClearErrorsAndNe
     EXPECT_TRUE(run.error.contains(pipe)) << run.error.toStdString();
     EXPECT_TRUE(run.error.contains(QLatin1String("not a regular file"), Qt::CaseInsensitive)) << run.error.toStdString();
   }
+}
+
+// A set whose archive repeats names, as sets were made to be unpacked overwriting: one name
+// written twice, and price files of two folders that all go to one name in LOCAL. The later entry
+// is what is installed; the run warns, names the file, and succeeds. Two different names that
+// only read as one path here still fail the run.
+TEST_F(UnattendedCdSet, RepeatedNamesOfTheSetAreReplacedWithAWarningAndDifferentNamesOnOnePathFailTheRun) {
+  makeSet();
+  // The reference's catalogue packed again, the file delivered in parts as one, with the repeated
+  // names among it.
+  const auto writeArchive = [&](const QList<testsupport::TestZipEntry>& repeated) {
+    QList<testsupport::TestZipEntry> entries;
+    for (const QString& file : tree(reference)) {
+      struct stat info {};
+      ASSERT_EQ(::stat(QFile::encodeName(reference + QLatin1Char('/') + file).constData(), &info), 0);
+      entries << testsupport::TestZipEntry(file.toUtf8(), contentOf(reference + QLatin1Char('/') + file)).onUnix(info.st_mode);
+    }
+    entries << repeated;
+    const qint64 size = testsupport::makeSpannedZip(entries, {}).volumes.first().size();
+    testsupport::writeSpannedZip(testsupport::makeSpannedZip(entries, {size / 3, 2 * size / 3}),
+                                 {medium, medium + QStringLiteral("-CD2"), medium + QStringLiteral("-CD3")}, true);
+  };
+  const QString replaced = QStringLiteral("The archive brings this file more than once; the later entry replaces the earlier one:");
+  writeArchive({{"DATA/notes.txt", "the first notes"},
+                {"DOKU/PREISE.DAT", "the price list of DOKU"},
+                {"DATA/notes.txt", "the notes that count"},
+                {"DATA/prices/PREISE.DAT", "the price list that counts"}});
+  if (HasFatalFailure()) return;
+  const QString temp = makeDir(QStringLiteral("installer-temp"));
+  Run run = install(QStringLiteral("11"), variable("TMP", temp));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/notes.txt"))), "the notes that count");
+  EXPECT_EQ(contentOf(installed(QStringLiteral("LOCAL/PREISE.DAT"))), "the price list that counts");
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DOKU/PREISE.DAT"))));
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("DATA/prices"))));
+  EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  for (const char* file : {"DATA/notes.txt", "LOCAL/PREISE.DAT"}) {
+    SCOPED_TRACE(file);
+    const QString path = installed(QLatin1String(file));
+    EXPECT_EQ(logList(QStringLiteral("Files")).filter(path).size(), 1);
+    const QStringList warnings = logList(QStringLiteral("Warning"));
+    const qsizetype at = warnings.indexOf(path);
+    ASSERT_GE(at, 0) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(warnings.count(path), 1);
+    EXPECT_EQ(logList(QStringLiteral("Warningtext")).value(at),
+              QStringLiteral("!!Das Archiv bringt diese Datei mehrmals mit; der spätere Eintrag ersetzt den früheren:"));
+    EXPECT_EQ(run.error.count(replaced + u' ' + path), 1) << run.error.toStdString();
+  }
+
+  // The second name reads as the first only here: which one the set means is not known.
+  QDir(instDir).removeRecursively();
+  writeArchive({{"DATA/notes.txt", "the first notes"}, {"DATA\\notes.txt", "other notes"}});
+  if (HasFatalFailure()) return;
+  run = install(QStringLiteral("11"), variable("TMP", temp));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/notes.txt"))), "the first notes");
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList(QStringLiteral("(EN) ") + installed(QStringLiteral("DATA/notes.txt"))));
+  EXPECT_FALSE(run.error.contains(replaced)) << run.error.toStdString();
 }
 
 TEST_F(UnattendedCdSet, AKillDuringUnpackingLeavesNoTruncatedFileAndTheNextRunCompletes) {

@@ -380,8 +380,6 @@ TEST_F(CdSetRun, AnEntryThatCannotBeInstalledAsItStandsIsAnErrorThatSaysWhy) {
       {"a Unicode name that makes a file a folder", {unicodeFolder()}, "", inst(QStringLiteral("DATA/file.bin")), "Unicode-Name"},
       {"a folder entry where a file stands", {{"DATA/sub/", ""}}, "file", inst(QStringLiteral("DATA/sub")), "Datei oder eine Verknüpfung"},
       {"a folder entry where a link stands", {{"DATA/sub/", ""}}, "link", inst(QStringLiteral("DATA/sub")), "Datei oder eine Verknüpfung"},
-      {"a second entry onto an unpacked file", {{"DATA/twice.txt", "first"}, {"DATA/twice.txt", "second"}, {"DATA/twice.txt", "third"}}, "",
-       inst(QStringLiteral("DATA/twice.txt")), "früherer Archiveintrag"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -404,16 +402,10 @@ TEST_F(CdSetRun, AnEntryThatCannotBeInstalledAsItStandsIsAnErrorThatSaysWhy) {
     EXPECT_EQ(logList("Errortext").size(), 1);
     EXPECT_TRUE(logList("Errortext").value(0).contains(QString::fromUtf8(row.reason))) << logList("Errortext").value(0).toStdString();
     EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
-    // Nothing of the entry landed: no folder for the file's bytes, nothing through the link, the
-    // first of the entries on one path kept and listed once.
+    // Nothing of the entry landed: no folder for the file's bytes, nothing through the link.
     EXPECT_FALSE(QFileInfo::exists(inst(QStringLiteral("DATA/file.bin"))));
     EXPECT_EQ(tree(outside), QStringList());
-    QStringList files = logList("Files");
-    files.removeDuplicates();
-    EXPECT_EQ(files.size(), logList("Files").size());
-    if (!row.entries.isEmpty() && row.entries.first().name == "DATA/twice.txt") {
-      EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/twice.txt"))), "first");
-    }
+    EXPECT_EQ(logList("Files"), QStringList(inst(QStringLiteral("DATA/ok.txt"))));
     const QString printed = warnings.messages.join(u'|');
     EXPECT_TRUE(printed.contains(LogEscaped(row.item.mid(row.item.indexOf(QLatin1String("DATA/")))))) << printed.toStdString();
     for (const QString& message : warnings.messages)
@@ -436,34 +428,144 @@ TEST_F(CdSetRun, FlaggedNamesThatDifferOnlyInBytesThatAreNoUtf8AreDifferentFiles
   EXPECT_EQ(logList("Files").size(), 3);
 }
 
+// Entries of the set that meet on one file. Where the set itself puts them there -- one name
+// written again, price files of different folders sent to one name in LOCAL -- the later entry
+// replaces the earlier one, as the set is made to be unpacked, and one Warning names the file.
+// Names that differ in the archive and only read as one path here are refused: the first stays.
+TEST_F(CdSetRun, EntriesThatMeetOnOneFileReplaceItWhereTheSetPutsThemThereAndAreRefusedElsewhere) {
+  const auto flagged = [](const char* name, const char* data) {
+    TestZipEntry entry{name, data};
+    entry.flags = 0x0800;
+    return entry;
+  };
+  const auto unicodeNamed = [](const char* stored, const char* name, const char* data) {
+    TestZipEntry entry{stored, data};
+    entry.directoryExtra = testsupport::unicodePathField(stored, name);
+    return entry;
+  };
+  const QString replacedText = QStringLiteral("!!Das Archiv bringt diese Datei mehrmals mit; der spätere Eintrag ersetzt den früheren:");
+  const struct {
+    const char* name;
+    QList<TestZipEntry> entries;
+    QString file;        // where they meet, below the installation
+    QByteArray holds;    // what the file holds after the run; null: the set's folder stands there
+    bool replaced;       // a Warning and no Error, else an Error and no Warning
+    QStringList absent;  // where nothing may stand
+  } rows[] = {
+      {"one name written three times", {{"DATA/twice.txt", "first"}, {"DATA/twice.txt", "second"}, {"DATA/twice.txt", "third"}},
+       QStringLiteral("DATA/twice.txt"), "third", true, {}},
+      {"one name, once flagged as UTF-8", {{"DATA/flag.txt", "first"}, flagged("DATA/flag.txt", "second")},
+       QStringLiteral("DATA/flag.txt"), "second", true, {}},
+      {"price files of two folders", {{"A/PREISE.DAT", "from A"}, {"B/PREISE.DAT", "from B"}}, QStringLiteral("LOCAL/PREISE.DAT"),
+       "from B", true, {QStringLiteral("A"), QStringLiteral("B")}},
+      {"a price file onto a plain file of LOCAL", {{"LOCAL/list.txt", "plain"}, {"PREISE/list.txt", "prices"}},
+       QStringLiteral("LOCAL/list.txt"), "prices", true, {QStringLiteral("PREISE")}},
+      {"a Unicode path field onto an unpacked file's name",
+       {{"DATA/one.txt", "first"}, unicodeNamed("DATA/other.txt", "DATA/one.txt", "second")}, QStringLiteral("DATA/one.txt"), "first",
+       false, {QStringLiteral("DATA/other.txt")}},
+      {"one name in UTF-8 and in the DOS code page", {{"DATA/\xC3\xBC.txt", "first"}, {"DATA/\x81.txt", "second"}},
+       QStringLiteral("DATA/ü.txt"), "first", false, {}},
+      {"\"\\\" for \"/\"", {{"DATA/slash.txt", "first"}, {"DATA\\slash.txt", "second"}}, QStringLiteral("DATA/slash.txt"), "first",
+       false, {}},
+      {"a price file's name with a \".\" part", {{"A/PREISE.DAT", "first"}, {"A/./PREISE.DAT", "second"}},
+       QStringLiteral("LOCAL/PREISE.DAT"), "first", false, {QStringLiteral("A")}},
+      {"a file onto a folder of the set", {{"DATA/sub/", ""}, {"DATA/sub", "a file"}}, QStringLiteral("DATA/sub"), {}, false, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("0"));
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(instDir).removeRecursively();
+    writeSet(QList<TestZipEntry>{{"DATA/ok.txt", "ok"}} + row.entries, {disc(1), disc(2), disc(3)});
+    makeRun(true)->Run();
+
+    const QString file = inst(row.file);
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/ok.txt"))), "ok");
+    if (row.holds.isNull())
+      EXPECT_TRUE(QFileInfo(file).isDir());
+    else
+      EXPECT_EQ(contentOf(file), row.holds);
+    for (const QString& absent : row.absent) EXPECT_FALSE(QFileInfo::exists(inst(absent))) << absent.toStdString();
+    // The file is listed once for the uninstallation, whichever entry put it there.
+    QStringList files = logList("Files");
+    files.sort();
+    QStringList listed{inst(QStringLiteral("DATA/ok.txt"))};
+    if (QFileInfo(file).isFile()) listed << file;
+    listed.sort();
+    EXPECT_EQ(files, listed);
+    if (row.replaced) {
+      EXPECT_EQ(logList("Warning"), QStringList(file));
+      EXPECT_EQ(logList("Warningtext"), QStringList(replacedText));
+      EXPECT_TRUE(logList("Error").isEmpty()) << logList("Errortext").join(u'|').toStdString();
+      EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+    } else {
+      EXPECT_TRUE(logList("Warning").isEmpty()) << logList("Warning").join(u'|').toStdString();
+      EXPECT_EQ(logList("Error"), QStringList(QStringLiteral("(de) ") + file));
+      EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
+    }
+  }
+}
+
+// Names that differ only in letter case are two files here: nothing meets, nothing is replaced.
+TEST_F(CdSetRun, NamesThatDifferOnlyInCaseAreTwoFiles) {
+  writeSet({{"DATA/Case.txt", "upper"}, {"DATA/case.txt", "lower"}, {"A/PREISE.DAT", "upper"}, {"B/PREISE.dat", "lower"}},
+           {disc(1), disc(2), disc(3)});
+  makeRun(true)->Run();
+  EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/Case.txt"))), "upper");
+  EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/case.txt"))), "lower");
+  EXPECT_EQ(contentOf(inst(QStringLiteral("LOCAL/PREISE.DAT"))), "upper");
+  EXPECT_EQ(contentOf(inst(QStringLiteral("LOCAL/PREISE.dat"))), "lower");
+  EXPECT_EQ(logList("Files").size(), 4);
+  EXPECT_TRUE(logList("Warning").isEmpty()) << logList("Warning").join(u'|').toStdString();
+  EXPECT_TRUE(logList("Error").isEmpty()) << logList("Errortext").join(u'|').toStdString();
+}
+
 // An update saves the listed files before the set brings their new versions. A run ended on its
 // way (a kill, a stop) is run again: the file it had already unpacked is the set's, and the
-// user's own version, saved by the first run, must stay the one saved.
+// user's own version, saved by the first run, must stay the one saved. So is a version of an
+// entry the set writes again later, in place when the run ended between the two.
 TEST_F(CdSetRun, ARunAgainAfterAnEndedUpdateKeepsTheUsersSavedVersionOfAListedFile) {
-  writeSet({{"DATA/user.cfg", "the set's version", false}, {"DATA/a.bin", PatternBytes(30000, 4), false},
-            {"DATA/b.bin", PatternBytes(30000, 5), false}},
-           {disc(1), disc(2), disc(3)});
-  writeFile(QDir(root()).relativeFilePath(inst(GetLogFile())), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE/>");
-  writeFile(QDir(root()).relativeFilePath(inst(QStringLiteral("DATA/user.cfg"))), "the user's changes");
-  SetInstallParam(QStringLiteral("BACKUPPATH"), inst(QStringLiteral("Backup")), QStringLiteral("0"));
-  SetInstallParam(QStringLiteral("BACKUPLIST"), QStringLiteral("DATA\\USER.CFG"), QString());
-  const QString saved = inst(QStringLiteral("Backup/DATA/user.cfg"));
+  const struct {
+    const char* name;
+    QList<TestZipEntry> entries;
+    const char* endsAt;  // what the listed file holds when the first run ends
+  } rows[] = {
+      {"the listed file once",
+       {{"DATA/user.cfg", "the set's version", false}, {"DATA/a.bin", PatternBytes(30000, 4), false}, {"DATA/b.bin", PatternBytes(30000, 5), false}},
+       "the set's version"},
+      {"the listed file twice, the run ended between",
+       {{"DATA/user.cfg", "an earlier version of the set", false}, {"DATA/a.bin", PatternBytes(30000, 4), false},
+        {"DATA/b.bin", PatternBytes(30000, 5), false}, {"DATA/user.cfg", "the set's version", false}},
+       "an earlier version of the set"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(root() + QStringLiteral("/set")).removeRecursively();
+    QDir(instDir).removeRecursively();
+    writeSet(row.entries, {disc(1), disc(2), disc(3)});
+    writeFile(QDir(root()).relativeFilePath(inst(GetLogFile())), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE/>");
+    writeFile(QDir(root()).relativeFilePath(inst(QStringLiteral("DATA/user.cfg"))), "the user's changes");
+    SetInstallParam(QStringLiteral("BACKUPPATH"), inst(QStringLiteral("Backup")), QStringLiteral("0"));
+    SetInstallParam(QStringLiteral("BACKUPLIST"), QStringLiteral("DATA\\USER.CFG"), QString());
+    const QString saved = inst(QStringLiteral("Backup/DATA/user.cfg"));
 
-  // The first run ends once the listed file's new version is in place.
-  const std::unique_ptr<TCdSetCopyRun> first = makeRun(true);
-  first->Steps = CdSetCopyPageSteps({});
-  first->StopRequested = [&] { return contentOf(inst(QStringLiteral("DATA/user.cfg"))) == "the set's version"; };
-  first->Run();
-  ASSERT_TRUE(first->Aborted());
-  ASSERT_FALSE(QFileInfo::exists(inst(QStringLiteral("DATA/b.bin"))));
-  EXPECT_EQ(contentOf(saved), "the user's changes");
+    // The first run ends once the listed file's (first) version of the set is in place.
+    const std::unique_ptr<TCdSetCopyRun> first = makeRun(true);
+    first->Steps = CdSetCopyPageSteps({});
+    first->StopRequested = [&] { return contentOf(inst(QStringLiteral("DATA/user.cfg"))) == row.endsAt; };
+    first->Run();
+    ASSERT_TRUE(first->Aborted());
+    ASSERT_FALSE(QFileInfo::exists(inst(QStringLiteral("DATA/b.bin"))));
+    EXPECT_EQ(contentOf(saved), "the user's changes");
 
-  const std::unique_ptr<TCdSetCopyRun> again = makeRun(true);
-  again->Steps = CdSetCopyPageSteps({});
-  again->Run();
-  EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/b.bin"))), PatternBytes(30000, 5));
-  EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/user.cfg"))), "the set's version");
-  EXPECT_EQ(contentOf(saved), "the user's changes");
+    const std::unique_ptr<TCdSetCopyRun> again = makeRun(true);
+    again->Steps = CdSetCopyPageSteps({});
+    again->Run();
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/b.bin"))), PatternBytes(30000, 5));
+    EXPECT_EQ(contentOf(inst(QStringLiteral("DATA/user.cfg"))), "the set's version");
+    EXPECT_EQ(contentOf(saved), "the user's changes");
+    EXPECT_EQ(logList("Files").filter(QStringLiteral("user.cfg")), QStringList(inst(QStringLiteral("DATA/user.cfg"))));
+  }
 }
 
 }  // namespace
