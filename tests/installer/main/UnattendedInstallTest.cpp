@@ -2146,6 +2146,9 @@ TEST_F(UnattendedNetworkInstallOnMySQL, ACopyThatFailsInTheMiddleLeavesTheUsersT
                                             "behalten alle ihre Daten. Ein neuer Lauf der Installation vervollständigt den Katalog.")))
       << texts.join(u'|').toStdString();
   EXPECT_TRUE(failed.error.contains(QLatin1String("the user tables keep all their data"))) << failed.error.toStdString();
+  // The external installers belong to a complete installation.
+  EXPECT_FALSE(failed.error.contains(QLatin1String("install: running"))) << failed.error.toStdString();
+  EXPECT_TRUE(failed.error.contains(QLatin1String("no external installer runs"))) << failed.error.toStdString();
 
   const Run again = install(QStringLiteral("2"));
   EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
