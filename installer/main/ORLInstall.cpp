@@ -16,6 +16,7 @@
 #include "foundation/translation/VQL_PluginMan.h"
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQForms.h"
+#include "installer/base/InstallTempFolder.h"
 #include "installer/base/MakeCDExportTypes.h"
 #include "installer/base/OrlExtInstallTypes.h"
 #include "installer/base/ORLInstallCfg.h"
@@ -45,7 +46,6 @@
 
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
-#include "platform/PrivateFolder.h"
 #include "platform/SystemInfo.h"
 
 #include <QApplication>
@@ -218,26 +218,11 @@ constexpr char kInstallTempCopyName[] = "INSTTMP";
 
 }  // namespace
 
-QString MakeInstallTempCopyFolder() {
-  const QString temp = StripTrailingPathDelimiters(GetInstallTempDir());
-  if (temp.isEmpty()) return platform::failWith(ENOENT), QString();
-  return platform::createPrivateFolder(temp, QLatin1String(kInstallTempCopyName));
-}
+QString MakeInstallTempCopyFolder() { return MakeInstallTempFolder(kInstallTempCopyName); }
 
-bool IsInstallTempCopyFolder(const QString& folder) {
-  const QString temp = QDir::cleanPath(platform::toFileSystemPath(StripTrailingPathDelimiters(GetInstallTempDir())));
-  const QString path = QDir::cleanPath(platform::toFileSystemPath(folder));
-  const QFileInfo info(path);
-  if (temp.isEmpty() || !path.startsWith(QLatin1Char('/')) || info.path() != temp) return false;
-  if (!platform::isPrivateFolderName(QFile::encodeName(info.fileName()), kInstallTempCopyName)) return false;
-  // The canonical path differs when the folder or any folder above it is a link: what lies there
-  // is not what the name says.
-  return platform::isPrivateFolder(path) && info.canonicalFilePath() == path;
-}
+bool IsInstallTempCopyFolder(const QString& folder) { return IsInstallTempFolder(folder, kInstallTempCopyName); }
 
-bool RemoveInstallTempCopy(const QString& folder) {
-  return IsInstallTempCopyFolder(folder) && platform::removePrivateFolder(QDir::cleanPath(platform::toFileSystemPath(folder)));
-}
+bool RemoveInstallTempCopy(const QString& folder) { return RemoveInstallTempFolder(folder, kInstallTempCopyName); }
 
 platform::StartedProcess StartForDesktopUser(platform::ProcessStart start) {
   if (platform::isSuperUser()) {
@@ -1277,13 +1262,17 @@ void TOrlInstallForm::FormDestroy() {
   if (removeTempCopyAtExit_) RemoveInstallTempCopy(start_.programFolder);
   for (const QString& entry : std::as_const(DeleteFileList)) {
     const QString file = platform::toFileSystemPath(entry);
-    if (!QFileInfo(file).isDir()) QFile::remove(file);
+    // A folder on the list is an external installer's copy: it goes with its tree only while it
+    // is still the folder of this user alone that the copy made, and a link in it goes as a link.
+    if (QFileInfo(file).isDir()) {
+      RemoveInstallTempFolder(file, kExternalInstallerCopyName);
+      continue;
+    }
+    QFile::remove(file);
     // Only an empty folder goes.
     QDir().rmdir(WideExtractFileDir(file));
   }
   DeleteFileList.clear();
-  const QString temp = StripTrailingPathDelimiters(GetInstallTempDir());
-  if (!temp.isEmpty()) QDir().rmdir(temp + QStringLiteral("/ExtInst"));
 }
 
 void TOrlInstallForm::BreakBtnClick() {

@@ -108,20 +108,11 @@ TUnreadableConfigArgument UnreadableConfigArgument(const QStringList& arguments)
 // The arguments that ask for unattended installations: the integer texts, in order.
 QList<int> UnattendedModes(const QStringList& arguments);
 
-// Makes the folder of a CD set's temporary copy: a new folder for this user alone in the installer
-// temporary folder (GetInstallTempDir), "INSTTMP", or "INSTTMP.XXXXXX" beside whatever holds that
-// name already (a link, another user's folder, an older copy), which is never entered: the
-// temporary folder is open to every user, who may have put anything there. Its path; empty when
-// none can be made, with the platform's last error telling why (a temporary folder from which
-// others could move the copy away is refused).
+// The folder of a CD set's temporary copy, "INSTTMP" or "INSTTMP.XXXXXX" in the installer temporary
+// folder, made, recognised and removed as installer/base/InstallTempFolder.h makes, recognises and
+// removes the installer's own folders there.
 QString MakeInstallTempCopyFolder();
-// Whether the folder is a temporary copy the installer made: directly in the installer temporary
-// folder, named as MakeInstallTempCopyFolder names them, no part of its path a symbolic link, and
-// a folder of this user that nobody else may enter.
 bool IsInstallTempCopyFolder(const QString& folder);
-// Removes the folder with everything below it, but only when it is a temporary copy the installer
-// made (IsInstallTempCopyFolder); links inside it are removed, never followed. True when it was
-// removed.
 bool RemoveInstallTempCopy(const QString& folder);
 // Runs a program for the desktop user: under sudo or pkexec as the user who asked for the
 // installer, never as root for them.

@@ -10,11 +10,13 @@
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQTitle.h"
+#include "installer/base/InstallTempFolder.h"
 #include "installer/base/OrlExtInstallTypes.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/pages/InstPagePanel.h"
 
+#include "platform/LastError.h"
 #include "platform/PathConvention.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/UserLocale.h"
@@ -47,6 +49,8 @@ const char16_t* const kNotFoundText = u"!!Installer nicht im Verzeichnis gefunde
 const char16_t* const kAdminText = u"!!Zur Installation sind Administratorrechte nötig.";
 const char16_t* const kWindowsProgramText = u"!!Windows-Programm, kann auf diesem System nicht ausgeführt werden:";
 const char16_t* const kRestartText = u"!!Der Rechner muss neu gestartet werden!";
+const char16_t* const kCopyFolderText =
+    u"!!Für den Installer kann kein eigener Ordner im temporären Verzeichnis angelegt werden";
 
 // Every line an unattended run tells goes to standard error.
 void tellStandardError(const QString& text) { std::fprintf(stderr, "install: %s\n", qPrintable(text)); }
@@ -315,7 +319,12 @@ void TInstExternDlg::RunInstaller(TOrlExtInstall& entry) {
   if (entry.NeedAdmin && !IsRunningAsAdmin()) AddError(QString::fromUtf16(kAdminText), name);
   QString path;
   if (!FindInstaller(entry, path)) {
-    if (!path.isEmpty())
+    if (copyFailure_)
+      addError(QString::fromUtf16(kCopyFolderText),
+               TranslateWide(QString::fromUtf16(kCopyFolderText)) +
+                   QStringLiteral(" (%1: %2):").arg(GetInstallTempDir(), *copyFailure_),
+               programOnMedium(entry));
+    else if (!path.isEmpty())
       AddError(QString::fromUtf16(kNotFoundText), path);
     else if (IsAbsolutePath(entry.InstallExe))
       AddError(QString::fromUtf16(kAbsolutePathText), entry.InstallExePath);
@@ -429,8 +438,13 @@ bool TInstExternDlg::WindowsVersionMet(const QString& /*need*/) const {
 
 // ---- Finding the program ------------------------------------------------------------------------
 
+QString TInstExternDlg::programOnMedium(const TOrlExtInstall& entry) const {
+  return platform::resolvePathCase(JoinInstallPath(InstCfgList().InstallerFolder(), entry.InstallExe));
+}
+
 bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
   path.clear();
+  copyFailure_.reset();
   if (IsAbsolutePath(entry.InstallExe)) return false;
   const bool cdSet = GetCdSatzFlag() == kOne;
   const QString medium = InstCfgList().InstallerFolder();
@@ -445,8 +459,7 @@ bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
   };
   if (!cdSet) {
     if (!inside(medium)) return false;
-    path = runsFromMedium_ || entry.CopyInstToTemp ? CopyInstallerToTemp(entry)
-                                                   : platform::resolvePathCase(JoinInstallPath(medium, entry.InstallExe));
+    path = runsFromMedium_ || entry.CopyInstToTemp ? CopyInstallerToTemp(entry) : programOnMedium(entry);
     return QFileInfo(path).isFile();
   }
   // A set may carry its installers in its archive, unpacked into the installation folder, or keep
@@ -460,7 +473,8 @@ bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
     return true;
   }
   if (!inside(medium)) return false;
-  path = entry.CopyInstToTemp ? CopyInstallerToTemp(entry) : platform::resolvePathCase(JoinInstallPath(medium, entry.InstallExe));
+  path = entry.CopyInstToTemp ? CopyInstallerToTemp(entry) : programOnMedium(entry);
+  if (copyFailure_) return false;
   if (QFileInfo(path).isFile()) return true;
   // Named where the set's design looks for it.
   path = installed;
@@ -468,16 +482,23 @@ bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
 }
 
 QString TInstExternDlg::CopyInstallerToTemp(const TOrlExtInstall& entry) {
-  const QString path = platform::resolvePathCase(JoinInstallPath(InstCfgList().InstallerFolder(), entry.InstallExe));
+  copyFailure_.reset();
+  const QString path = programOnMedium(entry);
   if (!entry.CopyInstToTemp) return path;
   const QString source = QFileInfo(path).absolutePath();
-  const QString target = QDir::cleanPath(GetInstallTempDir()) + QStringLiteral("/ExtInst");
-  if (!CanCreateInFolder(target)) return path;
-  QStringList* deleteList = nullptr;
+  // The copy is started as the installer's user, often root: it goes into a folder this run made
+  // and nobody else may enter, never into what another user may have put at a fixed name in the
+  // shared temporary folder (a link to a folder of theirs, a folder of their own).
+  const QString target = MakeInstallTempFolder(kExternalInstallerCopyName);
+  if (target.isEmpty()) {
+    copyFailure_ = platform::lastError().description();
+    return {};
+  }
   try {
-    deleteList = GetDeleteFileList();
+    // The folder goes at the end with everything in it.
+    GetDeleteFileList()->append(target);
   } catch (const std::exception&) {
-    // Without a main window nothing deletes the copies at the end; they stay in the temporary folder.
+    // Without a main window nothing deletes the copy at the end; it stays in the temporary folder.
   }
   // Links are not followed: the copy holds what lies in the program's folder, nothing else.
   QDirIterator files(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -486,9 +507,7 @@ QString TInstExternDlg::CopyInstallerToTemp(const TOrlExtInstall& entry) {
     if (file.isSymLink()) continue;
     const QString copy = target + u'/' + QDir(source).relativeFilePath(file.filePath());
     QDir().mkpath(QFileInfo(copy).absolutePath());
-    QFile::remove(copy);
-    if (!QFile::copy(file.filePath(), copy)) continue;
-    if (deleteList != nullptr) deleteList->append(copy);
+    QFile::copy(file.filePath(), copy);
   }
   const QString program = target + u'/' + QFileInfo(path).fileName();
   if (!QFileInfo(program).isFile()) return path;

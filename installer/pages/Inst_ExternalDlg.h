@@ -12,7 +12,10 @@
 // for in (the medium; for a CD set the installation folder, then its first disc), is refused. A
 // Windows program (.exe, .msi, .bat, .cmd, or a file with the "MZ" mark) never runs here: the log
 // gets a warning and the installation goes on. A shell script without its run bit runs through
-// /bin/sh. The arguments are handed over as a vector, never through a shell.
+// /bin/sh. The arguments are handed over as a vector, never through a shell. A program copied to
+// the temporary folder first goes into a folder made new for it, of this user alone: whatever
+// another user put at the name there is neither written into nor started from, and when no such
+// folder can be made the log gets an error and nothing is started.
 //
 // The machine is never restarted: an installer that asks for a restart has the user told, and in
 // an unattended run the log and standard error say that a restart is needed.
@@ -26,6 +29,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QCheckBox;
@@ -35,6 +39,10 @@ class QPushButton;
 class QVBoxLayout;
 class TOrlExtInstall;
 class TVQTitle;
+
+// The name of an external installer's copy in the installer temporary folder: "ExtInst", or
+// "ExtInst.XXXXXX" beside whatever holds that name (installer/base/InstallTempFolder.h).
+inline constexpr char kExternalInstallerCopyName[] = "ExtInst";
 
 // The page prepares itself once it is laid out.
 inline constexpr int WM_INST_PREPARE_EXTERNAL_INSTALLERS = 1725;  // WM_USER + 701
@@ -78,12 +86,18 @@ class TInstExternDlg : public TInstBaseForm {
   bool JavaVersionMet(const QString& need) const;
   bool WindowsVersionMet(const QString& need) const;
   // The program to start: path receives it (empty when the name is refused: an absolute one, or
-  // one that leads out of its folder); false when it is refused or does not exist.
+  // one that leads out of its folder); false when it is refused or does not exist, or when the
+  // folder for its copy cannot be made (CopyFailure tells why).
   bool FindInstaller(const TOrlExtInstall& entry, QString& path);
-  // With CopyInstToTemp: every file below the program's folder is copied to "ExtInst" in the
-  // temporary folder and put on the delete list; the program's copy there, made executable.
-  // Otherwise, or when the copy cannot be made, the program on the medium.
+  // With CopyInstToTemp: every file below the program's folder is copied into a folder made new
+  // for this copy in the temporary folder, of this user alone (kExternalInstallerCopyName), and
+  // that folder is put on the delete list; the program's copy there, made executable. Empty when
+  // no such folder can be made: CopyFailure tells why, and nothing is to be started. When a
+  // file cannot be copied into it, or without CopyInstToTemp, the program on the medium.
   QString CopyInstallerToTemp(const TOrlExtInstall& entry);
+  // Why the last FindInstaller or CopyInstallerToTemp made no folder for the copy; none when it
+  // made one or needed none.
+  const std::optional<QString>& CopyFailure() const { return copyFailure_; }
   // The parameter rows' variables and conditions.
   QString ResolveVariable(const QString& text) const;
   bool CheckCondition(const QString& text) const;
@@ -149,6 +163,8 @@ class TInstExternDlg : public TInstBaseForm {
   void installerFinished();
   void installerError(int exitCode, const QString& program, const QString& message);
   TOrlExtInstall* entryOf(int item) const;
+  // Where the entry's program lies on the medium.
+  QString programOnMedium(const TOrlExtInstall& entry) const;
 
   QVBoxLayout* bodyLayout_;
   QVBoxLayout* installerLayout_;
@@ -168,4 +184,5 @@ class TInstExternDlg : public TInstBaseForm {
   QList<std::pair<QString, QString>> unloggedWarnings_;
   bool logOpen_ = false;
   QString lastCommandLine_;
+  std::optional<QString> copyFailure_;
 };

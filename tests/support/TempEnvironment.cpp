@@ -2,11 +2,15 @@
 
 #include "platform/SystemRoot.h"
 
+#include "tests/support/WaitLimits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -68,6 +72,17 @@ void TempEnvironmentTest::openToUnprivilegedUsers() const {
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
     ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
   }
+}
+
+void TempEnvironmentTest::runAsAnotherUser(const QString& folder, const QByteArray& commands) {
+  ASSERT_EQ(::geteuid(), 0u) << "only root can act as another user";
+  QProcess other;
+  other.setWorkingDirectory(folder);
+  other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                          QStringLiteral("--clear-groups"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                                          QString::fromUtf8("umask 0; " + commands)});
+  ASSERT_TRUE(other.waitForFinished(kGenerousWaitMs));
+  ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
 }
 
 void TempEnvironmentTest::setEnv(const char* name, const QString& value) {

@@ -34,6 +34,10 @@ class TempEnvironmentTest : public ::testing::Test {
   // the system root the temporary places every machine has open to all users, sticky (/tmp,
   // /var/tmp).
   void openToUnprivilegedUsers() const;
+  // Runs shell commands as another, unprivileged user (65534) in the folder, with umask 0, as
+  // someone else on the machine would; the test fails when they fail. Only root may do so, and
+  // the folder must be open to that user (openToUnprivilegedUsers).
+  static void runAsAnotherUser(const QString& folder, const QByteArray& commands);
   // Sets an environment variable for this test only.
   void setEnv(const char* name, const QString& value);
   void unsetEnv(const char* name);

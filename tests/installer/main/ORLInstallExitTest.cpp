@@ -2,8 +2,10 @@
 // medium, and the clean-up when the window goes.
 
 #include "config/store/OrlConfigDomXml.h"
+#include "installer/base/InstallTempFolder.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/ORLInstall.h"
+#include "installer/pages/Inst_ExternalDlg.h"
 #include "installer/pages/inst_GoodDLG.h"
 #include "installer/pages/inst_VqAfterCopyDLG.h"
 
@@ -178,6 +180,45 @@ TEST_F(ExitTest, TheDeleteListAndTheExternalInstallersFolderGoWithTheWindow) {
   EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/tmp/ExtInst")));
   EXPECT_FALSE(QFileInfo::exists(shared));
   EXPECT_TRUE(QFileInfo::exists(keeper));
+}
+
+TEST_F(ExitTest, AnExternalInstallersCopyGoesWithTheWindowOnlyAsTheFolderOfItsOwnAndNoLinkIsFollowed) {
+  writeConfig("<INSTALL><INSTDIR>s/srv/Cat</INSTDIR></INSTALL>");
+  TOrlInstallForm& form = create();
+  const QString foreign = makeDir(QStringLiteral("foreign"));
+  writeFile(QStringLiteral("foreign/keep.txt"), "keep");
+  // The copy as the external installers' page makes it, with links an installer run from there
+  // may have left.
+  const QString copy = MakeInstallTempFolder(kExternalInstallerCopyName);
+  ASSERT_EQ(copy, tempDir() + QStringLiteral("/ExtInst"));
+  writeFile(QStringLiteral("tmp/ExtInst/data/payload.bin"), "payload");
+  ASSERT_TRUE(QFile::link(foreign, copy + QStringLiteral("/data/outside")));
+  ASSERT_TRUE(QFile::link(foreign + QStringLiteral("/keep.txt"), copy + QStringLiteral("/keep.txt")));
+  // Folders on the list that are not such a copy: another user's and one others may enter of the
+  // copies' name, a link of that name, a private folder of another name.
+  struct Kept {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+  };
+  QStringList kept;
+  for (const Kept& folder : {Kept{"ExtInst.Th3irs", 0700, 65534}, Kept{"ExtInst.0pen00", 0755, 0}, Kept{"OTHER", 0700, 0}}) {
+    const QString path = makeDir(QStringLiteral("tmp/") + QLatin1String(folder.name));
+    writeFile(QStringLiteral("tmp/") + QLatin1String(folder.name) + QStringLiteral("/keep.txt"), "keep");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), folder.mode), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), folder.owner, folder.owner), 0);
+    kept << path;
+  }
+  const QString link = tempDir() + QStringLiteral("/ExtInst.L1nk00");
+  ASSERT_TRUE(QFile::link(foreign, link));
+  form.DeleteFileList << copy << kept << link;
+
+  window.reset();
+  EXPECT_FALSE(QFileInfo::exists(copy));
+  EXPECT_EQ(QDir(foreign).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+  EXPECT_EQ(contentOf(foreign + QStringLiteral("/keep.txt")), QByteArray("keep"));
+  for (const QString& folder : std::as_const(kept)) EXPECT_EQ(contentOf(folder + QStringLiteral("/keep.txt")), QByteArray("keep")) << folder.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // ---- The temporary copy of a CD set -----------------------------------------------------------

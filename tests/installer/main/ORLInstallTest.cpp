@@ -10,16 +10,14 @@
 #include "installer/main/SysHot.h"
 
 #include "tests/installer/main/MainWindowFixture.h"
-#include "tests/support/WaitLimits.h"
+#include "tests/support/FileTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -494,30 +492,11 @@ TEST_P(CdSetRestartTakenName, IsNeitherWrittenIntoNorStartedFromTheCopyIsMadeBes
   openToUnprivilegedUsers();
   const QString temp = systemRoot() + QStringLiteral("/tmp");
   for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
-  QProcess other;
-  other.setWorkingDirectory(temp);
-  other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                          QStringLiteral("--clear-groups"), QStringLiteral("sh"), QStringLiteral("-ec"),
-                                          QString::fromUtf8("umask 0; mkdir mine; " + QByteArray(GetParam().commands))});
-  ASSERT_TRUE(other.waitForFinished(testsupport::kGenerousWaitMs));
-  ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(temp, "mkdir mine; " + QByteArray(GetParam().commands)));
   const QString mine = temp + QStringLiteral("/mine");
   const QString taken = temp + QStringLiteral("/INSTTMP");
-  const auto state = [&] {
-    QStringList found;
-    QDirIterator entries(temp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-      const QFileInfo entry(entries.nextFileInfo());
-      // Theirs only: not the copy beside, nor the configuration lock of the machine's folder.
-      const QString path = entry.filePath();
-      if (path != taken && !path.startsWith(taken + QLatin1Char('/')) && path != mine && !path.startsWith(mine + QLatin1Char('/')))
-        continue;
-      found << entry.filePath() + QLatin1Char(' ') + entry.symLinkTarget() + QLatin1Char(' ') + QString::number(entry.ownerId()) +
-                   QLatin1Char(' ') + QString::fromUtf8(entry.isSymLink() || entry.isDir() ? QByteArray() : contentOf(entry.filePath()));
-    }
-    found.sort();
-    return found;
-  };
+  // Theirs only: not the copy beside, nor the configuration lock of the machine's folder.
+  const auto state = [&] { return testsupport::TreeState({taken, mine}); };
   const QStringList before = state();
 
   const QString config = writeConfig(kSimpleConfig, "CDSATZ=\"True\"");

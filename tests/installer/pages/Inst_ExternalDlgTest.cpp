@@ -3,10 +3,12 @@
 #include "config/store/OrlConfigDomXml.h"
 #include "foundation/base/WindowMessage.h"
 #include "foundation/system/_4Files.h"
+#include "installer/base/InstallTempFolder.h"
 #include "installer/base/OrlExtInstallTypes.h"
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/installer/pages/PageFixture.h"
+#include "tests/support/FileTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -383,13 +387,101 @@ TEST_F(ExternalPage, AnInstallerCopiedToTheTemporaryFolderRunsFromThereAndIsDele
   writeFile(QStringLiteral("medium/ExtInstaller/data/payload.bin"), "payload");
   enterAndPrepare({installer(0, "ExtInstaller\\setup.sh", "<CopyInstToTemp>bTrue</CopyInstToTemp>")});
   page->FinishRun();
-  const QString copy = tempDir() + QStringLiteral("/ExtInst/setup.sh");
+  const QString folder = tempDir() + QStringLiteral("/ExtInst");
+  const QString copy = folder + QStringLiteral("/setup.sh");
   EXPECT_EQ(markerLines(QStringLiteral("setup.sh")), QStringList{copy});
   EXPECT_TRUE(QFileInfo(copy).isExecutable());
-  QStringList deleteList = externalHost->deleteList;
-  deleteList.sort();
-  EXPECT_EQ(deleteList, QStringList({tempDir() + QStringLiteral("/ExtInst/data/payload.bin"), copy}));
-  EXPECT_EQ(contentOf(tempDir() + QStringLiteral("/ExtInst/data/payload.bin")), QByteArray("payload"));
+  EXPECT_EQ(contentOf(folder + QStringLiteral("/data/payload.bin")), QByteArray("payload"));
+  // The folder, of this user alone, goes at the end with everything in it.
+  struct stat made {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0700u);
+  EXPECT_TRUE(IsInstallTempFolder(folder, kExternalInstallerCopyName));
+  EXPECT_EQ(externalHost->deleteList, QStringList{folder});
+}
+
+// What another user put at the copies' name in the shared temporary folder before the run.
+struct TakenCopyNameRow {
+  const char* name;
+  // Run as that user in the temporary folder, where "mine" is their folder, open to all.
+  const char* commands;
+};
+
+class ExternalPageTakenCopyName : public ExternalPage, public ::testing::WithParamInterface<TakenCopyNameRow> {};
+
+TEST_P(ExternalPageTakenCopyName, IsNeitherWrittenIntoNorStartedFromTheInstallerRunsFromAPrivateCopy) {
+  // The machine's /tmp: open to all users, sticky.
+  openToUnprivilegedUsers();
+  const QString temp = systemRoot() + QStringLiteral("/tmp");
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(temp, "mkdir mine; " + QByteArray(GetParam().commands)));
+  const QStringList theirs{temp + QStringLiteral("/ExtInst"), temp + QStringLiteral("/mine")};
+  const QStringList before = testsupport::TreeState(theirs);
+  script(QStringLiteral("ExtInstaller/setup.sh"), 0, false);
+  writeFile(QStringLiteral("medium/ExtInstaller/data/payload.bin"), "payload");
+
+  enterAndPrepare({installer(0, "ExtInstaller\\setup.sh", "<CopyInstToTemp>bTrue</CopyInstToTemp>")});
+  page->FinishRun();
+  EXPECT_TRUE(logList("Errortext").isEmpty()) << logList("Errortext").join(u'|').toStdString();
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+  // Nothing was written where the name leads, nor at the name itself.
+  EXPECT_EQ(testsupport::TreeState(theirs), before);
+  // The installer ran from a new folder of this user alone beside the name.
+  const QStringList ran = markerLines(QStringLiteral("setup.sh"));
+  ASSERT_EQ(ran.size(), 1);
+  const QString folder = QFileInfo(ran.first()).path();
+  EXPECT_EQ(QFileInfo(folder).path(), temp);
+  EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("ExtInst."))) << folder.toStdString();
+  EXPECT_TRUE(IsInstallTempFolder(folder, kExternalInstallerCopyName));
+  EXPECT_EQ(contentOf(ran.first()), contentOf(medium + QStringLiteral("/ExtInstaller/setup.sh")));
+  EXPECT_EQ(contentOf(folder + QStringLiteral("/data/payload.bin")), QByteArray("payload"));
+  EXPECT_EQ(externalHost->deleteList, QStringList{folder});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalPage, ExternalPageTakenCopyName,
+    ::testing::Values(TakenCopyNameRow{"ALinkToAFolderOfTheirs", "ln -s mine ExtInst"},
+                      TakenCopyNameRow{"ALinkLeadingNowhereYet", "ln -s mine/later ExtInst"},
+                      TakenCopyNameRow{"AFolderOfTheirsWithLinksInside",
+                                       "mkdir ExtInst; ln -s ../mine ExtInst/data; ln -s ../mine/setup.sh ExtInst/setup.sh; "
+                                       "printf '#!/bin/sh\\nexit 0\\n' > mine/setup.sh; chmod 777 mine/setup.sh"},
+                      TakenCopyNameRow{"AFolderOfTheirsClosedToOthers",
+                                       "mkdir -m 700 ExtInst; printf '#!/bin/sh\\nexit 0\\n' > ExtInst/setup.sh"}),
+    [](const ::testing::TestParamInfo<TakenCopyNameRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ExternalPage, WithoutAFolderOfItsOwnForTheCopyTheInstallerIsNotStartedAndTheLogSaysWhy) {
+  // A temporary folder everybody may write to and that is not sticky: others could move the
+  // copy's folder away and put their own in its place.
+  const QString temp = makeDir(QStringLiteral("open-tmp"));
+  ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0777), 0);
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  const QString setup = script(QStringLiteral("ExtInstaller/setup.sh"));
+  script(QStringLiteral("ExtInstaller/later.sh"));
+  const QByteArray copied = installer(0, "ExtInstaller\\setup.sh", "<CopyInstToTemp>bTrue</CopyInstToTemp>");
+  const QByteArray later = installer(1, "ExtInstaller\\later.sh");
+
+  enterAndPrepare({copied, later});
+  page->FinishRun();
+  EXPECT_EQ(logList("Errortext"),
+            QStringList{QStringLiteral("!!Für den Installer kann kein eigener Ordner im temporären Verzeichnis angelegt werden")});
+  EXPECT_EQ(logList("Error"), QStringList{setup});
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
+  EXPECT_TRUE(markerLines(QStringLiteral("setup.sh")).isEmpty());
+  EXPECT_TRUE(markerLines(QStringLiteral("later.sh")).isEmpty());
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("BuildFailurePageList(0)")});
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_TRUE(externalHost->deleteList.isEmpty());
+
+  // The unattended run fails the installation the same way, without asking anybody.
+  QFile::remove(instDir + QStringLiteral("/Uninstall.log"));
+  setParam("INSTERROR", QString(), QStringLiteral("0"));
+  enter({copied, later});
+  SendWindowMessage(page, WM_INST_RUN_EXTERNAL_INSTALLERS, 1, 0);
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
+  EXPECT_EQ(logList("Error"), QStringList{setup});
+  EXPECT_TRUE(markerLines(QStringLiteral("setup.sh")).isEmpty());
+  EXPECT_TRUE(markerLines(QStringLiteral("later.sh")).isEmpty());
+  EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(ExternalPage, ARestartIsNeverDoneAndNeverAskedUnattended) {
