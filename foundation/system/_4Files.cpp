@@ -264,7 +264,10 @@ QString GetInstallTempDir() {
     candidate = StripTrailingPathDelimiters(platform::temporaryFolder());
     if (WideCompareText(candidate, GetExeDir()) == 0) candidate = windowsFolder;
   }
-  return probeCreate(joinPath(candidate, QStringLiteral("Test.tmp"))) ? candidate : windowsFolder;
+  // The probe's name is one nobody can have put there: a fixed name in a folder every user may
+  // write would let another user's link there turn the probe of an installer run as root into
+  // the creation or truncation of any file.
+  return probeCreate(joinPath(candidate, SanitizeFileName(NewGuidText()) + QStringLiteral(".tmp"))) ? candidate : windowsFolder;
 }
 
 QString GetUniqueFileName(const QString& folder, const QString& extension) {

@@ -263,8 +263,24 @@ TEST_F(TempFilesTest, InstallTempDirTakesTmpThenTempThenTheTemporaryFolder) {
     setEnv("TMP", row.tmp);
     setEnv("TEMP", row.temp);
     EXPECT_EQ(GetInstallTempDir(), row.expected) << row.label;
-    EXPECT_FALSE(QFile::exists(t + QStringLiteral("/Test.tmp"))) << row.label;
+    EXPECT_TRUE(QDir(t).isEmpty()) << row.label;
   }
+}
+
+// The folder is probed under a name nobody can have put there: a link another user placed in a
+// temporary folder is neither written through nor removed.
+TEST_F(TempFilesTest, TheInstallTempDirsProbeWritesThroughNoLinkFoundThere) {
+  const QString t = makeDir(QStringLiteral("t"));
+  const QString target = writeFile(QStringLiteral("elsewhere/file"), "keep me");
+  for (const char* name : {"Test.tmp", "test.tmp"})
+    ASSERT_TRUE(QFile::link(target, t + u'/' + QLatin1String(name)));
+  setEnv("TMP", t);
+  setEnv("TEMP", QString());
+  EXPECT_EQ(GetInstallTempDir(), t);
+  EXPECT_EQ(contentOf(target), QByteArray("keep me"));
+  QStringList entries = QDir(t).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  entries.sort();
+  EXPECT_EQ(entries, QStringList({QStringLiteral("Test.tmp"), QStringLiteral("test.tmp")}));
 }
 
 TEST_F(TempFilesTest, UniqueNamesHaveTwelveDigits) {
