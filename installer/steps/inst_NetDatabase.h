@@ -10,8 +10,6 @@
 // server as they are, and one copy goes into a database at a time. A target on an H2 server needs
 // no copy: the H2 database service serves the delivered files.
 
-#include "database/exchange/OrlDbsXMLFiles.h"
-
 #include <QString>
 #include <QStringList>
 

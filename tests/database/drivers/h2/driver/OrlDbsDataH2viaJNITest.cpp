@@ -9,6 +9,7 @@
 #include "database/drivers/h2/VQJavaHelper.h"
 #include "database/drivers/h2/VQJavaRowBlocks.h"
 
+#include "foundation/base/VQTypes.h"
 #include "foundation/system/_4Files.h"
 
 #include "tests/config/store/ConfigObjectTest.h"
@@ -177,6 +178,32 @@ TEST_F(H2DriverTest, CreateTableWritesTheExactStatement) {
   // The configuration gives every table its change stamp T_STAMP after the described fields.
   EXPECT_EQ(script.at(4).toStdString(), std::string("create table art (artnr nvarchar(20) not null DEFAULT ('') ,menge int not "
                                          "null DEFAULT 0 ,t_stamp nvarchar(8) not null DEFAULT ('') , primary key(artnr));"));
+}
+
+// A driver that cannot change a table in place keeps its rows by refusing: a table that lacks a
+// described column raises, naming it; one as described is left as it is.
+TEST_F(H2DriverTest, ATableLackingADescribedColumnIsNamedAndNotChangedWhereTheDriverCannotAdaptIt) {
+  connect(kArt);
+  const TOrlDataBaseTable& art = *config_.GetDatabaseDescription()->FindTable(QStringLiteral("ART"));
+  driver_.DoCreateTable(art, nullptr, false, nullptr);
+  EXPECT_EQ(driver_.DoAdaptTableLayout(art), QStringList());
+  TOrlDataBaseTable wider;
+  wider.Assign(art);
+  auto note = std::make_unique<TOrlDataBaseField>();
+  note->SetName(QStringLiteral("NOTE"));
+  wider.AddField(std::move(note));
+  try {
+    driver_.DoAdaptTableLayout(wider);
+    ADD_FAILURE() << "a missing column must raise";
+  } catch (const VQDBException& e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("ART: the table on the server lacks the columns NOTE"))) << e.Message().toStdString();
+  }
+  // The table is as it was.
+  quint8 dataType = 0;
+  qint32 length = 0;
+  quint8 caseFlag = 0;
+  EXPECT_FALSE(driver_.GetFieldInfo(QStringLiteral("ART"), QStringLiteral("NOTE"), dataType, length, caseFlag, false));
+  EXPECT_TRUE(driver_.GetFieldInfo(QStringLiteral("ART"), QStringLiteral("MENGE"), dataType, length, caseFlag, false));
 }
 
 TEST_F(H2DriverTest, LikePatternEscapesBeforeWildcards) {
