@@ -1,0 +1,151 @@
+#include "platform/TrustedPath.h"
+
+#include "tests/support/TempEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+class TrustedPathTest : public testsupport::TempEnvironmentTest {
+ protected:
+  void SetUp() override {
+    TempEnvironmentTest::SetUp();
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+    shared = makeDir(QStringLiteral("shared"));
+    // As a machine's /tmp: everybody may write, only an entry's owner may move it.
+    chmodTo(shared, 01777);
+  }
+
+ public:
+  using TempEnvironmentTest::makeDir;
+  using TempEnvironmentTest::root;
+  using TempEnvironmentTest::writeFile;
+  static void chmodTo(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+  }
+  static void chownTo(const QString& path, uid_t user) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+  }
+  static void linkTo(const QString& target, const QString& link) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+  }
+
+  QString shared;
+};
+
+struct TrustRow {
+  const char* name;
+  // Sets the place up below the test's folder and returns the path to check.
+  std::function<QString(TrustedPathTest&)> place;
+  // The words the reason holds; empty where the path is to be trusted.
+  const char* reason;
+};
+
+class TrustedPlaces : public TrustedPathTest, public ::testing::WithParamInterface<TrustRow> {};
+
+TEST_P(TrustedPlaces, APlaceIsTrustedOnlyWhereNobodyElseCanWriteOnTheWayToIt) {
+  const QString path = GetParam().place(*this);
+  const QString reason = platform::untrustedReason(path);
+  if (*GetParam().reason == '\0') {
+    EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+    EXPECT_TRUE(platform::isTrustedPath(path));
+  } else {
+    EXPECT_TRUE(reason.contains(QString::fromUtf8(GetParam().reason))) << reason.toStdString();
+    EXPECT_FALSE(platform::isTrustedPath(path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, TrustedPlaces,
+    ::testing::Values(
+        TrustRow{"OwnFolders", [](TrustedPathTest& t) { return t.writeFile(QStringLiteral("own/lib/libjvm.so"), "x"); }, ""},
+        TrustRow{"RootsEntryInAStickySharedFolder",
+                 [](TrustedPathTest& t) {
+                   t.makeDir(QStringLiteral("shared/VQJava"));
+                   return t.writeFile(QStringLiteral("shared/VQJava/libjvm.so"), "x");
+                 },
+                 ""},
+        TrustRow{"TheSystemsJavaRuntimeThroughItsLinks", [](TrustedPathTest&) { return QStringLiteral("/usr/lib/jvm/default-java"); }, ""},
+        TrustRow{"AnotherUsersFolderInASharedFolder",
+                 [](TrustedPathTest& t) {
+                   const QString folder = t.makeDir(QStringLiteral("shared/VQJava"));
+                   const QString file = t.writeFile(QStringLiteral("shared/VQJava/libjvm.so"), "x");
+                   t.chownTo(folder, kNobody);
+                   return file;
+                 },
+                 "/shared/VQJava belongs to user 65534"},
+        TrustRow{"AnotherUsersFileInOurFolder",
+                 [](TrustedPathTest& t) {
+                   const QString file = t.writeFile(QStringLiteral("own/setup.sh"), "x");
+                   t.chownTo(file, kNobody);
+                   return file;
+                 },
+                 "/own/setup.sh belongs to user 65534"},
+        TrustRow{"AFolderEveryoneWritesWithoutTheStickyBit",
+                 [](TrustedPathTest& t) {
+                   const QString folder = t.makeDir(QStringLiteral("open"));
+                   t.chmodTo(folder, 0777);
+                   return t.writeFile(QStringLiteral("open/setup.sh"), "x");
+                 },
+                 "/open may be written by others (mode 0777)"},
+        TrustRow{"AFolderItsGroupWrites",
+                 [](TrustedPathTest& t) {
+                   const QString folder = t.makeDir(QStringLiteral("group"));
+                   t.chmodTo(folder, 0775);
+                   return t.writeFile(QStringLiteral("group/setup.sh"), "x");
+                 },
+                 "/group may be written by others (mode 0775)"},
+        TrustRow{"AFileOthersWrite",
+                 [](TrustedPathTest& t) {
+                   const QString file = t.writeFile(QStringLiteral("own/setup.sh"), "x");
+                   t.chmodTo(file, 0666);
+                   return file;
+                 },
+                 "/own/setup.sh may be written by others (mode 0666)"},
+        // Anyone may put new entries into a sticky folder: it serves as a folder above only.
+        TrustRow{"TheStickySharedFolderItself", [](TrustedPathTest& t) { return t.shared; }, "/shared may be written by others (mode 1777)"},
+        TrustRow{"OurLinkToAnotherUsersFolder",
+                 [](TrustedPathTest& t) {
+                   const QString theirs = t.makeDir(QStringLiteral("theirs"));
+                   t.writeFile(QStringLiteral("theirs/libjvm.so"), "x");
+                   t.chownTo(theirs, kNobody);
+                   t.linkTo(theirs, t.root() + QStringLiteral("/own-link"));
+                   return t.root() + QStringLiteral("/own-link/libjvm.so");
+                 },
+                 "/theirs belongs to user 65534"},
+        TrustRow{"AnotherUsersLinkToOurFolder",
+                 [](TrustedPathTest& t) {
+                   const QString own = t.makeDir(QStringLiteral("own"));
+                   t.writeFile(QStringLiteral("own/libjvm.so"), "x");
+                   const QString link = t.shared + QStringLiteral("/VQJava");
+                   t.linkTo(own, link);
+                   t.chownTo(link, kNobody);
+                   return link + QStringLiteral("/libjvm.so");
+                 },
+                 "/shared/VQJava belongs to user 65534"},
+        TrustRow{"AMissingPlace", [](TrustedPathTest& t) { return t.root() + QStringLiteral("/missing/java"); },
+                 "/missing: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrustedPathTest, ARelativePathIsTakenFromTheCurrentFolder) {
+  const QString folder = makeDir(QStringLiteral("open"));
+  writeFile(QStringLiteral("open/setup.sh"), "x");
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder));
+  EXPECT_TRUE(platform::isTrustedPath(QStringLiteral("setup.sh")));
+  chmodTo(folder, 0777);
+  EXPECT_TRUE(platform::untrustedReason(QStringLiteral("setup.sh")).contains(QStringLiteral("/open may be written by others")));
+  QDir::setCurrent(before);
+}
+
+}  // namespace
