@@ -68,74 +68,74 @@ TEST_P(TrustedPlaces, APlaceIsTrustedOnlyWhereNobodyElseCanWriteOnTheWayToIt) {
 INSTANTIATE_TEST_SUITE_P(
     Places, TrustedPlaces,
     ::testing::Values(
-        TrustRow{"OwnFolders", [](TrustedPathTest& t) { return t.writeFile(QStringLiteral("own/lib/libjvm.so"), "x"); }, ""},
+        TrustRow{"OwnFolders", [](TrustedPathTest& env) { return env.writeFile(QStringLiteral("own/lib/libjvm.so"), "x"); }, ""},
         TrustRow{"RootsEntryInAStickySharedFolder",
-                 [](TrustedPathTest& t) {
-                   t.makeDir(QStringLiteral("shared/VQJava"));
-                   return t.writeFile(QStringLiteral("shared/VQJava/libjvm.so"), "x");
+                 [](TrustedPathTest& env) {
+                   env.makeDir(QStringLiteral("shared/VQJava"));
+                   return env.writeFile(QStringLiteral("shared/VQJava/libjvm.so"), "x");
                  },
                  ""},
         TrustRow{"TheSystemsJavaRuntimeThroughItsLinks", [](TrustedPathTest&) { return QStringLiteral("/usr/lib/jvm/default-java"); }, ""},
         TrustRow{"AnotherUsersFolderInASharedFolder",
-                 [](TrustedPathTest& t) {
-                   const QString folder = t.makeDir(QStringLiteral("shared/VQJava"));
-                   const QString file = t.writeFile(QStringLiteral("shared/VQJava/libjvm.so"), "x");
-                   t.chownTo(folder, kNobody);
+                 [](TrustedPathTest& env) {
+                   const QString folder = env.makeDir(QStringLiteral("shared/VQJava"));
+                   const QString file = env.writeFile(QStringLiteral("shared/VQJava/libjvm.so"), "x");
+                   env.chownTo(folder, kNobody);
                    return file;
                  },
                  "/shared/VQJava belongs to user 65534"},
         TrustRow{"AnotherUsersFileInOurFolder",
-                 [](TrustedPathTest& t) {
-                   const QString file = t.writeFile(QStringLiteral("own/setup.sh"), "x");
-                   t.chownTo(file, kNobody);
+                 [](TrustedPathTest& env) {
+                   const QString file = env.writeFile(QStringLiteral("own/setup.sh"), "x");
+                   env.chownTo(file, kNobody);
                    return file;
                  },
                  "/own/setup.sh belongs to user 65534"},
         TrustRow{"AFolderEveryoneWritesWithoutTheStickyBit",
-                 [](TrustedPathTest& t) {
-                   const QString folder = t.makeDir(QStringLiteral("open"));
-                   t.chmodTo(folder, 0777);
-                   return t.writeFile(QStringLiteral("open/setup.sh"), "x");
+                 [](TrustedPathTest& env) {
+                   const QString folder = env.makeDir(QStringLiteral("open"));
+                   env.chmodTo(folder, 0777);
+                   return env.writeFile(QStringLiteral("open/setup.sh"), "x");
                  },
                  "/open may be written by others (mode 0777)"},
         TrustRow{"AFolderItsGroupWrites",
-                 [](TrustedPathTest& t) {
-                   const QString folder = t.makeDir(QStringLiteral("group"));
-                   t.chmodTo(folder, 0775);
-                   return t.writeFile(QStringLiteral("group/setup.sh"), "x");
+                 [](TrustedPathTest& env) {
+                   const QString folder = env.makeDir(QStringLiteral("group"));
+                   env.chmodTo(folder, 0775);
+                   return env.writeFile(QStringLiteral("group/setup.sh"), "x");
                  },
                  "/group may be written by others (mode 0775)"},
         TrustRow{"AFileOthersWrite",
-                 [](TrustedPathTest& t) {
-                   const QString file = t.writeFile(QStringLiteral("own/setup.sh"), "x");
-                   t.chmodTo(file, 0666);
+                 [](TrustedPathTest& env) {
+                   const QString file = env.writeFile(QStringLiteral("own/setup.sh"), "x");
+                   env.chmodTo(file, 0666);
                    return file;
                  },
                  "/own/setup.sh may be written by others (mode 0666)"},
         // Anyone may put new entries into a sticky folder: it serves as a folder above only.
-        TrustRow{"TheStickySharedFolderItself", [](TrustedPathTest& t) { return t.shared; }, "/shared may be written by others (mode 1777)"},
+        TrustRow{"TheStickySharedFolderItself", [](TrustedPathTest& env) { return env.shared; }, "/shared may be written by others (mode 1777)"},
         TrustRow{"OurLinkToAnotherUsersFolder",
-                 [](TrustedPathTest& t) {
-                   const QString theirs = t.makeDir(QStringLiteral("theirs"));
-                   t.writeFile(QStringLiteral("theirs/libjvm.so"), "x");
-                   t.chownTo(theirs, kNobody);
-                   t.linkTo(theirs, t.root() + QStringLiteral("/own-link"));
-                   return t.root() + QStringLiteral("/own-link/libjvm.so");
+                 [](TrustedPathTest& env) {
+                   const QString theirs = env.makeDir(QStringLiteral("theirs"));
+                   env.writeFile(QStringLiteral("theirs/libjvm.so"), "x");
+                   env.chownTo(theirs, kNobody);
+                   env.linkTo(theirs, env.root() + QStringLiteral("/own-link"));
+                   return env.root() + QStringLiteral("/own-link/libjvm.so");
                  },
                  "/theirs belongs to user 65534"},
         TrustRow{"AnotherUsersLinkToOurFolder",
-                 [](TrustedPathTest& t) {
-                   const QString own = t.makeDir(QStringLiteral("own"));
-                   t.writeFile(QStringLiteral("own/libjvm.so"), "x");
-                   const QString link = t.shared + QStringLiteral("/VQJava");
-                   t.linkTo(own, link);
-                   t.chownTo(link, kNobody);
+                 [](TrustedPathTest& env) {
+                   const QString own = env.makeDir(QStringLiteral("own"));
+                   env.writeFile(QStringLiteral("own/libjvm.so"), "x");
+                   const QString link = env.shared + QStringLiteral("/VQJava");
+                   env.linkTo(own, link);
+                   env.chownTo(link, kNobody);
                    return link + QStringLiteral("/libjvm.so");
                  },
                  "/shared/VQJava belongs to user 65534"},
-        TrustRow{"AMissingPlace", [](TrustedPathTest& t) { return t.root() + QStringLiteral("/missing/java"); },
+        TrustRow{"AMissingPlace", [](TrustedPathTest& env) { return env.root() + QStringLiteral("/missing/java"); },
                  "/missing: No such file or directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TrustedPathTest, ARelativePathIsTakenFromTheCurrentFolder) {
   const QString folder = makeDir(QStringLiteral("open"));
