@@ -1,5 +1,6 @@
 #include "platform/ServiceControl.h"
 
+#include "platform/ServiceUser.h"
 #include "platform/SystemRoot.h"
 
 #include <QDir>
@@ -47,13 +48,14 @@ QString unitValue(const QString& text) {
 }
 
 // One word of ExecStart, quoted: quotes and backslashes escaped, "%" and "$" doubled so that
-// neither a specifier nor a variable is expanded.
-QString commandWord(const QString& word) {
+// neither a specifier nor a variable is expanded. A path of a setting that expands no variables
+// (ReadWritePaths) keeps its "$".
+QString commandWord(const QString& word, bool expandsVariables = true) {
   QString quoted = QStringLiteral("\"");
   for (const QChar c : word) {
     if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
       quoted += QLatin1Char('\\') + QString(c);
-    else if (c == QLatin1Char('%') || c == QLatin1Char('$'))
+    else if (c == QLatin1Char('%') || (expandsVariables && c == QLatin1Char('$')))
       quoted += QString(2, c);
     else if (c == QLatin1Char('\n'))
       quoted += QStringLiteral("\\n");
@@ -64,6 +66,28 @@ QString commandWord(const QString& word) {
 }
 
 Error alreadyInstalled() { return serviceError(ErrorKind::AlreadyExists, kServiceExistsText); }
+
+// Whether one of the paths lies in a folder or below it.
+bool anyBelow(const QStringList& paths, const QStringList& folders) {
+  for (const QString& path : paths)
+    for (const QString& folder : folders)
+      if (path == folder || path.startsWith(folder + u'/')) return true;
+  return false;
+}
+
+// What a service needs before its unit is written: its user, owning the folders it may write.
+Error prepareServiceUser(const ServiceDefinition& service) {
+  if (service.user.isEmpty() || service.user == QLatin1String("root"))
+    return Error{ErrorKind::Refused, kErrorSuccess, QStringLiteral("The service %1 names no user of its own to run as.").arg(service.name)};
+  const auto ids = makeSystemUser(service.user, service.displayName);
+  if (!ids) return ids.error();
+  for (const QString& path : service.writablePaths) {
+    if (!QDir().mkpath(path))
+      return Error{ErrorKind::AccessDenied, kErrorSuccess, QStringLiteral("Cannot make the folder %1.").arg(path)};
+    if (const Error given = giveFolderTo(path, *ids); !given.ok()) return given;
+  }
+  return {};
+}
 
 Error writeUnitFile(const ServiceDefinition& service) {
   const QString file = serviceUnitFile(service.name);
@@ -91,8 +115,10 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
                      "After=network-online.target\n"
                      "\n"
                      "[Service]\n"
-                     "Type=simple\n")
-                     .arg(unitValue(service.displayName));
+                     "Type=simple\n"
+                     "User=%2\n"
+                     "Group=%2\n")
+                     .arg(unitValue(service.displayName), unitValue(service.user));
   if (!service.workingDirectory.isEmpty()) text += QStringLiteral("WorkingDirectory=") + unitValue(service.workingDirectory) + u'\n';
   // A Windows service sees file names in Unicode, whatever the machine's language. Here a program
   // decodes them by its locale, and the service manager passes none on many servers (a Java
@@ -103,7 +129,49 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
   // A Java program stopped by SIGTERM ends with 143: that is its normal stop.
   text += QStringLiteral(
       "SuccessExitStatus=143\n"
-      "Restart=on-failure\n"
+      "Restart=on-failure\n");
+  // The sandbox: whoever makes the service run code of theirs gets the service's user and its
+  // writable folders, and nothing of the machine beyond.
+  QStringList writable;
+  for (const QString& path : service.writablePaths) writable << commandWord(path, false);
+  // A home folder holding the service's own files stays readable to it.
+  const QStringList homes{QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/run/user")};
+  const bool inAHome = anyBelow(QStringList{service.program, service.workingDirectory} + service.writablePaths, homes);
+  text += QStringLiteral(
+              "UMask=0027\n"
+              "NoNewPrivileges=yes\n"
+              "CapabilityBoundingSet=\n"
+              "AmbientCapabilities=\n"
+              "ProtectSystem=strict\n"
+              "ReadWritePaths=%1\n"
+              "ProtectHome=%2\n"
+              "PrivateTmp=yes\n"
+              "PrivateDevices=yes\n"
+              "PrivateUsers=yes\n"
+              "PrivateMounts=yes\n"
+              "ProtectHostname=yes\n"
+              "ProtectClock=yes\n"
+              "ProtectKernelTunables=yes\n"
+              "ProtectKernelModules=yes\n"
+              "ProtectKernelLogs=yes\n"
+              "ProtectControlGroups=yes\n"
+              "ProtectProc=invisible\n"
+              "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
+              "RestrictNamespaces=yes\n"
+              "RestrictRealtime=yes\n"
+              "RestrictSUIDSGID=yes\n"
+              "LockPersonality=yes\n"
+              "RemoveIPC=yes\n"
+              // A Java runtime's JIT compiler writes the code it then runs: MemoryDenyWriteExecute
+              // would end it at its first compiled method, so it stays off.
+              "SystemCallArchitectures=native\n"
+              "SystemCallFilter=@system-service\n"
+              "SystemCallFilter=~@privileged @resources\n"
+              // A call the filter denies fails with EPERM rather than killing the service: a
+              // runtime that tries to raise its limits (setrlimit) carries on without.
+              "SystemCallErrorNumber=EPERM\n")
+              .arg(writable.join(u' '), inAHome ? QStringLiteral("read-only") : QStringLiteral("yes"));
+  text += QStringLiteral(
       "\n"
       "[Install]\n"
       "WantedBy=multi-user.target\n");
@@ -246,6 +314,7 @@ Error SystemdServiceControl::install(const ServiceDefinition& service) {
   if (!list) return list.error();
   for (const ServiceEntry& entry : *list)
     if (entry.name.compare(serviceNameOf(service.name), Qt::CaseInsensitive) == 0) return alreadyInstalled();
+  if (const Error prepared = prepareServiceUser(service); !prepared.ok()) return prepared;
   if (const Error written = writeUnitFile(service); !written.ok()) return written;
   run({QStringLiteral("daemon-reload")});  // a manager that does not run reads the unit when it starts
   if (!service.autoStart) return {};
@@ -334,6 +403,7 @@ Error FakeServiceControl::stop(const QString& name) { return begin(name, false);
 Error FakeServiceControl::install(const ServiceDefinition& service) {
   if (const Error error = reachability(); !error.ok()) return error;
   if (find(service.name)) return alreadyInstalled();
+  if (const Error prepared = prepareServiceUser(service); !prepared.ok()) return prepared;
   if (const Error written = writeUnitFile(service); !written.ok()) return written;
   addService({service.name, service.displayName, kServiceStopped, {}, {}});
   return {};

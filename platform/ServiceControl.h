@@ -63,6 +63,12 @@ struct ServiceDefinition {
   QString workingDirectory;
   // Started with the machine (AUTO_START), else only when asked (DEMAND_START).
   bool autoStart = true;
+  // The system user the service runs as, with the group of its name (ServiceUser.h); install
+  // makes it when missing and refuses a service without one: no service runs as root.
+  QString user;
+  // The only folders the service may write, made when missing; install gives them, with all
+  // they hold, to the user. Everything else of the system it may at most read.
+  QStringList writablePaths;
 };
 
 // The unit file of a service installed by this system: "<name>.service" in the administrator's
@@ -70,7 +76,11 @@ struct ServiceDefinition {
 QString serviceUnitFile(const QString& name);
 // The unit file's text for the definition. Every word of the command line is quoted and escaped,
 // so blanks, quotes, "%" and "$" in paths reach the program as they are; the program runs with a
-// UTF-8 locale, so that it reads every path, whatever locale the service manager passes.
+// UTF-8 locale, so that it reads every path, whatever locale the service manager passes. It runs
+// as the definition's user, confined by the unit's sandbox: no capabilities, no new privileges,
+// the system read-only but for the writable paths, no home folders (read-only where the
+// service's own files lie in one), a private /tmp and /dev, Internet and local sockets only, and
+// the system calls of a service.
 QByteArray serviceUnitText(const ServiceDefinition& service);
 // The WorkingDirectory of the service's unit file as serviceUnitText wrote it; empty when the
 // file or the setting is missing. It tells which installation a service belongs to.
@@ -89,10 +99,11 @@ class ServiceControl {
   // as the Windows service manager does.
   virtual Error start(const QString& name) = 0;
   virtual Error stop(const QString& name) = 0;
-  // Removes the service's registration.
+  // Removes the service's registration; its user stays (ServiceUser.h).
   virtual Error remove(const QString& name) = 0;
-  // Installs a new service: writes its unit file (serviceUnitFile) and registers it, enabled
-  // when it starts with the machine; refused when a service of that name is installed already.
+  // Installs a new service: makes its user (makeSystemUser) and gives it the writable paths,
+  // writes its unit file (serviceUnitFile) and registers it, enabled when it starts with the
+  // machine; refused when a service of that name is installed already or has no user.
   virtual Error install(const ServiceDefinition& service) = 0;
 };
 
@@ -157,7 +168,8 @@ class FakeServiceControl final : public ServiceControl {
   Error stop(const QString& name) override;
   // Removes the entry and, as the real manager does, the unit file an install wrote.
   Error remove(const QString& name) override;
-  // Writes the unit file as the real manager does and adds the service, stopped.
+  // Makes the user, gives it its folders and writes the unit file as the real manager does, and
+  // adds the service, stopped.
   Error install(const ServiceDefinition& service) override;
 
  private:

@@ -15,9 +15,12 @@ PACKAGES=(
   desktop-file-utils
   # rsync is the benchmarks' second peer of the copy.
   rsync
-  # systemd-analyze checks the H2 service's unit file. The package brings systemd's tools only;
-  # systemd-sysv, which would make systemd the init, is not installed.
+  # systemd-analyze checks the H2 service's unit file, and systemd-sysusers makes the service's
+  # user (the installer runs it too). The package brings systemd's tools only; systemd-sysv,
+  # which would make systemd the init, is not installed.
   systemd
+  # setpriv runs the tests' H2 server as the service's user.
+  util-linux
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

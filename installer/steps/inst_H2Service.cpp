@@ -275,6 +275,10 @@ QString TWrapperConfig::GetServiceFolder() const {
   return ServiceRoot.isEmpty() ? QString() : JoinInstallPath(ServiceRoot, QStringLiteral("h2/service"));
 }
 
+QString TWrapperConfig::GetLogFolder() const {
+  return ServiceRoot.isEmpty() ? QString() : JoinInstallPath(ServiceRoot, QStringLiteral("h2/logs"));
+}
+
 QString TWrapperConfig::GetConfFileName() const {
   const QString folder = GetServiceFolder();
   return folder.isEmpty() ? QString() : JoinInstallPath(folder, QString::fromUtf16(kWrapperConfName));
@@ -308,9 +312,11 @@ platform::ServiceDefinition TWrapperConfig::GetServiceDefinition() const {
     service.arguments << (equals < 0 ? option : option.left(equals + 1) + absolute(option.mid(equals + 1)));
   }
   // The engine makes its SSL key pair in the home folder at its first start: the service keeps it
-  // in its own folder, and trusts it, since the server links the user tables over SSL to itself.
-  service.arguments << QStringLiteral("-Duser.home=") + folder
-                    << QStringLiteral("-Djavax.net.ssl.trustStore=") + folder + u'/' + QString::fromUtf16(kH2ServiceKeyStoreName)
+  // in its log folder, the one place beside the databases it may write, and trusts it, since the
+  // server links the user tables over SSL to itself.
+  const QString logs = platform::toFileSystemPath(GetLogFolder());
+  service.arguments << QStringLiteral("-Duser.home=") + logs
+                    << QStringLiteral("-Djavax.net.ssl.trustStore=") + logs + u'/' + QString::fromUtf16(kH2ServiceKeyStoreName)
                     << QStringLiteral("-Djavax.net.ssl.trustStorePassword=") + QString::fromUtf16(kH2ServiceKeyStorePassword);
   if (const QString heap = value(QStringLiteral("wrapper.java.initmemory")); !heap.isEmpty())
     service.arguments << QStringLiteral("-Xms") + heap + u'm';
@@ -318,7 +324,12 @@ platform::ServiceDefinition TWrapperConfig::GetServiceDefinition() const {
     service.arguments << QStringLiteral("-Xmx") + heap + u'm';
   // The wrapper's own classes are not needed: the server runs as the main class.
   service.arguments << QStringLiteral("-cp") << H2ServerEngineJar();
-  for (const QString& parameter : numbered(QStringLiteral("wrapper.app.parameter."))) service.arguments << absolute(parameter);
+  const QStringList parameters = numbered(QStringLiteral("wrapper.app.parameter."));
+  for (const QString& parameter : parameters) service.arguments << absolute(parameter);
+  service.user = QString::fromUtf16(kH2ServiceUser);
+  service.writablePaths << logs;
+  if (const qsizetype served = parameters.indexOf(QStringLiteral("-baseDir")); served >= 0 && served + 1 < parameters.size())
+    service.writablePaths << absolute(parameters.at(served + 1));
   return service;
 }
 
@@ -328,7 +339,7 @@ void TWrapperConfig::RunInstallBatch() {
   if (service.program.isEmpty() || !WideFileExists(service.program))
     throw VQException(QStringLiteral("The H2 database service cannot be installed: no Java runtime was found"));
   // The server writes its client traces there, and the service starts in its folder.
-  WideForceDirectories(JoinInstallPath(ServiceRoot, QStringLiteral("h2/logs")));
+  WideForceDirectories(GetLogFolder());
   QString error;
   if (!InstallWinServiceEx(service, error))
     throw VQException(QStringLiteral("The service %1 cannot be installed: %2").arg(service.name, error));

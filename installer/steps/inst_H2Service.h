@@ -28,9 +28,14 @@ inline constexpr char16_t kH2ServiceDefaultPort[] = u"9092";
 inline constexpr int kH2ServiceFirstPort = 9092;
 inline constexpr int kH2ServiceLastPort = 9102;
 inline constexpr char16_t kWrapperConfName[] = u"wrapper.conf";
-// The server's SSL key pair, H2's own, which the engine writes into the service folder at its first
-// start; clients of the service trust it through the driver's TrustStore settings.
+// The server's SSL key pair, H2's own, which the engine writes into the service's home, its log
+// folder, at its first start; clients of the service trust it through the driver's TrustStore
+// settings.
 inline constexpr char16_t kH2ServiceKeyStoreName[] = u".h2.keystore";
+// The system user every H2 service of the machine runs as. One user serves them all: each one's
+// databases are open to every network client with the login all installations share, so the
+// services have nothing to keep from one another; what the user keeps from them is the machine.
+inline constexpr char16_t kH2ServiceUser[] = u"korvane-h2";
 inline constexpr char16_t kH2ServiceKeyStorePassword[] = u"h2pass";
 
 // The first port from first to last on which a TCP socket can listen on every local address
@@ -64,9 +69,13 @@ class TWrapperConfig {
   QString GetConfFileName() const;
   // What the written file tells the service manager: the server of the distribution's H2 jar,
   // run by the file's Java command with its Java options and application parameters, paths
-  // relative to the service folder made absolute (letter case of existing folders ignored), and
-  // the service folder as the server's home, where its SSL key pair lives.
+  // relative to the service folder made absolute (letter case of existing folders ignored), as
+  // the service's user (kH2ServiceUser), which may write the served folder ("-baseDir") and the
+  // log folder <ServiceRoot>/h2/logs alone; the log folder is the server's home, where its SSL
+  // key pair lives.
   platform::ServiceDefinition GetServiceDefinition() const;
+  // <ServiceRoot>/h2/logs; empty without a service root.
+  QString GetLogFolder() const;
 
   // The Java folder; empty means there is no service folder and every file name is empty.
   QString ServiceRoot;

@@ -1,10 +1,16 @@
 #include "platform/ServiceControl.h"
 
+#include "platform/ServiceUser.h"
+
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +132,20 @@ platform::ServiceDefinition definitionWithAwkwardPaths(const QString& folder) {
   service.program = QStringLiteral("/usr/bin/env");
   service.arguments = {QStringLiteral("-baseDir"), folder + QStringLiteral("/a \"b\" $HOME %n\\c")};
   service.workingDirectory = folder + QStringLiteral("/50% off");
+  service.user = QStringLiteral("korvane-test");
+  return service;
+}
+
+// A server's definition as an installation in /opt gives it, or one in a home folder.
+platform::ServiceDefinition serverIn(const QString& installation) {
+  platform::ServiceDefinition service;
+  service.name = QStringLiteral("KorvaneH2");
+  service.displayName = QStringLiteral("Korvane H2");
+  service.program = QStringLiteral("/usr/bin/java");
+  service.arguments = {QStringLiteral("-cp"), QStringLiteral("/usr/share/java/h2.jar"), QStringLiteral("org.h2.tools.Server")};
+  service.workingDirectory = installation + QStringLiteral("/VQJava/h2/service");
+  service.user = QStringLiteral("korvane-h2");
+  service.writablePaths = {installation + QStringLiteral("/DATA"), installation + QStringLiteral("/VQJava/h2/logs $1 \"%\"")};
   return service;
 }
 
@@ -168,6 +188,89 @@ TEST_F(SystemdServiceControlTest, InstallsANewUnitEnablesItAndRefusesAnInstalled
   service.name = QStringLiteral("h2server");
   EXPECT_EQ(control.install(service).kind, platform::ErrorKind::AlreadyExists);
   EXPECT_FALSE(QFile::exists(systemRoot() + QStringLiteral("/etc/systemd/system/h2server.service")));
+}
+
+TEST_F(ServiceInstall, TheUnitRunsTheServiceAsItsUserConfinedToItsWritableFolders) {
+  struct Row {
+    const char* name;
+    QString installation;
+    const char* protectHome;
+  };
+  const Row rows[] = {
+      {"InOpt", QStringLiteral("/opt/Katalog"), "yes"},
+      // The service must still read its program and folders there.
+      {"InAHomeFolder", QStringLiteral("/home/anna/Katalog"), "read-only"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QStringList lines = QString::fromUtf8(platform::serviceUnitText(serverIn(row.installation))).split(u'\n');
+    for (const QString& expected :
+         {QStringLiteral("User=korvane-h2"), QStringLiteral("Group=korvane-h2"), QStringLiteral("NoNewPrivileges=yes"),
+          QStringLiteral("CapabilityBoundingSet="), QStringLiteral("AmbientCapabilities="), QStringLiteral("ProtectSystem=strict"),
+          // Quoted, "%" doubled, "$" as it is: the setting expands no variables.
+          QStringLiteral("ReadWritePaths=\"%1/DATA\" \"%1/VQJava/h2/logs $1 \\\"%%\\\"\"").arg(row.installation),
+          QStringLiteral("ProtectHome=") + QLatin1String(row.protectHome), QStringLiteral("PrivateTmp=yes"),
+          QStringLiteral("PrivateDevices=yes"), QStringLiteral("PrivateUsers=yes"), QStringLiteral("ProtectKernelTunables=yes"),
+          QStringLiteral("ProtectKernelModules=yes"), QStringLiteral("ProtectControlGroups=yes"),
+          QStringLiteral("RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6"), QStringLiteral("RestrictNamespaces=yes"),
+          QStringLiteral("RestrictSUIDSGID=yes"), QStringLiteral("LockPersonality=yes"),
+          QStringLiteral("SystemCallArchitectures=native"), QStringLiteral("SystemCallFilter=@system-service"),
+          QStringLiteral("SystemCallFilter=~@privileged @resources")})
+      EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << lines.join(u'\n').toStdString();
+    // A JIT compiler cannot live with it.
+    EXPECT_EQ(lines.filter(QStringLiteral("MemoryDenyWriteExecute")), QStringList());
+  }
+}
+
+TEST_F(ServiceInstall, InstallMakesTheServicesUserAndGivesItItsFoldersAndNothingElse) {
+  // What the service may write: a tree holding a link to a file elsewhere and a further name of
+  // a file elsewhere, which must keep their owner.
+  const QString data = makeDir(QStringLiteral("srv/DATA"));
+  writeFile(QStringLiteral("srv/DATA/QXData.mv.db"), "data");
+  writeFile(QStringLiteral("srv/DATA/sub/QXLocal.mv.db"), "local");
+  const QString secret = writeFile(QStringLiteral("elsewhere/secret"), "secret");
+  const QString shared = writeFile(QStringLiteral("elsewhere/shared"), "shared");
+  ASSERT_TRUE(QFile::link(secret, data + QStringLiteral("/link")));
+  ASSERT_EQ(::link(QFile::encodeName(shared).constData(), QFile::encodeName(data + QStringLiteral("/sub/shared")).constData()), 0);
+  platform::ServiceDefinition service = serverIn(root() + QStringLiteral("/srv"));
+  service.writablePaths = {data, root() + QStringLiteral("/srv/logs")};  // the logs yet to be made
+
+  platform::FakeServiceControl control;
+  const platform::Error installed = control.install(service);
+  ASSERT_TRUE(installed.ok()) << installed.description().toStdString();
+  // The freedesktop way, below the system root: an entry applied to the system's user database.
+  EXPECT_TRUE(contentOf(platform::sysusersEntryFile(QStringLiteral("korvane-h2"))).startsWith("u korvane-h2 - "));
+  EXPECT_EQ(platform::sysusersEntryFile(QStringLiteral("korvane-h2")), systemRoot() + QStringLiteral("/etc/sysusers.d/korvane-h2.conf"));
+  EXPECT_TRUE(contentOf(systemRoot() + QStringLiteral("/etc/passwd")).contains("korvane-h2:x:"));
+  const auto ids = platform::systemUserIds(QStringLiteral("korvane-h2"));
+  ASSERT_TRUE(ids) << ids.error().description().toStdString();
+  EXPECT_NE(ids->uid, 0u);
+  const auto owner = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+  };
+  for (const char* given : {"srv/DATA", "srv/DATA/QXData.mv.db", "srv/DATA/sub", "srv/DATA/sub/QXLocal.mv.db", "srv/logs"})
+    EXPECT_EQ(owner(root() + u'/' + QLatin1String(given)), ids->uid) << given;
+  for (const char* kept : {"srv", "srv/DATA/link", "elsewhere/secret", "elsewhere/shared"})
+    EXPECT_EQ(owner(root() + u'/' + QLatin1String(kept)), 0u) << kept;
+
+  // The user stays with its entry when the service goes: files keep an owner with a name.
+  ASSERT_TRUE(control.remove(service.name).ok());
+  EXPECT_TRUE(QFile::exists(platform::sysusersEntryFile(QStringLiteral("korvane-h2"))));
+  EXPECT_TRUE(platform::systemUserIds(QStringLiteral("korvane-h2")));
+}
+
+TEST_F(ServiceInstall, AServiceWithoutAUserOfItsOwnIsRefused) {
+  for (const char* user : {"", "root", "Not A Name"}) {
+    SCOPED_TRACE(user);
+    platform::ServiceDefinition service = definitionWithAwkwardPaths(root());
+    service.user = QLatin1String(user);
+    platform::FakeServiceControl control;
+    const platform::Error error = control.install(service);
+    EXPECT_EQ(error.kind, platform::ErrorKind::Refused) << error.description().toStdString();
+    EXPECT_FALSE(QFile::exists(platform::serviceUnitFile(service.name)));
+    EXPECT_FALSE(control.service(service.name));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_InstallLog.h"
 #include "platform/ServiceControl.h"
+#include "platform/ServiceUser.h"
 
 #include "tests/installer/base/InstallerFixture.h"
 
@@ -17,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -204,6 +208,44 @@ TEST_F(H2Service, AnUpdateSetsUpTheServiceOnTheNextFreePortAndItsUnitPassesSyste
   EXPECT_EQ(analyze.exitCode(), 0) << analyze.readAllStandardError().toStdString();
   EXPECT_EQ(analyze.readAllStandardError(), QByteArray());
   EXPECT_EQ(UninstallLogList(instDir, QStringLiteral("Error")), QStringList());
+}
+
+TEST_F(H2Service, TheServiceRunsAsItsOwnUserWhichOwnsTheDatabaseAndLogFoldersAlone) {
+  writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.mv.db"), "catalogue");
+  EXPECT_FALSE(UpdateH2Service(instDir));
+  const QString name = serviceNamed(servicePort(instDir));
+  const QString unitFile = platform::serviceUnitFile(name);
+  const QStringList unit = QString::fromUtf8(contentOf(unitFile)).split(u'\n');
+  const QString logs = instDir + QStringLiteral("/VQJava/h2/logs");
+  EXPECT_TRUE(unit.contains(QStringLiteral("User=") + QString::fromUtf16(kH2ServiceUser))) << unit.join(u'\n').toStdString();
+  EXPECT_TRUE(unit.contains(QStringLiteral("ReadWritePaths=\"%1\" \"%2/DATA\"").arg(logs, instDir))) << unit.join(u'\n').toStdString();
+  // The key store the engine writes at its first start lands where the service may write.
+  const QStringList command = execStart(name);
+  EXPECT_TRUE(command.contains(QStringLiteral("-Duser.home=") + logs)) << command.join(u' ').toStdString();
+  EXPECT_TRUE(command.contains(QStringLiteral("-Djavax.net.ssl.trustStore=") + logs + QStringLiteral("/.h2.keystore")));
+
+  // The user is the system's, made under the system root; it owns the two folders, and the
+  // service's settings stay root's.
+  const auto ids = platform::systemUserIds(QString::fromUtf16(kH2ServiceUser));
+  ASSERT_TRUE(ids) << ids.error().description().toStdString();
+  const auto owner = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+  };
+  EXPECT_EQ(owner(instDir + QStringLiteral("/DATA")), ids->uid);
+  EXPECT_EQ(owner(instDir + QStringLiteral("/DATA/QXData.mv.db")), ids->uid);
+  EXPECT_EQ(owner(logs), ids->uid);
+  for (const QString& kept : {instDir, instDir + QStringLiteral("/VQJava/h2/service"), confFile(instDir)})
+    EXPECT_EQ(owner(kept), 0u) << kept.toStdString();
+
+  // The rating depends on systemd's version; it is shown, the settings above are what is tested.
+  QProcess security;
+  security.start(QStringLiteral("systemd-analyze"), {QStringLiteral("security"), QStringLiteral("--offline=true"), unitFile});
+  ASSERT_TRUE(security.waitForFinished(60000));
+  const QString rating = QString::fromUtf8(security.readAllStandardOutput()).section(QStringLiteral("Overall exposure level for "), 1).trimmed();
+  EXPECT_FALSE(rating.isEmpty()) << security.readAllStandardError().toStdString();
+  std::cout << "systemd-analyze security --offline=true: " << rating.toStdString() << std::endl;
+  RecordProperty("exposure", rating.toStdString());
 }
 
 TEST_F(H2Service, AnUpdateKeepsThePortAndARunningServiceIsLeftAsItIs) {
