@@ -408,9 +408,12 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::Plain);
     if (ShouldRunH2ServiceSteps(state))
       runServiceStep(shared->service.Update, UpdateH2ServiceStep, state);
-    if (ShouldImportUserTables(state))
+    if (ShouldImportUserTables(state)) {
       ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder,
                            shared->transfer.ImportTables ? shared->Dialog() : nullptr);
+      // The import wrote the users' tables into the folder the service serves, as root.
+      if (ShouldRunH2ServiceSteps(state)) HandOverH2ServiceFoldersStep(state.InstallFolder, *state.InstallLog);
+    }
     // The database files the run made (the user tables' database of an installation that had
     // none, say) belong to the installation like the copied ones.
     QStringList made;

@@ -11,6 +11,7 @@
 #include "installer/steps/inst_CopySteps.h"
 #include "platform/PathConvention.h"
 #include "platform/ServiceControl.h"
+#include "platform/ServiceUser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -405,6 +406,18 @@ bool RemoveH2Service(const QString& installFolder) {
   return false;
 }
 
+void HandOverH2ServiceFolders(const QString& installFolder) {
+  TWrapperConfig config;
+  config.LoadFromJavaEnv(H2ServiceJavaEnv(installFolder));
+  if (!IsWinServiceInstalled(config.ServiceName) || belongsElsewhere(config.ServiceName, config.GetServiceFolder())) return;
+  const platform::ServiceDefinition service = config.GetServiceDefinition();
+  const auto ids = platform::systemUserIds(service.user);
+  if (!ids) throw VQException(QStringLiteral("The service %1 has no user: %2").arg(service.name, ids.error().description()));
+  for (const QString& folder : service.writablePaths)
+    if (const platform::Error given = platform::giveFolderTo(folder, *ids); !given.ok())
+      throw VQException(QStringLiteral("The service %1 cannot be given its folders: %2").arg(service.name, given.description()));
+}
+
 void GetH2ServicePort(const QString& installFolder, QString& port) {
   port = QString::fromUtf16(kH2ServiceDefaultPort);
   TWrapperConfig config;
@@ -430,4 +443,8 @@ void UpdateH2ServiceStep(const QString& installFolder, TInstallLog& log) {
     // The service's files belong to the installation like the copied ones.
     RecordInUninstallLog(log, H2ServiceFiles(folder));
   });
+}
+
+void HandOverH2ServiceFoldersStep(const QString& installFolder, TInstallLog& log) {
+  recordingFailures(installFolder, log, [](const QString& folder) { HandOverH2ServiceFolders(folder); });
 }

@@ -98,6 +98,12 @@ bool UpdateH2Service(const QString& installFolder);
 // Stops the installation's running service and removes it; a stopped one is left alone. Raises
 // when the running service cannot be stopped. Always false.
 bool RemoveH2Service(const QString& installFolder);
+// Gives the folders the installation's service may write (the served folder and its log folder),
+// with all they hold, to the service's user again: what the installation wrote there as root after
+// the service was set up (the users' tables it carried over) would else be root's, which the
+// service may read but not write. Nothing when the installation's service is not installed.
+// Raises when they cannot be given.
+void HandOverH2ServiceFolders(const QString& installFolder);
 // The port of the existing configuration, "9092" by default.
 void GetH2ServicePort(const QString& installFolder, QString& port);
 
@@ -110,3 +116,4 @@ QStringList H2ServiceFiles(const QString& installFolder);
 // log.
 void RemoveH2ServiceStep(const QString& installFolder, TInstallLog& log);
 void UpdateH2ServiceStep(const QString& installFolder, TInstallLog& log);
+void HandOverH2ServiceFoldersStep(const QString& installFolder, TInstallLog& log);

@@ -11,6 +11,7 @@
 #include "installer/steps/inst_CopyRun.h"
 #include "foundation/system/_4process.h"
 #include "platform/ServiceControl.h"
+#include "platform/ServiceUser.h"
 
 #include "tests/installer/base/InstallerFixture.h"
 
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -423,8 +426,13 @@ TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
   EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("^(stop|update) "))),
             QStringList({QStringLiteral("stop ") + instDir, QStringLiteral("update ") + instDir}));
   // Without steps of their own the run sets up the installation's service (with the test's
-  // service manager, a fake).
+  // service manager, a fake). The users' tables the import writes after it into the served folder
+  // (as root) go to the service's user, which must write them.
   service = {};
+  transfer.ImportTables = [this](const QString&, const QString&, const TUserTableProgress&) {
+    writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user tables");
+    return true;
+  };
   const TCopySurroundingSteps real = steps();
   real.BeforeCopy(*copy);
   real.AfterCopy(*copy);
@@ -434,6 +442,11 @@ TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
   EXPECT_TRUE(IsWinServiceRunning(QString(), name));
   EXPECT_TRUE(QFileInfo::exists(platform::serviceUnitFile(name)));
   EXPECT_EQ(UninstallLogList(instDir, QStringLiteral("Error")), QStringList());
+  const auto ids = platform::systemUserIds(QString::fromUtf16(kH2ServiceUser));
+  ASSERT_TRUE(ids) << ids.error().description().toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(installed(QStringLiteral("DATA/QXLocal.mv.db"))).constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, ids->uid);
 }
 
 TEST_F(CopyPageSteps, ADraftdeskUpdateKeepsNoBackupAndCarriesNoTables) {
