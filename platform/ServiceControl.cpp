@@ -137,6 +137,7 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
   // A home folder holding the service's own files stays readable to it.
   const QStringList homes{QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/run/user")};
   const bool inAHome = anyBelow(QStringList{service.program, service.workingDirectory} + service.writablePaths, homes);
+  // What the service makes (databases, traces) is for its own user and group alone.
   text += QStringLiteral(
               "UMask=0027\n"
               "NoNewPrivileges=yes\n"

@@ -177,7 +177,8 @@ class H2ServiceServer : public testsupport::InstallerTest {
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setWorkingDirectory(workingDirectory.first());
     const QStringList arguments = QStringList{QStringLiteral("--reuid=%1").arg(ids.uid), QStringLiteral("--regid=%1").arg(ids.gid),
-                                              QStringLiteral("--clear-groups"), QStringLiteral("env"), QStringLiteral("-i")} +
+                                              QStringLiteral("--clear-groups"), QStringLiteral("--no-new-privs"),
+                                              QStringLiteral("env"), QStringLiteral("-i")} +
                                   unitWords(name, QStringLiteral("Environment")) +
                                   QStringList{command.first(), QStringLiteral("-Dh2.bindAddress=127.0.0.1"),
                                               QStringLiteral("-XX:-UsePerfData"), QStringLiteral("-Djava.io.tmpdir=") + privateTmp} +
@@ -185,7 +186,7 @@ class H2ServiceServer : public testsupport::InstallerTest {
     server.start(QStringLiteral("setpriv"), arguments);
     ASSERT_TRUE(server.waitForStarted(30000)) << server.errorString().toStdString();
     // Ready once the port takes connections; between the tries the server's end is awaited.
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
     while (!loopbackPortAccepts(port)) {
       ASSERT_FALSE(server.waitForFinished(100)) << "the H2 server ended: " << server.readAll().toStdString();
       ASSERT_FALSE(deadline.hasExpired()) << "the H2 server did not open its port";
