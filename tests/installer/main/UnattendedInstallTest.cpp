@@ -1605,8 +1605,11 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
     ASSERT_FALSE(deadline.hasExpired()) << "the H2 server did not open its port";
   }
 
-  // The installed project switched to the server, trusting the server's key.
-  ASSERT_TRUE(QFileInfo::exists(serviceFolder + QStringLiteral("/.h2.keystore")));
+  // The installed project switched to the server, trusting the server's key, which the server made
+  // at its start in its home, the service's log folder (the one place beside DATA it may write).
+  const QString keyStore = installed(QStringLiteral("VQJava/h2/logs/.h2.keystore"));
+  EXPECT_TRUE(command.contains(QStringLiteral("-Djavax.net.ssl.trustStore=") + keyStore)) << unit.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(keyStore));
   {
     TOrlConfigExe project;
     ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
@@ -1616,8 +1619,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
     project.WriteString(key + QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
     project.WriteInteger(key + QStringLiteral("Port"), port.toInt());
     project.WriteString(key + QStringLiteral("ServerPath"), installed(QStringLiteral("DATA")));
-    // The server's key pair, made in the service folder at its start.
-    project.WritePath(key + QStringLiteral("TrustStore"), serviceFolder + QStringLiteral("/.h2.keystore"));
+    project.WritePath(key + QStringLiteral("TrustStore"), keyStore);
     project.WriteString(key + QStringLiteral("TrustStorePassword"), QStringLiteral("h2pass"));
     project.EndCache();
   }
