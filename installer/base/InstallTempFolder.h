@@ -1,6 +1,7 @@
 #pragma once
 // The installer's own folders in the installer temporary folder (GetInstallTempDir): the CD set's
-// temporary copy, the external installers' copies.
+// temporary copy, the external installers' copies, the folder a start from the medium installs
+// into.
 //
 // The temporary folder is open to every user, who may have put anything at a fixed name there
 // before the installer (as root) comes: a link to a folder of theirs, or a folder of their own.

@@ -1262,10 +1262,11 @@ void TOrlInstallForm::FormDestroy() {
   if (removeTempCopyAtExit_) RemoveInstallTempCopy(start_.programFolder);
   for (const QString& entry : std::as_const(DeleteFileList)) {
     const QString file = platform::toFileSystemPath(entry);
-    // A folder on the list is an external installer's copy: it goes with its tree only while it
-    // is still the folder of this user alone that the copy made, and a link in it goes as a link.
+    // A folder on the list is an external installer's copy or the folder a start from the medium
+    // installed into: it goes with its tree only while it is still the folder of this user alone
+    // that the run made, and a link in it goes as a link.
     if (QFileInfo(file).isDir()) {
-      RemoveInstallTempFolder(file, kExternalInstallerCopyName);
+      if (!RemoveInstallTempFolder(file, kExternalInstallerCopyName)) RemoveInstallTempFolder(file, kRunFromMediumFolderName);
       continue;
     }
     QFile::remove(file);

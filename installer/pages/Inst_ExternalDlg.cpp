@@ -19,6 +19,7 @@
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/TrustedPath.h"
 #include "platform/UserLocale.h"
 
 #include <QApplication>
@@ -31,11 +32,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <thread>
+
+Q_LOGGING_CATEGORY(lcExternalInstallers, "korvane.install.external")
 
 namespace {
 
@@ -168,6 +172,13 @@ void TInstExternDlg::prepare(bool unattended) {
   busy_ = true;
   exitCodeFailed_ = false;
   unattended_ = unattended;
+  if (runFolderFailure_) {
+    // Without a folder of its own the start from the medium has no place for its log nor for what
+    // the installers install: nothing is written and nothing is started.
+    logOpen_ = false;
+    addFolderError(*runFolderFailure_, GetInstallTempDir());
+    return;
+  }
   InstallLog->Open(JoinInstallPath(GetInstDir(), GetLogFile()));
   // The first read makes or loads the file: a log that cannot be had leaves the page writing none.
   errorPaths_ = InstallLog->ReadList(QStringLiteral("Error"));
@@ -215,11 +226,25 @@ void TInstExternDlg::RunUnattendedInstallers(int /*mode*/) {
 
 void TInstExternDlg::PrepareRunFromMedium() {
   runsFromMedium_ = true;
-  const QString folder = QFileInfo(GetUniqueTempFileNameIn(QStringLiteral("log"), QStringLiteral("CD"))).absolutePath();
+  runFolderFailure_.reset();
+  // The log, the project's settings and whatever the installers install go into this folder as
+  // the installer's user, often root: a folder this run made and nobody else may enter, never what
+  // another user may have put at the fixed name in the shared temporary folder (a link to a file
+  // or folder of root's, a folder of their own with links or programs in it).
+  const QString folder = MakeInstallTempFolder(kRunFromMediumFolderName);
+  if (folder.isEmpty()) {
+    runFolderFailure_ = platform::lastError().description();
+    logOpen_ = false;
+    return;
+  }
+  try {
+    // The folder goes at the end with everything in it.
+    GetDeleteFileList()->append(folder);
+  } catch (const std::exception&) {
+    // Without a main window nothing deletes the folder at the end; it stays in the temporary folder.
+  }
   SetInstallParam(QStringLiteral("INSTDIR"), folder, QStringLiteral("0"));
-  const QString logFile = JoinInstallPath(folder, GetLogFile());
-  if (!QFileInfo::exists(logFile)) QDir().mkpath(folder);
-  InstallLog->Open(logFile);
+  InstallLog->Open(JoinInstallPath(folder, GetLogFile()));
   errorPaths_.clear();
   errorTexts_.clear();
   warningPaths_.clear();
@@ -320,10 +345,7 @@ void TInstExternDlg::RunInstaller(TOrlExtInstall& entry) {
   QString path;
   if (!FindInstaller(entry, path)) {
     if (copyFailure_)
-      addError(QString::fromUtf16(kCopyFolderText),
-               TranslateWide(QString::fromUtf16(kCopyFolderText)) +
-                   QStringLiteral(" (%1: %2):").arg(GetInstallTempDir(), *copyFailure_),
-               programOnMedium(entry));
+      addFolderError(*copyFailure_, programOnMedium(entry));
     else if (!path.isEmpty())
       AddError(QString::fromUtf16(kNotFoundText), path);
     else if (IsAbsolutePath(entry.InstallExe))
@@ -469,8 +491,14 @@ bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
   if (!inside(installFolder)) return false;
   const QString installed = platform::resolvePathCase(JoinInstallPath(installFolder, entry.InstallExe));
   if (!entry.CopyInstToTemp && QFileInfo(installed).isFile()) {
-    path = installed;
-    return true;
+    // The installation folder may lie where others write (a folder of another user, one open to
+    // all): a program there would be theirs, started as root. It counts as absent then.
+    const QString reason = platform::untrustedReason(installed);
+    if (reason.isEmpty()) {
+      path = installed;
+      return true;
+    }
+    qCInfo(lcExternalInstallers).noquote() << "External installer skipped, others may change it:" << installed << "--" << reason;
   }
   if (!inside(medium)) return false;
   path = entry.CopyInstToTemp ? CopyInstallerToTemp(entry) : programOnMedium(entry);
@@ -568,6 +596,12 @@ void TInstExternDlg::addError(const QString& text, const QString& told, const QS
   appendLogRow("Error", "Errortext", path, text, unloggedErrors_);
   if (unattended_) tellStandardError(told + u' ' + path);
   ready_ = false;
+}
+
+void TInstExternDlg::addFolderError(const QString& reason, const QString& path) {
+  addError(QString::fromUtf16(kCopyFolderText),
+           TranslateWide(QString::fromUtf16(kCopyFolderText)) + QStringLiteral(" (%1: %2):").arg(GetInstallTempDir(), reason),
+           path);
 }
 
 void TInstExternDlg::AddRequirementError(const QString& text, const QString& version, const QString& name) {

@@ -15,7 +15,9 @@
 // /bin/sh. The arguments are handed over as a vector, never through a shell. A program copied to
 // the temporary folder first goes into a folder made new for it, of this user alone: whatever
 // another user put at the name there is neither written into nor started from, and when no such
-// folder can be made the log gets an error and nothing is started.
+// folder can be made the log gets an error and nothing is started. A start from the medium
+// installs into such a folder of its own as well. A program is started only from the medium,
+// from a folder the run made, or from a place nobody but root or this user may write.
 //
 // The machine is never restarted: an installer that asks for a restart has the user told, and in
 // an unattended run the log and standard error say that a restart is needed.
@@ -43,6 +45,10 @@ class TVQTitle;
 // The name of an external installer's copy in the installer temporary folder: "ExtInst", or
 // "ExtInst.XXXXXX" beside whatever holds that name (installer/base/InstallTempFolder.h).
 inline constexpr char kExternalInstallerCopyName[] = "ExtInst";
+// The name of the folder a start from the medium installs the external installers into and
+// keeps its install log in, in the installer temporary folder: "CD", or "CD.XXXXXX" beside
+// whatever holds that name.
+inline constexpr char kRunFromMediumFolderName[] = "CD";
 
 // The page prepares itself once it is laid out.
 inline constexpr int WM_INST_PREPARE_EXTERNAL_INSTALLERS = 1725;  // WM_USER + 701
@@ -55,9 +61,13 @@ class TInstExternDlg : public TInstBaseForm {
 
   // ---- Called by the main window ----
   void SetMainWindow(TInstBaseForm* mainWindow) { SetHost(mainWindow); }
-  // The page serves a start of the catalogue from the medium: INSTDIR becomes a folder in the
-  // temporary folder, where the install log starts empty.
+  // The page serves a start of the catalogue from the medium: INSTDIR becomes a folder made new
+  // for this run in the temporary folder, of this user alone (kRunFromMediumFolderName), where
+  // the install log starts empty; the folder is put on the delete list. When no such folder can
+  // be made, INSTDIR stays, no log is written and no installer is started (RunFolderFailure).
   void PrepareRunFromMedium();
+  // Why the last PrepareRunFromMedium made no folder; none when it made one.
+  const std::optional<QString>& RunFolderFailure() const { return runFolderFailure_; }
   // The run's install log, into which the page writes its errors and warnings; its own unless the
   // main window hands in the run's.
   std::shared_ptr<TInstallLog> InstallLog = std::make_shared<TInstallLog>();
@@ -87,7 +97,9 @@ class TInstExternDlg : public TInstBaseForm {
   bool WindowsVersionMet(const QString& need) const;
   // The program to start: path receives it (empty when the name is refused: an absolute one, or
   // one that leads out of its folder); false when it is refused or does not exist, or when the
-  // folder for its copy cannot be made (CopyFailure tells why).
+  // folder for its copy cannot be made (CopyFailure tells why). A CD set's program in the
+  // installation folder is taken only where nobody but root or this user may write
+  // (platform/TrustedPath.h); elsewhere it counts as absent, with an info line saying why.
   bool FindInstaller(const TOrlExtInstall& entry, QString& path);
   // With CopyInstToTemp: every file below the program's folder is copied into a folder made new
   // for this copy in the temporary folder, of this user alone (kExternalInstallerCopyName), and
@@ -159,6 +171,8 @@ class TInstExternDlg : public TInstBaseForm {
   // Records the text (untranslated, as the log keeps it); standard error of an unattended run gets
   // told, the text in the run's language.
   void addError(const QString& text, const QString& told, const QString& path);
+  // Records that no folder of its own could be made in the temporary folder, and why.
+  void addFolderError(const QString& reason, const QString& path);
   void installerStarted();
   void installerFinished();
   void installerError(int exitCode, const QString& program, const QString& message);
@@ -185,4 +199,5 @@ class TInstExternDlg : public TInstBaseForm {
   bool logOpen_ = false;
   QString lastCommandLine_;
   std::optional<QString> copyFailure_;
+  std::optional<QString> runFolderFailure_;
 };

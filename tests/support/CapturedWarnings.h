@@ -1,6 +1,7 @@
 #pragma once
-// Collects the warnings the code under test logs through Qt's message log, for as long as the
-// object lives; other messages go on to the handler that was installed before.
+// Collects the warnings (or the messages of another type) the code under test logs through Qt's
+// message log, for as long as the object lives; other messages go on to the handler that was
+// installed before.
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,7 +13,7 @@ namespace testsupport {
 
 class CapturedWarnings {
  public:
-  CapturedWarnings() {
+  explicit CapturedWarnings(QtMsgType type = QtWarningMsg) : type_(type) {
     active() = this;
     previous_ = qInstallMessageHandler(&CapturedWarnings::handle);
   }
@@ -34,12 +35,13 @@ class CapturedWarnings {
     static QMutex mutex;
     QMutexLocker lock(&mutex);
     CapturedWarnings* capture = active();
-    if (capture != nullptr && type == QtWarningMsg)
+    if (capture != nullptr && type == capture->type_)
       capture->messages << message;
     else if (capture != nullptr && capture->previous_ != nullptr)
       capture->previous_(type, context, message);
   }
 
+  QtMsgType type_;
   QtMessageHandler previous_ = nullptr;
 };
 

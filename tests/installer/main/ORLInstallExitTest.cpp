@@ -2,6 +2,7 @@
 // medium, and the clean-up when the window goes.
 
 #include "config/store/OrlConfigDomXml.h"
+#include "foundation/system/_4Files.h"
 #include "installer/base/InstallTempFolder.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/main/ORLInstall.h"
@@ -10,11 +11,13 @@
 #include "installer/pages/inst_VqAfterCopyDLG.h"
 
 #include "tests/installer/main/MainWindowFixture.h"
+#include "tests/support/FileTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +141,57 @@ TEST_F(ExitTest, TheStartFromTheMediumPreparesItAndStartsTheMediumsProgram) {
   // The after-copy page made the per-user file of the medium's project.
   QDirIterator userFiles(home(), {QStringLiteral("UlxUser.cfg")}, QDir::Files, QDirIterator::Subdirectories);
   EXPECT_TRUE(userFiles.hasNext());
+}
+
+// An intranet medium with an external installer starts on that installer's page; once it ran,
+// the catalogue runs from the medium. Another user had put a folder of theirs at the name of the
+// run's folder in the shared temporary folder, with links to root's files at the names the run
+// writes there.
+TEST_F(ExitTest, AStartFromTheMediumWritesNothingThroughAnotherUsersFolderAndItsOwnGoesWithTheWindow) {
+  openToUnprivilegedUsers();
+  const QString temp = systemRoot() + QStringLiteral("/tmp");
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  Initialize_4Files();
+  const QByteArray project = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KORVANE Version=\"1.1\"/>";
+  const QString secret = makeDir(QStringLiteral("secret"));
+  for (const char* file : {"Orl.vqk", "Uninstall.log"}) {
+    const QString path = writeFile(QStringLiteral("secret/") + QLatin1String(file), project);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(
+      temp, QByteArray("mkdir CD; ln -s SECRET/Orl.vqk CD/Orl.vqk; ln -s SECRET/Uninstall.log CD/Uninstall.log")
+                .replace("SECRET", QFile::encodeName(secret))));
+  const QStringList places{temp + QStringLiteral("/CD"), secret};
+  const QStringList before = testsupport::TreeState(places);
+  // The medium's project file is its configuration as well.
+  const QString config =
+      writeConfig("<INSTALL><APPEXENAME>sOrl.exe</APPEXENAME><ExtInstaller Count=\"1\"><Install0><InstallExe>sExtInstaller\\setup.sh"
+                  "</InstallExe></Install0></ExtInstaller></INSTALL>"
+                  "<VELDRA><Export><LastExportTyp>sINTRANET</LastExportTyp></Export></VELDRA>");
+  ASSERT_TRUE(QFile::copy(config, medium + QStringLiteral("/Orl.vqk")));
+  const QString catalogue = recordingProgram(QStringLiteral("medium/Orl"));
+  const QString setup = recordingProgram(QStringLiteral("medium/ExtInstaller/setup.sh"));
+  pages = DefaultWizardPageFactories();
+  TOrlInstallForm& form = create({QStringLiteral("-NOSTARTSCR")});
+  form.show();
+  auto* external = qobject_cast<TInstExternDlg*>(form.Page(TWizardPage::Extern));
+  ASSERT_NE(external, nullptr);
+  ASSERT_TRUE(waitFor([&] { return external->Ready(); }));
+  const QString folder = GetInstDir();
+  external->Btn_weiter->click();
+  EXPECT_FALSE(recorded(setup).isEmpty());
+  EXPECT_FALSE(recorded(catalogue).isEmpty());
+  EXPECT_TRUE(form.isHidden());
+  // The run wrote into a new folder of its own beside the name, never where the name leads.
+  EXPECT_EQ(testsupport::TreeState(places), before);
+  EXPECT_EQ(QFileInfo(folder).path(), temp);
+  EXPECT_TRUE(IsInstallTempFolder(folder, kRunFromMediumFolderName)) << folder.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Uninstall.log")));
+
+  window.reset();
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_EQ(testsupport::TreeState(places), before);
 }
 
 TEST_F(ExitTest, TheSuccessListRunsTheAfterCopyPageOnceAndEndsOnTheSuccessPage) {

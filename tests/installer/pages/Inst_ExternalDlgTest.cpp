@@ -8,6 +8,7 @@
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/installer/pages/PageFixture.h"
+#include "tests/support/CapturedWarnings.h"
 #include "tests/support/FileTree.h"
 
 #include <gtest/gtest.h>
@@ -510,6 +511,12 @@ TEST_F(ExternalPage, AStartFromTheMediumInstallsIntoAFreshTemporaryFolderAndRuns
   EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir::cleanPath(tempDir()));
   EXPECT_EQ(QFileInfo(folder).fileName(), QStringLiteral("CD"));
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Uninstall.log")));
+  // A folder of this user alone, which goes at the end with everything in it.
+  struct stat made {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0700u);
+  EXPECT_TRUE(IsInstallTempFolder(folder, kRunFromMediumFolderName));
+  EXPECT_EQ(externalHost->deleteList, QStringList{folder});
   page->PrepareInteractive();
   page->FinishRun();
   // Without a copy to the temporary folder the program runs where it lies on the medium.
@@ -517,5 +524,131 @@ TEST_F(ExternalPage, AStartFromTheMediumInstallsIntoAFreshTemporaryFolderAndRuns
   EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("RunFromSource")});
   EXPECT_FALSE(page->RunsFromMedium());
 }
+
+// What another user put at the name of the start from the medium's folder in the shared
+// temporary folder before the run; SECRET stands for a folder of root's that only root may enter.
+struct TakenRunFolderRow {
+  const char* name;
+  const char* commands;
+  bool cdSet;
+};
+
+class ExternalPageTakenRunFolder : public ExternalPage, public ::testing::WithParamInterface<TakenRunFolderRow> {};
+
+TEST_P(ExternalPageTakenRunFolder, IsNeitherWrittenThroughNorStartedFromTheRunInstallsIntoAFolderOfItsOwn) {
+  openToUnprivilegedUsers();
+  const QString temp = systemRoot() + QStringLiteral("/tmp");
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  Initialize_4Files();
+  setParam("CDSATZ", QString(), GetParam().cdSet ? QStringLiteral("1") : QStringLiteral("0"));
+  const QString secret = makeDir(QStringLiteral("secret"));
+  for (const char* file : {"precious", "Uninstall.log"}) {
+    const QString path = writeFile(QStringLiteral("secret/") + QLatin1String(file), "root's own");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(temp, QByteArray(GetParam().commands).replace("SECRET", QFile::encodeName(secret))));
+  const QStringList places{temp + QStringLiteral("/CD"), secret};
+  const QStringList before = testsupport::TreeState(places);
+  // The medium's installer writes into the folder it is given.
+  const QString setup = writeFile(QStringLiteral("medium/ExtInstaller/setup.sh"),
+                                  "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + markerOf(QStringLiteral("setup.sh")).toUtf8() +
+                                      "'\nfor a; do case \"$a\" in --target=*) echo installed > \"${a#--target=}/out.txt\";; esac; done\n");
+  ASSERT_TRUE(QFile::setPermissions(setup, QFile::permissions(setup) | QFile::ExeOwner));
+
+  enter({installer(0, "ExtInstaller\\setup.sh", "<Params Count=\"1\"><Param0 Value=\"--target=\" Variable=\"[InstallFolder]\"/></Params>")});
+  page->PrepareRunFromMedium();
+  page->PrepareInteractive();
+  page->Btn_weiter->click();
+  // Nothing was written where the name leads, nor at the name itself, and nothing of theirs ran.
+  EXPECT_EQ(testsupport::TreeState(places), before);
+  // The run installed into a new folder of this user alone beside the name, and went on.
+  const QString folder = value("INSTDIR");
+  EXPECT_EQ(QFileInfo(folder).path(), temp);
+  EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("CD."))) << folder.toStdString();
+  EXPECT_TRUE(IsInstallTempFolder(folder, kRunFromMediumFolderName));
+  EXPECT_EQ(markerLines(QStringLiteral("setup.sh")), QStringList({setup, QStringLiteral("--target=") + folder}));
+  EXPECT_EQ(contentOf(folder + QStringLiteral("/out.txt")), QByteArray("installed\n"));
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Uninstall.log")));
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("RunFromSource")});
+  EXPECT_EQ(externalHost->deleteList, QStringList{folder});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalPage, ExternalPageTakenRunFolder,
+    ::testing::Values(TakenRunFolderRow{"TheirFolderWithTheLogLinkedToARootFile", "mkdir CD; ln -s SECRET/precious CD/Uninstall.log", false},
+                      TakenRunFolderRow{"TheirFolderWithTheLogLinkedToAMissingFile", "mkdir CD; ln -s SECRET/made CD/Uninstall.log", false},
+                      TakenRunFolderRow{"TheirFolderWithTheInstallersOutputLinked", "mkdir CD; ln -s SECRET/precious CD/out.txt", false},
+                      TakenRunFolderRow{"ALinkToARootFolder", "ln -s SECRET CD", false},
+                      TakenRunFolderRow{"TheirProgramWhereACdSetLooksFirst",
+                                        "mkdir -p CD/ExtInstaller; printf '#!/bin/sh\\ntouch \"$0.ran\"\\n' > CD/ExtInstaller/setup.sh; "
+                                        "chmod 755 CD/ExtInstaller/setup.sh",
+                                        true}),
+    [](const ::testing::TestParamInfo<TakenRunFolderRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ExternalPage, WithoutAFolderOfItsOwnAStartFromTheMediumWritesNothingAndStartsNothing) {
+  const QString temp = makeDir(QStringLiteral("open-tmp"));
+  ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0777), 0);
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) setEnv(variable, temp);
+  Initialize_4Files();
+  script(QStringLiteral("ExtInstaller/setup.sh"));
+  enter({installer(0, "ExtInstaller\\setup.sh")});
+  page->PrepareRunFromMedium();
+  ASSERT_TRUE(page->RunFolderFailure().has_value());
+  EXPECT_EQ(value("INSTDIR"), instDir);
+  page->PrepareInteractive();
+  page->FinishRun();
+  EXPECT_TRUE(markerLines(QStringLiteral("setup.sh")).isEmpty());
+  EXPECT_EQ(page->ErrorTexts(),
+            QStringList{QStringLiteral("!!Für den Installer kann kein eigener Ordner im temporären Verzeichnis angelegt werden")});
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("1"));
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("BuildFailurePageList(1)")});
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(instDir + QStringLiteral("/Uninstall.log")));
+  EXPECT_TRUE(externalHost->deleteList.isEmpty());
+}
+
+// A CD set's installation folder where another user may change what lies there: their program in
+// it is passed over, the one on the disc runs.
+struct UntrustedInstallFolderRow {
+  const char* name;
+  mode_t mode;
+  uid_t owner;
+  // Words of the reason the info line gives.
+  const char* reason;
+};
+
+class ExternalPageUntrustedInstallFolder : public ExternalPage, public ::testing::WithParamInterface<UntrustedInstallFolderRow> {};
+
+TEST_P(ExternalPageUntrustedInstallFolder, HoldsNoProgramThatIsStartedTheDiscsRuns) {
+  openToUnprivilegedUsers();
+  setParam("CDSATZ", QString(), QStringLiteral("1"));
+  const QByteArray folder = QFile::encodeName(instDir);
+  ASSERT_EQ(::chmod(folder.constData(), GetParam().mode), 0);
+  ASSERT_EQ(::chown(folder.constData(), GetParam().owner, GetParam().owner), 0);
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(instDir, "mkdir ExtInstaller; printf '#!/bin/sh\\ntouch \"$0.ran\"\\n' > "
+                                                    "ExtInstaller/setup.sh; chmod 755 ExtInstaller/setup.sh"));
+  const QString theirs = instDir + QStringLiteral("/ExtInstaller/setup.sh");
+  const QString onDisc = script(QStringLiteral("ExtInstaller/setup.sh"));
+
+  testsupport::CapturedWarnings infos(QtInfoMsg);
+  enterAndPrepare({installer(0, "ExtInstaller\\setup.sh")});
+  page->FinishRun();
+  EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral(".ran")));
+  EXPECT_EQ(markerLines(QStringLiteral("setup.sh")), QStringList{onDisc});
+  EXPECT_EQ(flag("INSTERROR"), QStringLiteral("0"));
+  EXPECT_TRUE(logList("Errortext").isEmpty()) << logList("Errortext").join(u'|').toStdString();
+  EXPECT_EQ(externalHost->calls, QStringList{QStringLiteral("NextPage")});
+  // An info line names the program passed over and why.
+  const QStringList told = infos.messages.filter(theirs);
+  ASSERT_EQ(told.size(), 1) << infos.messages.join(u'\n').toStdString();
+  EXPECT_TRUE(told.first().contains(QLatin1String(GetParam().reason))) << told.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ExternalPage, ExternalPageUntrustedInstallFolder,
+                         ::testing::Values(UntrustedInstallFolderRow{"OpenToAll", 0777, 0, "may be written by others"},
+                                           UntrustedInstallFolderRow{"OfAnotherUser", 0755, 65534, "belongs to user 65534"}),
+                         [](const ::testing::TestParamInfo<UntrustedInstallFolderRow>& row) { return std::string(row.param.name); });
 
 }  // namespace
