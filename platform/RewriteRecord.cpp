@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QList>
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -20,6 +23,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(rewriteRecords, "korvane.files")
 
 namespace platform::rewriterecord {
 
@@ -33,16 +38,41 @@ QByteArray nameOf(dev_t device, ino_t inode) {
   return QByteArray::number(quint64(device)) + '-' + QByteArray::number(quint64(inode));
 }
 
-// A descriptor of the records' folder, -1 with errno set. With create, a missing folder is made,
-// open to every user.
+// A descriptor of the records' folder, -1 with the last error set. With create, a missing folder is
+// made, open to every user. The folder is found by a fixed name in a folder every user may write,
+// so what stands there is used only when it is a folder of root or of the running user: another
+// user's could be emptied, filled or swapped for a link under this process. Everything after
+// goes through this descriptor, never by the name again.
 int openFolder(bool create) {
   const QByteArray path = folder();
   const auto open = [&path] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
-  const int fd = open();
-  if (fd >= 0 || errno != ENOENT || !create) return fd;
-  QDir().mkpath(QFile::decodeName(folderOf(path)));
-  if (::mkdir(path.constData(), 0777) == 0) ::chmod(path.constData(), 0777);  // past the umask
-  return open();
+  int fd = open();
+  if (fd < 0 && errno == ENOENT && create) {
+    QDir().mkpath(QFile::decodeName(folderOf(path)));
+    if (::mkdir(path.constData(), 0777) == 0) ::chmod(path.constData(), 0777);  // past the umask
+    fd = open();
+  }
+  if (fd < 0) return failWithErrno(), -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    failWithErrno();
+    ::close(fd);
+    return -1;
+  }
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    ::close(fd);
+    const Error refused{ErrorKind::AccessDenied, EACCES,
+                        QStringLiteral("The rewrite records' folder %1 belongs to user %2, neither root nor this process's "
+                                       "user; it is not used")
+                            .arg(QFile::decodeName(path))
+                            .arg(st.st_uid)};
+    setLastError(refused);
+    // Told once: every read of a shared file looks for a record.
+    static std::atomic_flag told = ATOMIC_FLAG_INIT;
+    if (!told.test_and_set()) qCWarning(rewriteRecords).noquote() << refused.text;
+    return -1;
+  }
+  return fd;
 }
 
 // A record as it lies in its file: a header line; a line with the path in hexadecimal, the
@@ -125,7 +155,7 @@ bool mayWrite(uid_t user, const struct stat& file) {
 // Removes what killed writers left: records being made, and records whose path names another
 // file now (the file was replaced whole before its record went).
 void removeLeftovers(int dirFd) {
-  removeStaleTemporaries(folder(), [](QByteArrayView name) { return hasTemporaryEnding(name, "."); });
+  removeAbandonedTemporaries(dirFd, [](const QByteArray& name) { return hasTemporaryEnding(name, "."); });
   DIR* dir = ::fdopendir(::dup(dirFd));
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -169,11 +199,11 @@ std::optional<Record> find(const struct stat& file) {
 
 bool save(const struct stat& file, const QByteArray& path, const Record& record) {
   const int dirFd = openFolder(true);
-  if (dirFd < 0) return failWithErrno();
+  if (dirFd < 0) return false;
   removeLeftovers(dirFd);
   const QByteArray name = nameOf(file.st_dev, file.st_ino);
-  QByteArray temporary = folder() + '/' + name + ".XXXXXX";
-  const int fd = createHeldTemporary(temporary);
+  QByteArray temporaryName;
+  const int fd = createTemporaryFile(dirFd, name + '.', temporaryName);
   bool ok = fd >= 0;
   if (ok) {
     // Who may read the file may read what it held; the group's right only with the file's group.
@@ -186,12 +216,11 @@ bool save(const struct stat& file, const QByteArray& path, const Record& record)
                              QByteArray::number(record.from.size()) + ' ' + QByteArray::number(record.to.size()) + ' ' +
                              QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + '\n' +
                              qCompress(data, 1);
-    const QByteArray temporaryName = temporary.mid(temporary.lastIndexOf('/') + 1);
     ok = ::fchmod(fd, mode) == 0 && writeFromStart(fd, bytes) && ::fsync(fd) == 0 &&
          ::renameat(dirFd, temporaryName.constData(), dirFd, name.constData()) == 0 && ::fsync(dirFd) == 0;
     if (!ok) {
       setLastError(errno);
-      ::unlink(temporary.constData());
+      ::unlinkat(dirFd, temporaryName.constData(), 0);
     }
     ::close(fd);
   }

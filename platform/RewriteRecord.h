@@ -13,7 +13,9 @@
 // file's own folder may take no new files; like the files, they outlive a restart. A record is
 // named after the device and inode of its file and holds the file's path and the SHA-256 of its
 // contents. The folder is open to every user and not sticky, so that whoever finishes a rewrite
-// can remove the record, whoever made it. A record therefore counts only when it is a plain file
+// can remove the record, whoever made it. It is used only when it belongs to root or to the
+// running user (another user's folder in its place is refused, named in a warning of
+// "korvane.files"), and once open, only through its descriptor. A record therefore counts only when it is a plain file
 // of one name, whole, its owner could write the file itself (root, the file's owner, or a user its
 // mode lets write), and its path still names the file.
 //

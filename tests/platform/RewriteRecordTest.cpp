@@ -1,9 +1,19 @@
 #include "platform/RewriteRecord.h"
 
+#include "platform/LastError.h"
+
+#include "tests/support/FileTree.h"
+#include "tests/support/TempEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,5 +58,55 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"ShorterBySomebodyElse", "0123456789", "abcdefghijklmn", "01234", false},
                       StateCase{"EmptiedBySomebodyElse", "0123456789", "abcdef", "", false}),
     [](const ::testing::TestParamInfo<StateCase>& row) { return std::string(row.param.name); });
+
+// The records' folder is found by its fixed name in the machine's shared temporary folder, where
+// another user may have made it first. Such a folder is not used: no record goes into it and
+// nothing in it is removed.
+class RewriteRecordFolderTest : public testsupport::TempEnvironmentTest {};
+
+TEST_F(RewriteRecordFolderTest, AFolderOfAnotherUserAtItsNameIsRefusedAndLeftAsItIs) {
+  openToUnprivilegedUsers();
+  const QString records = systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites");
+  // Their folder, open to everyone as the records' folder is, with what looks like a record left
+  // half-made by a killed writer and one whose file is gone: both are removed from a folder of
+  // the system's own.
+  runAsAnotherUser(systemRoot() + QStringLiteral("/var/tmp"),
+                   "mkdir korvane-rewrites; chmod 777 korvane-rewrites; "
+                   "echo half >korvane-rewrites/1-2.AbCd12; echo stale >korvane-rewrites/1-3");
+  const QStringList theirs = testsupport::FilesBelow(records);
+  ASSERT_EQ(theirs, QStringList({QStringLiteral("1-2.AbCd12"), QStringLiteral("1-3")}));
+
+  const QString file = writeFile(QStringLiteral("shared.cfg"), "old");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+  platform::rewriterecord::Record record;
+  record.readAs = record.from = "old";
+  record.to = "new";
+  EXPECT_FALSE(platform::rewriterecord::save(st, QFile::encodeName(file), record));
+  const QString reason = platform::lastError().description();
+  EXPECT_TRUE(reason.contains(records) && reason.contains(QLatin1String("65534"))) << reason.toStdString();
+  EXPECT_FALSE(platform::rewriterecord::find(st).has_value());
+  platform::rewriterecord::remove(st);
+
+  EXPECT_EQ(testsupport::FilesBelow(records), theirs);
+  EXPECT_EQ(contentOf(records + QStringLiteral("/1-2.AbCd12")), QByteArray("half\n"));
+}
+
+TEST_F(RewriteRecordFolderTest, TheFolderOfTheRunningUserTakesTheRecordUntilItIsRemoved) {
+  const QString records = systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites");
+  const QString file = writeFile(QStringLiteral("shared.cfg"), "old");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+  platform::rewriterecord::Record record;
+  record.readAs = record.from = "old";
+  record.to = "new";
+  ASSERT_TRUE(platform::rewriterecord::save(st, QFile::encodeName(file), record)) << platform::lastError().description().toStdString();
+  EXPECT_EQ(testsupport::FilesBelow(records).size(), 1);
+  const std::optional<platform::rewriterecord::Record> found = platform::rewriterecord::find(st);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->to, QByteArray("new"));
+  platform::rewriterecord::remove(st);
+  EXPECT_TRUE(testsupport::FilesBelow(records).isEmpty());
+}
 
 }  // namespace
