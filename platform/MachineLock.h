@@ -5,7 +5,10 @@
 // It is an flock on one lock file in the machine-wide lock folder (<system root>/run/lock, else
 // <system root>/tmp). The kernel drops the lock when its holder dies, so a crashed process never
 // blocks the others. The file is made readable and writable by everyone; an flock needs only a
-// read descriptor, so every user can take it.
+// read descriptor, so every user can take it. The folder is every user's too: whatever stands at
+// the file's name that is not a regular file (a link, a pipe, a device) is refused, never followed
+// or waited for. A lock another process holds for longer than a moment is told as a warning of
+// the category "korvane.locks", naming the file, before the wait goes on.
 //
 // Within the process the lock counts its depth: the thread that holds it may take it again (a
 // nested acquire neither deadlocks nor unlocks early), other threads of the process wait for it
@@ -35,7 +38,8 @@ class MachineLock {
   MachineLock& operator=(const MachineLock&) = delete;
 
   // Waits, without time limit, until the calling thread holds the lock. False, with the last
-  // error set, when the lock file cannot be opened or locked.
+  // error set, when the lock file cannot be opened or locked or is no regular file
+  // (kErrorNotRegularFile).
   bool acquire();
   // Gives one level back; the lock is free when the depth reaches 0. A thread that does not
   // hold the lock changes nothing.
@@ -47,6 +51,9 @@ class MachineLock {
 
  private:
   bool openFile(const QString& path);
+  // Takes the flock of the open file, waiting as long as it takes. False, with errno set, when it
+  // cannot be taken.
+  bool lockFile();
 
   const QString name_;
   mutable std::mutex mutex_;

@@ -66,6 +66,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcInstaller, "korvane.install")
 
@@ -321,7 +323,64 @@ TOrlInstallForm::~TOrlInstallForm() {
   parameters_.reset();
 }
 
+namespace {
+
+// Keeps the warnings of the installer's own log categories ("korvane...") while it lives, besides
+// passing them on as before (to standard error), so that an unattended run can write them into its
+// install log. Only one lives at a time: Qt's message handler is a plain function, which finds
+// the recorder through one pointer.
+class TInstallerWarnings final {
+ public:
+  TInstallerWarnings() {
+    current_ = this;
+    previousHandler_ = qInstallMessageHandler(&TInstallerWarnings::handle);
+  }
+  ~TInstallerWarnings() {
+    qInstallMessageHandler(previousHandler_);
+    current_ = nullptr;
+  }
+  TInstallerWarnings(const TInstallerWarnings&) = delete;
+  TInstallerWarnings& operator=(const TInstallerWarnings&) = delete;
+
+  void Add(const QString& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    messages_ << text;
+  }
+  bool Empty() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return messages_.isEmpty();
+  }
+  // The warnings kept so far; they are not kept any longer.
+  QStringList Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(messages_, {});
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (current_ != nullptr && (type == QtWarningMsg || type == QtCriticalMsg) && context.category != nullptr &&
+        QLatin1String(context.category).startsWith(QLatin1String("korvane")))
+      current_->Add(message);
+    if (current_ != nullptr && current_->previousHandler_ != nullptr)
+      current_->previousHandler_(type, context, message);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+
+  static inline TInstallerWarnings* current_ = nullptr;
+  // A helper thread may log too.
+  mutable std::mutex mutex_;
+  QStringList messages_;
+  QtMessageHandler previousHandler_ = nullptr;
+};
+
+}  // namespace
+
 void TOrlInstallForm::FormCreate() {
+  // What is told before an unattended run begins (a wait for the configuration's lock) belongs
+  // in its install log as well.
+  std::optional<TInstallerWarnings> startWarnings;
+  if (unattended()) startWarnings.emplace();
   terminating_ = false;
   runCopyAtExit_ = false;
   parameters_ = std::make_unique<TInstCfgList>(start_.programFolder);
@@ -409,6 +468,8 @@ void TOrlInstallForm::FormCreate() {
   ApplyInstallPathSwitch();
   // After a restart has been arranged the copy runs the numbers: it gets them with the switches.
   if (restarting) return;
+  if (startWarnings) startWarnings_ = startWarnings->Take();
+  startWarnings.reset();
   const QList<int> modes = UnattendedModes(start_.arguments);
   for (const int mode : modes) {
     RunUnattended(mode);
@@ -471,21 +532,18 @@ class TRecordingFailLog final : public IFailLog {
 
 // What an unattended run tells outside its pages -- the dialog service's messages, answered with
 // their defaults, and the warnings of the installer's own log categories -- goes to standard error
-// as before and is kept for the install log, so that the log tells what the run told.
+// as before and is kept for the install log, so that the log tells what the run told. The first
+// run's log also gets what was told before it (startWarnings: waiting for a lock while the
+// configuration was read).
 class TUnattendedMessages final {
  public:
-  TUnattendedMessages()
+  explicit TUnattendedMessages(QStringList startWarnings)
       : service_([this](const QString& text) {
           std::fprintf(stderr, "install: %s\n", qPrintable(text));
-          messages_ << text;
+          warnings_.Add(text);
         }),
         scope_({.dialogs = &service_}) {
-    current_ = this;
-    previousHandler_ = qInstallMessageHandler(&TUnattendedMessages::handle);
-  }
-  ~TUnattendedMessages() {
-    qInstallMessageHandler(previousHandler_);
-    current_ = nullptr;
+    for (const QString& text : std::as_const(startWarnings)) warnings_.Add(text);
   }
   TUnattendedMessages(const TUnattendedMessages&) = delete;
   TUnattendedMessages& operator=(const TUnattendedMessages&) = delete;
@@ -495,44 +553,24 @@ class TUnattendedMessages final {
   void WriteIntoInstallLog(TInstallLog& log) {
     QList<std::pair<QString, QString>> errors;
     std::swap(errors, InstCfgList().PendingErrors);
-    const std::lock_guard<std::mutex> lock(mutex_);
     const QString instDir = GetInstDir();
-    if ((messages_.isEmpty() && errors.isEmpty()) || instDir.isEmpty()) return;
+    if ((warnings_.Empty() && errors.isEmpty()) || instDir.isEmpty()) return;
     log.Open(JoinInstallPath(instDir, GetLogFile()));
     if (!log.FileExists()) return;
     try {
       QList<std::pair<QString, QString>> warnings;
-      for (const QString& text : std::as_const(messages_)) warnings.append({instDir, text});
+      for (const QString& text : warnings_.Take()) warnings.append({instDir, text});
       log.AppendRows(QStringLiteral("Warning"), QStringLiteral("Warningtext"), warnings);
       log.AppendRows(QStringLiteral("Error"), QStringLiteral("Errortext"), errors);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "install: the run's messages could not be written into the installation's log: %s\n", e.what());
     }
-    messages_.clear();
   }
 
  private:
-  // Qt's message handler is a plain function: it finds the recorder of the run through this one
-  // pointer, set only while a run lasts (runs never overlap; they all happen on one thread).
-  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (current_ != nullptr && (type == QtWarningMsg || type == QtCriticalMsg) && context.category != nullptr &&
-        QLatin1String(context.category).startsWith(QLatin1String("korvane"))) {
-      const std::lock_guard<std::mutex> lock(current_->mutex_);
-      current_->messages_ << message;
-    }
-    if (current_ != nullptr && current_->previousHandler_ != nullptr)
-      current_->previousHandler_(type, context, message);
-    else
-      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-  }
-
-  static inline TUnattendedMessages* current_ = nullptr;
-  // A helper thread may log too.
-  std::mutex mutex_;
-  QStringList messages_;
+  TInstallerWarnings warnings_;
   TNonInteractiveDialogService service_;
   ContextOverride scope_;
-  QtMessageHandler previousHandler_ = nullptr;
 };
 
 // The failure into the installation's log, when the installation folder holds one.
@@ -563,7 +601,7 @@ void TOrlInstallForm::RunUnattended(int mode) {
   restartPageList();
   // Every exception of the run ends it with code 3: the message goes to standard error and the
   // installation's log, never into a dialog that nobody answers.
-  TUnattendedMessages messages;
+  TUnattendedMessages messages(std::exchange(startWarnings_, {}));
   const auto failRun = [this, &messages](const QString& message) {
     std::fprintf(stderr, "install: the unattended installation ended with an error: %s\n", qPrintable(message));
     messages.WriteIntoInstallLog(*InstallLog);

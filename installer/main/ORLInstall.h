@@ -320,6 +320,8 @@ class TOrlInstallForm : public TInstBaseForm {
   QString tempCopyConfig_;
   // Why no temporary copy could be made; empty when it was, or when nothing was to be copied.
   QString tempCopyFailure_;
+  // Warnings told before the first unattended run, for its install log.
+  QStringList startWarnings_;
   int exitCode_ = ExitCodeValue(TInstallExitCode::Installed);
   int busy_ = 0;
   bool terminating_ = false;

@@ -8,6 +8,11 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 
+#include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcSingleInstance, "korvane.install.instance")
 
 namespace {
@@ -15,6 +20,24 @@ namespace {
 const QByteArray kRaiseRequest = "raise\n";
 // How long a later start waits for the first one to take its request.
 constexpr int kRequestTimeoutMs = 5000;
+
+// The user of the process at the other end of a connected local socket, as the kernel recorded it
+// when that process listened or connected; nullopt when it cannot be told.
+std::optional<uid_t> peerUser(qintptr descriptor) {
+  ucred credentials {};
+  socklen_t size = sizeof credentials;
+  if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      size != sizeof credentials)
+    return std::nullopt;
+  return credentials.uid;
+}
+
+// Whether the other end of the socket runs as this process's user. Every user may take any name
+// of the abstract namespace: only a process of the same user is an installer of this one's.
+bool peerIsThisUser(const QLocalSocket& socket) {
+  const std::optional<uid_t> user = peerUser(socket.socketDescriptor());
+  return user && *user == ::geteuid();
+}
 
 }  // namespace
 
@@ -51,12 +74,19 @@ bool TSingleInstance::Acquire() {
   QLocalSocket socket;
   socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
   socket.connectToServer(name_);
-  if (socket.waitForConnected(kRequestTimeoutMs)) {
-    socket.write(kRaiseRequest);
-    socket.waitForBytesWritten(kRequestTimeoutMs);
-    // The first installer closes the connection once it has read the request.
-    socket.waitForDisconnected(kRequestTimeoutMs);
+  if (!socket.waitForConnected(kRequestTimeoutMs) || !peerIsThisUser(socket)) {
+    // Whoever holds the name is no installer of this user (another user took it, or it takes no
+    // connections): it neither stops this one nor hears from it.
+    socket.abort();
+    qCWarning(lcSingleInstance).noquote()
+        << QStringLiteral("No single-instance test: the name \"%1\" is held by a process that is no installer of this user.")
+               .arg(name_);
+    return true;
   }
+  socket.write(kRaiseRequest);
+  socket.waitForBytesWritten(kRequestTimeoutMs);
+  // The first installer closes the connection once it has read the request.
+  socket.waitForDisconnected(kRequestTimeoutMs);
   return false;
 }
 
@@ -69,6 +99,12 @@ bool TSingleInstance::Held() const { return server_ != nullptr && server_->isLis
 
 void TSingleInstance::serveConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    if (!peerIsThisUser(*socket)) {
+      // Another user's process is not heard: it may not raise this user's window.
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     const auto readRequest = [this, socket] {
       if (!socket->canReadLine()) return;

@@ -1,5 +1,7 @@
 #include "platform/MachineLock.h"
 
+#include "platform/LastError.h"
+
 #include "tests/support/ForkedChild.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -113,5 +116,71 @@ TEST_F(MachineLockTest, AKilledHolderBlocksNobody) {
   ASSERT_TRUE(lock.acquire());
   lock.release();
 }
+
+// Another user puts something at the lock file's name in the lock folder every user may write
+// (sticky, as /run/lock is): the lock refuses it at once, naming what it is, and neither follows
+// a link nor waits on a pipe; whatever the other user has is left as it was.
+struct PlantCase {
+  const char* name;
+  const char* commands;  // run by the other user in the lock folder
+  const char* kind;      // how the refusal names it
+};
+void PrintTo(const PlantCase& row, std::ostream* out) { *out << row.name; }
+
+class MachineLockPlantTest : public MachineLockTest, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(MachineLockPlantTest, WhatIsNoRegularFileIsRefusedAtOnceAndNeverWrittenThrough) {
+  const PlantCase& row = GetParam();
+  openToUnprivilegedUsers();
+  const QString folder = systemRoot() + QStringLiteral("/run/lock");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+  runAsAnotherUser(folder, QByteArray("echo theirs >theirs; chmod 644 theirs; ") + row.commands);
+  platform::MachineLock lock(QStringLiteral("plant"));
+  const QByteArray path = QFile::encodeName(lock.filePath());
+  struct stat before {};
+  ASSERT_EQ(::lstat(path.constData(), &before), 0);
+
+  // A pipe opened to be read waits for a writer: should the lock open it, this thread is that
+  // writer, so that the test ends and tells instead of hanging.
+  std::atomic<bool> done{false};
+  std::atomic<bool> pipeOpened{false};
+  std::thread writer([&] {
+    while (S_ISFIFO(before.st_mode) && !done) {
+      const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        pipeOpened = true;
+        ::close(fd);
+      }
+      std::this_thread::yield();
+    }
+  });
+  const bool acquired = lock.acquire();
+  const platform::Error error = platform::lastError();
+  done = true;
+  writer.join();
+  if (acquired) lock.release();
+
+  EXPECT_FALSE(acquired);
+  EXPECT_FALSE(pipeOpened);
+  EXPECT_EQ(error.code, platform::kErrorNotRegularFile) << error.description().toStdString();
+  EXPECT_TRUE(error.description().contains(QLatin1String(row.kind))) << error.description().toStdString();
+  struct stat after {};
+  ASSERT_EQ(::lstat(path.constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 65534u);
+  EXPECT_EQ(contentOf(folder + QStringLiteral("/theirs")), QByteArray("theirs\n"));
+  struct stat theirs {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/theirs")).constData(), &theirs), 0);
+  EXPECT_EQ(theirs.st_mode & 07777, 0644u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, MachineLockPlantTest,
+    ::testing::Values(PlantCase{"APipe", "mkfifo korvane-plant.lock", "a pipe"},
+                      PlantCase{"ALinkToAFileOfTheirs", "ln -s theirs korvane-plant.lock", "a symbolic link"},
+                      PlantCase{"ALinkToNothing", "ln -s gone korvane-plant.lock", "a symbolic link"},
+                      PlantCase{"AFolder", "mkdir korvane-plant.lock", "a folder"}),
+    [](const ::testing::TestParamInfo<PlantCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

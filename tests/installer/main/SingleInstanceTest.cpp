@@ -3,13 +3,20 @@
 #include "installer/main/ORLInstall.h"
 
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/main/AbstractSocketAddress.h"
 #include "tests/installer/main/MainWindowFixture.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocalSocket>
 #include <QProcess>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +107,38 @@ TEST_F(SingleInstance, TheFirstInstallerKeepsRunningWhileALaterOneEnds) {
   EXPECT_EQ(first->state(), QProcess::Running);
   first->kill();
   first->waitForFinished();
+}
+
+// Any user may connect to the name: a process of another user that asks the running installer to
+// raise its window is closed on unheard, and the installer runs on.
+TEST_F(SingleInstance, AnotherUsersRequestIsNotHeard) {
+  const QString name = TSingleInstance::NameFor(QStringLiteral("Korvane - Install"));
+  TSingleInstance running(name);
+  ASSERT_TRUE(running.Acquire());
+  int raised = 0;
+  running.OnRaiseRequested = [&] { ++raised; };
+  const testsupport::AbstractSocketAddress address = testsupport::AbstractAddressOf(name);
+  ASSERT_GT(address.size, 0u);
+  testsupport::ForkedProcess other([&](const testsupport::ForkedProcess::Report& report) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return 1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.size) != 0) return 2;
+    // Closed on before it was written, the request is lost, as it should be.
+    ::signal(SIGPIPE, SIG_IGN);
+    [[maybe_unused]] const ssize_t written = ::write(fd, "raise\n", 6);
+    // The installer ends the connection, whether it heard the request or not.
+    char byte;
+    while (::read(fd, &byte, 1) > 0) {
+    }
+    report("closed");
+    return 0;
+  });
+  std::optional<QByteArray> line;
+  ASSERT_TRUE(waitFor([&] { return (line = other.readLine(0)).has_value() || !other.running(); }));
+  EXPECT_EQ(line, QByteArray("closed"));
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_EQ(raised, 0);
+  EXPECT_TRUE(running.Held());
 }
 
 }  // namespace

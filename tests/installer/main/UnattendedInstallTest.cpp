@@ -13,10 +13,14 @@
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 #include "database/exchange/ConvertOldUserData.h"
 #include "installer/base/inst_UninstallLog.h"
+#include "installer/main/ORLInstall.h"
+#include "installer/main/SingleInstance.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/installer/main/AbstractSocketAddress.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/SpannedZipWriter.h"
 #include "tests/support/TempEnvironment.h"
@@ -38,8 +42,12 @@
 #include <QCryptographicHash>
 #include <QThread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,7 +167,8 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     // Relative arguments name places in the test's folder.
     process.setWorkingDirectory(root());
-    process.start(medium + QStringLiteral("/install"), QStringList{QStringLiteral("-NOSINGLESTART")} + arguments);
+    process.start(medium + QStringLiteral("/install"),
+                  (singleStartTest ? QStringList() : QStringList{QStringLiteral("-NOSINGLESTART")}) + arguments);
   }
 
   // The files below a folder, relative, sorted; links are listed, never followed.
@@ -257,6 +266,8 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
 
   static constexpr uid_t kNobody = 65534;
 
+  // Whether the installer runs its single-start test (else it is started with "-NOSINGLESTART").
+  bool singleStartTest = false;
   QString medium;
   QString instDir;
   QString menu;
@@ -310,6 +321,116 @@ TEST_F(UnattendedInstall, ModeZeroInstallsTheMediumFullyWithMenuEntriesUninstall
 TEST_F(UnattendedInstall, StartedWithUmaskZeroItMakesNothingWritableByEveryoneButTheMachineLock) {
   makeMedium();
   expectPackageModesUnderUmaskZero();
+}
+
+// The machine-wide lock lies in a folder every user may write. A pipe another user put at its
+// name ends the run at once with code 3 and a message naming it; the run never opens the pipe
+// (where it did, the test's own opening as a writer lets it go on, so that the test ends).
+TEST_F(UnattendedInstall, APipeAtTheMachineLocksNameEndsTheRunWithThreeNamingItWithoutOpeningIt) {
+  makeMedium();
+  openToUnprivilegedUsers();
+  const QString lockFile = ConfigFileLock().filePath();
+  runAsAnotherUser(QFileInfo(lockFile).path(), "mkfifo " + QFile::encodeName(QFileInfo(lockFile).fileName()));
+  QProcess process;
+  startInstaller(process, QStringLiteral("0"));
+  bool pipeOpened = false;
+  QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
+  while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    const int writer = ::open(QFile::encodeName(lockFile).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) {
+      pipeOpened = true;
+      ::close(writer);
+    }
+    process.waitForFinished(20);
+  }
+  ASSERT_EQ(process.state(), QProcess::NotRunning) << "the installer did not end";
+  const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_FALSE(pipeOpened);
+  EXPECT_EQ(process.exitCode(), 3) << error.toStdString();
+  EXPECT_TRUE(error.contains(lockFile) && error.contains(QLatin1String("a pipe"))) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(instDir));
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(lockFile).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(st.st_uid, kNobody);
+}
+
+// Another user who holds the machine-wide lock holds the run up, but not without a word: the run
+// says on standard error, naming the lock file, that it waits, and goes on once the lock is free;
+// its install log keeps what it said.
+TEST_F(UnattendedInstall, ARunHeldUpByAnotherUsersLockSaysSoNamingItAndGoesOnOnceItIsFree) {
+  makeMedium();
+  openToUnprivilegedUsers();
+  const QByteArray lockFile = QFile::encodeName(ConfigFileLock().filePath());
+  testsupport::ForkedProcess holder([&](const testsupport::ForkedProcess::Report& report) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 1;
+    const int fd = ::open(lockFile.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 || ::fchmod(fd, 0666) != 0 || ::flock(fd, LOCK_EX) != 0) return 2;
+    report("held");
+    for (;;) ::pause();
+  });
+  ASSERT_EQ(holder.readLine(), QByteArray("held"));
+  QProcess process;
+  startInstaller(process, QStringLiteral("0"));
+  QString error;
+  QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
+  while (!(error.contains(QFile::decodeName(lockFile)) && error.contains(QLatin1String("waiting"))) &&
+         process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    process.waitForReadyRead(100);
+    error += QString::fromLocal8Bit(process.readAllStandardError());
+  }
+  EXPECT_TRUE(error.contains(QLatin1String("user 65534"))) << error.toStdString();
+  ASSERT_EQ(process.state(), QProcess::Running) << error.toStdString();
+  holder.kill();
+  holder.wait();
+  ASSERT_TRUE(process.waitForFinished(testsupport::kGenerousWaitMs));
+  error += QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 0) << error.toStdString();
+  for (const QString& file : mediumInstallTree()) EXPECT_TRUE(QFileInfo::exists(installed(file))) << file.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Warningtext")).join(u'|').contains(QFile::decodeName(lockFile)))
+      << logList(QStringLiteral("Warningtext")).join(u'|').toStdString();
+}
+
+// Every user may take any name of the abstract socket namespace: another user's process that took
+// the installer's single-start name first neither stops the run (it installs, code 0) nor hears
+// anything from it.
+TEST_F(UnattendedInstall, ASingleStartNameAnotherUserTookNeitherStopsTheRunNorHearsFromIt) {
+  makeMedium();
+  const QString name = TSingleInstance::NameFor(QString::fromUtf16(kInstallerTitle));
+  const testsupport::AbstractSocketAddress address = testsupport::AbstractAddressOf(name);
+  ASSERT_GT(address.size, 0u);
+  // Reports, for each connection in turn, the bytes it got before its end.
+  testsupport::ForkedProcess squatter([&](const testsupport::ForkedProcess::Report& report) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address.address), address.size) != 0 || ::listen(fd, 8) != 0)
+      return 2;
+    report("bound");
+    for (;;) {
+      const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) return 3;
+      QByteArray heard;
+      char buffer[256];
+      ssize_t got;
+      while ((got = ::read(connection, buffer, sizeof buffer)) > 0) heard.append(buffer, got);
+      ::close(connection);
+      report("heard:" + heard.toHex());
+    }
+  });
+  ASSERT_EQ(squatter.readLine(), QByteArray("bound"));
+  singleStartTest = true;
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  for (const QString& file : mediumInstallTree()) EXPECT_TRUE(QFileInfo::exists(installed(file))) << file.toStdString();
+  // The test's own last connection marks the end of what the run may have sent.
+  const int marker = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(marker, reinterpret_cast<const sockaddr*>(&address.address), address.size), 0);
+  ASSERT_EQ(::write(marker, "end", 3), 3);
+  ::close(marker);
+  QList<QByteArray> heard;
+  for (std::optional<QByteArray> line; (line = squatter.readLine(testsupport::kGenerousWaitMs)) && *line != "heard:" + QByteArray("end").toHex();)
+    heard << *line;
+  for (const QByteArray& line : heard) EXPECT_EQ(line, QByteArray("heard:")) << "the run sent " << QByteArray::fromHex(line.mid(6)).toStdString();
 }
 
 TEST_F(UnattendedInstall, ModeZeroOverAnInstallationUpdatesItAndKeepsTheUsersFiles) {
