@@ -62,26 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
 // The records' folder is found by its fixed name in the machine's shared temporary folder, where
 // another user may have made it first. Such a folder is not used: no record goes into it and
 // nothing in it is removed.
-class RewriteRecordFolderTest : public testsupport::TempEnvironmentTest {};
+class RewriteRecordFolderTest : public testsupport::TempEnvironmentTest {
+ protected:
+  void SetUp() override {
+    TempEnvironmentTest::SetUp();
+    file = writeFile(QStringLiteral("shared.cfg"), "old");
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    record.readAs = record.from = "old";
+    record.to = "new";
+    records = systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites");
+  }
+
+  QString records;  // the records' folder
+  QString file;  // a file about to be rewritten in place
+  struct stat st {};
+  platform::rewriterecord::Record record;
+};
 
 TEST_F(RewriteRecordFolderTest, AFolderOfAnotherUserAtItsNameIsRefusedAndLeftAsItIs) {
   openToUnprivilegedUsers();
-  const QString records = systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites");
-  // Their folder, open to everyone as the records' folder is, with what looks like a record left
-  // half-made by a killed writer and one whose file is gone: both are removed from a folder of
-  // the system's own.
+  // Their folder, open to everyone as the records' folder is, with a record of theirs and what
+  // looks like a record left half-made by a killed writer, which a folder of the system's own
+  // would have removed.
   runAsAnotherUser(systemRoot() + QStringLiteral("/var/tmp"),
                    "mkdir korvane-rewrites; chmod 777 korvane-rewrites; "
                    "echo half >korvane-rewrites/1-2.AbCd12; echo stale >korvane-rewrites/1-3");
   const QStringList theirs = testsupport::FilesBelow(records);
   ASSERT_EQ(theirs, QStringList({QStringLiteral("1-2.AbCd12"), QStringLiteral("1-3")}));
 
-  const QString file = writeFile(QStringLiteral("shared.cfg"), "old");
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-  platform::rewriterecord::Record record;
-  record.readAs = record.from = "old";
-  record.to = "new";
   EXPECT_FALSE(platform::rewriterecord::save(st, QFile::encodeName(file), record));
   const QString reason = platform::lastError().description();
   EXPECT_TRUE(reason.contains(records) && reason.contains(QLatin1String("65534"))) << reason.toStdString();
@@ -93,13 +101,6 @@ TEST_F(RewriteRecordFolderTest, AFolderOfAnotherUserAtItsNameIsRefusedAndLeftAsI
 }
 
 TEST_F(RewriteRecordFolderTest, TheFolderOfTheRunningUserTakesTheRecordUntilItIsRemoved) {
-  const QString records = systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites");
-  const QString file = writeFile(QStringLiteral("shared.cfg"), "old");
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-  platform::rewriterecord::Record record;
-  record.readAs = record.from = "old";
-  record.to = "new";
   ASSERT_TRUE(platform::rewriterecord::save(st, QFile::encodeName(file), record)) << platform::lastError().description().toStdString();
   EXPECT_EQ(testsupport::FilesBelow(records).size(), 1);
   const std::optional<platform::rewriterecord::Record> found = platform::rewriterecord::find(st);
