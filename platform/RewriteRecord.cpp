@@ -75,6 +75,11 @@ int openFolder(bool create) {
   return fd;
 }
 
+// Whether this process makes a missing folder also where it only looks for records: root does, so
+// that the folder is root's, which every user's process uses, before any other user's process
+// makes one of its own that root would refuse.
+bool makesTheFolder() { return ::geteuid() == 0; }
+
 // A record as it lies in its file: a header line; a line with the path in hexadecimal, the
 // sizes of the three contents ("=" for a file read as the bytes the rewrite began with) and their
 // SHA-256; then the contents, compressed (a record holds two or three copies of a file).
@@ -188,7 +193,7 @@ std::optional<QByteArray> Record::contentFor(const QByteArray& current) const {
 }
 
 std::optional<Record> find(const struct stat& file) {
-  const int dirFd = openFolder(false);
+  const int dirFd = openFolder(makesTheFolder());
   if (dirFd < 0) return std::nullopt;
   const std::optional<Stored> stored = readRecord(dirFd, nameOf(file.st_dev, file.st_ino).constData());
   ::close(dirFd);
@@ -229,7 +234,7 @@ bool save(const struct stat& file, const QByteArray& path, const Record& record)
 }
 
 void remove(const struct stat& file) {
-  const int dirFd = openFolder(false);
+  const int dirFd = openFolder(makesTheFolder());
   if (dirFd < 0) return;
   ::unlinkat(dirFd, nameOf(file.st_dev, file.st_ino).constData(), 0);
   removeLeftovers(dirFd);

@@ -15,7 +15,9 @@
 // contents. The folder is open to every user and not sticky, so that whoever finishes a rewrite
 // can remove the record, whoever made it. It is used only when it belongs to root or to the
 // running user (another user's folder in its place is refused, named in a warning of
-// "korvane.files"), and once open, only through its descriptor. A record therefore counts only when it is a plain file
+// "korvane.files"), and once open, only through its descriptor. A process of root makes it
+// wherever it finds it missing, also when only looking for a record, so that it is root's before
+// another user's writer needs it. A record therefore counts only when it is a plain file
 // of one name, whole, its owner could write the file itself (root, the file's owner, or a user its
 // mode lets write), and its path still names the file.
 //

@@ -231,10 +231,11 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   // Installs the medium with mode 0 by an installer started with the file-creation mask 000, and
   // checks that it made everything with the modes a package manager gives, as under the mask 022:
   // the installation, the registry store, the menu entries and the uninstall log, whose list of
-  // files the uninstaller deletes as root, are written by their owner only. The one entry open to
-  // every user is the configuration's machine-wide lock file (<system root>/tmp, there being no
-  // run/lock), which every user's run must be able to open. What an external installer writes
-  // inherits the installer's mask.
+  // files the uninstaller deletes as root, are written by their owner only. The entries open to
+  // every user are the configuration's machine-wide lock file (<system root>/tmp, there being no
+  // run/lock), which every user's run must be able to open, and the rewrite records' folder, which
+  // a run of root makes so that it is root's and every user's writer records its rewrites there.
+  // What an external installer writes inherits the installer's mask.
   void expectPackageModesUnderUmaskZero(const QProcessEnvironment& extra = {}) {
     // What the test made itself is left out, should it run under a permissive mask too.
     const QStringList before = writableByEveryone();
@@ -244,7 +245,8 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
     QStringList made;
     for (const QString& entry : writableByEveryone())
       if (!before.contains(entry)) made << entry;
-    EXPECT_EQ(made, QStringList(QDir(root()).relativeFilePath(ConfigFileLock().filePath())));
+    EXPECT_EQ(made, QStringList({QDir(root()).relativeFilePath(ConfigFileLock().filePath()),
+                                 QDir(root()).relativeFilePath(systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites"))}));
     const struct {
       const char* what;
       QString path;
