@@ -95,8 +95,9 @@ bool MachineLock::openFile(const QString& path) {
       return setLastError(notARegularFile(st)), false;
     return failWithErrno();
   }
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const Error error = S_ISREG(st.st_mode) ? Error::fromErrno() : notARegularFile(st);
+  const bool statted = ::fstat(fd_, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    const Error error = statted ? notARegularFile(st) : Error::fromErrno();
     ::close(fd_);
     fd_ = -1;
     return setLastError(error), false;
