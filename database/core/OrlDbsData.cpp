@@ -412,6 +412,17 @@ QStringList TOrlDbsDataBase::AdaptTableLayout(const TOrlDataBaseTable& table) {
 
 bool TOrlDbsDataBase::TakeServerLock(const QString&, int) { return true; }
 
+bool TOrlDbsDataBase::HoldsServerLock(const QString&) { return true; }
+
+bool TOrlDbsDataBase::ReplaceTables(const QStringList& tables, const QString& prefix, int) {
+  for (const QString& table : tables) ReplaceTable(table, prefix);
+  return true;
+}
+
+QStringList TOrlDbsDataBase::TablesInUse(const QStringList&) { return {}; }
+
+QString TOrlDbsDataBase::DatabaseName() { return {}; }
+
 // ---- Shared behaviour --------------------------------------------------------------------------
 
 void TOrlDbsDataBase::SetConfig(TOrlConfig* config) {
@@ -472,6 +483,13 @@ void TOrlDbsDataBase::DoAddIndexes(const TOrlDataBaseTable& table, const QString
 bool TOrlDbsDataBase::DoReplaceTable(const QString& table, const QString& prefix) {
   ForgetTables();
   const bool replaced = ReplaceTable(table, prefix);
+  ForgetTables();
+  return replaced;
+}
+
+bool TOrlDbsDataBase::DoReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) {
+  ForgetTables();
+  const bool replaced = ReplaceTables(tables, prefix, waitMs);
   ForgetTables();
   return replaced;
 }

@@ -271,6 +271,21 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // frees it when the connection ends, also when the process dies. True at once where the server
   // offers no such lock (here).
   virtual bool TakeServerLock(const QString& name, int waitMs);
+  // Whether this connection still holds the server's lock of the name (TakeServerLock): a server
+  // that ended the connection has freed the lock, and another connection may hold it since. True
+  // where the server offers no such lock (here).
+  virtual bool HoldsServerLock(const QString& name);
+  // Puts the copies prefix + table in place of all the tables, as ReplaceTable does for one.
+  // waitMs bounds the wait for the tables' locks that other connections hold (an open
+  // transaction that read a table): false when that ran out, and every table is as it was. Here,
+  // for a server that cannot replace them at once: ReplaceTable for one after the other, waiting
+  // as the server does; true.
+  virtual bool ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs);
+  // Those of the tables that other connections use now so that a replacement waits for them;
+  // empty where the server cannot tell (here).
+  virtual QStringList TablesInUse(const QStringList& tables);
+  // The database on the server that the driver connects to; empty where there is no server (here).
+  virtual QString DatabaseName();
 
   // ---- Shared behaviour ----
   // Stores the configuration (not owned) and calls ConfigAssigned.
@@ -297,6 +312,7 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   void DoAddIndexes(const TOrlDataBaseTable& table, const QString& prefix);
   // The roads to ReplaceTable and DropTable, with the caches emptied as around CreateTable.
   bool DoReplaceTable(const QString& table, const QString& prefix);
+  bool DoReplaceTables(const QStringList& tables, const QString& prefix, int waitMs);
   void DoDropTable(const QString& table, const QString& prefix);
   // The road to AdaptTableLayout, with the caches emptied as around CreateTable.
   QStringList DoAdaptTableLayout(const TOrlDataBaseTable& table);

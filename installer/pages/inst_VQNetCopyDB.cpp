@@ -45,6 +45,10 @@ const QString kTargetBusyText = QStringLiteral(
     "!!Eine andere Installation kopiert gerade in diese Datenbank; die Installation hat zu lange auf ihr Ende gewartet.");
 const QString kWaitingForTargetText =
     QStringLiteral("!!Eine andere Installation kopiert gerade in diese Datenbank; es wird gewartet, bis sie fertig ist.");
+const QString kLockLostText = QStringLiteral(
+    "!!Die Installation hat die Sperre der Datenbank während des Kopierens verloren; eine andere Installation kann in sie kopieren.");
+const QString kWaitingForTablesText =
+    QStringLiteral("!!Es wird auf andere Arbeitsplätze gewartet, die diese Tabellen benutzen:");
 // Where a failed import left the target: what a rerun finds, and that the users' rows are there.
 const QString kCatalogueNotReplacedText = QStringLiteral(
     "!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle ihre Daten. Ein neuer Lauf "
@@ -61,6 +65,7 @@ QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUt
 TCopyDbDLG::TCopyDbDLG(QObject* owner)
     : TInstBaseForm(owner),
       TargetLockWaitMs(kNetCopyLockWaitMs),
+      TablesWaitMs(kReplaceWaitMs),
       project_(std::make_unique<TOrlConfigExe>()),
       database_(std::make_unique<TOrlDbsExe>()) {
   setObjectName(QStringLiteral("CopyDbDLG"));
@@ -151,6 +156,8 @@ QString TCopyDbDLG::targetName(TOrlDbsExe& database) {
   QString entry = database.GetDatabaseType();
   if (TOrlDbsDataBase* driver = database.GetDriver(); driver != nullptr && !driver->ServerAddress().isEmpty())
     entry += u' ' + driver->ServerAddress();
+  if (TOrlDbsDataBase* driver = database.GetDriver(); driver != nullptr && !driver->DatabaseName().isEmpty())
+    entry += u'/' + driver->DatabaseName();
   return entry;
 }
 
@@ -348,10 +355,27 @@ void TCopyDbDLG::StartImport() {
   // of it is locked or changed.
   if (!RunTransfer([] {}, {})) return;
   if (!lockTarget()) return;
-  qCInfo(lcNetDb).noquote() << "Network database: copying into" << targetName(*database_);
+  const QString target = targetName(*database_);
+  qCInfo(lcNetDb).noquote() << "Network database: copying into" << target;
   delete ImportForm;
   ImportForm = new TImportDataBaseFromXML(this);
   ImportForm->KeptTables = NetKeptUserTables(*project_);
+  ImportForm->ReplaceWaitMs = TablesWaitMs;
+  // A server that ended the lock's connection has freed the lock: another installation may copy
+  // into the database now, and this one must not replace what that one puts in place.
+  ImportForm->MayReplaceTables = [this, target](QString& failure) {
+    TOrlDbsDataBase* driver = lock_ != nullptr ? lock_->GetDriver() : nullptr;
+    if (driver != nullptr && driver->HoldsServerLock(QString::fromUtf16(kNetCopyLockName))) return true;
+    failure = kLockLostText;
+    qCWarning(lcNetDb).noquote() << "Network database: the copy into" << target << "lost its lock; nothing is replaced";
+    return false;
+  };
+  ImportForm->OnWaitingForTables = [this, target](const QStringList& tables) {
+    const QString names = tables.isEmpty() ? QStringLiteral("the catalogue's tables") : tables.join(QStringLiteral(", "));
+    qCWarning(lcNetDb).noquote() << "Network database: waiting for other clients using" << names << "in" << target;
+    lb_Message->setText(TranslateWide(kWaitingForTablesText) + u' ' +
+                        (tables.isEmpty() ? TranslateWide(QStringLiteral("!!Katalogtabellen")) : names));
+  };
   ImportForm->ReplaceWarning = TranslateWide(QStringLiteral("!!Diese Aktion ersetzt die Katalogdaten der Datenbank. Ihre Daten behalten die Benutzertabellen:")) +
                                u' ' + ImportForm->KeptTables.join(QStringLiteral(", "));
   bool failed = true;
@@ -362,12 +386,14 @@ void TCopyDbDLG::StartImport() {
         failed = ImportForm->ImportFromFolder(ExportFolder, project_->GetDatabaseVersion()) || !ImportForm->Success;
       },
       {});
+  // Said before the lock goes: whoever takes it next copies after this line.
+  if (ran && !failed && !ExportedFiles.isEmpty()) qCInfo(lcNetDb).noquote() << "Network database: the catalogue is in" << target;
   unlockTarget();
   if (!ran || failed) {
     // After an Abort the failure is recorded already; a rerun of the installation finds the users'
     // rows where they were, whatever the import did to the catalogue.
-    if (ran) AddError(kFailureText, QString());
-    AddError(ImportForm->TablesReplaced ? kCataloguePartlyReplacedText : kCatalogueNotReplacedText, targetName(*database_));
+    if (ran) AddError(ImportForm->FailureText.isEmpty() ? kFailureText : ImportForm->FailureText, QString());
+    AddError(ImportForm->TablesReplaced ? kCataloguePartlyReplacedText : kCatalogueNotReplacedText, target);
     return;
   }
   // An export that wrote nothing leaves the target without the catalogue.
@@ -381,7 +407,6 @@ void TCopyDbDLG::StartImport() {
 void TCopyDbDLG::ImportFinished() {
   if (ImportForm == nullptr) return;
   ImportForm->ShowInHost(nullptr);
-  qCInfo(lcNetDb).noquote() << "Network database: the catalogue is in" << targetName(*database_);
   CleanUp();
   finished_ = true;
   if (!unattended() && Host() != nullptr) Host()->NextPage();

@@ -91,6 +91,9 @@ class TCopyDbDLG : public TInstBaseForm {
   QStringList WrittenFiles;
   // How long the import waits for another installation's copy into the same database.
   int TargetLockWaitMs;
+  // How long the import waits for other clients using the catalogue's tables before it gives up
+  // (TImportDataBaseFromXML::ReplaceWaitMs).
+  int TablesWaitMs;
   TExportDataBaseToXML* ExportForm = nullptr;
   TImportDataBaseFromXML* ImportForm = nullptr;
 
@@ -112,7 +115,7 @@ class TCopyDbDLG : public TInstBaseForm {
   // The database a connection left closed, for the failure's entry in the log: its type, its
   // server ("host:port") and the reason its driver gave, where the driver tells them.
   static QString unopenedDatabase(TOrlDbsExe& database);
-  // The target as the log names it: its type and server.
+  // The target as the log names it: its type, server and database ("type host:port/database").
   static QString targetName(TOrlDbsExe& database);
   // Opens a connection of its own to the target and takes the copy's lock there, waiting for
   // another installation's copy to end (TargetLockWaitMs); false, with the failure recorded, when

@@ -19,12 +19,14 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -239,6 +241,7 @@ bool TImportDataBaseFromXML::RunImport() {
   PanelPogressBars->show();
   Success = false;
   TablesReplaced = false;
+  FailureText.clear();
 
   TOrlConfig& config = *GetConfig();
   TOrlDbsBase& database = Database();
@@ -293,6 +296,7 @@ bool TImportDataBaseFromXML::RunImport() {
         made << table;
         if (before.TableExists(table)) copies_ << table;
       }
+      dropLeftCopies(description);
       QStringList messages;
       if (CreateDatabaseWithRetry(database, true, &messages, version, keptOnServer_.isEmpty() ? nullptr : &made, Staging())) {
         created = true;
@@ -370,10 +374,11 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
       if (!copies_.contains(table.Name)) copies_ << table.Name;
     }
     if (!Cancelled) {
+      checkMayReplace();
       adaptKeptTables(description);
-      TablesReplaced = true;
       finishCopies(true);
-      RefillDrawingPoolForOldData(database, 0, onProgress);
+      // A cancel while the replacement waited: nothing was replaced.
+      if (!Cancelled) RefillDrawingPoolForOldData(database, 0, onProgress);
     }
   } catch (const Exception& error) {
     NoErrors = false;
@@ -401,18 +406,71 @@ void TImportDataBaseFromXML::adaptKeptTables(const TOrlDataBaseDescription& desc
 
 void TImportDataBaseFromXML::finishCopies(bool putInPlace) {
   TOrlDbsBase& database = Database();
+  if (putInPlace) {
+    // KEYVALUE was filled directly; its copy from the creation goes with the rest.
+    QStringList replaced;
+    for (const QString& table : std::as_const(copies_))
+      if (!ImportsIntoExistingTable(database, table)) replaced << table;
+    if (!replaced.isEmpty() && replaceTables(replaced))
+      for (const QString& table : std::as_const(replaced)) copies_.removeAll(table);
+  }
   const QStringList copies = copies_;
   copies_.clear();
   for (const QString& table : copies) {
-    // KEYVALUE was filled directly; its copy from the creation goes.
-    if (putInPlace && !ImportsIntoExistingTable(database, table)) {
-      database.ReplaceTable(table, Staging());
-      continue;
-    }
     try {
       database.DropTable(table, Staging());
     } catch (const std::exception&) {
-      // A copy left behind is made afresh by the next import.
+      // A copy left behind goes with the next import.
     }
+  }
+}
+
+void TImportDataBaseFromXML::checkMayReplace() {
+  QString failure;
+  if (!MayReplaceTables || MayReplaceTables(failure)) return;
+  FailureText = failure;
+  throw Exception(TranslateWide(failure));
+}
+
+bool TImportDataBaseFromXML::replaceTables(const QStringList& tables) {
+  TOrlDbsDataBase& driver = *Database().GetDriver();
+  QElapsedTimer waited;
+  waited.start();
+  QStringList toldInUse;
+  bool told = false;
+  for (;;) {
+    checkMayReplace();
+    TablesReplaced = true;
+    if (driver.DoReplaceTables(tables, Staging(), ReplaceTryMs)) return true;
+    TablesReplaced = false;
+    const QStringList inUse = driver.TablesInUse(tables);
+    const QString names = inUse.isEmpty() ? TranslateWide(QStringLiteral("!!Katalogtabellen")) : inUse.join(QStringLiteral(", "));
+    if (waited.elapsed() >= ReplaceWaitMs) {
+      FailureText = TranslateWide(QStringLiteral("!!Andere Arbeitsplätze benutzen die Tabellen zu lange; die Tabellen wurden nicht ersetzt:")) +
+                    u' ' + names;
+      throw Exception(FailureText);
+    }
+    if (!told || inUse != toldInUse) {
+      told = true;
+      toldInUse = inUse;
+      AddLog(TranslateWide(QStringLiteral("!!Es wird auf andere Arbeitsplätze gewartet, die diese Tabellen benutzen:")) + u' ' + names);
+      if (OnWaitingForTables) OnWaitingForTables(inUse);
+    }
+    // The readers that waited behind the try have their turn before the next.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < ReplaceTryMs / 3) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (Cancelled) return false;
+      QThread::msleep(20);
+    }
+  }
+}
+
+void TImportDataBaseFromXML::dropLeftCopies(const TOrlDataBaseDescription& description) {
+  TOrlDbsBase& database = Database();
+  for (int i = 0; i < description.TableCount(); ++i) {
+    const QString& table = description.GetTable(i)->Name;
+    if (database.TableExists(Staging() + table)) database.DropTable(table, Staging());
   }
 }

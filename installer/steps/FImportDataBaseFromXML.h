@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -30,6 +32,14 @@ class TVQTitle;
 
 // The prefix of the tables' copies while a whole database is imported.
 inline constexpr char16_t kImportStagingPrefix[] = u"IMP_";
+// How long one try of putting the copies in place waits for other clients' use of the tables to
+// end. Every client that reads a table meanwhile waits behind the try, so it is short, as online
+// schema changes cut over; between tries the readers go on.
+inline constexpr int kReplaceTryMs = 3000;
+// How long the tries go on before the import gives up, every table as it was. A client keeps a
+// table in use over minutes only in an open transaction that nobody ends; the tries cost the
+// other clients nothing, so the import waits as long as a copy waits for another copy.
+inline constexpr int kReplaceWaitMs = 60 * 60 * 1000;
 
 class TImportDataBaseFromXML : public TOrlImportWizardForm {
   Q_OBJECT
@@ -71,6 +81,18 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // The last run began putting its copies in place of the tables: from then on a table may be
   // replaced although the run fails. Before, every table is as it was.
   bool TablesReplaced = false;
+  // Asked right before the copies replace the tables (and the kept tables are adapted): false
+  // ends the run with the text given (a "!!" key is shown translated and kept as FailureText),
+  // nothing replaced. The copy into a server checks there that
+  // it still holds its lock.
+  std::function<bool(QString& failure)> MayReplaceTables;
+  // Told when the replacement begins to wait for other clients using tables, and whenever the
+  // tables it waits for change; the tables' names (none: the server cannot tell which).
+  std::function<void(const QStringList& tables)> OnWaitingForTables;
+  int ReplaceTryMs = kReplaceTryMs;
+  int ReplaceWaitMs = kReplaceWaitMs;
+  // Why the last run failed where it knows more than that it failed; else empty.
+  QString FailureText;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;
@@ -97,8 +119,17 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // The run from the folder of DirectoryOutputPath, with the cancel flag as it stands.
   void startImport();
   void progress(qint32 position, qint32 maximum, const QString& text, bool& cancel);
-  // Puts the copies in place after a complete run, or drops them.
+  // Puts the copies in place after a complete run, or drops them. A replacement that fails or
+  // gives up raises, the copies kept for the drop that follows.
   void finishCopies(bool putInPlace);
+  // Replaces the tables by their copies at once, in tries of ReplaceTryMs while other clients use
+  // them; false after a cancel, every table as it was. Raises when it may not replace or gave up.
+  bool replaceTables(const QStringList& tables);
+  // Raises the failure when MayReplaceTables says no.
+  void checkMayReplace();
+  // Drops the copies an earlier import left of the description's tables (a run killed on its
+  // way); none is in use, the caller holds off other imports into the database.
+  void dropLeftCopies(const TOrlDataBaseDescription& description);
 
   // Brings the kept tables the server has to the description's columns; each change goes into
   // the log.

@@ -797,15 +797,111 @@ QStringList TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& t
   return changes;
 }
 
-bool TOrlDbsDataBaseMySQLDAC::TakeServerLock(const QString& name, int waitMs) {
+namespace {
+
+// The server's error when a statement waited for a lock longer than the session allows.
+constexpr qint64 kLockWaitTimeout = 1205;
+// The longest wait_timeout the server takes: a year.
+constexpr int kLongestIdleSeconds = 31536000;
+
+}  // namespace
+
+QString TOrlDbsDataBaseMySQLDAC::serverLockName(const QString& name) {
   // The server's locks are the server's, not a database's: the name takes the database's along.
-  // The server takes the wait in seconds, fractions included, and refuses a name of more than 64
-  // characters.
-  const QList<QByteArrayList> rows = RunDirect(QStringLiteral("SELECT GET_LOCK(LEFT(CONCAT('%1.', DATABASE()), 64), %2)")
-                                                   .arg(QString::fromUtf8(EscapeString(name)))
-                                                   .arg(double(std::max(waitMs, 0)) / 1000.0, 0, 'f', 3));
-  return !rows.isEmpty() && rows.first().value(0) == "1";
+  // The server refuses a name of more than 64 characters; a longer one keeps its beginning and
+  // a digest of the whole, so that databases of similar long names never share a lock.
+  const QString full = QStringLiteral("CONCAT('%1.', DATABASE())").arg(QString::fromUtf8(EscapeString(name)));
+  return QStringLiteral("IF(CHAR_LENGTH(%1) <= 64, %1, CONCAT(LEFT(%1, 23), '.', SHA1(%1)))").arg(full);
 }
+
+bool TOrlDbsDataBaseMySQLDAC::TakeServerLock(const QString& name, int waitMs) {
+  // The server takes the wait in seconds, fractions included.
+  const QList<QByteArrayList> rows = RunDirect(QStringLiteral("SELECT GET_LOCK(%1, %2)")
+                                                   .arg(serverLockName(name))
+                                                   .arg(double(std::max(waitMs, 0)) / 1000.0, 0, 'f', 3));
+  if (rows.isEmpty() || rows.first().value(0) != "1") return false;
+  // The lock goes with the connection, and the server ends a connection idle for longer than its
+  // wait_timeout, however long the work the lock guards runs on other connections: this one
+  // stays as long as the server lets any.
+  RunDirect(QStringLiteral("SET SESSION wait_timeout = %1").arg(kLongestIdleSeconds));
+  return true;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::HoldsServerLock(const QString& name) {
+  if (!IsConnected()) return false;
+  try {
+    const QList<QByteArrayList> rows = RunDirect(QStringLiteral("SELECT IS_USED_LOCK(%1) = CONNECTION_ID()").arg(serverLockName(name)));
+    return !rows.isEmpty() && rows.first().value(0) == "1";
+  } catch (const VQDBException&) {
+    // A connection the server ended holds nothing.
+    return false;
+  }
+}
+
+void TOrlDbsDataBaseMySQLDAC::setLockWait(int seconds) {
+  RunDirect(seconds < 0 ? QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT")
+                        : QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds));
+}
+
+bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) {
+  QueryCache().Clear();
+  // One statement swaps every name, so readers see the old catalogue or the new one, never a mix,
+  // and the old data goes only once the filled copies hold the names. Leftovers of an
+  // interrupted replace go first: the tables themselves were complete then.
+  QStringList renames;
+  QStringList old;
+  for (const QString& table : tables) {
+    const QString target = GetPhysicalTableName(table);
+    old << (QStringLiteral("orlold_") + target).left(64);
+    if (TableExists(target)) renames << target + QStringLiteral(" TO ") + old.last();
+    renames << GetPhysicalTableName(prefix + table) + QStringLiteral(" TO ") + target;
+  }
+  const QString dropOld = QStringLiteral("drop table if exists ") + old.join(QStringLiteral(", "));
+  RunDirect(dropOld);
+  // The rename waits for the readers of the tables, and every later reader waits behind it: the
+  // wait is bounded so that others wait no longer either.
+  setLockWait(int((std::max(waitMs, 0) + 999) / 1000));
+  try {
+    RunDirect(QStringLiteral("RENAME TABLE ") + renames.join(QStringLiteral(", ")));
+  } catch (const VQDBException& e) {
+    try {
+      setLockWait(-1);
+    } catch (const VQDBException&) {
+      // The rename's own failure is the one to tell.
+    }
+    if (e.NativeError() == kLockWaitTimeout) return false;
+    throw;
+  }
+  setLockWait(-1);
+  RunDirect(dropOld);
+  return true;
+}
+
+QStringList TOrlDbsDataBaseMySQLDAC::TablesInUse(const QStringList& tables) {
+  QStringList inUse;
+  // A write lock that is not granted at once: a try that waits not at all queues no reader
+  // behind it. Changes nothing.
+  setLockWait(0);
+  try {
+    for (const QString& table : tables) {
+      const QString name = GetPhysicalTableName(table);
+      if (!TableExists(name)) continue;
+      try {
+        RunDirect(QStringLiteral("LOCK TABLES ") + name + QStringLiteral(" WRITE"));
+        RunDirect(QStringLiteral("UNLOCK TABLES"));
+      } catch (const VQDBException& e) {
+        if (e.NativeError() != kLockWaitTimeout) throw;
+        inUse << table;
+      }
+    }
+  } catch (const VQDBException&) {
+    // Without the right to lock tables the server cannot tell.
+  }
+  setLockWait(-1);
+  return inUse;
+}
+
+QString TOrlDbsDataBaseMySQLDAC::DatabaseName() { return Settings.Database; }
 
 void TOrlDbsDataBaseMySQLDAC::GetDatabaseInfo(QStringList& list) {
   TOrlDbsDataBaseSQL::GetDatabaseInfo(list);

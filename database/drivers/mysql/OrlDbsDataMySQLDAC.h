@@ -222,8 +222,16 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   void DropTable(const QString& table, const QString& prefix) override;
   // One ALTER TABLE, which the server carries out whole and during which writes wait.
   QStringList AdaptTableLayout(const TOrlDataBaseTable& table) override;
-  // GET_LOCK: a named lock of the server, freed with the connection.
+  // GET_LOCK: a named lock of the server, freed with the connection; its name is the name, a dot
+  // and the database's, or, longer than the server takes, their beginning and a digest of all.
   bool TakeServerLock(const QString& name, int waitMs) override;
+  bool HoldsServerLock(const QString& name) override;
+  // One RENAME TABLE of every table and its copy, which the server carries out whole, waiting
+  // for the tables' locks no longer than waitMs (whole seconds).
+  bool ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) override;
+  // The tables whose write lock the server cannot grant at once.
+  QStringList TablesInUse(const QStringList& tables) override;
+  QString DatabaseName() override;
   QString BuildCreateIndexSql(const TOrlDataBaseTable& table, int indexNumber, const QString& prefix) override;
   void DeleteRecords(const QString& table, const QStringList& keyFields, quint8 mode,
                      const QStringList& values) override;
@@ -279,6 +287,10 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
  private:
   friend class TMySQLDACAbfrageObjekt;
   void closeConnection();
+  // The SQL expression of the server lock's name for the name (TakeServerLock).
+  QString serverLockName(const QString& name);
+  // The session's longest wait for a table's lock, in seconds; below 0: the server's default.
+  void setLockWait(int seconds);
   // Adopts the query for the caller.
   DbQuery* handOut(TMySQLDACAbfrageObjekt* query);
   TMySQLDACAbfrageObjekt& checked(DbQuery* query) const;

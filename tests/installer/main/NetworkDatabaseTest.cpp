@@ -18,6 +18,7 @@
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/CapturedWarnings.h"
 #include "tests/support/MariaDbServer.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,11 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -248,9 +253,64 @@ TEST_F(NetworkDatabasePage, ATargetAnotherInstallationCopiesIntoEndsTheRunAfterT
             QStringList{QStringLiteral(
                 "!!Eine andere Installation kopiert gerade in diese Datenbank; die Installation hat zu lange auf ihr Ende gewartet.")});
   EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Error")),
-            QStringList{QStringLiteral("MySQLNative %1:%2").arg(server_->host()).arg(server_->port())});
+            QStringList{QStringLiteral("MySQLNative %1:%2/%3").arg(server_->host()).arg(server_->port()).arg(QLatin1String(kTargetDatabase))});
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("notiz"));
   EXPECT_EQ(server_->runSql(QStringLiteral("SELECT n_titel FROM notiz"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("mine"));
+}
+
+// Another workstation keeps a catalogue table in use in an open transaction for longer than the
+// copy may wait: the copy says whom it waits for, then gives up with every table as it was and
+// no copy of a table left on the server.
+TEST_F(NetworkDatabasePage, ACatalogueTableInUseLongerThanTheWaitLeavesTheTargetAsItWasWithoutCopies) {
+  server_->runSql(QStringLiteral("CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),
+                  QLatin1String(kTargetDatabase));
+  writeFile(QStringLiteral("other.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"/>\n");
+  TOrlConfigExe other;
+  ASSERT_TRUE(other.OpenFile(root() + QStringLiteral("/other.vqk"), true));
+  writeTarget(other);
+  TOrlDbsExe holder;
+  holder.SetConfig(&other);
+  holder.SetActiveEx(true, false, true);
+  auto* driver = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(holder.GetDriver());
+  ASSERT_TRUE(driver != nullptr && driver->IsConnected());
+  driver->RunDirect(QStringLiteral("START TRANSACTION"));
+  driver->RunDirect(QStringLiteral("SELECT COUNT(*) FROM preise"));
+  // The transaction ends once the run is over, or after far longer than the run may wait.
+  std::mutex mutex;
+  std::condition_variable over;
+  bool done = false;
+  std::thread release([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    over.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    try {
+      driver->RunDirect(QStringLiteral("COMMIT"));
+    } catch (const std::exception&) {
+    }
+  });
+  QStringList warnings;
+  {
+    testsupport::CapturedWarnings captured;
+    wizardChooses(true);
+    // Two tries: the first fails within the wait, the second after it.
+    page->TablesWaitMs = kReplaceTryMs + 1000;
+    run();
+    warnings = captured.messages;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  over.notify_all();
+  release.join();
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(host->nextPages, 0);
+  EXPECT_TRUE(warnings.join(u'|').contains(QLatin1String("waiting for other clients using PREISE"))) << warnings.join(u'|').toStdString();
+  const QStringList texts = testsupport::UninstallLogList(instDir, QStringLiteral("Errortext"));
+  EXPECT_TRUE(texts.join(u'|').contains(QLatin1String("PREISE"))) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(kNotReplaced)) << texts.join(u'|').toStdString();
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("preise"));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SELECT p_matnr FROM preise"), QLatin1String(kTargetDatabase)).trimmed(),
+            QStringLiteral("earlier"));
 }
 
 TEST_F(NetworkDatabasePage, ACancelledWizardRecordsTheErrorAndShowsTheFailurePageWithTheProjectAsItWas) {

@@ -56,6 +56,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -2036,6 +2037,98 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     return run;
   }
 
+  // Another workstation's catalogue in an open transaction that has read a table: the server
+  // keeps the table in use for it until the transaction ends.
+  class TableHolder {
+   public:
+    TableHolder(const QString& projectFile, const QString& table) : catalogue_(projectFile) {
+      catalogue_.Open();
+      driver_ = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(catalogue_.database.GetDriver());
+      if (driver_ == nullptr || !driver_->IsConnected()) {
+        ADD_FAILURE() << "the other workstation's catalogue does not open";
+        driver_ = nullptr;
+        return;
+      }
+      driver_->RunDirect(QStringLiteral("START TRANSACTION"));
+      driver_->RunDirect(QStringLiteral("SELECT COUNT(*) FROM ") + table.toLower());
+    }
+    void Release() {
+      if (driver_ != nullptr && !released_) driver_->RunDirect(QStringLiteral("COMMIT"));
+      released_ = true;
+    }
+    bool Released() const { return released_; }
+
+   private:
+    Catalogue catalogue_;
+    TOrlDbsDataBaseMySQLDAC* driver_ = nullptr;
+    bool released_ = false;
+  };
+
+  // Another workstation reading a table over and over through the server's own client: when each
+  // read ended, and since when the current one waits.
+  class Reader {
+   public:
+    Reader(const UnattendedNetworkInstallOnMySQL& test, const QString& table) : test_(test), table_(table.toLower()) {
+      clock_.start();
+      thread_ = std::thread([this] { run(); });
+    }
+    ~Reader() { Stop(); }
+    void Stop() {
+      stop_ = true;
+      if (thread_.joinable()) thread_.join();
+    }
+    qint64 Now() const { return clock_.elapsed(); }
+    // The reads that ended after the moment (of Now()).
+    int EndedAfter(qint64 moment) const {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      return int(std::count_if(ends_.begin(), ends_.end(), [moment](qint64 end) { return end > moment; }));
+    }
+    // How long the read under way has waited so far.
+    qint64 PendingMs() const {
+      const qint64 since = readSince_;
+      return since < 0 ? 0 : clock_.elapsed() - since;
+    }
+
+   private:
+    void run() {
+      while (!stop_) {
+        readSince_ = clock_.elapsed();
+        try {
+          test_.server->runSql(QStringLiteral("SELECT COUNT(*) FROM ") + table_, QStringLiteral("orl_net"));
+        } catch (const std::exception&) {
+          // A read that failed is no read that ended.
+          readSince_ = -1;
+          continue;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ends_.push_back(clock_.elapsed());
+        readSince_ = -1;
+      }
+    }
+    const UnattendedNetworkInstallOnMySQL& test_;
+    const QString table_;
+    QElapsedTimer clock_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> readSince_{-1};
+    mutable std::mutex mutex_;
+    std::vector<qint64> ends_;
+  };
+
+  // How long a RENAME TABLE has waited on the server for a table's lock, in seconds; -1: none does.
+  int renameWaitingSeconds() const {
+    const QString seconds = server->runSql(QStringLiteral("SELECT MAX(TIME) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                                          "'RENAME TABLE%' AND STATE LIKE '%metadata lock%'"))
+                                .trimmed();
+    bool number = false;
+    const int value = seconds.toInt(&number);
+    return number ? value : -1;
+  }
+  bool stagingTablesLeft() const { return !server->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QStringLiteral("orl_net")).isEmpty(); }
+  QString matRows(const QString& where) const {
+    return server->runSql(QStringLiteral("SELECT COUNT(*) FROM mat WHERE ") + where, QStringLiteral("orl_net")).trimmed();
+  }
+
   std::unique_ptr<testsupport::MariaDbServer> server;
   QStringList delivered;
 };
@@ -2399,6 +2492,160 @@ TEST_F(UnattendedNetworkInstallOnMySQL, TwoInstallationsStartedTogetherOntoOneSe
   EXPECT_EQ(serverUserRows(false), before);
   EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
   EXPECT_TRUE(server->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QStringLiteral("orl_net")).isEmpty());
+}
+
+// Two workstations' installations onto one database of a server that ends every connection idle
+// for a second: the first copy keeps its lock through the copy, so the copies never overlap. The
+// moments come from the runs' own clock lines (seconds since boot, one clock for both).
+TEST_F(UnattendedNetworkInstallOnMySQL, TwoCopiesIntoOneDatabaseNeverOverlapOnAServerThatEndsIdleConnectionsAfterASecond) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const QStringList before = serverUserRows(false);
+  const QString firstMedium = medium;
+  const QString secondMedium = root() + QStringLiteral("/medium-workstation-2");
+  medium = secondMedium;
+  makeNetworkMedium(root() + QStringLiteral("/Workstation 2/Korvane Sample"));
+  server->runSql(QStringLiteral("SET GLOBAL wait_timeout = 1"));
+  const QProcessEnvironment stamped = variable("QT_MESSAGE_PATTERN", QStringLiteral("%{time boot} %{message}"));
+  QProcess processes[2];
+  medium = firstMedium;
+  startInstaller(processes[0], QStringList{medium + QStringLiteral("/Install.cfg"), QStringLiteral("2")}, stamped);
+  medium = secondMedium;
+  startInstaller(processes[1], QStringList{medium + QStringLiteral("/Install.cfg"), QStringLiteral("2")}, stamped);
+  QByteArray output[2];
+  QElapsedTimer clock;
+  clock.start();
+  while ((processes[0].state() != QProcess::NotRunning || processes[1].state() != QProcess::NotRunning) &&
+         clock.elapsed() < testsupport::kGenerousWaitMs)
+    for (int i = 0; i < 2; ++i) {
+      processes[i].waitForReadyRead(5);
+      output[i] += processes[i].readAllStandardError();
+    }
+  // When each copy held the lock and put the catalogue in, by the run's own stamp.
+  struct Copy {
+    double begins = -1, ends = -1;
+  } copies[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(processes[i].state(), QProcess::NotRunning) << "the installer did not end";
+    output[i] += processes[i].readAllStandardError();
+    EXPECT_EQ(processes[i].exitCode(), 0) << output[i].toStdString();
+    for (const QByteArray& line : output[i].split('\n')) {
+      const double stamp = line.trimmed().split(' ').value(0).toDouble();
+      if (line.contains("Network database: copying into")) copies[i].begins = stamp;
+      if (line.contains("Network database: the catalogue is in")) copies[i].ends = stamp;
+    }
+    ASSERT_GT(copies[i].begins, 0) << output[i].toStdString();
+    ASSERT_GE(copies[i].ends, copies[i].begins) << output[i].toStdString();
+  }
+  EXPECT_TRUE(copies[0].ends <= copies[1].begins || copies[1].ends <= copies[0].begins)
+      << "first copy " << copies[0].begins << " to " << copies[0].ends << ", second " << copies[1].begins << " to " << copies[1].ends;
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+  EXPECT_FALSE(stagingTablesLeft());
+}
+
+// Another workstation keeps MAT in use in an open transaction while an update puts the catalogue
+// in place: the run waits in short tries and says whom it waits for; a third workstation's reads
+// of MAT go on meanwhile, waiting behind one try at most, never for the transaction; once it ends
+// the catalogue goes in.
+TEST_F(UnattendedNetworkInstallOnMySQL, AnOpenTransactionOnACatalogueTableHoldsNoOtherReaderAndTheRunSaysItWaits) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const QStringList before = serverUserRows(false);
+  server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('marker', '1', 'B-0')"), QStringLiteral("orl_net"));
+  TableHolder holder(installed(QStringLiteral("Orl.vqk")), QStringLiteral("MAT"));
+  Reader reader(*this, QStringLiteral("MAT"));
+  QProcess process;
+  startInstaller(process, QStringLiteral("2"));
+  QByteArray all;
+  qint64 waitingSaid = -1;
+  int readsWhileHeld = 0;
+  qint64 longestHeldRead = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while ((process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) && clock.elapsed() < testsupport::kGenerousWaitMs) {
+    process.waitForReadyRead(20);
+    all += process.readAllStandardError();
+    if (holder.Released()) continue;
+    longestHeldRead = std::max(longestHeldRead, reader.PendingMs());
+    if (waitingSaid < 0 && all.contains("waiting for other clients using MAT")) waitingSaid = reader.Now();
+    if (waitingSaid >= 0 && reader.EndedAfter(waitingSaid) >= 3) {
+      readsWhileHeld = reader.EndedAfter(waitingSaid);
+      holder.Release();
+    } else if (reader.PendingMs() > 60 * 1000) {
+      // A read held far longer than any try: the run holds the readers until the transaction ends.
+      holder.Release();
+    }
+  }
+  process.waitForFinished();
+  reader.Stop();
+  all += process.readAllStandardError();
+  EXPECT_EQ(process.exitCode(), 0) << all.toStdString();
+  EXPECT_GE(waitingSaid, 0) << all.toStdString();
+  EXPECT_GE(readsWhileHeld, 3) << "the longest read while the transaction was open waited " << longestHeldRead << " ms";
+  const QStringList warnings = logList(QStringLiteral("Warningtext"));
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const QString& text) { return text.contains(QLatin1String("waiting for other clients using MAT")); }))
+      << warnings.join(u'|').toStdString();
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("0"));
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+  EXPECT_FALSE(stagingTablesLeft());
+}
+
+// The server ends the connection of a copy's lock while the copy waits to put the catalogue in (as
+// a server's timeout would): the run stops with a message and replaces nothing, and it leaves no
+// copy of a table, nor that of a users' table an earlier killed run had left. The next run
+// completes the catalogue and leaves none either.
+TEST_F(UnattendedNetworkInstallOnMySQL, ACopyThatLostItsLockReplacesNothingAndNoRunLeavesCopiesOfTables) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const QStringList before = serverUserRows(false);
+  server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('marker', '1', 'B-0');"
+                                "CREATE TABLE imp_sbadr (a_id VARCHAR(40))"),
+                 QStringLiteral("orl_net"));
+  // The catalogue's table in use keeps the copy waiting at its replacement until the lock is gone.
+  TableHolder holder(installed(QStringLiteral("Orl.vqk")), QStringLiteral("MAT"));
+  QProcess process;
+  startInstaller(process, QStringLiteral("2"));
+  QByteArray all;
+  bool lockEnded = false;
+  QElapsedTimer clock;
+  clock.start();
+  while ((process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) && clock.elapsed() < testsupport::kGenerousWaitMs) {
+    process.waitForReadyRead(20);
+    all += process.readAllStandardError();
+    if (holder.Released()) continue;
+    const int waiting = renameWaitingSeconds();
+    if (!lockEnded && waiting >= 0) {
+      const QString id = server->runSql(QStringLiteral("SELECT IS_USED_LOCK('korvane.netcopy.orl_net')")).trimmed();
+      ASSERT_NE(id, QStringLiteral("NULL")) << all.toStdString();
+      server->runSql(QStringLiteral("KILL CONNECTION ") + id);
+      lockEnded = true;
+    } else if (lockEnded && (waiting < 0 || waiting >= 30)) {
+      // The try that waited when the lock went is over (or waits unbounded): the table is free.
+      holder.Release();
+    }
+  }
+  process.waitForFinished();
+  all += process.readAllStandardError();
+  ASSERT_TRUE(lockEnded) << all.toStdString();
+  EXPECT_EQ(process.exitCode(), 2) << all.toStdString();
+  EXPECT_TRUE(all.contains("lost its lock")) << all.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Errortext")).join(u'|').contains(QLatin1String("Sperre der Datenbank")))
+      << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("1"));
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_FALSE(stagingTablesLeft()) << server->runSql(QStringLiteral("SHOW TABLES"), QStringLiteral("orl_net")).toStdString();
+
+  const Run again = install(QStringLiteral("2"));
+  EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("0"));
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_FALSE(stagingTablesLeft());
 }
 
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {

@@ -347,6 +347,34 @@ TEST_F(MySQLDriverTest, ReplaceTableSwapsInOneStepAndKeepsTheTableWhenItFails) {
   EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("new|neu")});
 }
 
+// The server's locks are the server's: a lock's name keeps the database's whole, and where that is
+// longer than the server takes, a digest of it, so that databases whose long names share their
+// beginning never wait for each other's lock.
+TEST_F(MySQLDriverTest, ServerLocksOfDatabasesWhoseLongNamesShareTheirBeginningAreTheirOwn) {
+  const QString key = QStringLiteral("DATABASE\\MySQLNative\\Database");
+  const QString stem = QStringLiteral("orl_") + QString(50, u'x');
+  std::unique_ptr<TOrlDbsDataBaseMySQLDAC> drivers[2];
+  for (int i = 0; i < 2; ++i) {
+    const QString database = stem + (i == 0 ? QStringLiteral("_a") : QStringLiteral("_b"));
+    server().recreateDatabase(database);
+    config_.WriteString(key, database);
+    drivers[i] = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect(*drivers[i]);
+    EXPECT_TRUE(drivers[i]->TakeServerLock(QStringLiteral("korvane.netcopy"), 0)) << database.toStdString();
+    // Another connection to the same database waits for it.
+    auto again = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect(*again);
+    EXPECT_FALSE(again->TakeServerLock(QStringLiteral("korvane.netcopy"), 0)) << database.toStdString();
+  }
+  config_.WriteString(key, kDb);
+  connect();
+  ASSERT_TRUE(driver_->TakeServerLock(QStringLiteral("korvane.netcopy"), 0));
+  EXPECT_EQ(sql(QStringLiteral("SELECT IS_USED_LOCK('korvane.netcopy.orl_catalogue') = %1")
+                    .arg(QString::fromLatin1(driver_->RunDirect(QStringLiteral("SELECT CONNECTION_ID()")).value(0).value(0)))),
+            QStringLiteral("1"));
+  for (const char* suffix : {"_a", "_b"}) server().runSql(QStringLiteral("DROP DATABASE ") + stem + QLatin1String(suffix));
+}
+
 // ---- Writing ----------------------------------------------------------------------------------
 
 // A table of n string fields F0 .. F<n-1> of length 2.
