@@ -2188,7 +2188,8 @@ TEST_F(UnattendedNetworkInstallOnMySQL, RunsAfterTheFirstKeepNoCopyOfTheCatalogu
 // A server that cannot be opened is named in the failure with the reason its driver gave.
 TEST_F(UnattendedNetworkInstallOnMySQL, AServerThatCannotBeOpenedIsNamedWithTheDriversReason) {
   makeNetworkMedium();
-  const QString address = server->host() + u':' + QString::number(server->port());
+  // The target names its database after the server.
+  const QString address = server->host() + u':' + QString::number(server->port()) + QStringLiteral("/orl_net");
   struct Row {
     const char* name;
     std::function<void()> breakTarget;
