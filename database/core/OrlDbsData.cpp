@@ -403,7 +403,7 @@ QStringList TOrlDbsDataBase::AdaptTableLayout(const TOrlDataBaseTable& table) {
     if (!GetFieldInfo(table.Name, field, dataType, length, caseFlag, false)) missing << field;
   }
   if (!missing.isEmpty())
-    throw VQDBException(QStringLiteral("%1: the table on the server lacks the columns %2, which this database system cannot add "
+    throw EOrlDbsLayoutRefused(QStringLiteral("%1: the table on the server lacks the columns %2, which this database system cannot add "
                                        "while keeping its rows")
                             .arg(table.Name, missing.join(QStringLiteral(", "))),
                         TypeName(), 0);

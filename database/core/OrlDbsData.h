@@ -54,6 +54,15 @@ class EOrlDbsWriteBehindFailed : public VQDBException {
   bool commit_;
 };
 
+// A table whose rows stay on the server cannot be brought to the description without a value
+// of it changing (or a column it lacks cannot be added): raised by AdaptTableLayout before the
+// table changes. The message names the table, the column, what the server holds and what the
+// description needs; a rerun meets the same table until someone changes it.
+class EOrlDbsLayoutRefused : public VQDBException {
+ public:
+  using VQDBException::VQDBException;
+};
+
 // Capability bits of a driver (GetCapabilities).
 inline constexpr quint8 dcUnicodeTables = 0x01;
 // The index check also looks for the indexes the configuration adds as default keys.
@@ -259,12 +268,16 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   virtual void DropTable(const QString& table, const QString& prefix);
   // Brings the table on the server to the description's columns without losing a row, for a
   // table whose rows must stay where they are: a missing column is added at its default, a column
-  // of another type or a shorter text is changed to the described one, and a column the
-  // description lacks stays. The server carries each change out whole, holding off writes to the
-  // table meanwhile, so that a run killed on its way leaves the table as it was or as described.
+  // that holds less than described (a shorter text, a narrower number, a smaller character set)
+  // is widened, and a column that already holds every value the description allows (a longer or
+  // unbounded text, a wider number, a text where a number is described, a fuller character set,
+  // NULL allowed) stays as it is, as does a column the description lacks: no column is ever
+  // narrowed. The server carries each change out whole, holding off writes to the table
+  // meanwhile, so that a run killed on its way leaves the table as it was or as described. A
+  // change that would alter a value raises EOrlDbsLayoutRefused with the table unchanged.
   // The changes made, one "<column>: <what>" each; none when the table is as described. Here,
-  // for a server whose table this driver cannot change in place: raises when the table lacks a
-  // described column, and finds nothing else.
+  // for a server whose table this driver cannot change in place: raises EOrlDbsLayoutRefused
+  // when the table lacks a described column, and changes nothing.
   virtual QStringList AdaptTableLayout(const TOrlDataBaseTable& table);
   // Takes the server's lock of the name in this connection's database, waiting for it up to
   // waitMs: true once it holds it, false when other connections held it all that time. The server

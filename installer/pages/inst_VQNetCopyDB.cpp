@@ -56,6 +56,11 @@ const QString kCatalogueNotReplacedText = QStringLiteral(
 const QString kCataloguePartlyReplacedText = QStringLiteral(
     "!!Die Katalogtabellen der Datenbank wurden ganz oder zum Teil ersetzt; die Benutzertabellen behalten alle ihre Daten. Ein "
     "neuer Lauf der Installation vervollständigt den Katalog.");
+// A users' table that cannot take the new layout: a rerun meets it as it is.
+const QString kUserTableNotAdaptedText = QStringLiteral(
+    "!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle ihre Daten. Eine "
+    "Benutzertabelle auf dem Server passt nicht zur neuen Version (siehe die Meldung davor); solange sie nicht angepasst ist, "
+    "endet jeder Lauf der Installation hier.");
 
 QString deliveredProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetDeliveredProjectFileName)); }
 QString installedProject() { return NetInstallFile(GetInstDir(), QString::fromUtf16(kNetProjectFileName)); }
@@ -393,6 +398,11 @@ void TCopyDbDLG::StartImport() {
     // After an Abort the failure is recorded already; a rerun of the installation finds the users'
     // rows where they were, whatever the import did to the catalogue.
     if (ran) AddError(ImportForm->FailureText.isEmpty() ? kFailureText : ImportForm->FailureText, QString());
+    if (!ImportForm->LayoutRefusal.isEmpty()) {
+      AddError(ImportForm->LayoutRefusal, target);
+      AddError(kUserTableNotAdaptedText, target);
+      return;
+    }
     AddError(ImportForm->TablesReplaced ? kCataloguePartlyReplacedText : kCatalogueNotReplacedText, target);
     return;
   }

@@ -242,6 +242,7 @@ bool TImportDataBaseFromXML::RunImport() {
   Success = false;
   TablesReplaced = false;
   FailureText.clear();
+  LayoutRefusal.clear();
 
   TOrlConfig& config = *GetConfig();
   TOrlDbsBase& database = Database();
@@ -399,8 +400,13 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
 void TImportDataBaseFromXML::adaptKeptTables(const TOrlDataBaseDescription& description) {
   TOrlDbsDataBase& driver = *Database().GetDriver();
   for (const QString& table : std::as_const(keptOnServer_)) {
-    for (const QString& change : driver.DoAdaptTableLayout(*description.FindTable(table)))
-      AddLog(table + QStringLiteral(".") + change);
+    try {
+      for (const QString& change : driver.DoAdaptTableLayout(*description.FindTable(table)))
+        AddLog(table + QStringLiteral(".") + change);
+    } catch (const EOrlDbsLayoutRefused& refusal) {
+      LayoutRefusal = refusal.Message();
+      throw;
+    }
   }
 }
 

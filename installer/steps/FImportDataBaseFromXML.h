@@ -93,6 +93,10 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   int ReplaceWaitMs = kReplaceWaitMs;
   // Why the last run failed where it knows more than that it failed; else empty.
   QString FailureText;
+  // The last run ended because a kept table's layout cannot be brought to the description
+  // without a value changing (EOrlDbsLayoutRefused): its message, naming the table and columns;
+  // the run replaced nothing. Empty otherwise.
+  QString LayoutRefusal;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;
@@ -132,7 +136,7 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   void dropLeftCopies(const TOrlDataBaseDescription& description);
 
   // Brings the kept tables the server has to the description's columns; each change goes into
-  // the log.
+  // the log. A refusal is noted in LayoutRefusal and passes on.
   void adaptKeptTables(const TOrlDataBaseDescription& description);
 
   TExchangeDialogFrame frame_;

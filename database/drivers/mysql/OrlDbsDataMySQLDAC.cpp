@@ -13,6 +13,7 @@
 #include "foundation/translation/OrlTrans.h"
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -158,10 +159,14 @@ void TOrlDbsDataBaseMySQLDAC::closeConnection() {
   connection_ = nullptr;
   connected_ = false;
   inTransaction_ = false;
+  caseSensitiveNames_ = false;
+  tableSpellingsRead_ = false;
 }
 
 void TOrlDbsDataBaseMySQLDAC::RaiseConnectionError(const QString& context) {
   const unsigned int code = connection_ != nullptr ? mysql_errno(connection_) : 0;
+  // Another connection renamed or dropped a table: its spelling is read anew.
+  if (code == ER_NO_SUCH_TABLE) tableSpellingsRead_ = false;
   const QString message = connection_ != nullptr ? QString::fromUtf8(mysql_error(connection_))
                                                  : QStringLiteral("MySQL-Database is not connected");
   throw VQDBException(context.isEmpty() ? message : context + QStringLiteral(": ") + message, TypeName(), qint64(code));
@@ -218,6 +223,10 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
       Utf8Mode = true;
       for (const char* variable : {"character_set_client", "character_set_connection", "character_set_results"})
         RunDirect(QStringLiteral("SET %1=utf8").arg(QLatin1String(variable)));
+      // Strict whatever the server's global mode: a value that does not fit its column is refused,
+      // never cut or converted without a word.
+      RunDirect(QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')"));
+      caseSensitiveNames_ = GetServerVariable(QStringLiteral("lower_case_table_names")) == QLatin1String("0");
       BytesPerChar = 3;
       user = loginUser;
       password = loginPassword;
@@ -251,6 +260,9 @@ QString TOrlDbsDataBaseMySQLDAC::ServerAddress() {
 QList<QByteArrayList> TOrlDbsDataBaseMySQLDAC::RunDirect(const QString& sql, QByteArrayList* columns) {
   if (!IsConnected()) throw VQDBException(QStringLiteral("MySQL-Database is not connected"), TypeName(), 0);
   const QByteArray text = sql.toUtf8();
+  static const QRegularExpression namesChange(QStringLiteral("^\\s*(create|drop|rename)\\s+table\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  if (tableSpellingsRead_ && namesChange.match(sql).hasMatch()) tableSpellingsRead_ = false;
   ++statementCount_;
   if (mysql_real_query(connection_, text.constData(), static_cast<unsigned long>(text.size())) != 0)
     RaiseConnectionError();
@@ -357,7 +369,30 @@ QString TOrlDbsDataBaseMySQLDAC::EscapeLikePattern(const QString& value) {
 QString TOrlDbsDataBaseMySQLDAC::GetPhysicalTableName(const QString& name) {
   const QString physical = TOrlDbsDataBaseSQL::GetPhysicalTableName(name);
   checkIdentifier(physical, TypeName());
-  return physical;
+  return serverSpelling(physical);
+}
+
+// This driver names its tables in lower case; a server that tells cases apart may hold one in
+// another spelling (made by hand, or copied from a server that does not tell them apart), which
+// the lower-case name would not find. A table of the lower-case name is ours; of two other
+// spellings neither can be told to be the one meant.
+QString TOrlDbsDataBaseMySQLDAC::serverSpelling(const QString& physical) {
+  if (!caseSensitiveNames_ || !IsConnected()) return physical;
+  if (!tableSpellingsRead_) {
+    tableSpellings_.clear();
+    for (const QByteArrayList& row : RunDirect(QStringLiteral("SHOW TABLES")))
+      if (!row.isEmpty()) tableSpellings_.insert(QString::fromUtf8(row.first()).toLower(), QString::fromUtf8(row.first()));
+    tableSpellingsRead_ = true;
+  }
+  const QStringList spellings = tableSpellings_.values(physical.toLower());
+  if (spellings.isEmpty() || spellings.contains(physical)) return physical;
+  if (spellings.size() == 1) return spellings.first();
+  QStringList sorted = spellings;
+  sorted.sort();
+  throw VQDBException(TranslateWide(QStringLiteral("!!Der Server unterscheidet Groß- und Kleinschreibung der Tabellennamen und hat die "
+                                                   "Tabelle in mehreren Schreibweisen; es ist nicht zu erkennen, welche gemeint ist:")) +
+                          u' ' + sorted.join(QStringLiteral(", ")),
+                      TypeName(), 0);
 }
 
 QString TOrlDbsDataBaseMySQLDAC::GetPhysicalFieldName(const QString& name) {
@@ -760,40 +795,228 @@ void TOrlDbsDataBaseMySQLDAC::DropTable(const QString& table, const QString& pre
   RunDirect(QStringLiteral("drop table if exists ") + GetPhysicalTableName(prefix + table));
 }
 
+namespace {
+
+// A column of a table on the server, as information_schema.COLUMNS describes it.
+struct ServerColumn {
+  QString dataType;    // lower case: "varchar", "int", "longtext"
+  QString columnType;  // as the server writes it: "int(11) unsigned"
+  // The characters a text column holds at least: its length for varchar and char, its bytes
+  // over the widest character of its set for the text types.
+  qint64 characters = 0;
+  int precision = 0;
+  int scale = 0;
+  bool isUnsigned = false;
+  QString charset;  // lower case; empty for other than texts
+  QString collation;
+  bool nullable = false;
+
+  QString shown() const {
+    return columnType + (charset.isEmpty() ? QString() : QStringLiteral(" CHARACTER SET ") + charset) +
+           (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+  }
+};
+
+enum class ColumnFamily { Text, Integer, Decimal, Float, Binary, Other };
+
+ColumnFamily familyOf(const QString& dataType) {
+  static const QStringList texts{"char", "varchar", "tinytext", "text", "mediumtext", "longtext"};
+  static const QStringList integers{"tinyint", "smallint", "mediumint", "int", "bigint"};
+  static const QStringList binaries{"binary", "varbinary", "tinyblob", "blob", "mediumblob", "longblob"};
+  if (texts.contains(dataType)) return ColumnFamily::Text;
+  if (integers.contains(dataType)) return ColumnFamily::Integer;
+  if (dataType == QLatin1String("decimal")) return ColumnFamily::Decimal;
+  if (dataType == QLatin1String("float") || dataType == QLatin1String("double")) return ColumnFamily::Float;
+  if (binaries.contains(dataType)) return ColumnFamily::Binary;
+  return ColumnFamily::Other;
+}
+
+// The character sets that hold every character the described utf8 columns do.
+bool holdsUtf8(const QString& charset) {
+  static const QStringList full{"utf8", "utf8mb3", "utf8mb4", "ucs2", "utf16", "utf16le", "utf32"};
+  return full.contains(charset);
+}
+
+// What the layout step does with a column the server has: keep it, widen it to `type` (a text
+// type takes a character set), or refuse, since no type holds its values and the described ones.
+struct ColumnPlan {
+  enum Action { Keep, Widen, Refuse } action = Keep;
+  QString type;
+  bool text = false;
+};
+
+ColumnPlan keep() { return {}; }
+ColumnPlan widen(const QString& type, bool text) { return {ColumnPlan::Widen, type, text}; }
+ColumnPlan refuse() { return {ColumnPlan::Refuse, {}, false}; }
+
+// Decides by the types alone; a widening that a value of the column still does not survive (an
+// unsigned number beyond the signed range, a character the new set lacks) is refused by the
+// server in the strict mode of the driver's sessions.
+ColumnPlan planColumn(const TOrlDataBaseField& field, const QString& described, const ServerColumn& column) {
+  const ColumnFamily family = familyOf(column.dataType);
+  const QString type = described.section(u'(', 0, 0);
+  const bool fullSet = holdsUtf8(column.charset);
+  if (type == QLatin1String("varchar")) {
+    const qint64 length = described.section(u'(', 1).section(u')', 0, 0).toLongLong();
+    // The program writes whole numbers into this text: a number column that holds every one of
+    // its length may stay a number.
+    const bool numberText = field.DataType() == dtString && field.LengthType == ltIntegerLen && length <= 18;
+    switch (family) {
+      case ColumnFamily::Text:
+        if (column.characters >= length && fullSet) return keep();
+        if (column.characters < length) return widen(QStringLiteral("varchar(%1)").arg(length), true);
+        // Long enough, in a smaller set: the same length in the described one.
+        return widen(column.dataType.endsWith(QLatin1String("text")) ? QStringLiteral("longtext")
+                                                                      : QStringLiteral("varchar(%1)").arg(column.characters),
+                     true);
+      case ColumnFamily::Integer:
+        if (numberText) return !column.isUnsigned && column.precision > length ? keep() : widen(QStringLiteral("bigint"), false);
+        // Every whole number has one exact text: the text is made long enough for all of them.
+        return widen(QStringLiteral("varchar(%1)").arg(std::max<qint64>(length, column.precision + 1)), true);
+      case ColumnFamily::Decimal:
+        if (numberText && column.scale == 0 && !column.isUnsigned && column.precision > length) return keep();
+        return widen(QStringLiteral("varchar(%1)").arg(std::max<qint64>(length, column.precision + 2)), true);
+      default:
+        return refuse();
+    }
+  }
+  if (type == QLatin1String("longtext")) {
+    if (family == ColumnFamily::Text)
+      return column.dataType == QLatin1String("longtext") && fullSet ? keep() : widen(QStringLiteral("longtext"), true);
+    if (family == ColumnFamily::Integer || family == ColumnFamily::Decimal) return widen(QStringLiteral("longtext"), true);
+    return refuse();
+  }
+  if (type == QLatin1String("longblob")) {
+    if (family != ColumnFamily::Binary) return refuse();
+    return column.dataType == QLatin1String("longblob") ? keep() : widen(QStringLiteral("longblob"), false);
+  }
+  // A whole number of the int range.
+  switch (family) {
+    case ColumnFamily::Integer:
+      if (!column.isUnsigned && column.precision >= 10) return keep();
+      return widen(column.precision <= 8 ? QStringLiteral("int") : QStringLiteral("bigint"), false);
+    case ColumnFamily::Decimal:
+      if (!column.isUnsigned && column.precision - column.scale >= 10) return keep();
+      return widen(QStringLiteral("decimal(%1,%2)").arg(std::max(column.precision - column.scale, 10) + column.scale).arg(column.scale),
+                   false);
+    case ColumnFamily::Float:
+      // A float's value read as a double is another text.
+      return column.dataType == QLatin1String("double") ? keep() : refuse();
+    case ColumnFamily::Text:
+      // Every whole number of the range is a text of at most 11 characters of any set.
+      if (column.characters >= 11) return keep();
+      return widen(QStringLiteral("varchar(11)"), true);
+    default:
+      return refuse();
+  }
+}
+
+// The definition a widened column gets: the new type, the column's character set where it holds
+// more than the described one, NULL where the column or the description allows it.
+QString widenedDefinition(const ColumnPlan& plan, const ServerColumn& column, const QString& described) {
+  QString definition = plan.type;
+  if (plan.text) {
+    const qsizetype set = described.indexOf(QLatin1String("CHARACTER SET "));
+    const QString describedSet =
+        set >= 0 ? described.mid(set).section(u' ', 0, 4) : QStringLiteral("CHARACTER SET utf8 COLLATE utf8_bin");
+    definition += u' ' + (holdsUtf8(column.charset) && !column.collation.isEmpty()
+                              ? QStringLiteral("CHARACTER SET %1 COLLATE %2").arg(column.charset, column.collation)
+                              : describedSet);
+  }
+  const bool nullable = column.nullable || !described.contains(QLatin1String("not null"));
+  definition += nullable ? QStringLiteral(" null") : QStringLiteral(" not null");
+  const qsizetype fallback = described.indexOf(QLatin1String(" default "));
+  if (fallback >= 0) {
+    const bool number = familyOf(plan.type.section(u'(', 0, 0)) != ColumnFamily::Text;
+    definition += number ? QStringLiteral(" default 0") : described.mid(fallback);
+  }
+  return definition;
+}
+
+// The server's data errors: a value that the changed column would not hold as it is.
+bool isValueError(qint64 code) {
+  // Data truncated, out of range, invalid use of NULL, incorrect value, data too long,
+  // truncated wrong value.
+  for (const qint64 value : {1265, 1264, 1138, 1366, 1406, 1292, 1048})
+    if (code == value) return true;
+  return false;
+}
+
+// The refusal of a table's layout: the columns, each with what the server holds and what the new
+// version needs, the server's reason where it gave one, and what the administrator can do.
+QString layoutRefusalText(const QString& table, const QStringList& columns, const QString& reason) {
+  QStringList lines{TranslateWide(QStringLiteral("!!Eine Benutzertabelle auf dem Server kann nicht an die neue Version angepasst werden, "
+                                                 "ohne Werte zu ändern:"))};
+  for (const QString& column : columns) lines << table + u'.' + column;
+  if (!reason.isEmpty()) lines << u'(' + reason + u')';
+  lines << TranslateWide(QStringLiteral("!!Ändern Sie die Spalte auf dem Server so, dass sie jeden ihrer Werte und jeden Wert der neuen "
+                                        "Version hält, oder passen Sie die Werte an, die nicht passen; erst dann kann die Installation "
+                                        "den Katalog kopieren."));
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
 QStringList TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& table) {
   const QString name = GetPhysicalTableName(table.Name);
-  struct Column {
-    QString type;
-    qint64 length = 0;
-  };
-  QHash<QString, Column> columns;
-  for (const QByteArrayList& row : RunDirect(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM "
-                                                            "INFORMATION_SCHEMA.COLUMNS WHERE (TABLE_SCHEMA = DATABASE()) and "
-                                                            "(TABLE_NAME = '%1')")
-                                                 .arg(QString::fromUtf8(EscapeString(name)))))
-    columns.insert(QString::fromUtf8(row.value(0)).toUpper(), {QString::fromUtf8(row.value(1)).toLower(), row.value(2).toLongLong()});
+  QHash<QString, ServerColumn> columns;
+  for (const QByteArrayList& row :
+       RunDirect(QStringLiteral("SELECT c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.CHARACTER_MAXIMUM_LENGTH, "
+                                "c.CHARACTER_OCTET_LENGTH, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.CHARACTER_SET_NAME, "
+                                "c.COLLATION_NAME, c.IS_NULLABLE, s.MAXLEN FROM INFORMATION_SCHEMA.COLUMNS c LEFT JOIN "
+                                "INFORMATION_SCHEMA.CHARACTER_SETS s ON s.CHARACTER_SET_NAME = c.CHARACTER_SET_NAME WHERE "
+                                "(c.TABLE_SCHEMA = DATABASE()) and (c.TABLE_NAME = '%1')")
+                     .arg(QString::fromUtf8(EscapeString(name))))) {
+    ServerColumn column;
+    column.dataType = QString::fromUtf8(row.value(1)).toLower();
+    column.columnType = QString::fromUtf8(row.value(2)).toLower();
+    const qint64 widest = std::max<qint64>(row.value(10).toLongLong(), 1);
+    column.characters = column.dataType.endsWith(QLatin1String("text")) ? row.value(4).toLongLong() / widest : row.value(3).toLongLong();
+    column.precision = row.value(5).toInt();
+    column.scale = row.value(6).toInt();
+    column.isUnsigned = column.columnType.contains(QLatin1String("unsigned"));
+    column.charset = QString::fromUtf8(row.value(7)).toLower();
+    column.collation = QString::fromUtf8(row.value(8)).toLower();
+    column.nullable = row.value(9) == "YES";
+    columns.insert(QString::fromUtf8(row.value(0)).toUpper(), column);
+  }
   QStringList clauses;
   QStringList changes;
+  QStringList widened;
+  QStringList refused;
   for (int i = 0; i < table.FieldCount(); ++i) {
     const TOrlDataBaseField& field = *table.GetField(i);
     const QString definition = columnDefinition(field);
-    // The server's name of the type is the definition's first word, without its length.
-    const QString type = definition.section(u' ', 0, 0).section(u'(', 0, 0);
+    const QString described = definition.section(u' ', 0, 0);
     const auto column = columns.constFind(field.Name().toUpper());
     if (column == columns.constEnd()) {
       clauses << QStringLiteral("ADD COLUMN ") + field.Name() + u' ' + definition;
-      changes << field.Name() + QStringLiteral(": added as ") + definition.section(u' ', 0, 0);
-    } else if (column->type != type || (type == QLatin1String("varchar") && column->length < field.Length())) {
-      // A longer text than described stays as long: shortening it could cut the users' values.
-      clauses << QStringLiteral("MODIFY COLUMN ") + field.Name() + u' ' + definition;
-      changes << field.Name() + QStringLiteral(": ") + column->type +
-                     (column->length > 0 ? QStringLiteral("(%1)").arg(column->length) : QString()) + QStringLiteral(" to ") +
-                     definition.section(u' ', 0, 0);
+      changes << field.Name() + QStringLiteral(": added as ") + described;
+      continue;
+    }
+    const ColumnPlan plan = planColumn(field, described, *column);
+    const QString held = field.Name() + QStringLiteral(": ") + TranslateWide(QStringLiteral("!!auf dem Server")) + u' ' +
+                         column->shown() + QStringLiteral(", ") + TranslateWide(QStringLiteral("!!die neue Version braucht")) +
+                         u' ' + definition;
+    if (plan.action == ColumnPlan::Refuse) {
+      refused << held;
+    } else if (plan.action == ColumnPlan::Widen) {
+      clauses << QStringLiteral("MODIFY COLUMN ") + field.Name() + u' ' + widenedDefinition(plan, *column, definition);
+      changes << field.Name() + QStringLiteral(": ") + column->columnType + QStringLiteral(" to ") + plan.type;
+      widened << held;
     }
   }
+  if (!refused.isEmpty()) throw EOrlDbsLayoutRefused(layoutRefusalText(table.Name, refused, {}), TypeName(), 0);
   if (clauses.isEmpty()) return {};
   QueryCache().Clear();
-  RunDirect(QStringLiteral("ALTER TABLE ") + name + u' ' + clauses.join(QStringLiteral(", ")));
+  try {
+    RunDirect(QStringLiteral("ALTER TABLE ") + name + u' ' + clauses.join(QStringLiteral(", ")));
+  } catch (const VQDBException& e) {
+    // The session is strict: the server refused the change rather than alter a value, and the
+    // table is as it was.
+    if (!isValueError(e.NativeError())) throw;
+    throw EOrlDbsLayoutRefused(layoutRefusalText(table.Name, widened, e.Message()), TypeName(), e.NativeError());
+  }
   return changes;
 }
 

@@ -19,6 +19,7 @@
 #include "database/core/OrlSqlSelect.h"
 
 #include <QByteArray>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 
@@ -313,11 +314,19 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   BlockShape lastBlock_;
   DbQuery* runRecorded(TMySQLDACAbfrageObjekt* query, const QString& history, const QStringList& names,
                        const QStringList& values, const QElapsedTimer& started);
+  // The table's name as the server spells it, for a server that tells the cases of names apart.
+  QString serverSpelling(const QString& physical);
 
   st_mysql* connection_ = nullptr;
   bool connected_ = false;
   bool inTransaction_ = false;
   qint64 statementCount_ = 0;
+  // The server tells the cases of table names apart (lower_case_table_names = 0).
+  bool caseSensitiveNames_ = false;
+  // The server's tables by their lower-case names, read once until a statement creates, drops
+  // or renames a table.
+  QMultiHash<QString, QString> tableSpellings_;
+  bool tableSpellingsRead_ = false;
 };
 
 // Connects with these settings and fills the list with the server's databases; errors pass on.

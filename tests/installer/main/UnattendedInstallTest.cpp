@@ -1883,8 +1883,13 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
         lines << table + QStringLiteral(" missing");
         continue;
       }
+      const QString spelled = server->runSql(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                                            "DATABASE() AND LOWER(TABLE_NAME) = LOWER('%1')")
+                                                 .arg(table),
+                                             database)
+                                  .trimmed();
       for (const QString& row :
-           server->runSql(QStringLiteral("SELECT CONCAT_WS(',', %1) FROM %2").arg(columns.join(u','), table.toLower()), database)
+           server->runSql(QStringLiteral("SELECT CONCAT_WS(',', %1) FROM `%2`").arg(columns.join(u','), spelled), database)
                                     .split(u'\n', Qt::SkipEmptyParts))
         lines << table + u' ' + row;
     }
@@ -2399,6 +2404,155 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AUserTableOfAnOlderLayoutGetsTheNewOneWi
                            QStringLiteral("orl_net"))
                 .trimmed(),
             QStringLiteral("50"));
+}
+
+// Users' tables whose layout on the server differs from the new version's, on a server in its
+// default (strict) or in the permissive SQL mode of many long-lived servers.
+class UsersLayoutOnMySQL : public UnattendedNetworkInstallOnMySQL {
+ protected:
+  // The first installation, the users' rows, and another workstation's.
+  void installAndWriteRows() {
+    makeNetworkMedium({}, 6.1);
+    ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+    writeUserRows();
+    writeRows(false, 1, 2);
+  }
+  // The server's global SQL mode; nullptr keeps its default.
+  void setServerMode(const char* mode) const {
+    if (mode != nullptr) server->runSql(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(QLatin1String(mode)));
+  }
+  // The server's type of each "TABLE.COLUMN": the column, its type, character set and nullability.
+  QStringList columnLayouts(const QStringList& columns) const {
+    QStringList layouts;
+    for (const QString& column : columns)
+      layouts << column + u' ' +
+                     server->runSql(QStringLiteral("SELECT CONCAT_WS(' ', COLUMN_TYPE, COALESCE(CHARACTER_SET_NAME, '-'), IS_NULLABLE) FROM "
+                                                   "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = "
+                                                   "LOWER('%1') AND COLUMN_NAME = '%2'")
+                                        .arg(column.section(u'.', 0, 0), column.section(u'.', 1)),
+                                    QStringLiteral("orl_net"))
+                         .trimmed();
+    return layouts;
+  }
+};
+
+struct ServerSqlMode {
+  const char* name;
+  const char* globalMode;  // nullptr: the server's default
+};
+
+class UsersLayoutInServerMode : public UsersLayoutOnMySQL, public ::testing::WithParamInterface<ServerSqlMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, UsersLayoutInServerMode,
+                         ::testing::Values(ServerSqlMode{"StrictDefault", nullptr}, ServerSqlMode{"Permissive", ""}),
+                         [](const ::testing::TestParamInfo<ServerSqlMode>& row) { return std::string(row.param.name); });
+
+// Users' columns that hold more than the new version describes (a text without a limit, a number
+// where a text of digits is described, a character set beyond the basic plane, NULL allowed)
+// keep every value byte for byte, in the server's strict and in its permissive mode: nothing is
+// narrowed, and what holds less is widened.
+TEST_P(UsersLayoutInServerMode, ColumnsThatHoldMoreThanDescribedKeepEveryValue) {
+  installAndWriteRows();
+  server->runSql(QStringLiteral("ALTER TABLE notiz MODIFY N_TITEL TEXT CHARACTER SET utf8 COLLATE utf8_bin NOT NULL, "
+                                "MODIFY N_TEXT TEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL;"
+                                "ALTER TABLE bestell MODIFY B_QUANTITY INT NOT NULL DEFAULT 0;"
+                                "ALTER TABLE sbadr MODIFY A_ZIP VARCHAR(8) CHARACTER SET utf8 COLLATE utf8_bin NULL;"
+                                "UPDATE notiz SET N_TITEL = CONCAT(REPEAT('Titel ', 14), 'Grüße 中!'), N_TEXT = 'note 😀 end' "
+                                "WHERE T_STAMP = 'WRITER01';"
+                                "UPDATE bestell SET B_QUANTITY = -2147483648 WHERE T_STAMP = 'WRITER01';"
+                                "UPDATE sbadr SET A_ZIP = NULL WHERE T_STAMP = 'WRITER01'"),
+                 QStringLiteral("orl_net"));
+  ASSERT_EQ(server->runSql(QStringLiteral("SELECT MAX(CHAR_LENGTH(N_TITEL)) FROM notiz"), QStringLiteral("orl_net")).trimmed(),
+            QStringLiteral("92"));
+  setServerMode(GetParam().globalMode);
+  const QStringList before = serverUserRows(false);
+
+  const Run run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  // The text, the fuller set and NULL stay; the shorter text and the number of fewer digits than
+  // described are widened.
+  EXPECT_EQ(columnLayouts({"NOTIZ.N_TITEL", "NOTIZ.N_TEXT", "BESTELL.B_QUANTITY", "SBADR.A_ZIP"}),
+            QStringList({"NOTIZ.N_TITEL text utf8mb3 NO", "NOTIZ.N_TEXT longtext utf8mb4 YES", "BESTELL.B_QUANTITY bigint(20) - NO",
+                         "SBADR.A_ZIP varchar(10) utf8mb3 YES"}));
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+}
+
+// A layout that cannot take the new one without a value changing: the statements that make it,
+// the column, what the server holds and what the new version needs.
+struct UnkeptLayout {
+  const char* name;
+  const char* sql;
+  const char* column;
+  const char* held;
+  const char* needed;
+};
+
+class UnkeptUsersLayout : public UsersLayoutOnMySQL, public ::testing::WithParamInterface<UnkeptLayout> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, UnkeptUsersLayout,
+    ::testing::Values(UnkeptLayout{"BytesWhereATextIsDescribed", "ALTER TABLE notiz MODIFY N_TITEL VARBINARY(80) NOT NULL DEFAULT ''",
+                                   "NOTIZ.N_TITEL", "varbinary(80)", "varchar(50)"},
+                      UnkeptLayout{"NumbersBeyondTheDescribedDigits",
+                                   "ALTER TABLE bestell MODIFY B_QUANTITY BIGINT UNSIGNED NOT NULL DEFAULT 0; UPDATE bestell SET "
+                                   "B_QUANTITY = 18446744073709551615 WHERE T_STAMP = 'WRITER01'",
+                                   "BESTELL.B_QUANTITY", "bigint(20) unsigned", "varchar(10)"}),
+    [](const ::testing::TestParamInfo<UnkeptLayout>& row) { return std::string(row.param.name); });
+
+// On a permissive server, where nothing but the installer's own strictness keeps a value from
+// being cut, such a layout ends the run with 2 before any table is replaced, with a message that
+// names the table, the column, what the server holds and what the new version needs, and does
+// not promise that a rerun completes it.
+TEST_P(UnkeptUsersLayout, EndsTheRunBeforeAnythingIsReplacedAndSaysWhy) {
+  installAndWriteRows();
+  server->runSql(QLatin1String(GetParam().sql), QStringLiteral("orl_net"));
+  // A row of the catalogue that only the server has: gone once the catalogue's table is replaced.
+  server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('ON-THE-SERVER', '1', 'x')"), QStringLiteral("orl_net"));
+  setServerMode("");
+  const QStringList before = serverUserRows(false);
+  const QStringList layoutBefore = columnLayouts({QLatin1String(GetParam().column)});
+
+  const Run run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_EQ(columnLayouts({QLatin1String(GetParam().column)}), layoutBefore);
+  EXPECT_EQ(server->runSql(QStringLiteral("SELECT COUNT(*) FROM mat WHERE M_MATNR = 'ON-THE-SERVER'"), QStringLiteral("orl_net")).trimmed(),
+            QStringLiteral("1"));
+  for (const char* told : {GetParam().column, GetParam().held, GetParam().needed,
+                           "cannot be brought to the new version without changing values",
+                           "until it is changed, every run of the installation ends here"})
+    EXPECT_TRUE(run.error.contains(QLatin1String(told))) << told << "\n" << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("Running the installation again"))) << run.error.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Errortext"))
+                  .contains(QStringLiteral("!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle "
+                                           "ihre Daten. Eine Benutzertabelle auf dem Server passt nicht zur neuen Version (siehe die "
+                                           "Meldung davor); solange sie nicht angepasst ist, endet jeder Lauf der Installation hier.")))
+      << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
+// On a server that tells the cases of names apart, a catalogue table and a users' table it holds
+// in capitals are found as it spells them: the catalogue is replaced, the users' rows stay.
+TEST_F(UnattendedNetworkInstallOnMySQL, TablesTheServerSpellsInCapitalsAreFoundAsItSpellsThem) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  ASSERT_EQ(server->runSql(QStringLiteral("SELECT @@lower_case_table_names")).trimmed(), QStringLiteral("0"));
+  server->runSql(QStringLiteral("RENAME TABLE mat TO MAT, notiz TO NOTIZ"), QStringLiteral("orl_net"));
+  server->runSql(QStringLiteral("INSERT INTO MAT (M_MATNR, M_VER, M_BESTNR) VALUES ('ON-THE-SERVER', '1', 'x')"), QStringLiteral("orl_net"));
+  const QStringList before = serverUserRows(false);
+
+  const Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_EQ(server->runSql(QStringLiteral("SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES WHERE "
+                                          "TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) IN ('mat', 'notiz')"),
+                           QStringLiteral("orl_net"))
+                .trimmed(),
+            QStringLiteral("MAT,NOTIZ"));
+  EXPECT_EQ(server->runSql(QStringLiteral("SELECT COUNT(*) FROM MAT WHERE M_MATNR = 'ON-THE-SERVER'"), QStringLiteral("orl_net")).trimmed(),
+            QStringLiteral("0"));
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
 }
 
 // A run onto one database killed in the middle of its copy leaves nothing that a later run onto

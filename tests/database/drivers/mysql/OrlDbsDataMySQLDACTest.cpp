@@ -130,6 +130,26 @@ TEST_F(MySQLDriverTest, ConnectsInUtf8ModeWithTheSessionInUtf8) {
   EXPECT_TRUE(info.contains(QStringLiteral("all tables are Unicode= Ja")));
 }
 
+// The server's global mode may be the permissive one: the driver's sessions are strict all the
+// same, so a value too long for its column is refused, never cut.
+TEST_F(MySQLDriverTest, ASessionIsStrictOnAPermissiveServer) {
+  server().runSql(QStringLiteral("SET GLOBAL sql_mode = ''"));
+  // The server serves the tests after this one in its own mode.
+  struct RestoreMode {
+    ~RestoreMode() {
+      try {
+        MariaDbEnvironment::Server().runSql(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+      } catch (const std::exception&) {
+      }
+    }
+  } restoreMode;
+  connect();
+  EXPECT_TRUE(driver_->GetServerVariable(QStringLiteral("sql_mode")).contains(QLatin1String("STRICT_ALL_TABLES")));
+  create("NOTES");
+  EXPECT_THROW(note(QStringLiteral("long"), QString(31, u'x')), VQDBException);
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM notes")), QStringLiteral("0"));
+}
+
 TEST_F(MySQLDriverTest, LoginOutcomes) {
   ScriptedDialogService dialogs;
   ScriptedMySQLLogin login;
@@ -373,6 +393,36 @@ TEST_F(MySQLDriverTest, ServerLocksOfDatabasesWhoseLongNamesShareTheirBeginningA
                     .arg(QString::fromLatin1(driver_->RunDirect(QStringLiteral("SELECT CONNECTION_ID()")).value(0).value(0)))),
             QStringLiteral("1"));
   for (const char* suffix : {"_a", "_b"}) server().runSql(QStringLiteral("DROP DATABASE ") + stem + QLatin1String(suffix));
+}
+
+// A server that tells the cases of names apart may hold a table in capitals: it is found as the
+// server spells it. Of two spellings, neither the driver's own, none is taken.
+TEST_F(MySQLDriverTest, TablesAreFoundAsTheServerSpellsThem) {
+  connect();
+  create("NOTES");
+  note(QStringLiteral("old"), QStringLiteral("alt"));
+  ASSERT_EQ(server().runSql(QStringLiteral("SELECT @@lower_case_table_names")).trimmed(), QStringLiteral("0"));
+  server().runSql(QStringLiteral("RENAME TABLE notes TO NOTES"), kDb);
+  // A new session, as the installer's after an administrator renamed the table.
+  const auto reconnect = [this] {
+    QString user;
+    QString password;
+    driver_->SetConnected(false, user, password, false, false, false);
+    connect();
+  };
+  reconnect();
+  EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("old|alt")});
+  note(QStringLiteral("new"), QStringLiteral("neu"));
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM NOTES")), QStringLiteral("2"));
+
+  server().runSql(QStringLiteral("CREATE TABLE Notes (x int)"), kDb);
+  reconnect();
+  try {
+    driver_->GetPhysicalTableName(QStringLiteral("NOTES"));
+    ADD_FAILURE() << "two spellings were taken";
+  } catch (const VQDBException& e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("NOTES, Notes"))) << e.Message().toStdString();
+  }
 }
 
 // ---- Writing ----------------------------------------------------------------------------------
