@@ -4,6 +4,7 @@
 #include "platform/PosixFiles.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 namespace platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTrust, "korvane.trust")
 
 QString shown(const QByteArray& native) { return QFile::decodeName(native); }
 
@@ -66,6 +69,13 @@ QString untrustedReason(const QString& path) {
   if (!resolved) return shown(native) + QStringLiteral(": ") + Error::fromCode(errno).description();
   const QByteArray target(resolved.get());
   return target == native ? QString() : checkEntries(target);
+}
+
+bool isTrustedOrSkipped(const QString& path, const QString& what) {
+  const QString reason = untrustedReason(path);
+  if (reason.isEmpty()) return true;
+  qCInfo(lcTrust).noquote() << what << "skipped, not to be trusted:" << reason;
+  return false;
 }
 
 }  // namespace platform

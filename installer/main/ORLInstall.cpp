@@ -2,6 +2,7 @@
 
 #include "config/store/OrlConfigDomXml.h"
 #include "config/store/OrlConfigExe.h"
+#include "database/drivers/h2/VQJavaHelper.h"
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -431,6 +432,7 @@ void TOrlInstallForm::FormCreate() {
     return;
   }
 
+  LookForJavaBesideTheMedium();
   const bool restarting = CheckCdSetRestart();
   if (restarting) {
     terminating_ = true;
@@ -812,6 +814,14 @@ void TOrlInstallForm::StartIntranet() {
 bool TOrlInstallForm::hasExtInstallers() const { return ExtInstallers != nullptr && ExtInstallers->Count() > 0; }
 
 // ---- The CD-set restart -------------------------------------------------------------------------
+
+void TOrlInstallForm::LookForJavaBesideTheMedium() {
+  // The copy lies in the temporary folder, whose parent every user may write: a runtime beside
+  // the copy would be anybody's. The medium it came from is where the set brings its own.
+  if (!Config->ReadBool(QStringLiteral("INSTALL\\StartCDSatz"), false)) return;
+  const QString medium = Config->ReadString(QStringLiteral("INSTALL\\StartRootPath"), QString());
+  if (!medium.isEmpty()) InitializeVQJavaHelper(medium, DefaultSystemJavaHomes());
+}
 
 bool TOrlInstallForm::CheckCdSetRestart() {
   const QString cdSatz = Config->ReadAttribute(QString(), QStringLiteral("CDSATZ"));

@@ -135,6 +135,9 @@ class TOrlInstallForm : public TInstBaseForm {
   // copy's start at the end of this run. True when the run is to end for that.
   bool CheckCdSetRestart();
   void CopyInstallerToTemp();
+  // The set's temporary copy (its marked configuration names the medium): the Java runtime is
+  // looked for beside the medium, not beside the copy.
+  void LookForJavaBesideTheMedium();
   void ApplyLanguageSwitch();
   void ApplyLocalPathSwitch();
   void ApplyInstallPathSwitch();

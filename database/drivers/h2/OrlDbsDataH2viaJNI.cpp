@@ -19,6 +19,7 @@
 #include "foundation/translation/OrlTrans.h"
 #include "platform/MonotonicClock.h"
 #include "platform/RecordLockFile.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -1015,8 +1016,11 @@ enum class Availability { Unchecked, Available, Unavailable };
 Availability availability = Availability::Unchecked;
 
 QString h2JarPath() {
+  // As the class path takes it: the program's own only where nobody else may change it.
   const QString own = joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("VQJava/h2.jar"));
-  return WideFileExists(own) ? own : QStringLiteral("/usr/share/java/h2.jar");
+  return WideFileExists(own) && platform::isTrustedOrSkipped(own, QStringLiteral("Java class-path file"))
+             ? own
+             : QStringLiteral("/usr/share/java/h2.jar");
 }
 
 bool javaAtLeast11() {

@@ -4,6 +4,7 @@
 #include "foundation/system/_4Files.h"
 #include "platform/JavaRuntime.h"
 #include "platform/PathConvention.h"
+#include "platform/TrustedPath.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,6 +18,12 @@ struct ClassPathEntry {
 };
 
 struct JavaRuntimeFound {
+  // Where to look, set at start-up; the look itself waits for the first question, so that a
+  // program that names another folder first (a copy of a medium: the medium's) never looks
+  // beside itself.
+  QString folder;
+  QStringList systemHomes;
+  bool looked = true;
   TJavaEnvProps props;
   QStringList searched;
   std::vector<ClassPathEntry> classPath;
@@ -28,6 +35,15 @@ JavaRuntimeFound& programRuntime() {
   return found;
 }
 
+const JavaRuntimeFound& lookedUpRuntime() {
+  JavaRuntimeFound& found = programRuntime();
+  if (!found.looked) {
+    found.looked = true;
+    GetJavaEnvProps(found.folder, found.props, found.systemHomes, &found.searched);
+  }
+  return found;
+}
+
 QString parentOf(const QString& path) { return path.left(qMax(0, path.lastIndexOf(QLatin1Char('/')))); }
 
 TJavaEnvProps runtimeAt(const QString& javaDir, const QString& binDir) {
@@ -36,6 +52,12 @@ TJavaEnvProps runtimeAt(const QString& javaDir, const QString& binDir) {
 }
 
 bool isComplete(const TJavaEnvProps& props) { return WideFileExists(props.JavaExe) && WideFileExists(props.JvmDll); }
+
+// The VM runs as the installer's user: a runtime another user may change is skipped as if absent.
+bool isUsable(const TJavaEnvProps& props) {
+  return isComplete(props) && platform::isTrustedOrSkipped(props.JvmDll, QStringLiteral("Java runtime")) &&
+         platform::isTrustedOrSkipped(props.JavaExe, QStringLiteral("Java runtime"));
+}
 
 }  // namespace
 
@@ -59,12 +81,12 @@ void GetJavaEnvProps(const QString& folder, TJavaEnvProps& props, const QStringL
     const QString binDir = WideDirectoryExists(base + runtime) ? base + runtime : parent + runtime;
     props = runtimeAt(javaDir, binDir);
     if (searched) *searched << parentOf(binDir);
-    if (isComplete(props)) return;
+    if (isUsable(props)) return;
   }
   for (const QString& home : systemHomes) {
     props = runtimeAt(parentOf(home), home + QStringLiteral("/bin"));
     if (searched) *searched << home;
-    if (isComplete(props)) return;
+    if (isUsable(props)) return;
   }
   props = TJavaEnvProps{};
 }
@@ -73,18 +95,20 @@ void GetJavaEnvProps(const QString& folder, TJavaEnvProps& props) {
   GetJavaEnvProps(folder, props, DefaultSystemJavaHomes());
 }
 
-QString GetJavaExePath() { return programRuntime().props.JavaExe; }
-QString GetJvmDllPath() { return programRuntime().props.JvmDll; }
-QString GetJvmBinDir() { return programRuntime().props.BinDir; }
-QStringList GetJavaSearchedPlaces() { return programRuntime().searched; }
+QString GetJavaExePath() { return lookedUpRuntime().props.JavaExe; }
+QString GetJvmDllPath() { return lookedUpRuntime().props.JvmDll; }
+QString GetJvmBinDir() { return lookedUpRuntime().props.BinDir; }
+QStringList GetJavaSearchedPlaces() { return lookedUpRuntime().searched; }
 
 void InitializeVQJavaHelper() { InitializeVQJavaHelper(GetExeDir(), DefaultSystemJavaHomes()); }
 
 void InitializeVQJavaHelper(const QString& programFolder, const QStringList& systemHomes) {
   JavaRuntimeFound& found = programRuntime();
+  found.folder = programFolder;
+  found.systemHomes = systemHomes;
+  found.looked = false;
   found.props = TJavaEnvProps{};
   found.searched.clear();
-  GetJavaEnvProps(programFolder, found.props, systemHomes, &found.searched);
 }
 
 void AddJavaClassPath(const QString& path, const QString& fallback, bool optional) {
@@ -100,9 +124,13 @@ QString JavaClassPathOption(const QString& programFolder, QStringList* missing) 
   QStringList files;
   for (const ClassPathEntry& entry : programRuntime().classPath) {
     const QString own = platform::toFileSystemPath(IncludeTrailingBackslashW(programFolder) + entry.path);
-    if (WideFileExists(own)) {
+    // The classes run in the VM as the program's own: a file another user may change is skipped.
+    const auto usable = [](const QString& file) {
+      return WideFileExists(file) && platform::isTrustedOrSkipped(file, QStringLiteral("Java class-path file"));
+    };
+    if (usable(own)) {
       files << own;
-    } else if (!entry.fallback.isEmpty() && WideFileExists(entry.fallback)) {
+    } else if (!entry.fallback.isEmpty() && usable(entry.fallback)) {
       files << entry.fallback;
     } else if (missing && !entry.optional) {
       *missing << own;

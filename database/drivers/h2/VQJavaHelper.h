@@ -5,7 +5,9 @@
 // "VQJava/Java6u14" or "VQJava/Java"; otherwise the system's runtime is used: JAVA_HOME when it
 // names a complete runtime, else the distribution's default runtime (/usr/lib/jvm/default-java,
 // OpenJDK 17 on Debian 12). Other runtimes that happen to lie under /usr/lib/jvm are never
-// chosen. A runtime is complete when it has both "bin/java" and "lib/server/libjvm.so".
+// chosen. A runtime is complete when it has both "bin/java" and "lib/server/libjvm.so". A runtime
+// or class-path file another user may change (platform::isTrustedPath) is skipped as if absent,
+// with an info line: the VM runs with the program's rights, as root in the installer.
 
 #include <QString>
 #include <QStringList>
@@ -53,7 +55,10 @@ QString JavaClassPathOption(const QString& programFolder, QStringList* missing =
 // missing library explains ("Class path files not found: ..."); empty when every entry was found.
 QString MissingClassPathText();
 
-// Start-up step of this unit: finds the runtime for the program's folder. The overload serves
-// programs and tests that choose the folder and the system homes themselves.
+// Start-up step of this unit: names the program's folder as the one to find the runtime for; the
+// search runs at the first question (GetJvmDllPath and kin). The overload serves programs that
+// run from a copy and look beside the original (a CD set's temporary copy: beside its medium),
+// and tests that choose the folder and the system homes themselves; named again before the
+// first question, only the last folder is looked in.
 void InitializeVQJavaHelper();
 void InitializeVQJavaHelper(const QString& programFolder, const QStringList& systemHomes);

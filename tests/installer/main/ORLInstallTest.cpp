@@ -1,6 +1,7 @@
 #include "installer/main/ORLInstall.h"
 
 #include "config/store/OrlConfigExe.h"
+#include "database/drivers/h2/VQJavaHelper.h"
 #include "foundation/base/DialogService.h"
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
@@ -455,6 +456,23 @@ TEST_F(CdSetRestart, TheCopyRunsTheWizard) {
   // A CD set copies with its own page.
   ASSERT_EQ(form.DlgList()->Count(), 1);
   EXPECT_EQ(form.DlgList()->Items(0), form.Page(TWizardPage::CdCopyFile));
+}
+
+// The copy lies in the temporary folder, whose parent every user may write: it looks for the Java
+// runtime beside the medium its marked configuration names, and never beside itself.
+TEST_F(CdSetRestart, TheCopyLooksForTheJavaRuntimeBesideItsMedium) {
+  const QString original = makeDir(QStringLiteral("discs/CD1"));
+  const QString runtime = QStringLiteral("/VQJava/Java6u14");
+  writeFile(QStringLiteral("discs/CD1/VQJava/Java6u14/bin/java"), "#!/bin/sh\n");
+  writeFile(QStringLiteral("discs/CD1/VQJava/Java6u14/lib/server/libjvm.so"), "ELF");
+  writeConfig("<INSTALL><StartCDSatz>bTrue</StartCDSatz><StartRootPath>s" + original.toUtf8() + "</StartRootPath></INSTALL>",
+              "CDSATZ=\"True\"");
+  InitializeVQJavaHelper(medium, {});
+  create();
+  EXPECT_EQ(GetJvmBinDir(), original + runtime + QStringLiteral("/bin"));
+  EXPECT_EQ(GetJavaSearchedPlaces().value(0), original + runtime);
+  // The test program's own runtime, found again when something asks.
+  InitializeVQJavaHelper();
 }
 
 TEST_F(CdSetRestart, OnlyTrueMakesACdSet) {

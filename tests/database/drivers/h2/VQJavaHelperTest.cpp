@@ -2,11 +2,19 @@
 
 #include "platform/JavaRuntime.h"
 
+#include "tests/support/CapturedWarnings.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QProcess>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +146,135 @@ TEST_F(VQJavaHelperTest, TheClassPathTakesTheProgramsFileThenTheFallback) {
   AddJavaClassPath(QStringLiteral("VQJava/fallback-test.jar"), fallback);
   // A missing first entry leaves no separator in front.
   EXPECT_EQ(JavaClassPathOption(program), QStringLiteral("-Djava.class.path=") + own + QLatin1Char(':') + fallback);
+}
+
+// ---- Runtimes another user may change --------------------------------------------------------
+
+constexpr uid_t kNobody = 65534;
+
+class VQJavaHelperTrustTest : public testsupport::TempEnvironmentTest {
+ protected:
+  void SetUp() override {
+    TempEnvironmentTest::SetUp();
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+    // As the machine's /tmp, with a medium of root's unpacked into it.
+    shared = makeDir(QStringLiteral("shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    program = makeDir(QStringLiteral("shared/medium"));
+    systemHome = makeRuntime(QStringLiteral("sys/jdk"));
+  }
+
+ public:
+  using TempEnvironmentTest::makeDir;
+  using TempEnvironmentTest::root;
+  // A complete runtime below the test's folder; its folder.
+  QString makeRuntime(const QString& folder) {
+    writeFile(folder + QStringLiteral("/bin/java"), "#!/bin/sh\n");
+    writeFile(folder + QStringLiteral("/lib/server/libjvm.so"), "ELF");
+    return root() + QLatin1Char('/') + folder;
+  }
+  // Hands everything below the folder, the folder too, to another user.
+  static void giveAway(const QString& folder) {
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), {QStringLiteral("-hR"), QString::number(kNobody), folder});
+    ASSERT_TRUE(chown.waitForFinished(testsupport::kGenerousWaitMs));
+    ASSERT_EQ(chown.exitCode(), 0) << chown.readAllStandardError().toStdString();
+  }
+
+  QString shared;
+  QString program;
+  QString systemHome;
+};
+
+struct UntrustedRuntimeRow {
+  const char* name;
+  // Places the runtime that is not to be taken; returns the first system home to try (empty:
+  // only the test's system runtime).
+  std::function<QString(VQJavaHelperTrustTest&)> plant;
+  // The words of the info line that tells why it was skipped.
+  const char* reason;
+};
+
+class UntrustedRuntime : public VQJavaHelperTrustTest, public ::testing::WithParamInterface<UntrustedRuntimeRow> {};
+
+TEST_P(UntrustedRuntime, IsSkippedAsIfAbsentWithAnInfoLineSayingWhy) {
+  const QString firstHome = GetParam().plant(*this);
+  if (HasFatalFailure()) return;
+  QStringList homes{systemHome};
+  if (!firstHome.isEmpty()) homes.prepend(firstHome);
+  testsupport::CapturedWarnings info(QtInfoMsg);
+  TJavaEnvProps props;
+  GetJavaEnvProps(program, props, homes);
+  EXPECT_EQ(props.BinDir, systemHome + QStringLiteral("/bin"));
+  EXPECT_EQ(props.JvmDll, systemHome + QStringLiteral("/lib/server/libjvm.so"));
+  ASSERT_EQ(info.messages.size(), 1) << info.messages.join(u'\n').toStdString();
+  EXPECT_TRUE(info.messages.first().startsWith(QStringLiteral("Java runtime skipped, not to be trusted: "))) << info.messages.first().toStdString();
+  EXPECT_TRUE(info.messages.first().contains(QString::fromUtf8(GetParam().reason))) << info.messages.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, UntrustedRuntime,
+    ::testing::Values(
+        // The folder above a medium unpacked into the shared temporary folder is that folder.
+        UntrustedRuntimeRow{"AnotherUsersBesideAMediumInASharedFolder",
+                            [](VQJavaHelperTrustTest& fixture) {
+                              fixture.makeRuntime(QStringLiteral("shared/VQJava/Java6u14"));
+                              fixture.giveAway(fixture.shared + QStringLiteral("/VQJava"));
+                              return QString();
+                            },
+                            "/shared/VQJava belongs to user 65534"},
+        UntrustedRuntimeRow{"TheProgramsOwnWithALibraryFolderOthersWrite",
+                            [](VQJavaHelperTrustTest& fixture) {
+                              const QString runtime = fixture.makeRuntime(QStringLiteral("shared/medium/VQJava/Java"));
+                              EXPECT_EQ(::chmod(QFile::encodeName(runtime + QStringLiteral("/lib/server")).constData(), 0777), 0);
+                              return QString();
+                            },
+                            "/lib/server may be written by others (mode 0777)"},
+        UntrustedRuntimeRow{"OursLinkedToAnotherUsers",
+                            [](VQJavaHelperTrustTest& fixture) {
+                              const QString theirs = fixture.makeRuntime(QStringLiteral("theirs/Java"));
+                              fixture.giveAway(theirs);
+                              fixture.makeDir(QStringLiteral("shared/medium/VQJava"));
+                              EXPECT_EQ(::symlink(QFile::encodeName(theirs).constData(),
+                                                  QFile::encodeName(fixture.program + QStringLiteral("/VQJava/Java")).constData()),
+                                        0);
+                              return QString();
+                            },
+                            "/medium/VQJava/Java/lib belongs to user 65534"},
+        // JAVA_HOME is the running user's own choice, but the runtime it names is checked too.
+        UntrustedRuntimeRow{"ASystemHomeOfAnotherUser",
+                            [](VQJavaHelperTrustTest& fixture) {
+                              const QString theirs = fixture.makeRuntime(QStringLiteral("opt/their-jdk"));
+                              fixture.giveAway(theirs);
+                              return theirs;
+                            },
+                            "/opt/their-jdk belongs to user 65534"}),
+    [](const ::testing::TestParamInfo<UntrustedRuntimeRow>& row) { return std::string(row.param.name); });
+
+// A copy of a medium names the medium's folder before anything asks for the runtime: the look
+// beside the copy itself never happens, so nothing found there is taken or even reported.
+TEST_F(VQJavaHelperTrustTest, TheRuntimeIsLookedForInTheFolderNamedLastBeforeTheFirstQuestion) {
+  const QString copy = makeDir(QStringLiteral("shared/copy"));
+  makeRuntime(QStringLiteral("shared/copy/VQJava/Java"));
+  const QString own = makeRuntime(QStringLiteral("shared/medium/VQJava/Java"));
+  testsupport::CapturedWarnings info(QtInfoMsg);
+  InitializeVQJavaHelper(copy, {systemHome});
+  InitializeVQJavaHelper(program, {systemHome});
+  EXPECT_EQ(GetJvmBinDir(), own + QStringLiteral("/bin"));
+  EXPECT_EQ(GetJvmDllPath(), own + QStringLiteral("/lib/server/libjvm.so"));
+  EXPECT_FALSE(GetJavaSearchedPlaces().join(u'|').contains(copy)) << GetJavaSearchedPlaces().join(u'|').toStdString();
+  EXPECT_TRUE(info.messages.isEmpty()) << info.messages.join(u'\n').toStdString();
+}
+
+TEST_F(VQJavaHelperTrustTest, AClassPathFileOfAnotherUserGivesWayToTheFallback) {
+  const QString theirs = writeFile(QStringLiteral("shared/medium/VQJava/theirs-test.jar"), "jar");
+  giveAway(theirs);
+  const QString fallback = writeFile(QStringLiteral("system/theirs-fallback-test.jar"), "jar");
+  testsupport::CapturedWarnings info(QtInfoMsg);
+  AddJavaClassPath(QStringLiteral("VQJava/theirs-test.jar"), fallback);
+  EXPECT_EQ(JavaClassPathOption(program).section(u'=', 1).split(u':').filter(QStringLiteral("theirs")), QStringList(fallback));
+  ASSERT_EQ(info.messages.size(), 1);
+  EXPECT_TRUE(info.messages.first().contains(theirs + QStringLiteral(" belongs to user 65534"))) << info.messages.first().toStdString();
 }
 
 }  // namespace
