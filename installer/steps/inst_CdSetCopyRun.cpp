@@ -19,6 +19,7 @@
 #include "platform/LastError.h"
 #include "platform/PathConvention.h"
 #include "platform/SystemRoot.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -386,7 +387,13 @@ void TCdSetCopyRun::VCLUNZipTotalPercentDone(int percent) {
 }
 
 bool TCdSetCopyRun::IsExpectedDisk(const QString& volume, int disk) const {
+  // A disc in a place another user may write could be theirs: neither its marker nor its volume
+  // is read. Only a volume that is there is reported, not every folder looked into.
   const QString folder = WideExtractFileDir(platform::toFileSystemPath(volume));
+  const QFileInfo entry(platform::toFileSystemPath(platform::resolvePathCase(volume)));
+  const bool present = entry.exists() || entry.isSymLink();
+  if (present ? !platform::isTrustedOrSkipped(entry.filePath(), QStringLiteral("CD set disc")) : !platform::isTrustedPath(folder))
+    return false;
   const QString marker = platform::resolvePathCase(folder + QLatin1Char('/') + kDiscMarker);
   if (isNoRegularFile(marker)) notRegular_ = marker;
   if (discMarkerOf(folder) != QStringLiteral("CD") + QString::number(disk)) return false;

@@ -56,7 +56,8 @@ class TCdSetCopyRun : public TCopyRun {
   bool IsUnpackedVersion(const QString& file) const;
   // Whether the volume lies on disc number: its folder's "CdInfo.txt" reads "CD<disk>" on its
   // first line and the volume of that number is that folder's own file. Both must be regular
-  // files; anything else is never opened as one.
+  // files; anything else is never opened as one. A volume in a place another user may write
+  // (platform::isTrustedPath) is no disc of the set: skipped unread, with an info line.
   bool IsExpectedDisk(const QString& volume, int disk) const;
   // An Error entry "(<language>) <name>" with its text, once per name; INSTERROR set in any case.
   void RecordCdSetError(const QString& text, const QString& name);

@@ -22,6 +22,7 @@
 #include "tests/support/FileTree.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/SpannedZipWriter.h"
 #include "tests/support/TempEnvironment.h"
 #include "tests/support/WaitLimits.h"
@@ -1011,6 +1012,31 @@ TEST_F(UnattendedCdSet, RepeatedNamesOfTheSetAreReplacedWithAWarningAndDifferent
   EXPECT_FALSE(run.error.contains(replaced)) << run.error.toStdString();
 }
 
+// A set stored in the machine's shared temporary folder, where another user made a folder that
+// claims to be disc 2 (its marker and a volume of the name, damaged) and sorts before the real
+// disc: the run reads nothing of it, names it in an info line, and installs from the set's own.
+TEST_F(UnattendedCdSet, ADiscAnotherUserMadeBesideTheSetIsNotReadAndTheSetsOwnIsTaken) {
+  openToUnprivilegedUsers();
+  const QString shared = systemRoot() + QStringLiteral("/tmp");
+  medium = shared + QStringLiteral("/medium");
+  makeSet();
+  if (HasFatalFailure()) return;
+  QByteArray damaged = contentOf(medium + QStringLiteral("-CD2/ZMB.002"));
+  for (qsizetype at = damaged.size() / 4; at < damaged.size() * 3 / 4; at += 97) damaged[at] = char(~damaged[at]);
+  writeFile(QDir(root()).relativeFilePath(shared + QStringLiteral("/their-ZMB.002")), damaged);
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(shared, "mkdir AAA; printf 'CD2\\r\\n' > AAA/CdInfo.txt; cp their-ZMB.002 AAA/ZMB.002"));
+  const QString theirs = shared + QStringLiteral("/AAA");
+  testsupport::OpenedFiles opened(theirs);
+  ASSERT_TRUE(opened.watching());
+  const Run run = install(QStringLiteral("11"), variable("TMP", shared));
+  EXPECT_EQ(opened.names(), QStringList());
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QStringLiteral("CD set disc skipped, not to be trusted: ") + theirs +
+                                 QStringLiteral(" belongs to user 65534")))
+      << run.error.toStdString();
+  expectInstalledAsReference();
+}
+
 TEST_F(UnattendedCdSet, AKillDuringUnpackingLeavesNoTruncatedFileAndTheNextRunCompletes) {
   makeSet({QStringLiteral("--data-mb"), QStringLiteral("8")});
   // The medium marked as its own temporary copy: the installer unpacks in the process the test
@@ -1488,6 +1514,39 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewD
     }
   }
   EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("UserTableExport"))));
+}
+
+// A medium unpacked into the machine's shared temporary folder, where another user put a Java
+// runtime beside it: the folder above the program's is where the program's own runtime may lie.
+// The update of an H2 catalogue starts the VM; the other user's runtime is neither loaded nor
+// started, the info line names it, and the update carries the user's rows over on the system's.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, AJavaRuntimeAnotherUserPutBesideTheMediumIsNeitherLoadedNorStarted) {
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  writeUserRows();
+  const Found before = userRowsFound();
+  ASSERT_EQ(before.attachment, attachment());
+
+  openToUnprivilegedUsers();
+  const QString shared = systemRoot() + QStringLiteral("/tmp");
+  medium = shared + QStringLiteral("/medium-new");
+  makeCatalogueMedium(QStringLiteral("2.5.0.1"), 6.1);
+  const QString record = root() + QStringLiteral("/loaded-or-started");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORL_LOAD_RECORDING_LIBRARY), shared + QStringLiteral("/their-libjvm.so")));
+  ASSERT_NO_FATAL_FAILURE(runAsAnotherUser(shared, "mkdir -p VQJava/Java6u14/bin VQJava/Java6u14/lib/server\n"
+                                                   "cp their-libjvm.so VQJava/Java6u14/lib/server/libjvm.so\n"
+                                                   "echo 'JAVA_VERSION=\"17.0.9\"' > VQJava/Java6u14/release\n"
+                                                   "printf '#!/bin/sh\\necho started >> \"$ORL_LOAD_RECORD\"\\n' > VQJava/Java6u14/bin/java\n"
+                                                   "chmod 755 VQJava/Java6u14/bin/java"));
+  const Run run = install(QStringLiteral("0"), variable("ORL_LOAD_RECORD", record));
+  EXPECT_FALSE(QFileInfo::exists(record)) << contentOf(record).toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QStringLiteral("Java runtime skipped, not to be trusted: ") + shared +
+                                 QStringLiteral("/VQJava belongs to user 65534")))
+      << run.error.toStdString();
+  const Found after = userRowsFound();
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.attachment, attachment());
 }
 
 // A catalogue declared as H2 that has no database, updated from a medium without one: the export
