@@ -17,6 +17,7 @@
 #include "installer/pages/InstPagePanel.h"
 
 #include "platform/PathConvention.h"
+#include "platform/TrustedPath.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -299,9 +300,13 @@ void TInstSVGDlg::RunSvgInstaller(const QString& code) {
     const QString folder = InstallerFolder();
     // The medium was made on Windows: its file names are matched without regard to case.
     QString path = JoinInstallPath(folder, code + QStringLiteral("_svgview.exe"));
-    if (!QFileInfo(platform::resolvePathCase(path)).isFile())
-      path = JoinInstallPath(folder, QStringLiteral("en_svgview.exe"));
-    if (!QFileInfo(platform::resolvePathCase(path)).isFile()) {
+    // It runs with the installer's rights: one another user may change counts as missing.
+    const auto usable = [](const QString& candidate) {
+      const QString file = platform::resolvePathCase(candidate);
+      return QFileInfo(file).isFile() && platform::isTrustedOrSkipped(file, QStringLiteral("SVG viewer installer"));
+    };
+    if (!usable(path)) path = JoinInstallPath(folder, QStringLiteral("en_svgview.exe"));
+    if (!usable(path)) {
       addError(path, TranslateWide(QStringLiteral("!!Datei %s nicht gefunden!")).replace(QStringLiteral("%s"), path));
       if (host != nullptr) {
         host->SetNavButtonState(13, false, false);

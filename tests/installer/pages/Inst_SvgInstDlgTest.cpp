@@ -6,6 +6,7 @@
 #include "installer/base/inst_UninstallLog.h"
 
 #include "tests/installer/pages/PageFixture.h"
+#include "tests/support/CapturedWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <QLabel>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +141,33 @@ TEST_F(SvgPage, AMissingControlRunsTheInstallerOfTheLanguageMatchedWithoutRegard
     EXPECT_FALSE(shown(page->lblerr));
     EXPECT_TRUE(logList("Errortext").isEmpty());
   }
+}
+
+// The installer runs with the installer's rights: one another user owns, or may change, counts as
+// missing, and the English one is taken only where it may be trusted.
+TEST_F(SvgPage, AnInstallerAnotherUserMayChangeIsNotRun) {
+  ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+  const QString theirs = writeFile(QStringLiteral("inst/ACROBAT/de_SVGView.exe"), "MZ");
+  ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+  const QString english = writeFile(QStringLiteral("inst/ACROBAT/en_svgview.exe"), "MZ");
+  FakeSvgSystem& system = fake();
+  system.installerRepairs = true;
+  {
+    testsupport::CapturedWarnings info(QtInfoMsg);
+    page->CheckAndInstall();
+    ASSERT_EQ(info.messages.size(), 1);
+    EXPECT_EQ(info.messages.first(), QStringLiteral("SVG viewer installer skipped, not to be trusted: ") + theirs +
+                                         QStringLiteral(" belongs to user 65534"));
+  }
+  EXPECT_EQ(system.installers, QStringList(english));
+
+  ASSERT_EQ(::chmod(QFile::encodeName(english).constData(), 0666), 0);
+  page = makePage<TInstSVGDlg>();
+  FakeSvgSystem& refused = fake();
+  page->CheckAndInstall();
+  EXPECT_TRUE(refused.installers.isEmpty());
+  EXPECT_TRUE(shown(page->lblerr));
+  EXPECT_TRUE(logList("Errortext").join(u'|').contains(QStringLiteral("nicht gefunden"))) << logList("Errortext").join(u'|').toStdString();
 }
 
 TEST_F(SvgPage, AMissingInstallerIsLoggedAfterTheErrorsOfEarlierPages) {
