@@ -252,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UntrustedRuntimeRow>& row) { return std::string(row.param.name); });
 
 // A copy of a medium names the medium's folder before anything asks for the runtime: the look
-// beside the copy itself never happens, so nothing found there is taken or even reported.
+// beside the copy itself never happens, so nothing found there, not even another user's runtime,
+// is taken or reported.
 TEST_F(VQJavaHelperTrustTest, TheRuntimeIsLookedForInTheFolderNamedLastBeforeTheFirstQuestion) {
   const QString copy = makeDir(QStringLiteral("shared/copy"));
-  makeRuntime(QStringLiteral("shared/copy/VQJava/Java"));
+  giveAway(makeRuntime(QStringLiteral("shared/copy/VQJava/Java")));
   const QString own = makeRuntime(QStringLiteral("shared/medium/VQJava/Java"));
   testsupport::CapturedWarnings info(QtInfoMsg);
   InitializeVQJavaHelper(copy, {systemHome});
