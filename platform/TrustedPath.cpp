@@ -74,7 +74,7 @@ QString untrustedReason(const QString& path) {
 bool isTrustedOrSkipped(const QString& path, const QString& what) {
   const QString reason = untrustedReason(path);
   if (reason.isEmpty()) return true;
-  qCInfo(lcTrust).noquote() << what << "skipped, not to be trusted:" << reason;
+  qCInfo(lcTrust).noquote() << what << path << "skipped, not to be trusted:" << reason;
   return false;
 }
 

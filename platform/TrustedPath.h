@@ -23,7 +23,7 @@ inline bool isTrustedPath(const QString& path) { return untrustedReason(path).is
 
 // isTrustedPath for something the caller found by its place and means to start, load or read as
 // its own; what fails is to be skipped as if absent, and an info line (category "korvane.trust")
-// names it and why: "<what> skipped, not to be trusted: <reason>". Asked only of what is there,
+// names it and why: "<what> <path> skipped, not to be trusted: <reason>". Asked only of what is there,
 // so that nothing absent is reported.
 bool isTrustedOrSkipped(const QString& path, const QString& what);
 

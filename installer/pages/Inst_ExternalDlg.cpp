@@ -32,14 +32,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <thread>
-
-Q_LOGGING_CATEGORY(lcExternalInstallers, "korvane.install.external")
 
 namespace {
 
@@ -493,12 +490,10 @@ bool TInstExternDlg::FindInstaller(const TOrlExtInstall& entry, QString& path) {
   if (!entry.CopyInstToTemp && QFileInfo(installed).isFile()) {
     // The installation folder may lie where others write (a folder of another user, one open to
     // all): a program there would be theirs, started as root. It counts as absent then.
-    const QString reason = platform::untrustedReason(installed);
-    if (reason.isEmpty()) {
+    if (platform::isTrustedOrSkipped(installed, QStringLiteral("External installer"))) {
       path = installed;
       return true;
     }
-    qCInfo(lcExternalInstallers).noquote() << "External installer skipped, others may change it:" << installed << "--" << reason;
   }
   if (!inside(medium)) return false;
   path = entry.CopyInstToTemp ? CopyInstallerToTemp(entry) : programOnMedium(entry);

@@ -1031,7 +1031,7 @@ TEST_F(UnattendedCdSet, ADiscAnotherUserMadeBesideTheSetIsNotReadAndTheSetsOwnIs
   const Run run = install(QStringLiteral("11"), variable("TMP", shared));
   EXPECT_EQ(opened.names(), QStringList());
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QStringLiteral("CD set disc skipped, not to be trusted: ") + theirs +
+  EXPECT_TRUE(run.error.contains(QStringLiteral("CD set disc ")) && run.error.contains(QStringLiteral(" skipped, not to be trusted: ") + theirs +
                                  QStringLiteral(" belongs to user 65534")))
       << run.error.toStdString();
   expectInstalledAsReference();
@@ -1541,7 +1541,8 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AJavaRuntimeAnotherUserPutBesideTheMediu
   const Run run = install(QStringLiteral("0"), variable("ORL_LOAD_RECORD", record));
   EXPECT_FALSE(QFileInfo::exists(record)) << contentOf(record).toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QStringLiteral("Java runtime skipped, not to be trusted: ") + shared +
+  EXPECT_TRUE(run.error.contains(QStringLiteral("Java runtime ") + shared) &&
+              run.error.contains(QStringLiteral(" skipped, not to be trusted: ") + shared +
                                  QStringLiteral("/VQJava belongs to user 65534")))
       << run.error.toStdString();
   const Found after = userRowsFound();

@@ -156,7 +156,7 @@ TEST_F(SvgPage, AnInstallerAnotherUserMayChangeIsNotRun) {
     testsupport::CapturedWarnings info(QtInfoMsg);
     page->CheckAndInstall();
     ASSERT_EQ(info.messages.size(), 1);
-    EXPECT_EQ(info.messages.first(), QStringLiteral("SVG viewer installer skipped, not to be trusted: ") + theirs +
+    EXPECT_EQ(info.messages.first(), QStringLiteral("SVG viewer installer ") + theirs + QStringLiteral(" skipped, not to be trusted: ") + theirs +
                                          QStringLiteral(" belongs to user 65534"));
   }
   EXPECT_EQ(system.installers, QStringList(english));

@@ -208,7 +208,8 @@ TEST_P(UntrustedRuntime, IsSkippedAsIfAbsentWithAnInfoLineSayingWhy) {
   EXPECT_EQ(props.BinDir, systemHome + QStringLiteral("/bin"));
   EXPECT_EQ(props.JvmDll, systemHome + QStringLiteral("/lib/server/libjvm.so"));
   ASSERT_EQ(info.messages.size(), 1) << info.messages.join(u'\n').toStdString();
-  EXPECT_TRUE(info.messages.first().startsWith(QStringLiteral("Java runtime skipped, not to be trusted: "))) << info.messages.first().toStdString();
+  EXPECT_TRUE(info.messages.first().startsWith(QStringLiteral("Java runtime /"))) << info.messages.first().toStdString();
+  EXPECT_TRUE(info.messages.first().contains(QStringLiteral(" skipped, not to be trusted: "))) << info.messages.first().toStdString();
   EXPECT_TRUE(info.messages.first().contains(QString::fromUtf8(GetParam().reason))) << info.messages.first().toStdString();
 }
 
