@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/personality.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -92,6 +93,14 @@ bool isAdministratorAccount(const UserAccount& account) {
       return true;
   }
   return false;
+}
+
+bool isPeerOfThisUser(qintptr socketDescriptor) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  return socketDescriptor >= 0 &&
+         ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+         size == sizeof credentials && credentials.uid == ::geteuid();
 }
 
 std::optional<uid_t> desktopUserId() {

@@ -54,6 +54,11 @@ bool isAdministratorAccount(const UserAccount& account);
 // that user's id, from PKEXEC_UID, else SUDO_UID; nullopt otherwise.
 std::optional<uid_t> desktopUserId();
 
+// Whether the process at the other end of a connected local socket runs as this process's
+// (effective) user, as the kernel recorded it when that process listened or connected; false
+// when that cannot be told.
+bool isPeerOfThisUser(qintptr socketDescriptor);
+
 // Whether a folder (a file-system path) may never be the root of a tree delete: the file
 // system's root, a folder directly below it (/usr, /home, /etc, ...), or a user's home itself
 // (HOME, the process user's and the desktop user's). Links on the way count where they lead.

@@ -8,11 +8,6 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 
-#include <optional>
-
-#include <sys/socket.h>
-#include <unistd.h>
-
 Q_LOGGING_CATEGORY(lcSingleInstance, "korvane.install.instance")
 
 namespace {
@@ -20,24 +15,6 @@ namespace {
 const QByteArray kRaiseRequest = "raise\n";
 // How long a later start waits for the first one to take its request.
 constexpr int kRequestTimeoutMs = 5000;
-
-// The user of the process at the other end of a connected local socket, as the kernel recorded it
-// when that process listened or connected; nullopt when it cannot be told.
-std::optional<uid_t> peerUser(qintptr descriptor) {
-  ucred credentials {};
-  socklen_t size = sizeof credentials;
-  if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
-      size != sizeof credentials)
-    return std::nullopt;
-  return credentials.uid;
-}
-
-// Whether the other end of the socket runs as this process's user. Every user may take any name
-// of the abstract namespace: only a process of the same user is an installer of this one's.
-bool peerIsThisUser(const QLocalSocket& socket) {
-  const std::optional<uid_t> user = peerUser(socket.socketDescriptor());
-  return user && *user == ::geteuid();
-}
 
 }  // namespace
 
@@ -74,7 +51,7 @@ bool TSingleInstance::Acquire() {
   QLocalSocket socket;
   socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
   socket.connectToServer(name_);
-  if (!socket.waitForConnected(kRequestTimeoutMs) || !peerIsThisUser(socket)) {
+  if (!socket.waitForConnected(kRequestTimeoutMs) || !platform::isPeerOfThisUser(socket.socketDescriptor())) {
     // Whoever holds the name is no installer of this user (another user took it, or it takes no
     // connections): it neither stops this one nor hears from it.
     socket.abort();
@@ -99,7 +76,7 @@ bool TSingleInstance::Held() const { return server_ != nullptr && server_->isLis
 
 void TSingleInstance::serveConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    if (!peerIsThisUser(*socket)) {
+    if (!platform::isPeerOfThisUser(socket->socketDescriptor())) {
       // Another user's process is not heard: it may not raise this user's window.
       socket->abort();
       socket->deleteLater();

@@ -5,6 +5,7 @@
 
 #include "database/drivers/oracle/OracleOci.h"
 #include "platform/SharedLibrary.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,11 @@ bool IsOracleClientAvailable() {
   candidates << QStringLiteral("libclntsh.so");
   QStringList errors;
   for (const QString& candidate : candidates) {
-    if (candidate.contains(u'/') && !QFileInfo::exists(candidate)) continue;
+    // A client found by its folder is loaded only from where nobody but root or this user may
+    // change it; the bare name is the dynamic loader's search of the system's folders.
+    if (candidate.contains(u'/') &&
+        (!QFileInfo::exists(candidate) || !platform::isTrustedOrSkipped(candidate, QStringLiteral("Oracle client library"))))
+      continue;
     if (state.library.load(candidate)) break;
     errors << state.library.error();
   }

@@ -16,6 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -289,3 +297,59 @@ TEST_F(OracleDriverOverTheClientTest, TheDriverReachesTheServerThroughTheInstall
 
 }  // namespace
 }  // namespace testsupport
+
+namespace {
+
+// The answer of a process of this test program that looks for the client in an Oracle home of
+// the test's choosing: the client is looked for once a process, so each home needs a process.
+struct ClientProbe {
+  int exitCode = -1;
+  QString output;
+};
+
+ClientProbe probeClientIn(const QString& home) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ORACLE_HOME"), home);
+  environment.insert(QStringLiteral("ORL_ORACLE_CLIENT_PROBE"), QStringLiteral("1"));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+              {QStringLiteral("--gtest_filter=OracleOciSession.AClientAnotherUserMayChangeIsNotLoaded")});
+  child.waitForFinished(-1);
+  return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, QString::fromUtf8(child.readAll())};
+}
+
+}  // namespace
+
+// A client library is code run as the installing user, root: one in a folder another user may
+// change is passed over as if absent, with a line that says why.
+TEST(OracleOciSession, AClientAnotherUserMayChangeIsNotLoaded) {
+  if (qEnvironmentVariableIsSet("ORL_ORACLE_CLIENT_PROBE")) {
+    // The probing process: says what it found.
+    std::printf("client %s: %s\n", IsOracleClientAvailable() ? "loaded" : "not loaded",
+                OracleClientUnavailableReason().toUtf8().constData());
+    return;
+  }
+  ASSERT_EQ(::geteuid(), 0u) << "the test plays another user with chown";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString home = dir.filePath(QStringLiteral("home"));
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/lib")));
+  ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ORACLE_HOME") + QStringLiteral("/lib/libclntsh.so"),
+                          home + QStringLiteral("/lib/libclntsh.so")));
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+
+  const ClientProbe theirs = probeClientIn(home);
+  EXPECT_EQ(theirs.exitCode, 0) << theirs.output.toStdString();
+  EXPECT_TRUE(theirs.output.contains(QStringLiteral("client not loaded"))) << theirs.output.toStdString();
+  EXPECT_TRUE(theirs.output.contains(QStringLiteral("Oracle client library ") + home + QStringLiteral("/lib/libclntsh.so skipped, not to be trusted: ") +
+                                     home + QStringLiteral(" belongs to user 65534")))
+      << theirs.output.toStdString();
+
+  // The same client in a folder of root's is loaded.
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 0, 0), 0);
+  const ClientProbe own = probeClientIn(home);
+  EXPECT_EQ(own.exitCode, 0) << own.output.toStdString();
+  EXPECT_TRUE(own.output.contains(QStringLiteral("client loaded"))) << own.output.toStdString();
+}
