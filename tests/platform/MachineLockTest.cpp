@@ -132,9 +132,7 @@ class MachineLockPlantTest : public MachineLockTest, public ::testing::WithParam
 TEST_P(MachineLockPlantTest, WhatIsNoRegularFileIsRefusedAtOnceAndNeverWrittenThrough) {
   const PlantCase& row = GetParam();
   openToUnprivilegedUsers();
-  const QString folder = systemRoot() + QStringLiteral("/run/lock");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+  const QString folder = makeSharedFolder(QStringLiteral("system/run/lock"));
   runAsAnotherUser(folder, QByteArray("echo theirs >theirs; chmod 644 theirs; ") + row.commands);
   platform::MachineLock lock(QStringLiteral("plant"));
   const QByteArray path = QFile::encodeName(lock.filePath());

@@ -25,9 +25,7 @@ class PrivateFolderTest : public testsupport::TempEnvironmentTest {
   void SetUp() override {
     TempEnvironmentTest::SetUp();
     ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
-    shared = makeDir(QStringLiteral("shared"));
-    // As a machine's /tmp: everybody may write, only an entry's owner may move it.
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    shared = makeSharedFolder(QStringLiteral("shared"));
     foreign = makeDir(QStringLiteral("foreign"));
     writeFile(QStringLiteral("foreign/theirs.txt"), "theirs");
   }

@@ -21,9 +21,7 @@ class TrustedPathTest : public testsupport::TempEnvironmentTest {
   void SetUp() override {
     TempEnvironmentTest::SetUp();
     ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
-    shared = makeDir(QStringLiteral("shared"));
-    // As a machine's /tmp: everybody may write, only an entry's owner may move it.
-    chmodTo(shared, 01777);
+    shared = makeSharedFolder(QStringLiteral("shared"));
   }
 
  public:

@@ -59,6 +59,12 @@ QString TempEnvironmentTest::writeFile(const QString& relative, const QByteArray
   return path;
 }
 
+QString TempEnvironmentTest::makeSharedFolder(const QString& relative) const {
+  const QString folder = makeDir(relative);
+  EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0) << folder.toStdString();
+  return folder;
+}
+
 QByteArray TempEnvironmentTest::contentOf(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -67,11 +73,7 @@ QByteArray TempEnvironmentTest::contentOf(const QString& path) {
 void TempEnvironmentTest::openToUnprivilegedUsers() const {
   ASSERT_TRUE(QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-  for (const char* place : {"/tmp", "/var/tmp"}) {
-    const QByteArray folder = QFile::encodeName(systemRoot() + QLatin1String(place));
-    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
-    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
-  }
+  for (const char* place : {"system/tmp", "system/var/tmp"}) makeSharedFolder(QString::fromLatin1(place));
 }
 
 void TempEnvironmentTest::runAsAnotherUser(const QString& folder, const QByteArray& commands) {

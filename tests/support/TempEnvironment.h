@@ -26,6 +26,9 @@ class TempEnvironmentTest : public ::testing::Test {
   QString tempDir() const { return root() + QStringLiteral("/tmp"); }
   // A path below root(); the folders on the way are created.
   QString makeDir(const QString& relative) const;
+  // A folder below root() that every user may write to and only an entry's owner may move an
+  // entry of (mode 1777, as a machine's /tmp); the folders on the way are created.
+  QString makeSharedFolder(const QString& relative) const;
   // Writes bytes to a file below root() (folders created); returns its path.
   QString writeFile(const QString& relative, const QByteArray& bytes) const;
   // The bytes of a file (any path); "<unreadable>" when it cannot be read.

@@ -158,8 +158,7 @@ class VQJavaHelperTrustTest : public testsupport::TempEnvironmentTest {
     TempEnvironmentTest::SetUp();
     ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
     // As the machine's /tmp, with a medium of root's unpacked into it.
-    shared = makeDir(QStringLiteral("shared"));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    shared = makeSharedFolder(QStringLiteral("shared"));
     program = makeDir(QStringLiteral("shared/medium"));
     systemHome = makeRuntime(QStringLiteral("sys/jdk"));
   }
