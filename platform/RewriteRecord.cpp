@@ -39,7 +39,7 @@ QByteArray nameOf(dev_t device, ino_t inode) {
 }
 
 // A descriptor of the records' folder, -1 with the last error set. With create, a missing folder is
-// made, open to every user. The folder is found by a fixed name in a folder every user may write,
+// made, open to every user and sticky. The folder is found by a fixed name in a folder every user may write,
 // so what stands there is used only when it is a folder of root or of the running user: another
 // user's could be emptied, filled or swapped for a link under this process. Everything after
 // goes through this descriptor, never by the name again.
@@ -49,7 +49,7 @@ int openFolder(bool create) {
   int fd = open();
   if (fd < 0 && errno == ENOENT && create) {
     QDir().mkpath(QFile::decodeName(folderOf(path)));
-    if (::mkdir(path.constData(), 0777) == 0) ::chmod(path.constData(), 0777);  // past the umask
+    if (::mkdir(path.constData(), 0777) == 0) ::chmod(path.constData(), 01777);  // past the umask
     fd = open();
   }
   if (fd < 0) return failWithErrno(), -1;
@@ -72,6 +72,8 @@ int openFolder(bool create) {
     if (!told.test_and_set()) qCWarning(rewriteRecords).noquote() << refused.text;
     return -1;
   }
+  // Earlier versions made the folder without the sticky bit; its owner adds it.
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0777) ::fchmod(fd, 01777);
   return fd;
 }
 

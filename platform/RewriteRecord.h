@@ -12,8 +12,10 @@
 // The records live in one machine-wide folder, <system root>/var/tmp/korvane-rewrites, since the
 // file's own folder may take no new files; like the files, they outlive a restart. A record is
 // named after the device and inode of its file and holds the file's path and the SHA-256 of its
-// contents. The folder is open to every user and not sticky, so that whoever finishes a rewrite
-// can remove the record, whoever made it. It is used only when it belongs to root or to the
+// contents. The folder is open to every user and sticky (as /tmp): every user's writer records
+// its rewrites there, and only a record's owner or root removes or replaces it. A record left by
+// a writer of another user needs nobody else to remove it: once the file's bytes are no state of
+// its rewrite, it counts for nothing. It is used only when it belongs to root or to the
 // running user (another user's folder in its place is refused, named in a warning of
 // "korvane.files"), and once open, only through its descriptor. A process of root makes it
 // wherever it finds it missing, also when only looking for a record, so that it is root's before

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,5 +110,48 @@ TEST_F(RewriteRecordFolderTest, TheFolderOfTheRunningUserTakesTheRecordUntilItIs
   platform::rewriterecord::remove(st);
   EXPECT_TRUE(testsupport::FilesBelow(records).isEmpty());
 }
+
+// The folder root makes is open to every user's writer and sticky: another user may add records
+// of theirs, but neither remove nor rename nor replace one of root's. A folder of root that an
+// earlier version left without the sticky bit gets it from root's next use.
+struct MadeFolderCase {
+  const char* name;
+  bool madeBefore;  // a folder of root, mode 0777, is there already
+};
+void PrintTo(const MadeFolderCase& row, std::ostream* out) { *out << row.name; }
+
+class RewriteRecordMadeFolderTest : public RewriteRecordFolderTest, public ::testing::WithParamInterface<MadeFolderCase> {};
+
+TEST_P(RewriteRecordMadeFolderTest, IsStickySoAnotherUserCanAddRecordsButNotMoveRoots) {
+  ASSERT_EQ(::geteuid(), 0u) << "only root may act as another user";
+  openToUnprivilegedUsers();
+  if (GetParam().madeBefore) {
+    ASSERT_TRUE(QDir().mkpath(records));
+    ASSERT_EQ(::chmod(QFile::encodeName(records).constData(), 0777), 0);
+  }
+  ASSERT_TRUE(platform::rewriterecord::save(st, QFile::encodeName(file), record)) << platform::lastError().description().toStdString();
+  struct stat folder {};
+  ASSERT_EQ(::lstat(QFile::encodeName(records).constData(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_uid, 0u);
+  EXPECT_EQ(folder.st_mode & 07777, 01777u);
+
+  const QStringList roots = testsupport::FilesBelow(records);
+  ASSERT_EQ(roots.size(), 1);
+  const QByteArray name = QFile::encodeName(roots.first());
+  runAsAnotherUser(records, "echo theirs >9-9; echo theirs >replacement; "
+                            "if rm -f " + name + " 2>/dev/null; then exit 1; fi; "
+                            "if mv " + name + " moved 2>/dev/null; then exit 1; fi; "
+                            "if mv -f replacement " + name + " 2>/dev/null; then exit 1; fi; exit 0");
+  EXPECT_EQ(testsupport::FilesBelow(records), QStringList({roots.first(), QStringLiteral("9-9"), QStringLiteral("replacement")}));
+  const std::optional<platform::rewriterecord::Record> found = platform::rewriterecord::find(st);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->to, QByteArray("new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RewriteRecordMadeFolderTest,
+                         ::testing::Values(MadeFolderCase{"MadeByTheSave", false},
+                                           MadeFolderCase{"LeftOpenByAnEarlierVersion", true}),
+                         [](const ::testing::TestParamInfo<MadeFolderCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

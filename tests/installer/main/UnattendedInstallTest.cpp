@@ -236,7 +236,8 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   // files the uninstaller deletes as root, are written by their owner only. The entries open to
   // every user are the configuration's machine-wide lock file (<system root>/tmp, there being no
   // run/lock), which every user's run must be able to open, and the rewrite records' folder, which
-  // a run of root makes so that it is root's and every user's writer records its rewrites there.
+  // a run of root makes so that it is root's and every user's writer records its rewrites there,
+  // sticky so that no user moves another's records.
   // What an external installer writes inherits the installer's mask.
   void expectPackageModesUnderUmaskZero(const QProcessEnvironment& extra = {}) {
     // What the test made itself is left out, should it run under a permissive mask too.
@@ -262,6 +263,7 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
         {"the registry store's folder", systemRoot() + QStringLiteral("/var/lib/korvane/registry"), 0755},
         {"the machine's registry", systemRoot() + QStringLiteral("/var/lib/korvane/registry/HKEY_LOCAL_MACHINE.reg"), 0644},
         {"the menu's folder", menu, 0755},
+        {"the rewrite records' folder", systemRoot() + QStringLiteral("/var/tmp/korvane-rewrites"), 01777},
     };
     for (const auto& row : rows) {
       EXPECT_EQ(modeOf(row.path), QByteArray::number(row.mode, 8).toStdString()) << row.what << ": " << row.path.toStdString();
