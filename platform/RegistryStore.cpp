@@ -1,19 +1,20 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/FileLayer.h"
+#include "platform/FolderWrites.h"
 #include "platform/LastError.h"
 #include "platform/PosixFiles.h"
 #include "platform/SharedFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemRoot.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -284,18 +285,22 @@ template <typename Change>
 Error changeStore(RootKey rootKey, Change&& change) {
   const QString file = storeFile(rootKey);
   const bool personal = rootKey == RootKey::CurrentUser;
-  const QString folder = QFileInfo(file).absolutePath();
-  if (!QDir().mkpath(folder) || isReadOnlyFile(file)) {
+  const mode_t mode = personal ? 0600 : 0644;
+  // The personal store lies in the home of the user who started the program, which a run of root
+  // must not follow a link of that user's out of (FolderWrites.h).
+  const std::optional<FolderForWriting> folder = openFolderForWriting(QFileInfo(file).absolutePath(), true);
+  if (!folder) {
+    if (lastError().kind != ErrorKind::Refused) setLastError(EACCES);
+    return lastError();
+  }
+  const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
+  if (folder->othersMayChange && !isFileOrMissingIn(*folder, name)) return lastError();
+  if (isReadOnlyFile(file)) {
     setLastError(EACCES);
     return lastError();
   }
-
-  const QByteArray lockName = QFile::encodeName(file + QStringLiteral(".lock"));
-  const int lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, personal ? 0600 : 0644);
-  if (lockFd < 0) {
-    failWithErrno();
-    return lastError();
-  }
+  const int lockFd = openLockFileIn(*folder, name + ".lock", mode);
+  if (lockFd < 0) return lastError();
   const int locked = retryingFlock(lockFd, LOCK_EX);
   Error status;
   if (locked != 0) {
@@ -313,7 +318,9 @@ Error changeStore(RootKey rootKey, Change&& change) {
         status = change(root);
         if (status.ok()) {
           const QByteArray after = serialise(root);
-          if ((after != before || !QFile::exists(file)) && !replaceFile(file, after, personal ? 0600 : 0644))
+          // Where another user may change the folder, the store goes through its descriptor only.
+          if ((after != before || !QFile::exists(file)) &&
+              !(folder->othersMayChange ? writeFileIn(*folder, name, after, mode) : replaceFile(file, after, mode)))
             status = storeIoFailure();
         }
         break;

@@ -4,15 +4,16 @@
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
 
+#include "platform/FolderWrites.h"
 #include "platform/PathConvention.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -120,28 +121,22 @@ QByteArray DesktopEntryText(const TShellLinkInfo& info) {
 }
 
 bool WriteShellLink(const QString& linkFile, const TShellLinkInfo& info) {
-  QSaveFile file(fileSystemPath(linkFile));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = DesktopEntryText(info);
-  if (file.write(bytes) != bytes.size() || !file.commit()) return false;
+  const QFileInfo file(fileSystemPath(linkFile));
+  // The folder and the entry are taken without following a link that another user could have
+  // put there: a run of root writes the entries into the home of the user who started it.
+  const std::optional<platform::FolderForWriting> folder = platform::openFolderForWriting(file.path(), false);
   // A launcher on the desktop is only offered for starting when it may be executed.
-  QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-  return true;
+  return folder && platform::writeFileIn(*folder, QFile::encodeName(file.fileName()), DesktopEntryText(info), 0755);
 }
 
 bool CreateGroupLink(const TShellLinkInfo& info, int csidl, QString& path) {
+  path.clear();
   const QString special = GetSpecialFolderPath(csidl);
-  if (special.isEmpty()) {
-    path.clear();
-    return false;
-  }
+  if (special.isEmpty()) return false;
   const QString group = groupFolder(info.Group);
   const QString folder = group.isEmpty() ? special : special + QLatin1Char('/') + group;
-  if (!QDir().mkpath(folder)) {
-    path.clear();
-    return false;
-  }
+  // The group's folders are made the same way, and belong to the home's owner.
+  if (!platform::openFolderForWriting(folder, true)) return false;
   return writeLinkIn(folder, info, path);
 }
 

@@ -50,7 +50,11 @@ QString SafeLinkName(const QString& description);
 bool CreateGroupLink(const TShellLinkInfo& info, int csidl, QString& path);
 // The link directly in the special folder; no folder is created.
 bool CreateFolderLink(const TShellLinkInfo& info, int csidl, QString& path);
-// Writes the link file (replacing it whole); false when it cannot be written.
+// Writes the link file (replacing it whole, mode 0755); false when it cannot be written. The
+// folders on the way and the file are taken as platform/FolderWrites.h takes them: a link that
+// another user could have put there, or a link, folder or special file in the file's place, is
+// refused (the last error, of kind Refused, names it); what a run of root makes in a folder of
+// another user is that user's.
 bool WriteShellLink(const QString& linkFile, const TShellLinkInfo& info);
 // The link file next to the target when that can be written; empty otherwise.
 QString LinkFileBesideTarget(const QString& description, const QString& target);

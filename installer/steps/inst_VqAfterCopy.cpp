@@ -17,11 +17,15 @@
 #include "installer/steps/VQAcrobatPlugin.h"
 #include "installer/steps/inst_CopySteps.h"
 
+#include "platform/FolderWrites.h"
+#include "platform/LastError.h"
 #include "platform/PathConvention.h"
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -30,6 +34,7 @@ const QString kZero = QStringLiteral("0");
 
 // Recorded in the install log untranslated, as every entry of its lists.
 const char16_t* const kNoDesktopFolderText = u"!!Kein Desktop-Ordner vorhanden, die Verknüpfung auf dem Desktop wurde nicht angelegt:";
+const char16_t* const kLinkRefusedText = u"!!Ein Link oder eine Sonderdatei steht im Weg, die Verknüpfung wurde nicht angelegt:";
 
 void logValue(TOrlConfigXML* log, const char16_t* key, const QString& value, const QString& user = QString()) {
   WriteUninstallLogValue(log, QString::fromUtf16(key), value, user);
@@ -63,6 +68,18 @@ void inConfigBatch(TOrlConfig& config, const Body& body) {
     throw;
   }
   config.EndCache();
+}
+
+// Whether a folder, or while it is missing the nearest folder above it, lies where nobody but root
+// and the running user may change the way to it.
+bool othersCannotRedirect(QString folder) {
+  for (;;) {
+    const std::optional<platform::FolderForWriting> opened = platform::openFolderForWriting(folder, false);
+    if (opened) return !opened->othersMayChange;
+    const QString parent = QFileInfo(folder).path();
+    if (platform::lastError().code != ENOENT || parent == folder) return false;
+    folder = parent;
+  }
 }
 
 }  // namespace
@@ -117,7 +134,7 @@ void TAfterCopyStep::CreateLinksAndEntries() {
     if (GetMakeHandbuchGroupFlag() == kOne) {
       try {
         QString path;
-        if (CreateGroupLink(BuildLinkInfo(GetUserDocu(), GetUserDokuLinkName(), false), programsFolder(), path))
+        if (linkMade([&] { return CreateGroupLink(BuildLinkInfo(GetUserDocu(), GetUserDokuLinkName(), false), programsFolder(), path); }))
           logValue(&log, u"\\Deinstall\\HandbuchLink", path);
       } catch (const std::exception&) {
       }
@@ -127,7 +144,7 @@ void TAfterCopyStep::CreateLinksAndEntries() {
     if (GetMakeHandbuchLinkFlag() == kOne && desktopFolderAvailable()) {
       try {
         QString path;
-        if (CreateFolderLink(BuildLinkInfo(GetUserDocu(), GetUserDokuLinkName(), false), kCsidlDesktop, path))
+        if (linkMade([&] { return CreateFolderLink(BuildLinkInfo(GetUserDocu(), GetUserDokuLinkName(), false), kCsidlDesktop, path); }))
           logValue(&log, u"\\Deinstall\\DesktopLinkHandbuch", path);
       } catch (const std::exception&) {
       }
@@ -155,6 +172,17 @@ bool TAfterCopyStep::desktopFolderAvailable() {
   const QString text = QString::fromUtf16(kNoDesktopFolderText);
   if (!warnings_.contains(std::pair{desktop, text})) warnings_.append({desktop, text});
   return false;
+}
+
+bool TAfterCopyStep::linkMade(const std::function<bool()>& create) {
+  platform::setLastError(platform::Error());
+  const bool made = create();
+  const platform::Error failure = platform::lastError();
+  if (!made && failure.kind == platform::ErrorKind::Refused) {
+    const std::pair<QString, QString> warning{failure.description(), QString::fromUtf16(kLinkRefusedText)};
+    if (!warnings_.contains(warning)) warnings_.append(warning);
+  }
+  return made;
 }
 
 void TAfterCopyStep::recordWarnings() {
@@ -233,8 +261,8 @@ void TAfterCopyStep::CreateProgramLinks(TOrlConfigXML* log) {
   if (GetSelectModeNumber() == kOne && GetSelectProjectFlag() == kOne) app.Arguments = {QStringLiteral("/OPENCONFIG")};
   QString appLink;
   QString tabletLink;
-  if (!isTablet()) CreateGroupLink(app, programsFolder(), appLink);
-  if (hasTablet()) CreateGroupLink(tablet, programsFolder(), tabletLink);
+  if (!isTablet()) linkMade([&] { return CreateGroupLink(app, programsFolder(), appLink); });
+  if (hasTablet()) linkMade([&] { return CreateGroupLink(tablet, programsFolder(), tabletLink); });
   if (IsMakeLinkFile()) {
     if (!isTablet()) CreateLinkBesideTarget(app);
     if (hasTablet()) CreateLinkBesideTarget(tablet);
@@ -251,8 +279,9 @@ void TAfterCopyStep::CreateDesktopLinks(TOrlConfigXML* log) {
   // There is no desktop of all users: an installation for all puts its entry on the installing
   // user's desktop.
   QString path;
-  if (!isTablet() && CreateFolderLink(app, kCsidlDesktop, path)) logValue(log, u"\\Deinstall\\DesktopLink", path);
-  if (hasTablet() && CreateFolderLink(tablet, kCsidlDesktop, path)) logValue(log, u"\\Deinstall\\DesktopTabletLink", path);
+  if (!isTablet() && linkMade([&] { return CreateFolderLink(app, kCsidlDesktop, path); })) logValue(log, u"\\Deinstall\\DesktopLink", path);
+  if (hasTablet() && linkMade([&] { return CreateFolderLink(tablet, kCsidlDesktop, path); }))
+    logValue(log, u"\\Deinstall\\DesktopTabletLink", path);
 }
 
 void TAfterCopyStep::WriteViewerConfig() {
@@ -302,7 +331,7 @@ void TAfterCopyStep::CreateUninstallEntryAndLink(TOrlConfigXML* log) {
   // A menu entry that starts nothing is worse than none: the uninstaller is the medium's, and a
   // medium without one gets no entry for it.
   QString path;
-  if (WideFileExists(uninst.Target) && CreateGroupLink(uninst, programsFolder(), path))
+  if (WideFileExists(uninst.Target) && linkMade([&] { return CreateGroupLink(uninst, programsFolder(), path); }))
     logValue(log, u"\\Deinstall\\UninstallLink", path);
 }
 
@@ -357,6 +386,9 @@ void TAfterCopyStep::CreateUserFileWithLanguages(bool setLanguages) {
   const QStringList databaseLanguages = config_.GetDatabaseLanguages();
   const QStringList dokuLanguages = config_.GetDokuLanguages();
   const QString userFile = JoinInstallPath(userDir, QStringLiteral("UlxUser.cfg"));
+  // The configuration store writes by name: into a home that another user may change (a run of
+  // root in the home of the user who started it) the file is left to the catalogue's first start.
+  if (!othersCannotRedirect(platform::toFileSystemPath(userDir))) return;
   if (!CanCreateInFolder(userDir) || WideFileExists(userFile)) return;
   project.CreateUserFile(projectFile);
   if (!WideFileExists(userFile)) return;

@@ -87,6 +87,10 @@ class TAfterCopyStep {
   // Whether the user has a desktop folder for the desktop links; a missing one is recorded as a
   // warning once.
   bool desktopFolderAvailable();
+  // Makes a link by create and passes on whether it did; a link left unmade because a link or
+  // special file stood in its way (in a home another user may change) is recorded as a warning
+  // naming it.
+  bool linkMade(const std::function<bool()>& create);
   // The warnings into the install log and onto standard error.
   void recordWarnings();
 

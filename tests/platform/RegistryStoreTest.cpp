@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,5 +235,77 @@ INSTANTIATE_TEST_SUITE_P(Ways, RegistryKilledWriterTest, ::testing::Values(false
                          [](const ::testing::TestParamInfo<bool>& row) {
                            return std::string(row.param ? "InPlaceHardLinked" : "Renamed");
                          });
+
+// A run of root whose configuration folder lies in the home of the user who started it (65534):
+// the personal store, its lock and the folders made for them are that user's, and a link of
+// theirs on the way or in the store's place is refused without touching what it leads to.
+struct PersonalStoreRow {
+  const char* name;
+  // Below the home, the link the user put, and where it leads below the test's folder (empty:
+  // nothing planted).
+  const char* link;
+  const char* target;
+};
+void PrintTo(const PersonalStoreRow& row, std::ostream* out) { *out << row.name; }
+
+class PersonalStoreInTheirHome : public RegistryStoreTest, public ::testing::WithParamInterface<PersonalStoreRow> {};
+
+TEST_P(PersonalStoreInTheirHome, IsTheirsAndFollowsNoLinkOfTheirs) {
+  ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+  constexpr uid_t kNobody = 65534;
+  const auto chownTo = [](const QString& path, uid_t user) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+  };
+  const auto ownerOf = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+  };
+  const QString secret = makeDir(QStringLiteral("secret"));
+  ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+  // Empty, as a store nobody wrote yet: a run that followed the link would fill it.
+  const QString shadow = writeFile(QStringLiteral("secret/shadow"), "");
+  ASSERT_EQ(::chmod(QFile::encodeName(shadow).constData(), 0600), 0);
+  // Everything in a home is its user's.
+  chownTo(home(), kNobody);
+  QDirIterator entries(home(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (entries.hasNext()) chownTo(entries.next(), kNobody);
+  const PersonalStoreRow& row = GetParam();
+  const QString store = reg::storeFile(RootKey::CurrentUser);
+  if (*row.link) {
+    const QString link = home() + u'/' + QLatin1String(row.link);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+    for (QString folder = QFileInfo(link).path(); folder != home(); folder = QFileInfo(folder).path()) chownTo(folder, kNobody);
+    ASSERT_EQ(::symlink(QFile::encodeName(root() + u'/' + QLatin1String(row.target)).constData(), QFile::encodeName(link).constData()), 0);
+    chownTo(link, kNobody);
+  }
+
+  // A new key and its value, as a run's first write into the store.
+  platform::Error written = reg::createKey(RootKey::CurrentUser, QStringLiteral("Software\\Test"));
+  if (written.ok())
+    written = reg::setValue(RootKey::CurrentUser, QStringLiteral("Software\\Test"), QStringLiteral("Name"),
+                            Value::fromString(QStringLiteral("value")));
+  if (*row.link) {
+    EXPECT_EQ(written.kind, ErrorKind::Refused) << written.description().toStdString();
+    EXPECT_TRUE(written.description().contains(home() + u'/' + QLatin1String(row.link))) << written.description().toStdString();
+    EXPECT_EQ(QDir(secret).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("shadow")});
+    EXPECT_EQ(contentOf(shadow), QByteArray());
+    return;
+  }
+  ASSERT_EQ(written.kind, ErrorKind::None) << written.description().toStdString();
+  EXPECT_EQ(read(RootKey::CurrentUser, QStringLiteral("Software\\Test"), QStringLiteral("Name")), Value::fromString(QStringLiteral("value")));
+  for (const QString& made : {home() + QStringLiteral("/.config"), home() + QStringLiteral("/.config/korvane/registry"), store,
+                              store + QStringLiteral(".lock")}) {
+    EXPECT_EQ(ownerOf(made), kNobody) << made.toStdString();
+  }
+  EXPECT_EQ(QFileInfo(store).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup), QFile::Permissions());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PersonalStoreInTheirHome,
+    ::testing::Values(PersonalStoreRow{"NothingPlanted", "", ""},
+                      PersonalStoreRow{"TheStoreALinkToARootOnlyFile", ".config/korvane/registry/HKEY_CURRENT_USER.reg", "secret/shadow"},
+                      PersonalStoreRow{"TheLockADanglingLink", ".config/korvane/registry/HKEY_CURRENT_USER.reg.lock", "secret/made.lock"},
+                      PersonalStoreRow{"TheRegistryFolderALinkToARootFolder", ".config/korvane/registry", "secret"}),
+    [](const ::testing::TestParamInfo<PersonalStoreRow>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesText.h"
 #include "foundation/system/_4System.h"
+#include "platform/FolderWrites.h"
 #include "platform/PathConvention.h"
 #include "platform/SystemRoot.h"
 
@@ -123,7 +124,10 @@ QString JavaTempFolderOption() {
 
 QString JavaHomeOption() {
   const QString home = qEnvironmentVariable("HOME");
-  return home.isEmpty() ? QString() : QStringLiteral("-Duser.home=") + home;
+  // The engine writes its key store there by name, following links: a home of another user (a
+  // run of root started from a user's session) is left to the account's own.
+  if (home.isEmpty() || !platform::belongsToThisUser(home)) return {};
+  return QStringLiteral("-Duser.home=") + home;
 }
 
 int GetJavaHeapMB() { return bridge().heapMB; }

@@ -80,7 +80,8 @@ int GetJavaHeapMB();
 // the temporary folder below the system root.
 QString JavaTempFolderOption();
 // The VM's user.home option: the HOME the program sees, where the engine writes its SSL key store
-// at the first SSL connection; empty when HOME is not set (the VM then takes the account's home).
+// at the first SSL connection; empty when HOME is not set or is no folder of the program's user
+// (the VM then takes the account's home from the password database).
 QString JavaHomeOption();
 // The translated text of a JNI_CreateJavaVM result.
 QString JniErrorText(int code);

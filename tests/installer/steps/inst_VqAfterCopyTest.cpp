@@ -9,6 +9,7 @@
 
 #include "tests/installer/base/InstallerFixture.h"
 #include "tests/installer/steps/DesktopEntryValidation.h"
+#include "tests/support/FileTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,13 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +210,149 @@ TEST_F(AfterCopyStep, WithoutADesktopFolderNoDesktopEntryIsMadeAndOneWarningSays
             QStringList{QStringLiteral("!!Kein Desktop-Ordner vorhanden, die Verknüpfung auf dem Desktop wurde nicht angelegt:")});
   // The rest of the step is done, and the log's values stay beside the warning.
   EXPECT_EQ(logValue("\\Deinstall\\AppLink"), home() + QStringLiteral("/.local/share/applications/Korvane/Teilekatalog.desktop"));
+}
+
+// A run of root whose home belongs to the user who started it (65534 here): what that user put in
+// the desktop and menu folders leads nowhere outside their home.
+class AfterCopyInTheirHome : public AfterCopyStep {
+ protected:
+  void SetUp() override {
+    AfterCopyStep::SetUp();
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+    // Everything in a home is its user's.
+    chownTo(home(), kNobody);
+    QDirIterator entries(home(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) chownTo(entries.next(), kNobody);
+    secret = makeDir(QStringLiteral("secret"));
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+    shadow = writeFile(QStringLiteral("secret/shadow"), "root only");
+    ASSERT_EQ(::chmod(QFile::encodeName(shadow).constData(), 0600), 0);
+    param("MAKEDESKTOPLINK", QString(), kOne);
+  }
+
+ public:
+  using AfterCopyStep::home;
+  static void chownTo(const QString& path, uid_t user) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+  }
+  // Their folders below the home, made as they would make them.
+  QString makeTheirs(const QString& relative) {
+    QString at = home();
+    for (const QString& part : relative.split(u'/')) {
+      at += u'/' + part;
+      QDir().mkdir(at);
+      chownTo(at, kNobody);
+    }
+    return at;
+  }
+  void linkOfTheirs(const QString& target, const QString& relative) {
+    const QString link = home() + u'/' + relative;
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0) << link.toStdString();
+    chownTo(link, kNobody);
+  }
+  static uid_t ownerOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+  }
+
+  static constexpr uid_t kNobody = 65534;
+  QString secret;  // root's alone
+  QString shadow;  // a file of root's alone in it
+};
+
+struct PlantedLinksRow {
+  const char* name;
+  std::function<void(AfterCopyInTheirHome&)> plant;
+  // Below the home: the places each warning names.
+  std::vector<const char*> refused;
+  bool desktopEntryMade;
+};
+void PrintTo(const PlantedLinksRow& row, std::ostream* out) { *out << row.name; }
+
+class AfterCopyPlantedLinks : public AfterCopyInTheirHome, public ::testing::WithParamInterface<PlantedLinksRow> {};
+
+TEST_P(AfterCopyPlantedLinks, ChangeNothingOutsideAndAWarningNamesEach) {
+  GetParam().plant(*this);
+  const QStringList before = testsupport::TreeState({secret});
+  TAfterCopyStep step(config, kExportCd, instDir);
+  step.RunAfterCopy();
+
+  EXPECT_EQ(testsupport::TreeState({secret}), before);
+  EXPECT_EQ(contentOf(shadow), QByteArray("root only"));
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(shadow).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  const QStringList warnings = testsupport::UninstallLogList(instDir, QStringLiteral("Warning"));
+  ASSERT_EQ(warnings.size(), qsizetype(GetParam().refused.size())) << warnings.join(u'|').toStdString();
+  for (std::size_t i = 0; i < GetParam().refused.size(); ++i) {
+    const QString place = home() + u'/' + QLatin1String(GetParam().refused[i]);
+    EXPECT_TRUE(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString& warning) { return warning.startsWith(place + u' '); }))
+        << place.toStdString() << " not in " << warnings.join(u'|').toStdString();
+  }
+  EXPECT_EQ(testsupport::UninstallLogList(instDir, QStringLiteral("Warningtext")),
+            QStringList(warnings.size(), QStringLiteral("!!Ein Link oder eine Sonderdatei steht im Weg, die Verknüpfung wurde nicht angelegt:")));
+  const QString desktopEntry = home() + QStringLiteral("/Desktop/Teilekatalog.desktop");
+  EXPECT_EQ(logValue("\\Deinstall\\DesktopLink"), GetParam().desktopEntryMade ? desktopEntry : QStringLiteral("<none>"));
+  // The rest of the step is done.
+  EXPECT_EQ(logValue("\\Deinstall\\RegKey"), QStringLiteral("VQ_4A5B_Quorvex (DE)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    inst_VqAfterCopy, AfterCopyPlantedLinks,
+    ::testing::Values(
+        PlantedLinksRow{"TheEntriesLinksAndAPipe",
+                        [](AfterCopyInTheirHome& env) {
+                          env.linkOfTheirs(env.shadow, QStringLiteral("Desktop/Teilekatalog.desktop"));
+                          env.makeTheirs(QStringLiteral(".local/share/applications/Korvane"));
+                          env.linkOfTheirs(env.secret + QStringLiteral("/made.desktop"),
+                                         QStringLiteral(".local/share/applications/Korvane/Teilekatalog.desktop"));
+                          ASSERT_EQ(::mkfifo(QFile::encodeName(env.home() + QStringLiteral("/.local/share/applications/Korvane/Deinstallation.desktop")).constData(), 0666), 0);
+                        },
+                        {"Desktop/Teilekatalog.desktop", ".local/share/applications/Korvane/Teilekatalog.desktop",
+                         ".local/share/applications/Korvane/Deinstallation.desktop"},
+                        false},
+        PlantedLinksRow{"TheFoldersLinksToRootFolders",
+                        [](AfterCopyInTheirHome& env) {
+                          ASSERT_TRUE(QDir(env.home() + QStringLiteral("/Desktop")).removeRecursively());
+                          env.linkOfTheirs(env.secret, QStringLiteral("Desktop"));
+                          env.makeTheirs(QStringLiteral(".local/share/applications"));
+                          env.linkOfTheirs(env.secret, QStringLiteral(".local/share/applications/Korvane"));
+                        },
+                        {"Desktop", ".local/share/applications/Korvane"},
+                        false},
+        PlantedLinksRow{"TheMenuFolderALink",
+                        [](AfterCopyInTheirHome& env) {
+                          ASSERT_TRUE(QDir(env.home() + QStringLiteral("/.local/share")).removeRecursively());
+                          env.makeTheirs(QStringLiteral(".local"));
+                          env.linkOfTheirs(env.secret, QStringLiteral(".local/share"));
+                        },
+                        {".local/share"},
+                        true}),
+    [](const ::testing::TestParamInfo<PlantedLinksRow>& row) { return std::string(row.param.name); });
+
+TEST_F(AfterCopyInTheirHome, WithNothingPlantedTheEntriesAreWrittenAndTheirs) {
+  TAfterCopyStep step(config, kExportCd, instDir);
+  step.RunAfterCopy();
+  const QString menu = home() + QStringLiteral("/.local/share/applications/Korvane");
+  const QStringList entries{menu + QStringLiteral("/Teilekatalog.desktop"), menu + QStringLiteral("/Deinstallation.desktop"),
+                            home() + QStringLiteral("/Desktop/Teilekatalog.desktop")};
+  for (const QString& entry : entries) {
+    EXPECT_EQ(DesktopFileComplaints(entry), QString()) << entry.toStdString();
+    EXPECT_EQ(ownerOf(entry), kNobody) << entry.toStdString();
+  }
+  for (const char* made : {".local", ".local/share", ".local/share/applications", ".local/share/applications/Korvane"}) {
+    EXPECT_EQ(ownerOf(home() + u'/' + QLatin1String(made)), kNobody) << made;
+  }
+  EXPECT_EQ(logValue("\\Deinstall\\DesktopLink"), entries.last());
+  EXPECT_TRUE(testsupport::UninstallLogList(instDir, QStringLiteral("Warning")).isEmpty());
+}
+
+TEST_F(AfterCopyInTheirHome, ThePerUserFileIsLeftToTheirOwnFirstStart) {
+  writeFile(QStringLiteral("medium/Orl.vqk"), kProjectFile);
+  const QStringList before = testsupport::TreeState({home()});
+  TAfterCopyStep step(config, kExportCd, instDir);
+  step.PrepareRunFromMedium();
+  EXPECT_EQ(testsupport::TreeState({home()}), before);
 }
 
 TEST_F(AfterCopyStep, TheUninstallEntryAndTheLogsLinkValuesAreWritten) {

@@ -1,4 +1,5 @@
 #include "database/drivers/h2/VQJavaHelper.h"
+#include "database/drivers/h2/VQJniGlobal.h"
 
 #include "platform/JavaRuntime.h"
 
@@ -276,6 +277,17 @@ TEST_F(VQJavaHelperTrustTest, AClassPathFileOfAnotherUserGivesWayToTheFallback) 
   EXPECT_EQ(JavaClassPathOption(program).section(u'=', 1).split(u':').filter(QStringLiteral("theirs")), QStringList(fallback));
   ASSERT_EQ(info.messages.size(), 1);
   EXPECT_TRUE(info.messages.first().contains(theirs + QStringLiteral(" belongs to user 65534"))) << info.messages.first().toStdString();
+}
+
+// The engine writes its key store into the VM's user.home by name: a run of root started with the
+// HOME of another user gives the VM no home of theirs, and takes root's from the password database.
+TEST_F(VQJavaHelperTest, TheVMGetsTheHomeOnlyWhenItIsTheRunningUsers) {
+  ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+  EXPECT_EQ(JavaHomeOption(), QStringLiteral("-Duser.home=") + home());
+  ASSERT_EQ(::chown(QFile::encodeName(home()).constData(), 65534, 65534), 0);
+  EXPECT_EQ(JavaHomeOption(), QString());
+  unsetEnv("HOME");
+  EXPECT_EQ(JavaHomeOption(), QString());
 }
 
 }  // namespace
