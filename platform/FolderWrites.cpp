@@ -4,6 +4,8 @@
 #include "platform/PosixFiles.h"
 #include "platform/TemporaryFiles.h"
 
+#include <QFileInfo>
+
 #include <climits>
 #include <deque>
 #include <vector>
@@ -155,6 +157,16 @@ std::optional<FolderForWriting> openFolderForWriting(const QString& path, bool m
   for (const Step& step : walked) found.othersMayChange = found.othersMayChange || !keepsEntries(step.status);
   found.folder = std::move(walked.back().folder);
   return found;
+}
+
+bool othersMayRedirect(const QString& folder) {
+  for (QString at = folder;;) {
+    const std::optional<FolderForWriting> opened = openFolderForWriting(at, false);
+    if (opened) return opened->othersMayChange;
+    const QString above = QFileInfo(at).path();
+    if (lastError().code != ENOENT || above == at) return true;
+    at = above;
+  }
 }
 
 bool writeFileIn(const FolderForWriting& folder, const QByteArray& name, const QByteArray& bytes, mode_t mode) {

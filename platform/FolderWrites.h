@@ -36,6 +36,12 @@ struct FolderForWriting {
 // by name (the Java VM).
 bool belongsToThisUser(const QString& path);
 
+// Whether a folder, or while it is missing the nearest folder above it, lies where someone other
+// than root and the running user may change the way to it (FolderForWriting::othersMayChange), or
+// where that cannot be told: what writes there by name (a log appended to, a configuration file)
+// could be led elsewhere by a link of theirs.
+bool othersMayRedirect(const QString& folder);
+
 // Opens the folder a path names (absolute, or taken from the current folder) from "/" down,
 // following a link only where nobody but root or the running user could have put it. With
 // makeMissing, missing folders are made (mode 0777 less the umask); one that a run of root makes

@@ -4,9 +4,12 @@
 #include "foundation/base/DialogService.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/VQTypes.h"
+#include "foundation/base/_4UniFiles.h"
 #include "foundation/system/VQSpecialFolders.h"
 #include "foundation/system/_4Files.h"
 #include "foundation/system/_4FilesText.h"
+#include "platform/FolderWrites.h"
+#include "platform/PathConvention.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -34,7 +37,11 @@ void WriteFailLog(const std::exception& e) {
   const QString message = ExceptionMessageW(e);
   if (message.isEmpty()) return;
   try {
-    AppendToLogFile(FailLogFileName(), failLogEntry(e, message), true, kFailLogSizeCap, true);
+    // The log is appended to by name: in a home another user may change (a run of root in the home
+    // of the user who started it) a link of theirs could lead the entry anywhere.
+    const QString file = FailLogFileName();
+    if (!platform::othersMayRedirect(WideExtractFileDir(platform::toFileSystemPath(file))))
+      AppendToLogFile(file, failLogEntry(e, message), true, kFailLogSizeCap, true);
   } catch (...) {
     // A log that cannot be written (no documents folder, held by another process) loses this
     // entry; the user still sees the exception.

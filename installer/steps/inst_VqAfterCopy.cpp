@@ -23,9 +23,7 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -68,18 +66,6 @@ void inConfigBatch(TOrlConfig& config, const Body& body) {
     throw;
   }
   config.EndCache();
-}
-
-// Whether a folder, or while it is missing the nearest folder above it, lies where nobody but root
-// and the running user may change the way to it.
-bool othersCannotRedirect(QString folder) {
-  for (;;) {
-    const std::optional<platform::FolderForWriting> opened = platform::openFolderForWriting(folder, false);
-    if (opened) return !opened->othersMayChange;
-    const QString parent = QFileInfo(folder).path();
-    if (platform::lastError().code != ENOENT || parent == folder) return false;
-    folder = parent;
-  }
 }
 
 }  // namespace
@@ -388,7 +374,7 @@ void TAfterCopyStep::CreateUserFileWithLanguages(bool setLanguages) {
   const QString userFile = JoinInstallPath(userDir, QStringLiteral("UlxUser.cfg"));
   // The configuration store writes by name: into a home that another user may change (a run of
   // root in the home of the user who started it) the file is left to the catalogue's first start.
-  if (!othersCannotRedirect(platform::toFileSystemPath(userDir))) return;
+  if (platform::othersMayRedirect(platform::toFileSystemPath(userDir))) return;
   if (!CanCreateInFolder(userDir) || WideFileExists(userFile)) return;
   project.CreateUserFile(projectFile);
   if (!WideFileExists(userFile)) return;

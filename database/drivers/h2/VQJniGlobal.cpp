@@ -82,6 +82,8 @@ QString lineEndsCrLf(QString text) {
 
 void writeFailLog(const QString& text) {
   const QString folder = GetPersonalDataDir(GetPersonalFolder(), false);
+  // Appended to by name: not in a home another user may change (see WriteFailLog).
+  if (platform::othersMayRedirect(platform::toFileSystemPath(folder))) return;
   try {
     AppendToLogFile(IncludeTrailingBackslashW(folder) + QString::fromUtf16(kJniFailLogName), text, true,
                     kJniFailLogSizeCap, true);

@@ -14,6 +14,9 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class FailLogTest : public testsupport::TempEnvironmentTest {
@@ -61,6 +64,23 @@ TEST_F(FailLogTest, AnEntryHoldsTheTimesTheFullMessageAndTheStack) {
   EXPECT_EQ(dialogs.messages()[0].type, mtError);
   EXPECT_EQ(dialogs.messages()[0].text, message);
   EXPECT_EQ(dialogs.messages()[1].text, QStringLiteral("second"));
+}
+
+// A run of root whose home belongs to the user who started it (65534): their link at the log's
+// name leads nowhere; the exception is still shown.
+TEST_F(FailLogTest, IsNotWrittenIntoAHomeAnotherUserMayChange) {
+  ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+  const QString documents = makeDir(QStringLiteral("home/Documents"));
+  const QString rootOnly = writeFile(QStringLiteral("secret/shadow"), "root only");
+  for (const QString& theirs : {home(), documents}) ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(rootOnly).constData(), QFile::encodeName(logName()).constData()), 0);
+  ASSERT_EQ(::lchown(QFile::encodeName(logName()).constData(), 65534, 65534), 0);
+  WriteFailLog(VQException(QStringLiteral("Datenbank nicht erreichbar")));
+  EXPECT_EQ(contentOf(rootOnly), QByteArray("root only"));
+  EXPECT_EQ(QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("ZMBFail.log")});
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("Datenbank nicht erreichbar"));
 }
 
 TEST_F(FailLogTest, AbortsAreLoggedButNotShownAndEmptyMessagesNeither) {
