@@ -29,6 +29,19 @@ quint32 stateOfActiveState(const QString& activeState) {
   return kServiceStopped;  // inactive, failed, maintenance
 }
 
+// The state a unit is on its way to while a job of the given type waits in systemd's queue: the
+// unit's own state does not change until the job runs, and a start job can wait long for what the
+// unit comes after (network-online.target in the first minutes after a boot). A stopped unit
+// (inactive and dead, or failed) with a queued start is starting; a running one with a queued stop is stopping. Other jobs
+// (a reload, a restart of a running unit) leave the state as it is.
+quint32 stateWithQueuedJob(quint32 state, const QString& jobType) {
+  const bool starts = jobType == QLatin1String("start") || jobType == QLatin1String("restart") ||
+                      jobType == QLatin1String("reload-or-start");
+  if (state == kServiceStopped && starts) return kServiceStartPending;
+  if (state == kServiceRunning && jobType == QLatin1String("stop")) return kServiceStopPending;
+  return state;
+}
+
 Error serviceError(ErrorKind kind, const char* text) { return {kind, kErrorSuccess, QString::fromLatin1(text)}; }
 
 Error notInstalled() { return serviceError(ErrorKind::NotFound, kServiceDoesNotExistText); }
@@ -144,6 +157,10 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
               "CapabilityBoundingSet=\n"
               "AmbientCapabilities=\n"
               "ProtectSystem=strict\n"
+              // ProtectKernelTunables=, ProtectControlGroups= and ProtectProc= each put /run back
+              // writable under ProtectSystem=strict (systemd 252): the machine's locks and the
+              // runtime folders of other services lie there.
+              "ReadOnlyPaths=/run\n"
               "ReadWritePaths=%1\n"
               "ProtectHome=%2\n"
               "PrivateTmp=yes\n"
@@ -261,13 +278,29 @@ Error SystemdServiceControl::openService(const QString& name) { return unitOf(na
 Result<ServiceStatus> SystemdServiceControl::queryStatus(const QString& name) {
   const auto unit = unitOf(name);
   if (!unit) return unit.error();
-  const Run shown = run({QStringLiteral("show"), QStringLiteral("--property=ActiveState"), *unit});
+  const Run shown = run({QStringLiteral("show"), QStringLiteral("--property=Job,ActiveState"), *unit});
   if (!shown.ran || shown.exitCode != 0) return Error{ErrorKind::Unreachable, kErrorSuccess, shown.errorText};
   QString activeState;
-  for (const QString& line : shown.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-    if (line.startsWith(QLatin1String("ActiveState="))) activeState = line.mid(12).trimmed();
+  QString job;
+  for (const QString& line : shown.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString key = line.section(QLatin1Char('='), 0, 0);
+    const QString value = line.section(QLatin1Char('='), 1).trimmed();
+    if (key == QLatin1String("ActiveState")) activeState = value;
+    if (key == QLatin1String("Job")) job = value;
+  }
   ServiceStatus status;
   status.state = stateOfActiveState(activeState);
+  // The unit's job is a number alone; its type is in the job list. A job that ended in between is
+  // no longer listed, and the active state then tells the truth.
+  if (!job.isEmpty() && job != QLatin1String("0")) {
+    const Run jobs = run({QStringLiteral("list-jobs"), QStringLiteral("--no-legend"), QStringLiteral("--plain"), *unit});
+    if (jobs.ran && jobs.exitCode == 0)
+      for (const QString& line : jobs.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));  // id, unit, type, state
+        if (columns.size() >= 3 && columns.at(0) == job && columns.at(1) == *unit)
+          status.state = stateWithQueuedJob(status.state, columns.at(2));
+      }
+  }
   // systemd reports no progress of a job of its own; its job time-outs end a stuck one. Each
   // look at a pending unit counts as progress, so only those time-outs and the caller's overall
   // limit end the wait.

@@ -5,7 +5,10 @@
 // case, as on Windows; the implementation finds the unit whose name matches. States are given in
 // the Windows numbering (stopped 1, start pending 2, stop pending 3, running 4, ...), so the
 // system's waiting rules keep working: systemd's "activating" is start pending, "deactivating"
-// stop pending, "active" running, and "inactive" and "failed" are stopped.
+// stop pending, "active" running, and "inactive" and "failed" are stopped. A start job that waits
+// in systemd's queue (for network-online.target, say) leaves the unit inactive until it runs: a
+// stopped unit with a queued start job is start pending, a running one with a queued stop job
+// stop pending, so that a wait for the service goes on while systemd holds its job.
 //
 // SystemdServiceControl runs systemctl with an argument vector; the program always uses it.
 // FakeServiceControl keeps services in memory with scripted behaviour, for tests, which choose it
@@ -78,7 +81,7 @@ QString serviceUnitFile(const QString& name);
 // so blanks, quotes, "%" and "$" in paths reach the program as they are; the program runs with a
 // UTF-8 locale, so that it reads every path, whatever locale the service manager passes. It runs
 // as the definition's user, confined by the unit's sandbox: no capabilities, no new privileges,
-// the system read-only but for the writable paths, no home folders (read-only where the
+// the system (/run too) read-only but for the writable paths, no home folders (read-only where the
 // service's own files lie in one), a private /tmp and /dev, Internet and local sockets only, and
 // the system calls of a service.
 QByteArray serviceUnitText(const ServiceDefinition& service);

@@ -26,7 +26,8 @@ class SystemdServiceControlTest : public testsupport::TempEnvironmentTest {
                                "case \"$*\" in\n"
                                "  *list-unit-files*) cat '%1/unit-files' ;;\n"
                                "  *list-units*) cat '%1/units' 2>/dev/null || { echo 'Failed to connect to bus' >&2; exit 1; } ;;\n"
-                               "  *show*) printf 'ActiveState=%s\\n' \"$(cat '%1/state')\" ;;\n"
+                               "  *list-jobs*) cat '%1/jobs' 2>/dev/null ;;\n"
+                               "  *show*) printf 'Job=%s\\nActiveState=%s\\n' \"$(cat '%1/job' 2>/dev/null)\" \"$(cat '%1/state')\" ;;\n"
                                "  *' start '*) [ -f '%1/refuse' ] && { cat '%1/refuse' >&2; exit 1; }; exit 0 ;;\n"
                                "  *) exit 0 ;;\n"
                                "esac\n")
@@ -71,7 +72,7 @@ TEST_F(SystemdServiceControlTest, AsksForTheUnitWhateverTheLetterCaseGiven) {
   auto status = control.queryStatus(QStringLiteral("h2server"));
   ASSERT_TRUE(status) << status.error().description().toStdString();
   EXPECT_EQ(status->state, platform::kServiceRunning);
-  EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password show --property=ActiveState H2Server.service")));
+  EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password show --property=Job,ActiveState H2Server.service")));
 
   setState("activating");
   status = control.queryStatus(QStringLiteral("H2Server"));
@@ -83,6 +84,50 @@ TEST_F(SystemdServiceControlTest, AsksForTheUnitWhateverTheLetterCaseGiven) {
   const platform::Error missing = control.openService(QStringLiteral("H2"));
   EXPECT_EQ(missing.kind, platform::ErrorKind::NotFound);
   EXPECT_EQ(missing.description(), QString::fromLatin1(platform::kServiceDoesNotExistText));
+}
+
+// A job waits in systemd's queue while what the unit comes after is not there yet; the unit's
+// own state does not change until the job runs.
+TEST_F(SystemdServiceControlTest, AQueuedJobIsThePendingStateItLeadsTo) {
+  struct Row {
+    const char* name;
+    QByteArray activeState;
+    QByteArray job;
+    QByteArray jobs;  // what list-jobs answers
+    quint32 state;
+  };
+  const Row rows[] = {
+      {"StartWaitingForTheNetwork", "inactive", "9",
+       "64 slow-network.service start waiting\n9  H2Server.service     start waiting\n", platform::kServiceStartPending},
+      {"RestartOfAFailedUnit", "failed", "12", "12 H2Server.service restart waiting\n", platform::kServiceStartPending},
+      {"StopWaitingForAnotherStop", "active", "15", "15 H2Server.service stop waiting\n", platform::kServiceStopPending},
+      {"ReloadOfARunningUnit", "active", "16", "16 H2Server.service reload running\n", platform::kServiceRunning},
+      {"JobEndedBeforeTheList", "inactive", "9", "", platform::kServiceStopped},
+      {"ListedJobOfAnotherUnit", "inactive", "9", "9 cron.service start waiting\n", platform::kServiceStopped},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    setState(row.activeState);
+    writeFile(QStringLiteral("job"), row.job + '\n');
+    writeFile(QStringLiteral("jobs"), row.jobs);
+    platform::SystemdServiceControl control(systemctl_);
+    const auto status = control.queryStatus(QStringLiteral("h2server"));
+    ASSERT_TRUE(status) << status.error().description().toStdString();
+    EXPECT_EQ(status->state, row.state);
+    EXPECT_EQ(platform::isPendingServiceState(row.state), status->waitHintMs > 0);
+  }
+  EXPECT_TRUE(log().contains(QStringLiteral("--no-pager --no-ask-password list-jobs --no-legend --plain H2Server.service")));
+
+  // Without a job the list is not asked for; a unit with a queued start is not started again.
+  QFile::remove(root() + QStringLiteral("/log"));
+  writeFile(QStringLiteral("job"), "\n");
+  setState("inactive");
+  platform::SystemdServiceControl control(systemctl_);
+  EXPECT_EQ(control.queryStatus(QStringLiteral("H2Server"))->state, platform::kServiceStopped);
+  EXPECT_EQ(log().filter(QStringLiteral("list-jobs")), QStringList());
+  writeFile(QStringLiteral("job"), "9\n");
+  writeFile(QStringLiteral("jobs"), "9 H2Server.service start waiting\n");
+  EXPECT_EQ(control.start(QStringLiteral("H2Server")).kind, platform::ErrorKind::WrongState);
 }
 
 TEST_F(SystemdServiceControlTest, StartsOnlyAStoppedServiceAndReportsSystemctlsText) {
@@ -207,6 +252,7 @@ TEST_F(ServiceInstall, TheUnitRunsTheServiceAsItsUserConfinedToItsWritableFolder
     for (const QString& expected :
          {QStringLiteral("User=korvane-h2"), QStringLiteral("Group=korvane-h2"), QStringLiteral("NoNewPrivileges=yes"),
           QStringLiteral("CapabilityBoundingSet="), QStringLiteral("AmbientCapabilities="), QStringLiteral("ProtectSystem=strict"),
+          QStringLiteral("ReadOnlyPaths=/run"),
           // Quoted, "%" doubled, "$" as it is: the setting expands no variables.
           QStringLiteral("ReadWritePaths=\"%1/DATA\" \"%1/VQJava/h2/logs $1 \\\"%%\\\"\"").arg(row.installation),
           QStringLiteral("ProtectHome=") + QLatin1String(row.protectHome), QStringLiteral("PrivateTmp=yes"),

@@ -405,6 +405,37 @@ TEST_F(WinServiceTest, AServiceThatKeepsReportingProgressIsWaitedForUpToTheLimit
   EXPECT_LT(clock_.slept(), kServiceWaitLimitMs + 10000);
 }
 
+// systemd queues the start of a unit that comes after a target not reached yet: the unit stays
+// inactive, with a start job, for a while (network-online.target in the first minutes after a
+// boot). systemctl is played by a script: the started unit's job waits for three questions, then
+// the unit runs.
+class QueuedServiceStart : public testsupport::TempEnvironmentTest {};
+
+TEST_F(QueuedServiceStart, IsWaitedForUntilTheServiceRuns) {
+  const QString script = writeFile(QStringLiteral("systemctl"), QStringLiteral(
+      "#!/bin/sh\n"
+      "cd '%1'\n"
+      "case \"$*\" in\n"
+      "  *list-unit-files*) echo 'H2Server.service enabled enabled' ;;\n"
+      "  *list-units*) exit 1 ;;\n"
+      "  *list-jobs*) [ -f job ] && echo '9 H2Server.service start waiting' ;;\n"
+      "  *' start '*) echo 9 >job ;;\n"
+      "  *show*)\n"
+      "    if [ -f job ]; then echo x >>asked; [ \"$(wc -l <asked)\" -gt 3 ] && { rm job; echo active >state; }; fi\n"
+      "    echo \"Job=$(cat job 2>/dev/null)\"; echo \"ActiveState=$(cat state 2>/dev/null || echo inactive)\" ;;\n"
+      "esac\n"
+      "exit 0\n").arg(root()).toUtf8());
+  QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  platform::SystemdServiceControl services(script);
+  platform::ManualClock clock;
+  ContextOverride scope{{.clock = &clock, .serviceManager = &services}};
+  QString error;
+  EXPECT_TRUE(StartWinServiceEx(QString(), QStringLiteral("H2Server"), error)) << error.toStdString();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(GetWinServiceState(QString(), QStringLiteral("H2Server")), SERVICE_RUNNING);
+  EXPECT_GT(clock.slept(), 0);
+}
+
 TEST_F(WinServiceTest, DeletesAServiceAndLeavesTheTextOfAMissingOne) {
   QString error = QStringLiteral("unchanged");
   EXPECT_FALSE(DeleteWinServiceEx(QStringLiteral("NoSuchService"), error));
