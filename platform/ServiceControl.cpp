@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <utility>
+
 
 namespace platform {
 
@@ -278,26 +280,35 @@ Error SystemdServiceControl::openService(const QString& name) { return unitOf(na
 Result<ServiceStatus> SystemdServiceControl::queryStatus(const QString& name) {
   const auto unit = unitOf(name);
   if (!unit) return unit.error();
-  const Run shown = run({QStringLiteral("show"), QStringLiteral("--property=Job,ActiveState"), *unit});
-  if (!shown.ran || shown.exitCode != 0) return Error{ErrorKind::Unreachable, kErrorSuccess, shown.errorText};
-  QString activeState;
-  QString job;
-  for (const QString& line : shown.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const QString key = line.section(QLatin1Char('='), 0, 0);
-    const QString value = line.section(QLatin1Char('='), 1).trimmed();
-    if (key == QLatin1String("ActiveState")) activeState = value;
-    if (key == QLatin1String("Job")) job = value;
-  }
+  // The unit's active state and its job's number ("" without one).
+  const auto show = [&]() -> Result<std::pair<QString, QString>> {
+    const Run shown = run({QStringLiteral("show"), QStringLiteral("--property=Job,ActiveState"), *unit});
+    if (!shown.ran || shown.exitCode != 0) return Error{ErrorKind::Unreachable, kErrorSuccess, shown.errorText};
+    std::pair<QString, QString> found;
+    for (const QString& line : shown.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QString key = line.section(QLatin1Char('='), 0, 0);
+      const QString value = line.section(QLatin1Char('='), 1).trimmed();
+      if (key == QLatin1String("ActiveState")) found.first = value;
+      if (key == QLatin1String("Job") && value != QLatin1String("0")) found.second = value;
+    }
+    return found;
+  };
+  auto shown = show();
+  if (!shown) return shown.error();
   ServiceStatus status;
-  status.state = stateOfActiveState(activeState);
-  // The unit's job is a number alone; its type is in the job list. A job that ended in between is
-  // no longer listed, and the active state then tells the truth.
-  if (!job.isEmpty() && job != QLatin1String("0")) {
+  status.state = stateOfActiveState(shown->first);
+  // The job is a number alone; its type is in the job list. The job may run and end between the
+  // two questions (the unit then is active, or failed): the unit is asked again after the list,
+  // and the type counts only for the job it still has.
+  if (!shown->second.isEmpty()) {
     const Run jobs = run({QStringLiteral("list-jobs"), QStringLiteral("--no-legend"), QStringLiteral("--plain"), *unit});
-    if (jobs.ran && jobs.exitCode == 0)
+    shown = show();
+    if (!shown) return shown.error();
+    status.state = stateOfActiveState(shown->first);
+    if (jobs.ran && jobs.exitCode == 0 && !shown->second.isEmpty())
       for (const QString& line : jobs.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList columns = line.simplified().split(QLatin1Char(' '));  // id, unit, type, state
-        if (columns.size() >= 3 && columns.at(0) == job && columns.at(1) == *unit)
+        if (columns.size() >= 3 && columns.at(0) == shown->second && columns.at(1) == *unit)
           status.state = stateWithQueuedJob(status.state, columns.at(2));
       }
   }

@@ -26,7 +26,8 @@ class SystemdServiceControlTest : public testsupport::TempEnvironmentTest {
                                "case \"$*\" in\n"
                                "  *list-unit-files*) cat '%1/unit-files' ;;\n"
                                "  *list-units*) cat '%1/units' 2>/dev/null || { echo 'Failed to connect to bus' >&2; exit 1; } ;;\n"
-                               "  *list-jobs*) cat '%1/jobs' 2>/dev/null ;;\n"
+                               "  *list-jobs*) cat '%1/jobs' 2>/dev/null\n"
+                               "    if [ -f '%1/ran-meanwhile' ]; then echo active >'%1/state'; echo >'%1/job'; fi ;;\n"
                                "  *show*) printf 'Job=%s\\nActiveState=%s\\n' \"$(cat '%1/job' 2>/dev/null)\" \"$(cat '%1/state')\" ;;\n"
                                "  *' start '*) [ -f '%1/refuse' ] && { cat '%1/refuse' >&2; exit 1; }; exit 0 ;;\n"
                                "  *) exit 0 ;;\n"
@@ -95,6 +96,7 @@ TEST_F(SystemdServiceControlTest, AQueuedJobIsThePendingStateItLeadsTo) {
     QByteArray job;
     QByteArray jobs;  // what list-jobs answers
     quint32 state;
+    bool ranMeanwhile = false;  // the job runs, and the unit starts, while the list is asked for
   };
   const Row rows[] = {
       {"StartWaitingForTheNetwork", "inactive", "9",
@@ -103,6 +105,7 @@ TEST_F(SystemdServiceControlTest, AQueuedJobIsThePendingStateItLeadsTo) {
       {"StopWaitingForAnotherStop", "active", "15", "15 H2Server.service stop waiting\n", platform::kServiceStopPending},
       {"ReloadOfARunningUnit", "active", "16", "16 H2Server.service reload running\n", platform::kServiceRunning},
       {"JobEndedBeforeTheList", "inactive", "9", "", platform::kServiceStopped},
+      {"JobRanWhileTheListWasAsked", "inactive", "9", "", platform::kServiceRunning, true},
       {"ListedJobOfAnotherUnit", "inactive", "9", "9 cron.service start waiting\n", platform::kServiceStopped},
   };
   for (const Row& row : rows) {
@@ -110,6 +113,10 @@ TEST_F(SystemdServiceControlTest, AQueuedJobIsThePendingStateItLeadsTo) {
     setState(row.activeState);
     writeFile(QStringLiteral("job"), row.job + '\n');
     writeFile(QStringLiteral("jobs"), row.jobs);
+    if (row.ranMeanwhile)
+      writeFile(QStringLiteral("ran-meanwhile"), "");
+    else
+      QFile::remove(root() + QStringLiteral("/ran-meanwhile"));
     platform::SystemdServiceControl control(systemctl_);
     const auto status = control.queryStatus(QStringLiteral("h2server"));
     ASSERT_TRUE(status) << status.error().description().toStdString();
