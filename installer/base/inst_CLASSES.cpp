@@ -13,11 +13,14 @@
 #include "foundation/ui/VQDialogs.h"
 
 #include "platform/PathConvention.h"
+#include "platform/SystemInfo.h"
 #include "platform/SystemRoot.h"
+#include "platform/TrustedPath.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -25,6 +28,8 @@
 #include <QTemporaryFile>
 
 #include <iterator>
+
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcInstallParams, "korvane.install")
 
@@ -437,18 +442,39 @@ TDestinationRefusal refusalOf(const QString& path) {
   return TDestinationRefusal::None;
 }
 
+// The folder itself or, while it does not exist, the nearest existing folder above it; the folder
+// the first write makes its entries in.
+QString nearestExisting(const QString& path) {
+  QString existing = path;
+  struct stat st {};
+  // lstat: a link at the name, dangling or not, is what a write would go through. A name below a
+  // plain file ends at the file, where the folder tests refuse it.
+  while (::lstat(QFile::encodeName(existing).constData(), &st) != 0) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) break;
+    existing = parent;
+  }
+  return existing;
+}
+
 }  // namespace
 
-TDestinationRefusal CheckDestination(const QString& path) {
+TDestinationRefusal CheckDestination(const QString& path, QString* untrusted) {
   const QString fileSystemPath = platform::toFileSystemPath(path.trimmed());
   if (fileSystemPath.split(QLatin1Char('/')).contains(QStringLiteral(".."))) return TDestinationRefusal::LeadsUpward;
   // A relative or network path is not made here; the folder tests refuse it.
   if (!fileSystemPath.startsWith(QLatin1Char('/')) || fileSystemPath.startsWith(QLatin1String("//")))
     return TDestinationRefusal::None;
   const QString written = QDir::cleanPath(fileSystemPath);
-  const TDestinationRefusal refusal = refusalOf(written);
-  if (refusal != TDestinationRefusal::None) return refusal;
-  return refusalOf(resolvedAsFarAsItExists(written));
+  TDestinationRefusal refusal = refusalOf(written);
+  if (refusal == TDestinationRefusal::None) refusal = refusalOf(resolvedAsFarAsItExists(written));
+  if (refusal != TDestinationRefusal::None || !platform::isSuperUser()) return refusal;
+  // Root's writes go wherever the names in the folder lead; only a place nobody else may change
+  // keeps those names as root put them. The check is the one for what root starts or loads.
+  const QString reason = platform::untrustedReason(nearestExisting(written));
+  if (reason.isEmpty()) return TDestinationRefusal::None;
+  if (untrusted != nullptr) *untrusted = reason;
+  return TDestinationRefusal::OthersMayChange;
 }
 
 QString DestinationRefusalText(TDestinationRefusal refusal) {
@@ -460,8 +486,21 @@ QString DestinationRefusalText(TDestinationRefusal refusal) {
       return QStringLiteral("!!Der Installationsordner darf weder die Wurzel noch ein Hauptordner des Systems sein.");
     case TDestinationRefusal::SystemFolder:
       return QStringLiteral("!!Der Installationsordner darf nicht in den Ordnern des Systems liegen.");
+    case TDestinationRefusal::OthersMayChange:
+      return QStringLiteral("!!Andere Benutzer können den Installationsordner oder einen Ordner darüber ändern:");
   }
   return {};
+}
+
+QString DestinationRefusalMessage(const QString& path) {
+  QString untrusted;
+  const TDestinationRefusal refusal = CheckDestination(path, &untrusted);
+  if (refusal == TDestinationRefusal::None) return {};
+  QString message = TranslateWide(DestinationRefusalText(refusal));
+  if (refusal == TDestinationRefusal::OthersMayChange)
+    message += QLatin1Char(' ') + untrusted + QStringLiteral(". ") +
+               TranslateWide(QStringLiteral("!!Wählen Sie einen Ordner, den nur root ändern kann, oder installieren Sie als Besitzer dieses Ordners."));
+  return message;
 }
 
 bool MakeFolders(const QString& fileSystemPath, QStringList& made) {

@@ -256,10 +256,21 @@ enum class TDestinationRefusal {
   TopFolder,
   // Below the system's own folders (/usr, /etc, /bin, ...), and not below the programs folder.
   SystemFolder,
+  // In a run as root: another user, or every user, may change the folder or a folder above it (or,
+  // while the folder does not exist, the nearest existing folder above it): it or one of them is
+  // not to be trusted (platform::untrustedReason). Whoever may change a folder may put links and
+  // files into it that root's writes would follow, or swap what root made there. What lies inside
+  // an existing installation folder (the database service's own folders) is not asked.
+  OthersMayChange,
 };
-TDestinationRefusal CheckDestination(const QString& path);
+// untrusted, when given, receives the words of platform::untrustedReason for OthersMayChange.
+TDestinationRefusal CheckDestination(const QString& path, QString* untrusted = nullptr);
 // The message of a refusal, a "!!" text to translate; empty for None.
 QString DestinationRefusalText(TDestinationRefusal refusal);
+// Why the folder may not be installed into, translated, as a user is to read it: the refusal's
+// text and, where others may change it, the folder at fault with its owner or mode and what to do.
+// Empty when the folder may be installed into.
+QString DestinationRefusalMessage(const QString& path);
 
 // Makes the folder (a file-system path) with every missing parent. `made` receives the folders
 // made, the deepest last, so that they can be removed again; false when the folder could not be

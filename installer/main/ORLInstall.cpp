@@ -611,11 +611,11 @@ void TOrlInstallForm::RunUnattended(int mode) {
     exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::CouldNotRun);
     unsetCursor();
   };
-  // A destination that leads out of its place or into the system's own folders is refused before
-  // anything is measured or made.
-  if (const TDestinationRefusal refusal = CheckDestination(GetInstDir()); refusal != TDestinationRefusal::None) {
+  // A destination that leads out of its place, into the system's own folders or, for root, into a
+  // place others may change is refused before anything is measured or made.
+  if (const QString refusal = DestinationRefusalMessage(GetInstDir()); !refusal.isEmpty()) {
     std::fprintf(stderr, "install: the installation folder %s is refused: %s Nothing was installed.\n",
-                 qPrintable(GetInstDir()), qPrintable(TranslateWide(DestinationRefusalText(refusal))));
+                 qPrintable(GetInstDir()), qPrintable(refusal));
     exitCode_ = WorseExitCode(exitCode_, TInstallExitCode::CouldNotRun);
     return;
   }
@@ -945,13 +945,13 @@ void TOrlInstallForm::ApplyInstallPathSwitch() {
   if (!CmdLineSwitchPresent(QStringLiteral("INSTALLPATH:"), start_.arguments)) return;
   QString path = NormalizeDestination(CmdLineSwitchValue(QStringLiteral("INSTALLPATH:"), start_.arguments));
   if (path.isEmpty()) return;
-  // A folder that may not be installed into is not even made for the test: it is kept, and the
-  // run refuses it before anything is written (the wizard's destination page says why).
-  if (CheckDestination(path) == TDestinationRefusal::None) {
-    if (!(WideDirectoryExists(path) || CanCreateFolder(path))) return;
-    // A folder named relative to the current folder is installed into where it lies.
+  // The folder asked for is the one installed into or none: one that cannot be used is kept as
+  // written, never made for a test nor replaced by the configured folder, and the run refuses it
+  // before anything is written, saying why (the wizard's destination page, the unattended run's
+  // checks). An existing folder named relative to the current folder is installed into where it
+  // lies.
+  if (CheckDestination(path) == TDestinationRefusal::None && WideDirectoryExists(path))
     path = NormalizeDestination(WideExpandFileName(path));
-  }
   SetInstallParam(QStringLiteral("BACKUPPATH"), QString(), kZero);
   SetInstallParam(QStringLiteral("BACKUPPATH"), JoinInstallPath(path, QStringLiteral("backup")), kZero);
   SetInstallParam(QStringLiteral("STARTUNINSTALL"), JoinInstallPath(path, QStringLiteral("VqUninstall.exe")), kZero);

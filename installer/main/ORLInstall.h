@@ -140,6 +140,8 @@ class TOrlInstallForm : public TInstBaseForm {
   void LookForJavaBesideTheMedium();
   void ApplyLanguageSwitch();
   void ApplyLocalPathSwitch();
+  // "-INSTALLPATH:" names the installation folder; one that cannot be used is kept as written, for
+  // the run to refuse it with its reason, never replaced by the configured folder.
   void ApplyInstallPathSwitch();
   // Whether the folder can be created: an absolute path whose folders can be made (the last one
   // is removed again, the parents made on the way stay).
@@ -159,8 +161,9 @@ class TOrlInstallForm : public TInstBaseForm {
   // The unattended installation of a mode number: the volume check decides, then the copy, the
   // after-copy work and the external installers run, driven by their pages' messages without a
   // page being shown. Its outcome goes into ExitCode (TInstallExitCode says what each code means;
-  // a folder CheckDestination refuses ends it before anything is written). Messages that no page records (the
-  // dialog service's, the installer's warnings) go to standard error and into the install log.
+  // a folder CheckDestination refuses ends it with CouldNotRun before anything is written, the
+  // reason on standard error). Messages that no page records (the dialog service's, the
+  // installer's warnings) go to standard error and into the install log.
   virtual void RunUnattended(int mode);
   // Enters every page of the current list, in list order.
   void EnterAllPages();

@@ -207,14 +207,13 @@ bool TSelectDestDLg::StoreFolder(const QString& name, const QString& path) {
   const bool isInstallFolder = name == QLatin1String("INSTDIR");
   const QString folder = isInstallFolder ? NormalizeDestination(path) : StripTrailingPathDelimiters(path);
   // A refused installation folder is neither tested by making it nor stored.
-  const TDestinationRefusal refusal = isInstallFolder ? CheckDestination(folder) : TDestinationRefusal::None;
-  if (refusal != TDestinationRefusal::None) {
+  const QString refusal = isInstallFolder ? DestinationRefusalMessage(folder) : QString();
+  if (!refusal.isEmpty()) {
     folderExisted_ = false;
     if (TInstBaseForm* host = Host()) {
       SetBlockNext(true);
       host->update();
-      ShowInformation(TranslateWide(QStringLiteral("!!Installationspfad kann nicht erzeugt werden!")) + QStringLiteral("\n") +
-                      TranslateWide(DestinationRefusalText(refusal)));
+      ShowInformation(TranslateWide(QStringLiteral("!!Installationspfad kann nicht erzeugt werden!")) + QStringLiteral("\n") + refusal);
       host->update();
     }
     return false;

@@ -2,8 +2,9 @@
 // The destination page: the installation folder and, where the medium allows it, the folder for
 // the user's own data. Leaving it forward stores both folders with the paths that follow from the
 // installation folder, and refuses while a folder can neither be found nor made, or while the
-// installation folder leads out with "..", is a top folder of the system or lies in the system's own
-// folders (CheckDestination), telling why. It warns when the installation folder lies where a
+// installation folder leads out with "..", is a top folder of the system, lies in the system's own
+// folders or, in a run as root, lies where another user may change it (CheckDestination), telling
+// why, so that the user chooses another folder. It warns when the installation folder lies where a
 // normal user cannot write, because updates then need an administrator.
 
 #include "installer/base/inst_BaseForm.h"

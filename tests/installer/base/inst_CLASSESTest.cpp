@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 using testsupport::InstallerTest;
@@ -406,6 +408,91 @@ TEST_F(Destination, FoldersThatLeadOutOrIntoTheSystemsOwnFoldersAreRefused) {
     EXPECT_EQ(int(refusal), int(row.expected)) << row.path.toStdString();
     EXPECT_EQ(DestinationRefusalText(refusal).isEmpty(), row.expected == R::None);
   }
+}
+
+// The tests run as root and play another user with chown; the test's own folder lies in the
+// machine's temporary folder, a sticky one open to all, as the places under test do.
+TEST_F(Destination, InARunAsRootAFolderOthersMayChangeIsRefusedNamingThePlaceAndWhatToDo) {
+  ASSERT_EQ(::geteuid(), 0u);
+  constexpr uid_t kNobody = 65534;
+  const auto chownTo = [](const QString& path, uid_t user) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+  };
+  const QString shared = makeSharedFolder(QStringLiteral("shared"));
+  const QString theirs = makeDir(QStringLiteral("theirs"));
+  chownTo(theirs, kNobody);
+  const QString rootsFolder = makeDir(QStringLiteral("roots"));
+  struct Row {
+    const char* name;
+    std::function<QString()> place;  // sets the place up, returns the installation folder
+    const char* reason;              // empty: taken
+  };
+  const Row rows[] = {
+      {"another user's folder in the shared folder",
+       [&] {
+         const QString folder = makeDir(QStringLiteral("shared/Katalog"));
+         chownTo(folder, kNobody);
+         return folder;
+       },
+       "/shared/Katalog belongs to user 65534"},
+      {"a folder still to be made in the shared folder", [&] { return shared + QStringLiteral("/New/Katalog"); },
+       "/shared may be written by others (mode 1777)"},
+      {"a folder to be made in another user's folder", [&] { return theirs + QStringLiteral("/Katalog"); },
+       "/theirs belongs to user 65534"},
+      {"another user's link to root's folder",
+       [&] {
+         const QString link = shared + QStringLiteral("/Link");
+         EXPECT_TRUE(QFile::link(rootsFolder, link));
+         chownTo(link, kNobody);
+         return link;
+       },
+       "/shared/Link belongs to user 65534"},
+      {"our link to another user's folder",
+       [&] {
+         EXPECT_TRUE(QFile::link(theirs, root() + QStringLiteral("/own-link")));
+         return root() + QStringLiteral("/own-link/Katalog");
+       },
+       "/theirs belongs to user 65534"},
+      {"below a folder its group may change",
+       [&] {
+         const QString group = makeDir(QStringLiteral("group"));
+         EXPECT_TRUE(QFile::setPermissions(group, QFile::permissions(group) | QFile::WriteGroup));
+         return group + QStringLiteral("/Katalog");
+       },
+       "/group may be written by others (mode 0775)"},
+      {"root's folder in the shared folder", [&] { return makeDir(QStringLiteral("shared/Own")); }, ""},
+      {"a folder to be made in root's folder in the shared folder", [&] { return shared + QStringLiteral("/Own/a/Katalog"); }, ""},
+      // The database service's folders are given to its user by design; what lies inside the
+      // installation folder is not asked.
+      {"an installation whose database folder belongs to the service's user",
+       [&] {
+         const QString folder = makeDir(QStringLiteral("shared/Network"));
+         chownTo(makeDir(QStringLiteral("shared/Network/DATA")), kNobody);
+         return folder;
+       },
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = row.place();
+    const QStringList before = QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QString untrusted;
+    const TDestinationRefusal refusal = CheckDestination(path, &untrusted);
+    const QString message = DestinationRefusalMessage(path);
+    if (*row.reason == '\0') {
+      EXPECT_EQ(int(refusal), int(TDestinationRefusal::None)) << untrusted.toStdString();
+      EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+      continue;
+    }
+    EXPECT_EQ(int(refusal), int(TDestinationRefusal::OthersMayChange)) << path.toStdString();
+    EXPECT_TRUE(untrusted.endsWith(QString::fromUtf8(row.reason))) << untrusted.toStdString();
+    EXPECT_TRUE(message.contains(untrusted)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("root"))) << message.toStdString();
+    // The check makes nothing.
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/New")));
+  }
+  EXPECT_TRUE(QDir(rootsFolder).isEmpty());
 }
 
 TEST_F(Destination, AFolderCanBeInstalledIntoWhenItCanBeMadeAndWrittenAndTheTestLeavesNothing) {

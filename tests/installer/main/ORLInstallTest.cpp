@@ -312,38 +312,42 @@ TEST_F(FormCreate, EveryIntegerArgumentRunsAnUnattendedInstallationInOrder) {
 
 class Switches : public MainWindowTest {};
 
-TEST_F(Switches, TheInstallPathReplacesTheDestinationWhenItExistsOrCanBeMade) {
+// The folder asked for is the destination, usable or not: one that cannot be used is refused by
+// the run with its reason, never replaced by the configured folder in silence.
+TEST_F(Switches, TheInstallPathIsTheDestinationWhetherOrNotItCanBeUsedAndNothingIsMadeForIt) {
   writeConfig(kSimpleConfig);
   const QString existing = makeDir(QStringLiteral("existing"));
   const QString belowAFile = writeFile(QStringLiteral("afile"), "x") + QStringLiteral("/Cat");
+  const QString othersLink = makeSharedFolder(QStringLiteral("shared")) + QStringLiteral("/Katalog");
+  ASSERT_TRUE(QFile::link(makeDir(QStringLiteral("roots")), othersLink));
+  ASSERT_EQ(::lchown(QFile::encodeName(othersLink).constData(), 65534, 65534), 0);
   struct Row {
     const char* name;
     QString argument;
-    QString instDir;  // empty: unchanged
+    QString instDir;
   };
   const Row rows[] = {
       {"existing with trailing delimiter", QStringLiteral("-INSTALLPATH:") + existing + QStringLiteral("/"), existing},
       {"to be made", QStringLiteral("-installpath:") + root() + QStringLiteral("/new/Cat"), root() + QStringLiteral("/new/Cat")},
-      {"a drive of Windows", QStringLiteral("-INSTALLPATH:D:\\Cat\\"), QString()},
-      {"relative and missing", QStringLiteral("-INSTALLPATH:Cat"), QString()},
-      {"below a file", QStringLiteral("-INSTALLPATH:") + belowAFile, QString()},
-      // Kept as written, neither resolved nor made: the run refuses it.
+      {"a drive of Windows", QStringLiteral("-INSTALLPATH:D:\\Cat\\"), QStringLiteral("D:\\Cat")},
+      {"relative and missing", QStringLiteral("-INSTALLPATH:Cat"), QStringLiteral("Cat")},
+      {"below a file", QStringLiteral("-INSTALLPATH:") + belowAFile, belowAFile},
+      {"another user's link to root's folder", QStringLiteral("-INSTALLPATH:") + othersLink, othersLink},
       {"leading upward", QStringLiteral("-INSTALLPATH:") + root() + QStringLiteral("/a/../Cat/"), root() + QStringLiteral("/a/../Cat")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TOrlInstallForm& form = create({row.argument});
     ASSERT_FALSE(form.Terminating());
-    const QString expected = row.instDir.isEmpty() ? QStringLiteral("/srv/Cat") : row.instDir;
-    EXPECT_EQ(GetInstDir(), expected);
-    if (row.instDir.isEmpty()) continue;
-    EXPECT_EQ(GetBackupPath(), expected + QStringLiteral("/backup"));
-    EXPECT_EQ(GetInstallParamValue(QStringLiteral("STARTUNINSTALL"), QString()), expected + QStringLiteral("/VqUninstall.exe"));
-    // The check made the folder's parents; the folder itself comes with the installation.
-    EXPECT_EQ(QFileInfo::exists(expected), expected == existing);
+    EXPECT_EQ(GetInstDir(), row.instDir);
+    EXPECT_EQ(GetBackupPath(), JoinInstallPath(row.instDir, QStringLiteral("backup")));
+    EXPECT_EQ(GetInstallParamValue(QStringLiteral("STARTUNINSTALL"), QString()), JoinInstallPath(row.instDir, QStringLiteral("VqUninstall.exe")));
   }
+  // The folder comes with the installation, and its parents with it.
+  EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/new")));
   EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/a")));
   EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/Cat")));
+  EXPECT_TRUE(QDir(root() + QStringLiteral("/roots")).isEmpty());
 }
 
 TEST_F(Switches, TheLocalPathNeedsTheConfigurationsConsent) {

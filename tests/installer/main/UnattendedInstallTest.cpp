@@ -751,6 +751,114 @@ TEST_F(UnattendedInstall, HostileOrMistypedDestinationsWriteNothingOutsideTheSan
   }
 }
 
+// A run as root installs only where nobody else may change the folder or a folder above it:
+// whoever may change it may plant links that root's writes follow, or swap what root made there.
+// Another user's folder in a folder open to all (as /tmp on a server), with what they planted in
+// it, their link named as the folder, and a folder still to be made where others may write: each
+// is refused before anything is written, and the run says which folder and what to do. The
+// running user's own folder in the same place is installed into.
+TEST_F(UnattendedInstall, AFolderAnotherUserMayChangeIsRefusedWithThreeBeforeAnythingIsWritten) {
+  ASSERT_EQ(::geteuid(), 0u);
+  makeMedium();
+  // Root's own, where the planted links lead.
+  const QString secret = writeFile(QStringLiteral("private/secret"), "root's secret");
+  ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("/private")).constData(), 0700), 0);
+  const QString unmade = root() + QStringLiteral("/private/made");
+  const QString rootsFolder = makeDir(QStringLiteral("roots"));
+  const auto theirs = [](const QString& path) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kNobody, kNobody), 0) << path.toStdString();
+  };
+  const auto theirLink = [&](const QString& target, const QString& link) {
+    ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+    theirs(link);
+  };
+  struct Row {
+    const char* name;
+    // Plants in the shared folder; returns the folder to install into.
+    std::function<QString(const QString& shared)> plant;
+    // The place at fault and why, "%1" standing for the shared folder.
+    const char* why;
+  };
+  const auto theirKatalog = [&](const QString& shared) {
+    const QString folder = shared + QStringLiteral("/Katalog");
+    EXPECT_TRUE(QDir().mkdir(folder));
+    theirs(folder);
+    return folder;
+  };
+  const Row rows[] = {
+      {"their install log leads to root's file",
+       [&](const QString& shared) {
+         const QString folder = theirKatalog(shared);
+         theirLink(secret, folder + QStringLiteral("/Uninstall.log"));
+         return folder;
+       },
+       "%1/Katalog belongs to user 65534"},
+      {"their dangling link is named as the catalogue's desktop entry",
+       [&](const QString& shared) {
+         const QString folder = theirKatalog(shared);
+         theirLink(unmade, folder + QStringLiteral("/Sample Catalogue.desktop"));
+         return folder;
+       },
+       "%1/Katalog belongs to user 65534"},
+      {"their project file leads to root's file",
+       [&](const QString& shared) {
+         const QString folder = theirKatalog(shared);
+         theirLink(secret, folder + QStringLiteral("/Orl.vqk"));
+         return folder;
+       },
+       "%1/Katalog belongs to user 65534"},
+      {"the folder is their link to root's folder",
+       [&](const QString& shared) {
+         theirLink(rootsFolder, shared + QStringLiteral("/Katalog"));
+         return shared + QStringLiteral("/Katalog");
+       },
+       "%1/Katalog belongs to user 65534"},
+      {"the folder is still to be made in the shared folder", [](const QString& shared) { return shared + QStringLiteral("/Katalog"); },
+       "%1 may be written by others (mode 1777)"},
+      {"the folder is to be made in their folder",
+       [&](const QString& shared) {
+         const QString folder = theirKatalog(shared);
+         return folder + QStringLiteral("/Sample");
+       },
+       "%1/Katalog belongs to user 65534"},
+  };
+  // Every run takes the machine's configuration lock and may make the rewrite records' folder,
+  // in the machine's temporary folders; nothing else is to be written.
+  const auto written = [this] {
+    QStringList found = entries(root());
+    found.removeIf([](const QString& entry) {
+      return entry == QLatin1String("system/var") || entry.startsWith(QLatin1String("system/tmp")) ||
+             entry.startsWith(QLatin1String("system/var/tmp"));
+    });
+    return found;
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString shared = makeSharedFolder(QStringLiteral("shared%1").arg(++index));
+    const QString folder = row.plant(shared);
+    const QStringList before = written();
+    const Run run = runInstaller({QStringLiteral("-INSTALLPATH:") + folder, medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")});
+    EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QString::fromUtf8(row.why).arg(shared))) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QLatin1String("Choose a folder that only root can change"))) << run.error.toStdString();
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(contentOf(secret), "root's secret");
+    EXPECT_EQ(modeOf(secret), "600");
+    EXPECT_FALSE(QFileInfo::exists(unmade));
+    EXPECT_TRUE(QDir(rootsFolder).isEmpty());
+    // Nor was the configured folder taken instead.
+    EXPECT_FALSE(QFileInfo::exists(instDir));
+  }
+  makeSharedFolder(QStringLiteral("shared"));
+  instDir = makeDir(QStringLiteral("shared/Katalog"));
+  const Run run = runInstaller({QStringLiteral("-INSTALLPATH:") + instDir, medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")});
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(QFileInfo(installed(QStringLiteral("Orl"))).isFile());
+  EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
 TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused) {
   makeMedium({QStringLiteral("--escaping-names")});
   // What the medium's names point at, beside the medium and the installation folder.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace testsupport {
 namespace {
 
@@ -73,19 +75,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreFolderTest,
                                            StoreCase{"TrailingDelimiterIsDropped", Where::MissingWithTrailingSlash, true, 0, "0"}),
                          [](const ::testing::TestParamInfo<StoreCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST_F(DestPageTest, AnInstallationFolderThatLeadsOutOrIntoTheSystemIsRefusedWithTheReason) {
+TEST_F(DestPageTest, AnInstallationFolderThatLeadsOutOrIntoTheSystemOrOthersMayChangeIsRefusedWithTheReason) {
   const QString existing = makeDir(QStringLiteral("existing"));
   TSelectDestDLg* page = makeDestPage(existing, existing);
   ASSERT_NE(page, nullptr);
+  // Another user's folder in a folder open to all: the run is root's, as the tests are.
+  const QString theirs = makeDir(QStringLiteral("shared/Katalog"));
+  makeSharedFolder(QStringLiteral("shared"));
+  ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
   struct Row {
     const char* name;
     QString path;
     TDestinationRefusal refusal;
+    const char* why;  // the words that name the place at fault, where there is one
   };
   const Row rows[] = {
-      {"the programs folder's parent", GetProgramFilesDir() + QStringLiteral("/.."), TDestinationRefusal::LeadsUpward},
-      {"the root", QStringLiteral("/"), TDestinationRefusal::TopFolder},
-      {"a system folder", QStringLiteral("/usr/local/Korvane Sample"), TDestinationRefusal::SystemFolder},
+      {"the programs folder's parent", GetProgramFilesDir() + QStringLiteral("/.."), TDestinationRefusal::LeadsUpward, ""},
+      {"the root", QStringLiteral("/"), TDestinationRefusal::TopFolder, ""},
+      {"a system folder", QStringLiteral("/usr/local/Korvane Sample"), TDestinationRefusal::SystemFolder, ""},
+      {"another user's folder", theirs, TDestinationRefusal::OthersMayChange, "/shared/Katalog belongs to user 65534"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -95,11 +103,14 @@ TEST_F(DestPageTest, AnInstallationFolderThatLeadsOutOrIntoTheSystemIsRefusedWit
     ASSERT_EQ(dialogs.messages().size(), told + 1);
     EXPECT_TRUE(dialogs.messageTexts().last().contains(TranslateWide(DestinationRefusalText(row.refusal))))
         << dialogs.messageTexts().last().toStdString();
+    EXPECT_TRUE(dialogs.messageTexts().last().contains(QString::fromUtf8(row.why))) << dialogs.messageTexts().last().toStdString();
     // Nothing stored, nothing made for a test.
     EXPECT_EQ(value("INSTDIR"), existing);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/local/Korvane Sample")));
   }
-  // A usable folder written with "." parts and a trailing delimiter is stored as the one folder.
+  EXPECT_TRUE(QDir(theirs).isEmpty());
+  // Another folder is then taken; one written with "." parts and a trailing delimiter is stored as
+  // the one folder.
   EXPECT_TRUE(page->StoreFolder(QStringLiteral("INSTDIR"), root() + QStringLiteral("/./inst/.\\")));
   EXPECT_FALSE(page->BlockNext());
   EXPECT_EQ(value("INSTDIR"), root() + QStringLiteral("/inst"));
