@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -28,8 +27,6 @@
 #include <QTemporaryFile>
 
 #include <iterator>
-
-#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcInstallParams, "korvane.install")
 
@@ -446,10 +443,9 @@ TDestinationRefusal refusalOf(const QString& path) {
 // the first write makes its entries in.
 QString nearestExisting(const QString& path) {
   QString existing = path;
-  struct stat st {};
-  // lstat: a link at the name, dangling or not, is what a write would go through. A name below a
-  // plain file ends at the file, where the folder tests refuse it.
-  while (::lstat(QFile::encodeName(existing).constData(), &st) != 0) {
+  // A link at the name, dangling or not, is what a write would go through. A name below a plain
+  // file ends at the file, where the folder tests refuse it.
+  while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
     const QString parent = QFileInfo(existing).path();
     if (parent == existing) break;
     existing = parent;
