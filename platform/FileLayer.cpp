@@ -490,6 +490,48 @@ OpenFolder OpenFolder::open(const QString& path) {
   return OpenFolder(fd);
 }
 
+OpenFolder OpenFolder::openFollowingRootsLinks(const QString& path) {
+  const QByteArray native = nativeName(path);
+  if (!native.startsWith('/')) return failWith(EINVAL), OpenFolder();
+  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failWithErrno(), OpenFolder();
+  OpenFolder current(fd);
+  for (const QByteArray& name : native.split('/')) {
+    if (name.isEmpty() || name == ".") continue;
+    int next = ::openat(current.fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      const int refusal = errno;
+      struct stat link {};
+      struct stat folder {};
+      // A link root made where no one else may put or swap one: the system's own.
+      if (::fstatat(current.fd_, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
+          link.st_uid == 0 && ::fstat(current.fd_, &folder) == 0 && folder.st_uid == 0 && (folder.st_mode & 022) == 0)
+        next = ::openat(current.fd_, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      else
+        errno = refusal == ENOTDIR && S_ISLNK(link.st_mode) ? ELOOP : refusal;
+    }
+    if (next < 0) return failWithErrno(), OpenFolder();
+    current = OpenFolder(next);
+  }
+  return current;
+}
+
+QList<QByteArray> OpenFolder::entryNames() const {
+  QList<QByteArray> names;
+  const int listing = isOpen() ? ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (entries == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != "..") names << name;
+  }
+  ::closedir(entries);
+  return names;
+}
+
 OpenFolder OpenFolder::subFolder(const QByteArray& name) const {
   if (!isOpen()) return failWith(EBADF), OpenFolder();
   if (!isEntryName(name)) return failWith(EINVAL), OpenFolder();

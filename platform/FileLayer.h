@@ -165,8 +165,15 @@ class OpenFolder {
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }
 
+  // Opens the folder a path names for work that other users' folders must not steer: a link on
+  // the way is followed only where root made it in a folder only root may change (a system's own
+  // links, as /var/run); any other is refused (ELOOP), even one pointing to a folder. An absolute
+  // path only.
+  static OpenFolder openFollowingRootsLinks(const QString& path);
   // A sub-folder; a link is refused (ELOOP or ENOTDIR), even one that points to a folder.
   OpenFolder subFolder(const QByteArray& name) const;
+  // The names of the folder's entries ("." and ".." left out), as it holds them now.
+  QList<QByteArray> entryNames() const;
   // subFolder, created first when missing.
   OpenFolder makeSubFolder(const QByteArray& name) const;
   // What the entry is; with followLink what a link points to, else the link itself.

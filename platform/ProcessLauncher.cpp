@@ -13,6 +13,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,10 @@ struct ChildPlan {
   std::vector<char*> envp;
   QByteArray workingDirectory;
   bool changeUser = false;
+  bool confined = false;
+  // The program opened by the caller (confined starts), -1 otherwise.
+  int programFd = -1;
+  int standardOutput = -1;
   uid_t uid = 0;
   gid_t gid = 0;
   std::vector<gid_t> groups;
@@ -65,7 +71,8 @@ ChildPlan makePlan(const ProcessStart& start, const QString& program) {
     plan.changeUser = true;
     plan.uid = user.uid;
     plan.gid = user.gid;
-    plan.groups.assign(user.groups.cbegin(), user.groups.cend());
+    plan.confined = start.confined;
+    if (!plan.confined) plan.groups.assign(user.groups.cbegin(), user.groups.cend());
     const QString runtime = QStringLiteral("/run/user/%1").arg(user.uid);
     QList<std::pair<QString, QString>> identity = {
         {QStringLiteral("HOME"), user.home},
@@ -92,6 +99,7 @@ ChildPlan makePlan(const ProcessStart& start, const QString& program) {
   for (QByteArray& bytes : plan.environmentBytes) plan.envp.push_back(bytes.data());
   plan.envp.push_back(nullptr);
   if (!start.workingDirectory.isEmpty()) plan.workingDirectory = encode(start.workingDirectory);
+  plan.standardOutput = start.standardOutput;
   return plan;
 }
 
@@ -116,7 +124,27 @@ void report(int fd, char kind, int value) {
   // No handle of the caller goes to the program but the standard three.
   close_range(3U, ~0U, CLOSE_RANGE_CLOEXEC);
 
-  if (plan.changeUser) {
+  if (plan.standardOutput >= 0 && dup2(plan.standardOutput, STDOUT_FILENO) < 0) {
+    report(reportFd, 'e', errno);
+    _exit(127);
+  }
+  if (plan.confined) {
+    // Every capability leaves the bounding set while the child may still drop them; the ids
+    // below clear the rest (no keep-capabilities bit is set), and nothing the child starts gains
+    // any again.
+    for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability) {
+      if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+        report(reportFd, 'e', errno);
+        _exit(127);
+      }
+    }
+    if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        setgroups(0, nullptr) != 0 || setresgid(plan.gid, plan.gid, plan.gid) != 0 ||
+        setresuid(plan.uid, plan.uid, plan.uid) != 0) {
+      report(reportFd, 'e', errno);
+      _exit(127);
+    }
+  } else if (plan.changeUser) {
     if (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 || setuid(plan.uid) != 0) {
       report(reportFd, 'e', errno);
       _exit(127);
@@ -126,7 +154,10 @@ void report(int fd, char kind, int value) {
     report(reportFd, 'e', errno);
     _exit(127);
   }
-  execve(plan.program.constData(), plan.argv.data(), plan.envp.data());
+  if (plan.programFd >= 0)
+    syscall(SYS_execveat, plan.programFd, "", plan.argv.data(), plan.envp.data(), AT_EMPTY_PATH);
+  else
+    execve(plan.program.constData(), plan.argv.data(), plan.envp.data());
   report(reportFd, 'e', errno);
   _exit(127);
 }
@@ -191,8 +222,22 @@ StartedProcess launch(const ProcessStart& start, bool detached) {
     result.error = Error::fromCode(ENOEXEC);
     return result;
   }
-  const ChildPlan plan = makePlan(start, program);
+  ChildPlan plan = makePlan(start, program);
   if (!detached && !plan.changeUser && spawnAttached(plan, result)) return result;
+  struct ProgramHandle {
+    int fd = -1;
+    ~ProgramHandle() {
+      if (fd >= 0) close(fd);
+    }
+  } programHandle;
+  if (plan.confined) {
+    programHandle.fd = open(plan.program.constData(), O_PATH | O_CLOEXEC);
+    if (programHandle.fd < 0) {
+      result.error = Error::fromErrno();
+      return result;
+    }
+    plan.programFd = programHandle.fd;
+  }
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     result.error = Error::fromErrno();

@@ -36,6 +36,14 @@ struct ProcessStart {
   QString workingDirectory;
   // The user to run as; empty keeps the caller's identity.
   std::optional<UserAccount> runAs;
+  // With runAs: the child keeps none of the account's supplementary groups, holds no capability
+  // (its bounding set emptied too) and gains no privilege by what it starts (no new privileges:
+  // no set-user-id, no file capabilities), whatever it runs. For work handed to a user whose
+  // files may steer it: the child is that user and nothing more. The program is opened before the
+  // child gives up root and started from that handle, so the user needs no way to its folders.
+  bool confined = false;
+  // A handle of the caller the child gets as its standard output (-1: the caller's own).
+  int standardOutput = -1;
   // Variables to set (a null value removes the variable).
   QList<std::pair<QString, QString>> environment;
 };

@@ -40,16 +40,8 @@ Result<SystemUserIds> idsInPasswdFile(const QString& user) {
 // Gives the entries of an open folder, and those of its sub-folders, to the user; the first
 // failure is kept in `failure` with the path it happened at.
 void giveEntriesTo(const OpenFolder& folder, const QString& path, const SystemUserIds& ids, Error& failure) {
-  const int listing = ::dup(folder.handle());
-  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
-  if (!entries) {
-    if (listing >= 0) ::close(listing);
-    if (failure.ok()) failure = Error{ErrorKind::AccessDenied, errno, QStringLiteral("Cannot list %1.").arg(path)};
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    const QByteArray name(entry->d_name);
-    if (name == "." || name == "..") continue;
+  if (!folder.isOpen()) return;
+  for (const QByteArray& name : folder.entryNames()) {
     const QString entryPath = path + u'/' + QFile::decodeName(name);
     struct stat st {};
     if (::fstatat(folder.handle(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -65,7 +57,6 @@ void giveEntriesTo(const OpenFolder& folder, const QString& path, const SystemUs
     if (result != 0 && failure.ok())
       failure = Error{ErrorKind::AccessDenied, errno, QStringLiteral("Cannot give %1 to the service's user.").arg(entryPath)};
   }
-  ::closedir(entries);
 }
 
 }  // namespace
@@ -123,8 +114,13 @@ Result<SystemUserIds> makeSystemUser(const QString& user, const QString& descrip
 }
 
 Error giveFolderTo(const QString& folder, const SystemUserIds& ids) {
-  const OpenFolder top = OpenFolder::open(folder);
-  if (!top.isOpen()) return Error{ErrorKind::NotFound, errno, QStringLiteral("Cannot open %1.").arg(folder)};
+  // A link on the way, the folder's own name included, is followed only where root made it: one
+  // the user put there would hand it another tree.
+  const OpenFolder top = OpenFolder::openFollowingRootsLinks(QFileInfo(folder).absoluteFilePath());
+  if (!top.isOpen())
+    return Error{errno == ELOOP ? ErrorKind::Refused : ErrorKind::NotFound, errno,
+                 errno == ELOOP ? QStringLiteral("%1 or a folder above it is a link another user may have made; it is not given away.").arg(folder)
+                                : QStringLiteral("Cannot open %1.").arg(folder)};
   if (::fchown(top.handle(), ids.uid, ids.gid) != 0)
     return Error{ErrorKind::AccessDenied, errno, QStringLiteral("Cannot give %1 to the service's user.").arg(folder)};
   Error failure;

@@ -38,7 +38,9 @@ Result<SystemUserIds> systemUserIds(const QString& user);
 // user's ids. An entry of that name is left as it is and applied all the same.
 Result<SystemUserIds> makeSystemUser(const QString& user, const QString& description);
 
-// Gives a folder and everything below it to the user: its folders and files. The tree is walked
+// Gives a folder and everything below it to the user: its folders and files. The folder is
+// opened following no link but root's own in root's folders (OpenFolder::openFollowingRootsLinks:
+// a link at its name or above it that the user could have made is refused), the tree is walked
 // through open folders and links are never followed, so nothing outside it changes hands: a link
 // keeps its owner and so does what it points to, as does a file with several names (one of them
 // may lie elsewhere) and anything that is neither folder nor file.

@@ -17,6 +17,8 @@
 #include <QtDebug>
 
 #include <cstring>
+
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -81,14 +83,23 @@ bool SyncFiles(const QString& folder) {
   return synced;
 }
 
-// Removes what an export left in its folder, and the folder.
+// Whether the folder is there with something in it.
+bool HoldsEntries(const QString& folder) {
+  return QFileInfo(folder).isDir() && !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Removes what an export left in its folder, and the folder. The folder itself may stay, empty,
+// where the process may not remove it (a worker's in a folder of root's, which root removes).
 void RemoveExport(const QString& folder) {
   if (!QFileInfo::exists(folder)) return;
   // The marker goes first: a folder that loses only part of its files is never taken as complete.
   QFile::remove(XmlFolderPath(folder, QString::fromUtf16(UserTableExportCompleteName)));
   QStringList errors;
-  if (DeleteFolderTree(folder, true, false, &errors) != 0 || QFileInfo::exists(folder))
+  DeleteFolderTree(folder, false, false, &errors);
+  if (HoldsEntries(folder))
     qWarning().noquote() << "The user-table export" << folder << "could not be removed:" << errors.join(QStringLiteral("; "));
+  else
+    QDir().rmdir(folder);
 }
 
 // The folders of the catalogue's and the user tables' H2 databases of a project that keeps them
@@ -138,13 +149,17 @@ bool KeepOrRestoreLocalDatabase(const QString& projectFile, const QString& folde
 // What the earlier installation's local H2 databases hold for the export, told without opening
 // them: opening makes a database that is missing (or that a maker left half-made), and the export
 // must never make one. Any other project (a server, another database) is opened.
-enum class TOldDatabases { Open, NoUserTables, Missing };
+enum class TOldDatabases { Open, NoUserTables, Missing, Unusable };
 TOldDatabases OldH2Databases(const QString& projectFile) {
   const std::optional<TH2Folders> h2 = H2FoldersOf(projectFile);
   if (!h2) return TOldDatabases::Open;
   // A catalogue whose user tables were never made (the catalogue never ran) has none to export:
   // an empty export lets its files go as those of any earlier catalogue. Without the catalogue's
   // database the user tables' cannot be opened.
+  if (const QString special = SpecialDatabaseFile({h2->data, h2->local}); !special.isEmpty()) {
+    qWarning().noquote() << "The user tables are not exported:" << special << "is no regular file.";
+    return TOldDatabases::Unusable;
+  }
   if (H2DatabaseToBeMade(h2->data, QString::fromUtf16(kH2DataDatabase), false)) return TOldDatabases::Missing;
   if (H2DatabaseToBeMade(h2->local, QString::fromUtf16(kH2LocalDatabase), false))
     return TOldDatabases::NoUserTables;
@@ -176,6 +191,34 @@ bool ExportTablesOf(const QString& projectFile, const QString& folder, const TXm
 
 }  // namespace
 
+QStringList H2DatabaseFolders(const QString& projectFile) {
+  if (!QFile::exists(projectFile)) return {};
+  try {
+    const std::optional<TH2Folders> h2 = H2FoldersOf(projectFile);
+    if (h2) return {h2->data, h2->local};
+  } catch (const std::exception& error) {
+    qWarning() << "The project" << projectFile << "cannot be read:" << error.what();
+  }
+  return {};
+}
+
+QString SpecialDatabaseFile(const QStringList& folders) {
+  for (const QString& folder : folders) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+      if (!name.startsWith(QString::fromUtf16(kH2DataDatabase) + u'.', Qt::CaseInsensitive) &&
+          !name.startsWith(QString::fromUtf16(kH2LocalDatabase) + u'.', Qt::CaseInsensitive))
+        continue;
+      // What the engine would open: a link is followed (a dangling one leads to no file yet).
+      struct stat entry {};
+      const QByteArray path = QFile::encodeName(dir.filePath(name));
+      if (::stat(path.constData(), &entry) != 0) continue;
+      if (!S_ISDIR(entry.st_mode) && !S_ISREG(entry.st_mode)) return dir.filePath(name);
+    }
+  }
+  return {};
+}
+
 QStringList OldUserTables() {
   return {QStringLiteral("NOTIZ"),  QStringLiteral("BEST_H"),   QStringLiteral("BESTELL"),
           kPreise,                  QStringLiteral("SBDETAIL"), QStringLiteral("SBADR")};
@@ -206,12 +249,13 @@ bool ExportOldUserTables(const QString& projectFile, QString& outFolder, const T
     outFolder = folder;
     return true;
   }
-  if (QFileInfo::exists(folder)) {
+  if (HoldsEntries(folder)) {
     qInfo().noquote() << "An incomplete export of the user tables from an earlier run is discarded:" << folder;
     RemoveExport(folder);
   }
   if (!QFile::exists(projectFile)) return false;
   const TOldDatabases old = OldH2Databases(projectFile);
+  if (old == TOldDatabases::Unusable) return false;
   if (old == TOldDatabases::Missing) {
     qInfo().noquote() << "The earlier installation has no database: there are no user tables to export.";
     return false;
@@ -250,6 +294,10 @@ bool ImportOldUserTables(const QString& projectFile, const QString& folder, cons
   if (folder.isEmpty() || !QFile::exists(projectFile)) return false;
   if (!IsCompleteUserTableExport(folder)) {
     qWarning().noquote() << "The user-table export" << folder << "is not complete; it is not imported.";
+    return false;
+  }
+  if (const QString special = SpecialDatabaseFile(H2DatabaseFolders(projectFile)); !special.isEmpty()) {
+    qWarning().noquote() << "The user tables are not imported:" << special << "is no regular file.";
     return false;
   }
   if (!KeepOrRestoreLocalDatabase(projectFile, folder)) return false;

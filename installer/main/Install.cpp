@@ -5,6 +5,11 @@
 //
 // Without a mode number the wizard runs; each mode number runs an unattended installation, and
 // the exit code tells how it went (installer/main/InstallExitCode.h).
+//
+//   install --user-table-worker <work> ...
+//
+// is the worker an update run as root starts as the owner of a users' database folder
+// (installer/steps/inst_UserTableWorker.h); nobody else starts it.
 
 #include "foundation/base/ApplicationContext.h"
 #include "foundation/base/UnicodeHelper.h"
@@ -17,12 +22,16 @@
 #include "installer/main/ORLInstall.h"
 #include "installer/main/SingleInstance.h"
 #include "installer/main/UnitInitialization.h"
+#include "installer/steps/inst_UserTableWorker.h"
+#include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "platform/ProcessEnvironment.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -80,9 +89,26 @@ int runInstaller(bool unattended, bool windowsShown) {
   return exitCode;
 }
 
+// The carry-over's worker: no window, no single start, no units but the H2 driver's.
+int runUserTableWorker(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  ApplicationContext context;
+  try {
+    StartH2DriverStack();
+    return RunUserTableWorker(QCoreApplication::arguments().mid(2));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "install: the user tables' work failed: %s\n", e.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && std::strcmp(argv[1], kUserTableWorkerArgument) == 0) {
+    platform::useInstallationFileModes();
+    return runUserTableWorker(argc, argv);
+  }
   // Before the application object, which starts threads and may make files.
   platform::useInstallationFileModes();
   // A platform chosen on purpose (the off-screen one of a test) shows the wizard where it was asked to.
@@ -98,6 +124,8 @@ int main(int argc, char* argv[]) {
   const TRunMode mode = windowsVisible && !unattended ? TRunMode::Interactive : TRunMode::Unattended;
   int exitCode = ExitCodeValue(TInstallExitCode::Installed);
   // What escapes the program's own code ends in the fail log, not in a crash without a word.
+  // The work an update hands to the owner of a users' database folder is done by this program.
+  SetUserTableWorkerProgram(QStringLiteral("/proc/self/exe"));
   const bool ok = DeliverHandlingExceptions([&] {
     const QStringList steps = RunUnitInitialization(context, mode);
     // KORVANE_TRACE_STARTUP lists the start-up steps that ran and the shut-down steps to come,

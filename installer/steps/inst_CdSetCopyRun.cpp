@@ -578,6 +578,7 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
     std::function<QDate()> today;
     TTransferDialogParent dialogParent;
     std::unique_ptr<TVQFortDLG> dialog;
+    QString keptDatabase;
     TVQFortDLG* Dialog() {
       QWidget* parent = dialogParent && transfer.ExportTables ? dialogParent() : nullptr;
       if (parent == nullptr) return nullptr;
@@ -585,7 +586,7 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
       return dialog.get();
     }
   };
-  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(today), std::move(dialogParent), nullptr});
+  auto shared = std::make_shared<Shared>(Shared{std::move(transfer), std::move(today), std::move(dialogParent), nullptr, {}});
   const auto stateOf = [](const TCopyRun& run) {
     TCopyStepState state = CopyStepStateOf(run);
     state.Kind = TCopyPageKind::CdSet;
@@ -596,8 +597,10 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
     const TCopyStepState state = stateOf(run);
     BackupProjectFile(state, shared->today());
     run.UserTableFolder.clear();
+    shared->keptDatabase.clear();
     if (ShouldExportUserTables(state))
-      run.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(), shared->today(), nullptr);
+      run.UserTableFolder =
+          ExportUserTablesStep(state.InstallFolder, shared->transfer, shared->Dialog(), shared->today(), &shared->keptDatabase);
   };
   steps.BackupListedFiles = [](TCopyRun& run) {
     const auto* set = dynamic_cast<const TCdSetCopyRun*>(&run);
@@ -617,6 +620,7 @@ TCopySurroundingSteps CdSetCopyPageSteps(TUserTableTransfer transfer, std::funct
                            state.HasPreviousInstallation && !ShouldImportUserTables(state));
     if (ShouldImportUserTables(state))
       ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder, shared->Dialog());
+    RecordKeptH2Database(*state.InstallLog, shared->keptDatabase);
   };
   return steps;
 }

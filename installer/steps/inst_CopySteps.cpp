@@ -3,7 +3,6 @@
 #include "config/model/ORLDataBaseDescription.h"
 #include "config/store/OrlConfigExe.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
-#include "database/exchange/ConvertOldUserData.h"
 #include "foundation/base/_4UniFiles.h"
 #include "foundation/system/FileUtil.h"
 #include "foundation/system/VQSpecialFolders.h"
@@ -17,17 +16,20 @@
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/steps/inst_H2Service.h"
 #include "installer/steps/inst_CopyRun.h"
+#include "installer/steps/inst_UserTableWorker.h"
 #include "platform/FileLayer.h"
 
 #include "platform/PathConvention.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -96,21 +98,15 @@ void runServiceStep(const std::function<void(const QString&)>& step, void (*setU
 
 TUserTableTransfer OldUserTableTransfer() {
   // The exchange routines report position, maximum and text, and may be cancelled; the copy
-  // page shows the progress and never cancels. Without a progress function nothing is reported:
-  // calling an empty one would fail the whole transfer.
-  const auto report = [](const TUserTableProgress& progress) -> TXmlProgressEvent {
-    if (!progress) return {};
-    return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
-  };
+  // page shows the progress and never cancels. The work is done by the owner of the database's
+  // folder (inst_UserTableWorker.h).
   TUserTableTransfer transfer;
-  transfer.ExportTables = [report](const QString& projectFile, const TUserTableProgress& progress) {
-    QString folder;
+  transfer.ExportTables = [](const QString& projectFile, const TUserTableProgress& progress) {
     // An incomplete export gives no folder: nothing of the old tables may go then.
-    if (!ExportOldUserTables(projectFile, folder, report(progress))) folder.clear();
-    return folder;
+    return ExportUserTablesAsOwner(projectFile, progress);
   };
-  transfer.ImportTables = [report](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
-    return ImportOldUserTables(projectFile, folder, report(progress));
+  transfer.ImportTables = [](const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
+    return ImportUserTablesAsOwner(projectFile, folder, progress);
   };
   return transfer;
 }
@@ -195,22 +191,8 @@ QString KeptH2DatabaseFolder(const QString& installFolder, const QDate& day, int
 QString SetAsideOldH2Database(const QString& folder, const QDate& day) {
   const QString installFolder = ExistingInstallFolder(folder);
   if (installFolder.isEmpty()) return {};
-  const QString data = JoinInstallPath(installFolder, QStringLiteral("DATA"));
-  const QStringList names = QDir(data).entryList({QStringLiteral("QXData.*")}, QDir::Files | QDir::Dirs | QDir::Hidden |
-                                                                                   QDir::System | QDir::NoDotAndDotDot);
-  QStringList database;
-  for (const QString& name : names)
-    if (name.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive)) database << name;
-  if (database.isEmpty()) return {};
   const QString kept = firstFreeName([&](int number) { return KeptH2DatabaseFolder(installFolder, day, number); });
-  if (!QDir().mkpath(kept)) {
-    qCWarning(lcCopySteps).noquote() << "The earlier database could not be set aside: the folder" << kept << "cannot be made.";
-    return {};
-  }
-  // Renamed within the installation's file system: each file is either still in DATA or kept.
-  for (const QString& name : database)
-    if (!platform::renameFile(JoinInstallPath(data, name), JoinInstallPath(kept, name)))
-      qCWarning(lcCopySteps).noquote() << "Not set aside:" << JoinInstallPath(data, name) << LastErrorTextShort();
+  if (!MoveOldH2DatabaseAsOwner(installFolder, kept)) return {};
   qCWarning(lcCopySteps).noquote() << "The user tables of the earlier installation could not be exported; its database is kept in"
                                    << kept;
   return kept;
@@ -218,24 +200,33 @@ QString SetAsideOldH2Database(const QString& folder, const QDate& day) {
 
 QStringList InstallationDatabaseFiles(const QString& installFolder) {
   QStringList files;
+  // The folders may belong to the H2 service's user: they are read through open folders, and a
+  // link in them (or one at their own names) leads nowhere, so the list names nothing outside.
+  const platform::OpenFolder installation = platform::OpenFolder::open(installFolder);
+  const std::function<void(const platform::OpenFolder&, const QString&)> below = [&](const platform::OpenFolder& folder, const QString& path) {
+    for (const QByteArray& name : folder.entryNames()) {
+      const std::optional<platform::FileStatus> status = folder.entryStatus(name, false);
+      if (!status) continue;
+      const QString entry = JoinInstallPath(path, QFile::decodeName(name));
+      if (status->isRegular) files << entry;
+      if (status->isDirectory) below(folder.subFolder(name), entry);
+    }
+  };
   for (const char* folderName : {"DATA", "LOCAL"}) {
-    const QString folder = JoinInstallPath(installFolder, QLatin1String(folderName));
+    const platform::OpenFolder folder = installation.subFolder(folderName);
+    const QString path = JoinInstallPath(installFolder, QLatin1String(folderName));
     // Only what lies directly in the folder under a database's name is searched: the rest of the
     // catalogue's data, many files, is none of it.
-    QDirIterator top(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (top.hasNext()) {
-      const QFileInfo entry = top.nextFileInfo();
-      const QString name = entry.fileName();
-      if (!name.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive) && !name.startsWith(kLocalDatabase + u'.', Qt::CaseInsensitive))
+    for (const QByteArray& name : folder.entryNames()) {
+      const QString fileName = QFile::decodeName(name);
+      if (!fileName.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive) && !fileName.startsWith(kLocalDatabase + u'.', Qt::CaseInsensitive))
         continue;
-      if (!entry.isDir()) {
-        files << entry.filePath();
-        continue;
-      }
-      // A linked folder is no part of the tree.
-      if (entry.isSymLink()) continue;
-      QDirIterator below(entry.filePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-      while (below.hasNext()) files << below.next();
+      const std::optional<platform::FileStatus> status = folder.entryStatus(name, false);
+      if (!status) continue;
+      if (status->isDirectory)
+        below(folder.subFolder(name), JoinInstallPath(path, fileName));
+      else
+        files << JoinInstallPath(path, fileName);
     }
   }
   files.sort();
@@ -337,12 +328,21 @@ QString ExportUserTablesStep(const QString& installFolder, const TUserTableTrans
   // The old database files go only after a complete export; after one that failed they are kept,
   // away from the new database.
   if (!folder.isEmpty()) {
-    DeleteH2DataFiles(installFolder, kH2);
+    DeleteOldH2DatabaseAsOwner(installFolder);
   } else {
     const QString kept = SetAsideOldH2Database(installFolder, day);
     if (keptDatabase != nullptr) *keptDatabase = kept;
   }
   return folder;
+}
+
+void RecordKeptH2Database(TInstallLog& log, const QString& kept) {
+  if (kept.isEmpty()) return;
+  // The users' tables were not carried over: the run has failed. The kept database is the
+  // user's, so no uninstall record lists it.
+  appendToUninstallLog(log, {{QStringLiteral("Error"), {kept}}, {QStringLiteral("Errortext"), {QString::fromUtf16(kOldDatabaseKeptText)}}},
+                       TInstallLog::TAppend::All);
+  SetInstallParam(QStringLiteral("INSTERROR"), QString(), QStringLiteral("1"));
 }
 
 void ImportUserTablesStep(const QString& installFolder, TInstallLog& log, const TUserTableTransfer& transfer, const QString& folder,
@@ -395,37 +395,38 @@ TCopySurroundingSteps PlainCopyPageSteps(TUserTableTransfer transfer, TH2Service
     shared->keptDatabase.clear();
     BackupProjectFile(state, shared->today());
     run.UserTableFolder.clear();
+    // The service stops before the export: a workstation connected to the users' database would
+    // keep it from being read whole, and could write into it after its export.
+    if (ShouldRunH2ServiceSteps(state))
+      runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state);
     if (ShouldExportUserTables(state))
       run.UserTableFolder = ExportUserTablesStep(state.InstallFolder, shared->transfer,
                                                  shared->transfer.ExportTables ? shared->Dialog() : nullptr, shared->today(),
                                                  &shared->keptDatabase);
-    if (ShouldRunH2ServiceSteps(state))
-      runServiceStep(shared->service.Remove, RemoveH2ServiceStep, state);
   };
   steps.BackupListedFiles = [](TCopyRun& run) { BackupFilesFromList(run.InstallFolder, run.SourceFiles, run.TargetFiles); };
   steps.AfterCopy = [shared](TCopyRun& run) {
     const TCopyStepState state = CopyStepStateOf(run);
     AdjustInstalledProject(state.InstallFolder, TCopyPageKind::Plain);
-    if (ShouldRunH2ServiceSteps(state))
-      runServiceStep(shared->service.Update, UpdateH2ServiceStep, state);
-    if (ShouldImportUserTables(state)) {
+    const bool served = ShouldRunH2ServiceSteps(state);
+    if (served) {
+      runServiceStep(shared->service.Update, SetUpH2ServiceStep, state);
+      // What the copy put into the folders the service serves is root's until they are given to
+      // the service's user, who then imports the users' tables into them.
+      HandOverH2ServiceFoldersStep(state.InstallFolder, *state.InstallLog);
+    }
+    if (ShouldImportUserTables(state))
       ImportUserTablesStep(state.InstallFolder, *state.InstallLog, shared->transfer, state.UserTableFolder,
                            shared->transfer.ImportTables ? shared->Dialog() : nullptr);
-      // The import wrote the users' tables into the folder the service serves, as root.
-      if (ShouldRunH2ServiceSteps(state)) HandOverH2ServiceFoldersStep(state.InstallFolder, *state.InstallLog);
-    }
+    // The workstations reach the users' database again once their tables are in it.
+    if (served) runServiceStep(shared->service.Start, StartH2ServiceStep, state);
     // The database files the run made (the user tables' database of an installation that had
     // none, say) belong to the installation like the copied ones.
     QStringList made;
     for (const QString& file : InstallationDatabaseFiles(state.InstallFolder))
       if (!shared->databaseFilesBefore.contains(file)) made << file;
     RecordInUninstallLog(*state.InstallLog, made);
-    // The kept database is named in the log; it is the user's, so no uninstall record lists it.
-    if (!shared->keptDatabase.isEmpty())
-      appendToUninstallLog(*state.InstallLog,
-                           {{QStringLiteral("Warning"), {shared->keptDatabase}},
-                            {QStringLiteral("Warningtext"), {QString::fromUtf16(kOldDatabaseKeptText)}}},
-                           TInstallLog::TAppend::All);
+    RecordKeptH2Database(*state.InstallLog, shared->keptDatabase);
   };
   return steps;
 }

@@ -2,7 +2,7 @@
 // The steps that surround the copying of a catalogue, written once for every copy page: the
 // personal data folder, the backup of the installed project file, the user tables of an earlier
 // installation carried over (exported before the copy, imported after it), the H2 service of a
-// network installation stopped and updated around the copy, the files the backup list names
+// network installation stopped before the export and started after the import, the files the backup list names
 // moved away, and the adjustments of the freshly copied project file.
 //
 // The user-table transfer and the H2 service come in as functions, so that a test can put its own
@@ -38,11 +38,13 @@ struct TUserTableTransfer {
 // the transfer every copy page of the installer runs.
 TUserTableTransfer OldUserTableTransfer();
 
-// The H2 database service of a network installation, given the installation folder. The real
-// set-up records its failures in the run's install log.
+// The H2 database service of a network installation, given the installation folder: stopped
+// and removed before the export, set up anew (not started) after the copy, started after the
+// import. The real set-up records its failures in the run's install log.
 struct TH2ServiceSteps {
   std::function<void(const QString& installFolder)> Remove;
   std::function<void(const QString& installFolder)> Update;
+  std::function<void(const QString& installFolder)> Start;
 };
 
 // Which copy page runs the steps: they differ in a few places.
@@ -82,7 +84,7 @@ bool ShouldImportUserTables(const TCopyStepState& state);
 // A network installation with an H2 database (DATANBANKALIAS "H2Database", SELECTMODE "2").
 bool IsH2NetworkMode();
 // An update in H2 network mode of an installation whose database the H2 service serves: the
-// service is stopped before the copy and set up after it. Not for one whose database is on a
+// service is stopped before the export of the user tables and started after their import. Not for one whose database is on a
 // server of another type: nothing would use the service.
 bool ShouldRunH2ServiceSteps(const TCopyStepState& state);
 
@@ -136,6 +138,10 @@ void ReportUserTableProgress(TVQFortDLG* dialog, int position, const QString& te
 // Without a transfer it only logs. The folder written; empty when the export is not complete.
 QString ExportUserTablesStep(const QString& installFolder, const TUserTableTransfer& transfer, TVQFortDLG* dialog,
                              const QDate& day, QString* keptDatabase = nullptr);
+// A database kept because its user tables could not be exported (SetAsideOldH2Database), named
+// in the install log's "Error"/"Errortext" with INSTERROR set: the run has failed. Nothing
+// without one.
+void RecordKeptH2Database(TInstallLog& log, const QString& kept);
 // The import of the exported tables into the new installation's database. A failed import is
 // recorded in the install log's "Error"/"Errortext" and sets INSTERROR.
 void ImportUserTablesStep(const QString& installFolder, TInstallLog& log, const TUserTableTransfer& transfer,

@@ -361,7 +361,7 @@ TJavaEnvProps H2ServiceJavaEnv(const QString& installFolder) {
   return props;
 }
 
-bool UpdateH2Service(const QString& installFolder) {
+bool UpdateH2Service(const QString& installFolder, bool start) {
   TWrapperConfig config;
   config.LoadFromJavaEnv(H2ServiceJavaEnv(installFolder));
   const QString folder = config.GetServiceFolder();
@@ -386,12 +386,20 @@ bool UpdateH2Service(const QString& installFolder) {
     stopAndRemove(previous);
   config.WriteConfFile();
   config.RunInstallBatch();
+  if (start) StartH2Service(installFolder);
+  return false;
+}
+
+void StartH2Service(const QString& installFolder) {
+  TWrapperConfig config;
+  config.LoadFromJavaEnv(H2ServiceJavaEnv(installFolder));
+  if (!IsWinServiceInstalled(config.ServiceName) || belongsElsewhere(config.ServiceName, config.GetServiceFolder())) return;
+  if (IsWinServiceRunning(QString(), config.ServiceName)) return;
   QString error;
   if (!StartWinServiceEx(QString(), config.ServiceName, error))
     throw VQException(QStringLiteral("The service %1 cannot be started: %2")
                           .arg(config.ServiceName, error.isEmpty() ? QStringLiteral("it does not run") : error));
-  qCInfo(lcH2Service).noquote() << "H2 database service" << config.ServiceName << "runs on port" << config.ServicePort;
-  return false;
+  qCInfo(lcH2Service).noquote() << "H2 database service" << config.ServiceName << "started: it runs on port" << config.ServicePort;
 }
 
 bool RemoveH2Service(const QString& installFolder) {
@@ -400,8 +408,10 @@ bool RemoveH2Service(const QString& installFolder) {
   if (!IsWinServiceRunning(QString(), config.ServiceName) || belongsElsewhere(config.ServiceName, config.GetServiceFolder()))
     return false;
   QString error;
+  qCInfo(lcH2Service).noquote() << "H2 database service" << config.ServiceName << "stops: its workstations are disconnected";
   if (!StopWinServiceEx(QString(), config.ServiceName, error))
     throw VQException(QStringLiteral("The service %1 cannot be stopped: %2").arg(config.ServiceName, error));
+  qCInfo(lcH2Service).noquote() << "H2 database service" << config.ServiceName << "stopped";
   config.RunUninstallBatch();
   return false;
 }
@@ -443,6 +453,17 @@ void UpdateH2ServiceStep(const QString& installFolder, TInstallLog& log) {
     // The service's files belong to the installation like the copied ones.
     RecordInUninstallLog(log, H2ServiceFiles(folder));
   });
+}
+
+void SetUpH2ServiceStep(const QString& installFolder, TInstallLog& log) {
+  recordingFailures(installFolder, log, [&log](const QString& folder) {
+    UpdateH2Service(folder, false);
+    RecordInUninstallLog(log, H2ServiceFiles(folder));
+  });
+}
+
+void StartH2ServiceStep(const QString& installFolder, TInstallLog& log) {
+  recordingFailures(installFolder, log, [](const QString& folder) { StartH2Service(folder); });
 }
 
 void HandOverH2ServiceFoldersStep(const QString& installFolder, TInstallLog& log) {

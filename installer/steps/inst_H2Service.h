@@ -91,18 +91,24 @@ class TWrapperConfig {
 // files belong to the installation, never to the system's runtime).
 TJavaEnvProps H2ServiceJavaEnv(const QString& installFolder);
 
-// Chooses a free port (from the configured one), rewrites "wrapper.conf", reinstalls and starts
-// the service; nothing when the installation's service runs. Raises when no port is free, the
-// file cannot be written, or the service cannot be installed or started. Always false.
-bool UpdateH2Service(const QString& installFolder);
-// Stops the installation's running service and removes it; a stopped one is left alone. Raises
-// when the running service cannot be stopped. Always false.
+// Chooses a free port (from the configured one), rewrites "wrapper.conf", reinstalls and, with
+// start, starts the service (StartH2Service); nothing when the installation's service runs.
+// Raises when no port is free, the file cannot be written, or the service cannot be installed or
+// started. Always false.
+bool UpdateH2Service(const QString& installFolder, bool start = true);
+// Starts the installation's installed service and waits until it runs; nothing when it runs or
+// is not installed. Raises when it cannot be started.
+void StartH2Service(const QString& installFolder);
+// Stops the installation's running service, waiting until it has stopped (the workstations
+// connected to it are disconnected), and removes it; a stopped one is left alone. Raises when the
+// running service cannot be stopped. Always false.
 bool RemoveH2Service(const QString& installFolder);
 // Gives the folders the installation's service may write (the served folder and its log folder),
-// with all they hold, to the service's user again: what the installation wrote there as root after
-// the service was set up (the users' tables it carried over) would else be root's, which the
-// service may read but not write. Nothing when the installation's service is not installed.
-// Raises when they cannot be given.
+// with all they hold, to the service's user again: what the copy put there as root (the new
+// catalogue's database) would else be root's, which the service, and the import of the users'
+// tables done as its user, may read but not write. The folders are opened and walked through
+// handles, following no link the service's user could have made (platform::giveFolderTo).
+// Nothing when the installation's service is not installed. Raises when they cannot be given.
 void HandOverH2ServiceFolders(const QString& installFolder);
 // The port of the existing configuration, "9092" by default.
 void GetH2ServicePort(const QString& installFolder, QString& port);
@@ -116,4 +122,8 @@ QStringList H2ServiceFiles(const QString& installFolder);
 // log.
 void RemoveH2ServiceStep(const QString& installFolder, TInstallLog& log);
 void UpdateH2ServiceStep(const QString& installFolder, TInstallLog& log);
+// The update without the start, and the start: the copy page's update starts the service only
+// after the users' tables are in.
+void SetUpH2ServiceStep(const QString& installFolder, TInstallLog& log);
+void StartH2ServiceStep(const QString& installFolder, TInstallLog& log);
 void HandOverH2ServiceFoldersStep(const QString& installFolder, TInstallLog& log);

@@ -121,3 +121,43 @@ TEST(ChildProcess, ARunningChildLeftBehindIsCollectedWhenItEnds) {
 }
 
 }  // namespace
+
+// A confined child is the user it runs as and nothing more: its ids all that user's, no
+// supplementary group, no capability (the bounding set empty too), no new privileges; it starts
+// from a folder the user cannot reach, and its standard output is the handle given.
+TEST(ChildProcess, AConfinedChildIsTheUserAloneWithoutGroupsCapabilitiesOrNewPrivileges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can start a child as another user";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  // The program in a folder only root may enter.
+  const QString program = folder.path() + QStringLiteral("/sh");
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sh"), program));
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  platform::ProcessStart start;
+  start.program = program;
+  start.arguments = {QStringLiteral("-c"), QStringLiteral("grep -E '^(Uid|Gid|Groups|NoNewPrivs|CapInh|CapPrm|CapEff|CapBnd|CapAmb):' /proc/self/status")};
+  platform::UserAccount nobody;
+  nobody.uid = 65534;
+  nobody.gid = 65534;
+  nobody.groups = {0, 65534};  // the account's groups are not taken
+  start.runAs = nobody;
+  start.confined = true;
+  start.standardOutput = output[1];
+  const platform::StartedProcess started = platform::startAttached(start);
+  ::close(output[1]);
+  QByteArray said;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  ::close(output[0]);
+  ASSERT_TRUE(started.ok()) << started.error.description().toStdString();
+  EXPECT_EQ(platform::waitForExit(started.pid), 0);
+  QStringList status;
+  for (const QByteArray& line : said.split('\n'))
+    if (!line.isEmpty()) status << QString::fromLatin1(line).simplified();
+  EXPECT_EQ(status, QStringList({"Uid: 65534 65534 65534 65534", "Gid: 65534 65534 65534 65534", "Groups:",
+                                 "CapInh: 0000000000000000", "CapPrm: 0000000000000000", "CapEff: 0000000000000000",
+                                 "CapBnd: 0000000000000000", "CapAmb: 0000000000000000", "NoNewPrivs: 1"}));
+}

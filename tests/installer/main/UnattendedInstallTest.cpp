@@ -15,6 +15,8 @@
 #include "installer/base/inst_UninstallLog.h"
 #include "installer/main/ORLInstall.h"
 #include "installer/main/SingleInstance.h"
+#include "installer/steps/inst_H2Service.h"
+#include "platform/ServiceUser.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
@@ -57,6 +59,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -1387,14 +1390,26 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
                                  QStringLiteral("N_ATTACH"), blob, nullptr, QString());
   }
 
+  // The served folder and all it holds given back to the H2 service's user, as the service has
+  // it when it wrote the user's rows itself.
+  void giveDataToTheService() {
+    const auto ids = platform::systemUserIds(QString::fromUtf16(kH2ServiceUser));
+    ASSERT_TRUE(ids) << ids.error().description().toStdString();
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"), QStringLiteral("%1:%2").arg(ids->uid).arg(ids->gid),
+                                          installed(QStringLiteral("DATA"))});
+    ASSERT_TRUE(chown.waitForFinished(testsupport::kGenerousWaitMs));
+    ASSERT_EQ(chown.exitCode(), 0) << chown.readAllStandardError().toStdString();
+  }
+
   // Every row of the user tables over the fields the user wrote, and the note's attachment.
   struct Found {
     QStringList rows;
     QByteArray attachment;
     bool orderHasPathField = false;
   };
-  Found userRowsFound() {
-    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+  Found userRowsFound(const QString& projectFile = {}) {
+    Catalogue catalogue(projectFile.isEmpty() ? installed(QStringLiteral("Orl.vqk")) : projectFile);
     TOrlDbsExe& database = catalogue.database;
     catalogue.Open();
     Found found;
@@ -1819,6 +1834,8 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ADatabaseWhoseMakingAKillCutShortIsMadeA
 // H2 server its unit describes -- started here as the service manager would start it, but on
 // loopback only -- serves the catalogue and the user's tables to the driver in server mode.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseServerServesTheCatalogue) {
+  // The update works on the served folder as the service's user, who must reach it.
+  openToUnprivilegedUsers();
   makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
   {
     // The medium carries the user's prices over too, so that every user table is on the server.
@@ -1829,6 +1846,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   Run run = install(QStringLiteral("2"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
   writeUserRows();
+  giveDataToTheService();
   const Found before = userRowsFound();
   ASSERT_FALSE(before.rows.isEmpty());
   run = install(QStringLiteral("2"));
@@ -1946,6 +1964,162 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   const Found served = userRowsFound();
   EXPECT_EQ(served.rows, local.rows);
   EXPECT_EQ(served.attachment, attachment());
+}
+
+// An update of a network installation while a workstation holds a connection to the users'
+// database through the H2 service: the service stops first (the workstation is disconnected),
+// the users' tables are carried over by the service's user, and the service starts again after
+// their import. The service manager is played by a script that runs the unit's command as its
+// user (on loopback, without performance data in the machine's /tmp) and ends it when stopped.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateWithAWorkstationConnectedStopsTheServiceFirstAndKeepsEveryRow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root runs the service as its user";
+  openToUnprivilegedUsers();
+  const QString systemctl = writeFile(
+      QStringLiteral("fake-systemctl/systemctl"),
+      "#!/bin/sh\n"
+      "dir=$(dirname \"$0\")\n"
+      "echo \"$*\" >>\"$dir/log\"\n"
+      "units=\"$KORVANE_SYSTEM_ROOT/etc/systemd/system\"\n"
+      "for last in \"$@\"; do :; done\n"
+      "running() { pid=$(cat \"$dir/$last.pid\" 2>/dev/null) && [ -n \"$pid\" ] && kill -0 \"$pid\" 2>/dev/null; }\n"
+      "case \"$*\" in\n"
+      "  *list-unit-files*) for f in \"$units\"/*.service; do [ -e \"$f\" ] && echo \"${f##*/} enabled enabled\"; done ;;\n"
+      "  *list-units*) echo 'Failed to connect to bus' >&2; exit 1 ;;\n"
+      "  *' show '*) if running; then echo ActiveState=active; else echo ActiveState=inactive; fi ;;\n"
+      "  *' start '*)\n"
+      "    running && exit 0\n"
+      "    unit=\"$units/$last\"\n"
+      "    user=$(sed -n 's/^User=//p' \"$unit\")\n"
+      "    ids=$(grep \"^$user:\" \"$KORVANE_SYSTEM_ROOT/etc/passwd\" | cut -d: -f3,4)\n"
+      "    command=$(sed -n 's/^ExecStart=//p' \"$unit\")\n"
+      "    cd \"$(sed -n 's/^WorkingDirectory=//p' \"$unit\" | sed 's/%%/%/g')\" || exit 1\n"
+      "    eval \"set -- $command\"\n"
+      "    program=$1; shift\n"
+      "    setpriv --reuid=\"${ids%:*}\" --regid=\"${ids#*:}\" --clear-groups --no-new-privs \"$program\" \\\n"
+      "      -Dh2.bindAddress=127.0.0.1 -XX:-UsePerfData \"$@\" >>\"$dir/$last.out\" 2>&1 </dev/null &\n"
+      "    echo $! >\"$dir/$last.pid\" ;;\n"
+      "  *' stop '*) if running; then kill \"$pid\"; tail --pid=\"$pid\" -f /dev/null; fi ;;\n"
+      "esac\n"
+      "exit 0\n");
+  QFile::setPermissions(systemctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const auto callSystemctl = [&](const QString& command, const QString& unit) {
+    QProcess call;
+    call.setProcessEnvironment([&] {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("KORVANE_SYSTEM_ROOT"), systemRoot());
+      return environment;
+    }());
+    call.start(systemctl, {QStringLiteral("--no-pager"), command, unit});
+    ASSERT_TRUE(call.waitForFinished(testsupport::kGenerousWaitMs));
+  };
+  const QString unitFolder = systemRoot() + QStringLiteral("/etc/systemd/system");
+  const auto unitName = [&] {
+    const QStringList units = QDir(unitFolder).entryList({QStringLiteral("KorvaneH2CDDatabaseService*.service")}, QDir::Files);
+    return units.size() == 1 ? units.first() : QString();
+  };
+  // Whatever happens, the service's server ends with the test.
+  struct Stop {
+    std::function<void()> stop;
+    ~Stop() { stop(); }
+  } stopAtEnd{[&] {
+    const QString unit = unitName();
+    if (!unit.isEmpty()) callSystemctl(QStringLiteral("stop"), unit);
+  }};
+
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  {
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(medium + QStringLiteral("/Orl.vqk"), true));
+    project.WriteBool(QString::fromUtf16(CopyPreiseKey), true);
+  }
+  Run run = install(QStringLiteral("2"));
+  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  const QString unit = unitName();
+  ASSERT_FALSE(unit.isEmpty());
+  const QString port = unit.mid(26).chopped(8);
+  // The user's rows, written while the service is stopped, into files that are then the service's.
+  callSystemctl(QStringLiteral("stop"), unit);
+  writeUserRows();
+  giveDataToTheService();
+  const Found before = userRowsFound();
+  ASSERT_FALSE(before.rows.isEmpty());
+  callSystemctl(QStringLiteral("start"), unit);
+
+  // A workstation: the installation's project switched to the service's server, trusting its key.
+  const QString workstation = root() + QStringLiteral("/workstation/Orl.vqk");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(workstation).path()));
+  ASSERT_TRUE(QFile::copy(installed(QStringLiteral("Orl.vqk")), workstation));
+  {
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(workstation, true));
+    const QString key = QStringLiteral("DATABASE\\H2Database\\");
+    project.BeginCache();
+    project.WriteBool(key + QStringLiteral("ServerMode"), true);
+    project.WriteString(key + QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+    project.WriteInteger(key + QStringLiteral("Port"), port.toInt());
+    project.WriteString(key + QStringLiteral("ServerPath"), installed(QStringLiteral("DATA")));
+    project.WritePath(key + QStringLiteral("TrustStore"), installed(QStringLiteral("VQJava/h2/logs/.h2.keystore")));
+    project.WriteString(key + QStringLiteral("TrustStorePassword"), QStringLiteral("h2pass"));
+    project.EndCache();
+  }
+  // The server takes connections once it listens.
+  const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
+  for (;;) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
+    if (probe.waitForConnected(200)) break;
+    ASSERT_FALSE(deadline.hasExpired()) << "the service's server did not open its port: "
+                                        << contentOf(systemctlDir + u'/' + unit + QStringLiteral(".out")).toStdString();
+  }
+  {
+    // Connected, with the user's tables read, throughout the update.
+    auto connected = std::make_unique<Catalogue>(workstation);
+    connected->Open();
+    ASSERT_TRUE(connected->database.GetActive());
+    TOrlRecords notes;
+    connected->database.ReadAllRecords(notes, QStringLiteral("NOTIZ"));
+    ASSERT_EQ(notes.Count(), 1);
+
+    run = install(QStringLiteral("2"));
+    // The stop ended the workstation's connection: closing it may say so.
+    try {
+      connected->database.SetActive(false);
+    } catch (const std::exception&) {
+    }
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+  // The service stopped before the export and started after the import, and the log says so.
+  const auto lineOf = [&](const QString& text) {
+    const QStringList lines = run.error.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      if (lines.at(i).contains(text)) return i;
+    return qsizetype(-1);
+  };
+  const qsizetype stopped = lineOf(QStringLiteral("H2 database service ") + unit.chopped(8) + QStringLiteral(" stopped"));
+  const qsizetype exportBegins = lineOf(QStringLiteral("User tables: export begins"));
+  const qsizetype importEnds = lineOf(QStringLiteral("User tables: import ends"));
+  const qsizetype started = lineOf(QStringLiteral("H2 database service ") + unit.chopped(8) + QStringLiteral(" started"));
+  EXPECT_TRUE(stopped >= 0 && stopped < exportBegins && importEnds >= 0 && importEnds < started)
+      << stopped << " " << exportBegins << " " << importEnds << " " << started << "\n" << run.error.toStdString();
+  // Nothing was set aside.
+  EXPECT_TRUE(QDir(instDir).entryList({QStringLiteral("QXData_*")}, QDir::Dirs).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("UserTableExport"))));
+  // The served folder and all it holds are the service's user's.
+  const auto ids = platform::systemUserIds(QString::fromUtf16(kH2ServiceUser));
+  ASSERT_TRUE(ids);
+  QStringList served{installed(QStringLiteral("DATA"))};
+  for (const QString& file : tree(installed(QStringLiteral("DATA")))) served << installed(QStringLiteral("DATA/") + file);
+  for (const QString& path : served) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(st.st_uid, ids->uid) << path.toStdString();
+  }
+  // The service runs again and serves every row of the user's to the workstation.
+  EXPECT_EQ(unitName(), unit);
+  const Found after = userRowsFound(workstation);
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.attachment, attachment());
 }
 
 }  // namespace

@@ -278,6 +278,7 @@ class CopyPageSteps : public CopySteps {
     };
     service.Remove = [this](const QString& folder) { calls << QStringLiteral("stop ") + folder; };
     service.Update = [this](const QString& folder) { calls << QStringLiteral("update ") + folder; };
+    service.Start = [this](const QString& folder) { calls << QStringLiteral("start ") + folder; };
   }
   void TearDown() override {
     copy.reset();
@@ -335,7 +336,8 @@ TEST_F(CopyPageSteps, NothingIsImportedAfterAnEmptyExportOrAnAbortAndAFailedExpo
 }
 
 // The earlier database whose tables could not be exported is kept, but not beside the new one:
-// in a dated folder of the installation, named in the log and in no uninstall record.
+// in a dated folder of the installation, named in the log's errors (the run has failed: the users'
+// tables were not carried over) and in no uninstall record.
 TEST_F(CopyPageSteps, AFailedExportSetsTheEarlierDatabaseAsideInADatedFolder) {
   writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.trace.db"), "old trace");
   writeFile(QStringLiteral("opt/Catalogue/DATA/QXData.lobs.db/1.lob.db"), "old lob");
@@ -355,10 +357,10 @@ TEST_F(CopyPageSteps, AFailedExportSetsTheEarlierDatabaseAsideInADatedFolder) {
   data.sort();
   EXPECT_EQ(data, QStringList({QStringLiteral("QXLocal.mv.db"), QStringLiteral("parts.csv")}));
   run.AfterCopy(*copy);
-  EXPECT_EQ(logList(QStringLiteral("Warning")), QStringList{kept});
-  EXPECT_EQ(logList(QStringLiteral("Warningtext")).size(), 1);
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{kept});
+  EXPECT_EQ(logList(QStringLiteral("Errortext")).size(), 1);
   for (const QString& file : logList(QStringLiteral("Files"))) EXPECT_FALSE(file.startsWith(kept)) << file.toStdString();
-  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("0"));
+  EXPECT_EQ(GetInstErrorFlag(), QStringLiteral("1"));
 }
 
 // What the run makes besides the copy, the user tables' database of an installation that had
@@ -418,21 +420,21 @@ TEST_F(CopyPageSteps, TheCdSetPageReplacesTheUsersLocalDatabaseOnlyWhenItsTables
   }
 }
 
-TEST_F(CopyPageSteps, ANetworkUpdateStopsAndUpdatesTheH2ServiceAroundTheCopy) {
+// The service stops before the export (no workstation holds or changes the users' tables while
+// they are read) and starts once they are imported.
+TEST_F(CopyPageSteps, ANetworkUpdateStopsTheH2ServiceBeforeTheExportAndStartsItAfterTheImport) {
   SetInstallParam(QStringLiteral("SELECTMODE"), QStringLiteral("NETZWERK"), QStringLiteral("2"));
   const TCopySurroundingSteps run = steps();
   run.BeforeCopy(*copy);
   run.AfterCopy(*copy);
-  EXPECT_EQ(calls.filter(QRegularExpression(QStringLiteral("^(stop|update) "))),
-            QStringList({QStringLiteral("stop ") + instDir, QStringLiteral("update ") + instDir}));
+  const QString project = installed(QStringLiteral("Orl.vqk"));
+  EXPECT_EQ(calls, QStringList({QStringLiteral("stop ") + instDir, QStringLiteral("export ") + project, QStringLiteral("update ") + instDir,
+                                QStringLiteral("import ") + project + u' ' + exportFolder, QStringLiteral("start ") + instDir}));
   // Without steps of their own the run sets up the installation's service (with the test's
-  // service manager, a fake). The users' tables the import writes after it into the served folder
-  // (as root) go to the service's user, which must write them.
+  // service manager, a fake). What the copy put into the served folder as root goes to the
+  // service's user before the import, which is done as that user.
   service = {};
-  transfer.ImportTables = [this](const QString&, const QString&, const TUserTableProgress&) {
-    writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user tables");
-    return true;
-  };
+  writeFile(QStringLiteral("opt/Catalogue/DATA/QXLocal.mv.db"), "user tables");
   const TCopySurroundingSteps real = steps();
   real.BeforeCopy(*copy);
   real.AfterCopy(*copy);

@@ -1,0 +1,320 @@
+#include "installer/steps/inst_UserTableWorker.h"
+
+#include "database/exchange/ConvertOldUserData.h"
+#include "foundation/base/_4UniFiles.h"
+#include "installer/base/inst_CLASSES.h"
+#include "installer/base/inst_InstallLog.h"
+#include "platform/FileLayer.h"
+#include "platform/LastError.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/ServiceUser.h"
+#include "platform/TrustedPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWorker, "korvane.install.usertables")
+
+constexpr int kDone = 0;
+constexpr int kNotDone = 1;
+constexpr int kBadArguments = 2;
+constexpr int kNothingToDo = 3;
+
+const QString kH2 = QStringLiteral("H2Database");
+const QString kDataFolderName = QStringLiteral("DATA");
+// The longest progress line read from a worker; the rest of a longer one is dropped.
+constexpr qsizetype kLongestReportLine = 4096;
+
+QString& workerProgram() {
+  static QString program;
+  return program;
+}
+
+// ---- The work itself, in whichever process does it ----
+
+// Moves DATA/QXData.* into the kept folder, made when missing.
+int moveOldH2Database(const QString& installFolder, const QString& kept) {
+  const QString data = JoinInstallPath(installFolder, kDataFolderName);
+  const QStringList names = QDir(data).entryList({QStringLiteral("QXData.*")}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                                                   QDir::System | QDir::NoDotAndDotDot);
+  QStringList database;
+  for (const QString& name : names)
+    if (name.startsWith(QLatin1String("QXData."), Qt::CaseInsensitive)) database << name;
+  if (database.isEmpty()) return kNothingToDo;
+  if (!QDir().mkpath(kept)) {
+    qCWarning(lcWorker).noquote() << "The earlier database could not be set aside: the folder" << kept << "cannot be made.";
+    return kNotDone;
+  }
+  // Renamed within the installation's file system: each file is either still in DATA or kept.
+  for (const QString& name : database)
+    if (!platform::renameFile(JoinInstallPath(data, name), JoinInstallPath(kept, name)))
+      qCWarning(lcWorker).noquote() << "Not set aside:" << JoinInstallPath(data, name) << platform::lastError().description();
+  return kDone;
+}
+
+// ---- Root's side ----
+
+// The owner of the nearest folder on the path that is not root's; nullopt when all are root's.
+std::optional<std::pair<uid_t, gid_t>> nearestOwner(const QString& folder) {
+  for (QString path = QFileInfo(folder).absoluteFilePath();; path = QFileInfo(path).path()) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != 0) return std::pair{st.st_uid, st.st_gid};
+    if (path == QLatin1String("/") || path.isEmpty()) return std::nullopt;
+  }
+}
+
+gid_t groupOf(uid_t uid, gid_t fallback) {
+  passwd entry {};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_gid;
+  return fallback;
+}
+
+// Makes the folder below the parent (when missing) and gives it, with what it holds, to the
+// worker's user; links are followed neither at its name nor below it.
+platform::Error prepareWorkerFolder(const QString& parent, const QString& name, const TDatabaseFolderWorker& worker) {
+  const platform::OpenFolder top = platform::OpenFolder::openFollowingRootsLinks(QFileInfo(parent).absoluteFilePath());
+  if (!top.isOpen()) return platform::Error{platform::ErrorKind::NotFound, errno, QStringLiteral("Cannot open %1.").arg(parent)};
+  const QByteArray native = QFile::encodeName(name);
+  if (::mkdirat(top.handle(), native.constData(), 0700) != 0 && errno != EEXIST)
+    return platform::Error{platform::ErrorKind::AccessDenied, errno, QStringLiteral("Cannot make %1/%2.").arg(parent, name)};
+  const platform::OpenFolder made = top.subFolder(native);
+  if (!made.isOpen())
+    return platform::Error{platform::ErrorKind::Refused, errno, QStringLiteral("%1/%2 is no folder.").arg(parent, name)};
+  return platform::giveFolderTo(JoinInstallPath(parent, name), {worker.uid, worker.gid});
+}
+
+// Removes the folder below the parent when it is empty; a folder with something in it stays.
+void removeEmptyFolder(const QString& parent, const QString& name) {
+  const platform::OpenFolder top = platform::OpenFolder::openFollowingRootsLinks(QFileInfo(parent).absoluteFilePath());
+  if (top.isOpen()) ::unlinkat(top.handle(), QFile::encodeName(name).constData(), AT_REMOVEDIR);
+}
+
+// Hands one report line of a worker to the progress function; lines of another form are left out.
+void takeReport(const QByteArray& line, const TUserTableProgress& progress) {
+  if (!progress || !line.startsWith("progress ")) return;
+  const QList<QByteArray> parts = line.mid(9).split(' ');
+  if (parts.size() < 2) return;
+  bool positionRead = false;
+  bool maximumRead = false;
+  const int position = parts.at(0).toInt(&positionRead);
+  const int maximum = parts.at(1).toInt(&maximumRead);
+  if (!positionRead || !maximumRead) return;
+  const qsizetype textStart = 9 + parts.at(0).size() + 1 + parts.at(1).size() + 1;
+  progress(position, textStart < line.size() ? LogEscaped(QString::fromUtf8(line.mid(textStart))) : QString(), maximum);
+}
+
+// Runs the work as the worker's user and waits for its end; its exit code, nullopt when it could
+// not be started. Its reports go to the progress function as they come.
+std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const QStringList& work, const TUserTableProgress& progress) {
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << platform::Error::fromErrno().description();
+    return std::nullopt;
+  }
+  platform::ProcessStart start;
+  start.program = workerProgram();
+  start.arguments = QStringList{QString::fromLatin1(kUserTableWorkerArgument)} + work;
+  // The user's name and home play no part: the worker writes nothing into a home.
+  platform::UserAccount account;
+  account.uid = worker.uid;
+  account.gid = worker.gid;
+  start.runAs = account;
+  start.confined = true;
+  start.standardOutput = output[1];
+  start.workingDirectory = QStringLiteral("/");
+  const platform::StartedProcess started = platform::startAttached(start);
+  ::close(output[1]);
+  if (!started.ok()) {
+    ::close(output[0]);
+    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << started.error.description();
+    return std::nullopt;
+  }
+  // Read until the worker has ended: a process it left behind may keep the pipe open.
+  const int ended = int(::syscall(SYS_pidfd_open, started.pid, 0));
+  QByteArray pending;
+  bool dropping = false;
+  for (bool open = true; open;) {
+    pollfd watched[2] = {{output[0], POLLIN, 0}, {ended, POLLIN, 0}};
+    const int ready = ::poll(watched, ended >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    const bool gone = ended >= 0 && (watched[1].revents & POLLIN) != 0;
+    if (gone) ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0 || gone || ready < 0) open = false;
+        break;
+      }
+      for (ssize_t i = 0; i < got; ++i) {
+        if (buffer[i] == '\n') {
+          if (!dropping) takeReport(pending, progress);
+          pending.clear();
+          dropping = false;
+        } else if (!dropping) {
+          pending.append(buffer[i]);
+          if (pending.size() > kLongestReportLine) dropping = true;
+        }
+      }
+      if (!gone) break;
+    }
+  }
+  if (ended >= 0) ::close(ended);
+  ::close(output[0]);
+  return platform::waitForExit(started.pid);
+}
+
+// Does the work where the worker of the folders does it: here (inProcess) or in a worker.
+template <typename InProcess>
+std::optional<int> dispatch(const QStringList& folders, const char* what, const QStringList& work, const TUserTableProgress& progress,
+                            InProcess inProcess, const std::function<platform::Error(const TDatabaseFolderWorker&)>& prepare = {}) {
+  const TDatabaseFolderWorker worker = DatabaseFolderWorker(folders);
+  if (!worker.refusal.isEmpty()) {
+    qCWarning(lcWorker).noquote() << "Not done:" << what << "-" << worker.refusal;
+    return std::nullopt;
+  }
+  if (worker.ownProcess) return inProcess();
+  if (workerProgram().isEmpty()) {
+    qCWarning(lcWorker).noquote() << "Not done:" << what << "- the database's folder belongs to user" << worker.uid
+                                  << "and this program has no worker to start as that user.";
+    return std::nullopt;
+  }
+  if (prepare) {
+    if (const platform::Error prepared = prepare(worker); !prepared.ok()) {
+      qCWarning(lcWorker).noquote() << "Not done:" << what << "-" << prepared.description();
+      return std::nullopt;
+    }
+  }
+  qCInfo(lcWorker).noquote() << "Done as user" << worker.uid << "(the owner of the database's folder):" << what;
+  return runWorker(worker, work, progress);
+}
+
+// The exchange's progress for a transfer's progress function.
+TXmlProgressEvent exchangeProgress(const TUserTableProgress& progress) {
+  if (!progress) return {};
+  return [progress](qint32 position, qint32 maximum, const QString& text, bool&) { progress(position, text, maximum); };
+}
+
+QString exportFolderName() { return QString::fromUtf16(UserTableExportFolderName); }
+
+}  // namespace
+
+TDatabaseFolderWorker DatabaseFolderWorker(const QStringList& folders) {
+  TDatabaseFolderWorker worker;
+  if (::geteuid() != 0) return worker;
+  for (const QString& folder : folders) {
+    if (folder.isEmpty() || !QFileInfo::exists(folder) || platform::isTrustedPath(folder)) continue;
+    const auto owner = nearestOwner(folder);
+    if (!owner) {
+      worker.refusal = QStringLiteral("%1 is not to be trusted: %2").arg(folder, platform::untrustedReason(folder));
+      return worker;
+    }
+    if (!worker.ownProcess && worker.uid != owner->first) {
+      worker.refusal = QStringLiteral("the database's folders belong to different users (%1 and %2)").arg(worker.uid).arg(owner->first);
+      return worker;
+    }
+    worker.ownProcess = false;
+    worker.uid = owner->first;
+    worker.gid = groupOf(owner->first, owner->second);
+  }
+  return worker;
+}
+
+void SetUserTableWorkerProgram(const QString& program) { workerProgram() = program; }
+
+QString ExportUserTablesAsOwner(const QString& projectFile, const TUserTableProgress& progress) {
+  const QString installFolder = QFileInfo(projectFile).absolutePath();
+  const std::optional<int> result = dispatch(
+      H2DatabaseFolders(projectFile), "the export of the user tables", {QStringLiteral("export"), projectFile}, progress,
+      [&] {
+        QString folder;
+        return ExportOldUserTables(projectFile, folder, exchangeProgress(progress)) ? kDone : kNotDone;
+      },
+      [&](const TDatabaseFolderWorker& worker) { return prepareWorkerFolder(installFolder, exportFolderName(), worker); });
+  if (result == kDone) return UserTableExportFolder(projectFile);
+  // An export that is not complete leaves nothing; the folder made for it goes.
+  removeEmptyFolder(installFolder, exportFolderName());
+  return {};
+}
+
+bool ImportUserTablesAsOwner(const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
+  const std::optional<int> result = dispatch(
+      H2DatabaseFolders(projectFile), "the import of the user tables", {QStringLiteral("import"), projectFile, folder}, progress,
+      [&] { return ImportOldUserTables(projectFile, folder, exchangeProgress(progress)) ? kDone : kNotDone; },
+      [&](const TDatabaseFolderWorker& worker) {
+        // The export may be an earlier run's, made by root: the worker removes it once imported.
+        return QFileInfo(folder).isDir() ? platform::giveFolderTo(folder, {worker.uid, worker.gid}) : platform::Error{};
+      });
+  if (result != kDone) return false;
+  // The worker emptied the export; the folder itself lies in root's installation folder.
+  removeEmptyFolder(QFileInfo(folder).absolutePath(), QFileInfo(folder).fileName());
+  return true;
+}
+
+void DeleteOldH2DatabaseAsOwner(const QString& installFolder) {
+  const QString folder = ExistingInstallFolder(installFolder);
+  if (folder.isEmpty()) return;
+  dispatch({JoinInstallPath(folder, kDataFolderName)}, "the removal of the earlier database", {QStringLiteral("delete"), folder}, {},
+           [&] {
+             DeleteH2DataFiles(folder, kH2);
+             return kDone;
+           });
+}
+
+bool MoveOldH2DatabaseAsOwner(const QString& installFolder, const QString& kept) {
+  const QString parent = QFileInfo(kept).absolutePath();
+  const QString name = QFileInfo(kept).fileName();
+  const std::optional<int> result = dispatch(
+      {JoinInstallPath(installFolder, kDataFolderName)}, "setting the earlier database aside",
+      {QStringLiteral("set-aside"), installFolder, kept}, {}, [&] { return moveOldH2Database(installFolder, kept); },
+      [&](const TDatabaseFolderWorker& worker) { return prepareWorkerFolder(parent, name, worker); });
+  if (result == kDone) return true;
+  removeEmptyFolder(parent, name);
+  return false;
+}
+
+int RunUserTableWorker(const QStringList& arguments) {
+  const QString work = arguments.value(0);
+  // The transfer's progress as lines on standard output, one write each.
+  const TUserTableProgress report = [](int position, const QString& text, int maximum) {
+    QByteArray line = "progress " + QByteArray::number(position) + ' ' + QByteArray::number(maximum) + ' ' +
+                      text.toUtf8().replace('\n', ' ').replace('\r', ' ') + '\n';
+    for (qsizetype written = 0; written < line.size();) {
+      const ssize_t got = ::write(STDOUT_FILENO, line.constData() + written, size_t(line.size() - written));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      written += got;
+    }
+  };
+  if (work == QLatin1String("export") && arguments.size() == 2) {
+    QString folder;
+    return ExportOldUserTables(arguments.at(1), folder, exchangeProgress(report)) ? kDone : kNotDone;
+  }
+  if (work == QLatin1String("import") && arguments.size() == 3)
+    return ImportOldUserTables(arguments.at(1), arguments.at(2), exchangeProgress(report)) ? kDone : kNotDone;
+  if (work == QLatin1String("delete") && arguments.size() == 2) {
+    DeleteH2DataFiles(arguments.at(1), kH2);
+    return kDone;
+  }
+  if (work == QLatin1String("set-aside") && arguments.size() == 3) return moveOldH2Database(arguments.at(1), arguments.at(2));
+  qCWarning(lcWorker).noquote() << "The carry-over's worker does not know this work:" << arguments.join(u' ');
+  return kBadArguments;
+}
