@@ -233,9 +233,9 @@ TEST_F(UserTableTransferAsOwner, ATriggerInTheUsersDatabaseRunsAsTheFoldersOwner
 }
 
 // What the owner of the database's folder plants there -- links to root's files and folders, a
-// further name root gave one of its files, a FIFO -- changes, copies, deletes and waits for
-// nothing outside the installation, whether the export completes (the old database is then
-// deleted) or not (it is then set aside); the hand-over of the folders afterwards leaves root's
+// further name root gave one of its files, a FIFO -- changes, makes, copies, deletes and waits for
+// nothing outside the installation, whether the export completes (the tables are then imported
+// and the old database deleted) or not (it is then set aside); the hand-over of the folders afterwards leaves root's
 // files root's, and the installation's list of database files names nothing outside it.
 TEST_F(UserTableTransferAsOwner, WhatTheFoldersOwnerPlantsChangesNothingOutsideTheInstallation) {
   struct Row {
@@ -269,9 +269,12 @@ TEST_F(UserTableTransferAsOwner, WhatTheFoldersOwnerPlantsChangesNothingOutsideT
     ASSERT_EQ(plant.exitCode(), 0) << plant.readAllStandardError().toStdString();
     ASSERT_EQ(::lchown(QFile::encodeName(data).constData(), 65534, 65534), 0);
 
-    const QString folder = OldUserTableTransfer().ExportTables(old, {});
+    const TUserTableTransfer transfer = OldUserTableTransfer();
+    const QString folder = transfer.ExportTables(old, {});
     EXPECT_EQ(!folder.isEmpty(), row.exported);
     if (!folder.isEmpty()) {
+      // The import opens the user tables' database for writing, making it where it is missing.
+      transfer.ImportTables(old, folder, {});
       DeleteOldH2DatabaseAsOwner(installFolder);
     } else {
       const QString kept = SetAsideOldH2Database(installFolder, QDate(2026, 3, 9));
