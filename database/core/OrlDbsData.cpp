@@ -393,7 +393,8 @@ bool TOrlDbsDataBase::ReplaceTable(const QString&, const QString&) { RaiseAbstra
 
 void TOrlDbsDataBase::DropTable(const QString&, const QString&) { RaiseAbstract("DropTable"); }
 
-QStringList TOrlDbsDataBase::AdaptTableLayout(const TOrlDataBaseTable& table) {
+bool TOrlDbsDataBase::AdaptTableLayout(const TOrlDataBaseTable& table, int, QStringList& changes) {
+  changes.clear();
   QStringList missing;
   for (int i = 0; i < table.FieldCount(); ++i) {
     quint8 dataType = 0;
@@ -407,8 +408,10 @@ QStringList TOrlDbsDataBase::AdaptTableLayout(const TOrlDataBaseTable& table) {
                                        "while keeping its rows")
                             .arg(table.Name, missing.join(QStringLiteral(", "))),
                         TypeName(), 0);
-  return {};
+  return true;
 }
+
+bool TOrlDbsDataBase::ListTables(QStringList&) { return false; }
 
 bool TOrlDbsDataBase::TakeServerLock(const QString&, int) { return true; }
 
@@ -500,10 +503,16 @@ void TOrlDbsDataBase::DoDropTable(const QString& table, const QString& prefix) {
   ForgetTables();
 }
 
+bool TOrlDbsDataBase::DoAdaptTableLayout(const TOrlDataBaseTable& table, int waitMs, QStringList& changes) {
+  ForgetTables();
+  const bool adapted = AdaptTableLayout(table, waitMs, changes);
+  ForgetTables();
+  return adapted;
+}
+
 QStringList TOrlDbsDataBase::DoAdaptTableLayout(const TOrlDataBaseTable& table) {
-  ForgetTables();
-  const QStringList changes = AdaptTableLayout(table);
-  ForgetTables();
+  QStringList changes;
+  DoAdaptTableLayout(table, -1, changes);
   return changes;
 }
 

@@ -57,7 +57,8 @@ class EOrlDbsWriteBehindFailed : public VQDBException {
 // A table whose rows stay on the server cannot be brought to the description without a value
 // of it changing (or a column it lacks cannot be added): raised by AdaptTableLayout before the
 // table changes. The message names the table, the column, what the server holds and what the
-// description needs; a rerun meets the same table until someone changes it.
+// description needs, or the server's reason where the server refused the change; a rerun meets the
+// same table until someone changes it.
 class EOrlDbsLayoutRefused : public VQDBException {
  public:
   using VQDBException::VQDBException;
@@ -274,11 +275,17 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // NULL allowed) stays as it is, as does a column the description lacks: no column is ever
   // narrowed. The server carries each change out whole, holding off writes to the table
   // meanwhile, so that a run killed on its way leaves the table as it was or as described. A
-  // change that would alter a value raises EOrlDbsLayoutRefused with the table unchanged.
-  // The changes made, one "<column>: <what>" each; none when the table is as described. Here,
-  // for a server whose table this driver cannot change in place: raises EOrlDbsLayoutRefused
-  // when the table lacks a described column, and changes nothing.
-  virtual QStringList AdaptTableLayout(const TOrlDataBaseTable& table);
+  // change that would alter a value, or that the server refuses for what the table is (a key on
+  // the column, a row too long, a right the login lacks), raises EOrlDbsLayoutRefused with the
+  // table unchanged. waitMs bounds the wait for the table's lock that other connections hold (an
+  // open transaction that read the table), below 0 the server's own wait: false when that ran out,
+  // the table as it was. `changes` gets the changes made, one "<column>: <what>" each; none when
+  // the table is as described. Here, for a server whose table this driver cannot change in place:
+  // raises EOrlDbsLayoutRefused when the table lacks a described column, and changes nothing.
+  virtual bool AdaptTableLayout(const TOrlDataBaseTable& table, int waitMs, QStringList& changes);
+  // Every table of the database, as the driver names them to TableExists and DropTable: false
+  // where the driver cannot list them (here).
+  virtual bool ListTables(QStringList& tables);
   // Takes the server's lock of the name in this connection's database, waiting for it up to
   // waitMs: true once it holds it, false when other connections held it all that time. The server
   // frees it when the connection ends, also when the process dies. True at once where the server
@@ -327,7 +334,9 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   bool DoReplaceTable(const QString& table, const QString& prefix);
   bool DoReplaceTables(const QStringList& tables, const QString& prefix, int waitMs);
   void DoDropTable(const QString& table, const QString& prefix);
-  // The road to AdaptTableLayout, with the caches emptied as around CreateTable.
+  // The roads to AdaptTableLayout, with the caches emptied as around CreateTable; the short form
+  // waits for the table as the server does and gives the changes made.
+  bool DoAdaptTableLayout(const TOrlDataBaseTable& table, int waitMs, QStringList& changes);
   QStringList DoAdaptTableLayout(const TOrlDataBaseTable& table);
   // Counts rows about to be written in the running transaction; past MaxTransactionRows the
   // transaction is committed and begun anew. Nothing outside a transaction.

@@ -31,6 +31,19 @@ constexpr qint32 kRowBytes = 65535;
 
 QByteArray latin(const QString& text) { return text.toUtf8(); }
 
+// The SQL mode of every session of the driver, set in full so that none of the server's global
+// modes changes what the driver's statements mean: under ANSI_QUOTES or ORACLE a text in double
+// quotes is a name, NO_BACKSLASH_ESCAPES changes every escaped literal, EMPTY_STRING_IS_NULL makes
+// the default '' of a not-null column NULL, PAD_CHAR_TO_FULL_LENGTH pads what is read,
+// NO_FIELD_OPTIONS and the like hide a column's default and comment from SHOW CREATE TABLE.
+// What stays: STRICT_ALL_TABLES refuses a value that does not fit its column, on every engine,
+// rather than cut or convert it without a word (so a layout change never alters a users' value);
+// NO_ENGINE_SUBSTITUTION refuses a table the server cannot make in the engine asked for, rather
+// than make it without transactions. The date modes (NO_ZERO_DATE, NO_ZERO_IN_DATE) are left out:
+// the driver writes no dates, and a layout change copies the users' rows with their dates as the
+// administrator keeps them, zero dates included.
+constexpr char kSessionSqlMode[] = "STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION";
+
 // Table and field names reach the SQL text as they are (MySQL has no parameters for names):
 // only what an unquoted identifier may hold passes.
 void checkIdentifier(const QString& name, const QString& typeName) {
@@ -223,9 +236,8 @@ void TOrlDbsDataBaseMySQLDAC::SetConnected(bool active, QString& user, QString& 
       Utf8Mode = true;
       for (const char* variable : {"character_set_client", "character_set_connection", "character_set_results"})
         RunDirect(QStringLiteral("SET %1=utf8").arg(QLatin1String(variable)));
-      // Strict whatever the server's global mode: a value that does not fit its column is refused,
-      // never cut or converted without a word.
-      RunDirect(QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')"));
+      // One mode of the driver's own, whatever the server's global modes (kSessionSqlMode).
+      RunDirect(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(kSessionSqlMode)));
       caseSensitiveNames_ = GetServerVariable(QStringLiteral("lower_case_table_names")) == QLatin1String("0");
       BytesPerChar = 3;
       user = loginUser;
@@ -810,6 +822,10 @@ struct ServerColumn {
   QString charset;  // lower case; empty for other than texts
   QString collation;
   bool nullable = false;
+  // What the administrator gave the column besides its type, which a widening keeps: its default
+  // as a clause (" DEFAULT 'general'"; empty: none), and its comment, AUTO_INCREMENT and INVISIBLE.
+  QString keptDefault;
+  QString keptOptions;
 
   QString shown() const {
     return columnType + (charset.isEmpty() ? QString() : QStringLiteral(" CHARACTER SET ") + charset) +
@@ -911,8 +927,9 @@ ColumnPlan planColumn(const TOrlDataBaseField& field, const QString& described, 
   }
 }
 
-// The definition a widened column gets: the new type, the column's character set where it holds
-// more than the described one, NULL where the column or the description allows it.
+// The definition a widened column gets: the new type, the column's character set and collation
+// where its set holds more than the described one, NULL where the column or the description allows
+// it, the column's default (else the described one), comment and options.
 QString widenedDefinition(const ColumnPlan& plan, const ServerColumn& column, const QString& described) {
   QString definition = plan.type;
   if (plan.text) {
@@ -926,12 +943,17 @@ QString widenedDefinition(const ColumnPlan& plan, const ServerColumn& column, co
   const bool nullable = column.nullable || !described.contains(QLatin1String("not null"));
   definition += nullable ? QStringLiteral(" null") : QStringLiteral(" not null");
   const qsizetype fallback = described.indexOf(QLatin1String(" default "));
-  if (fallback >= 0) {
+  if (!column.keptDefault.isEmpty()) {
+    definition += column.keptDefault;
+  } else if (fallback >= 0) {
     const bool number = familyOf(plan.type.section(u'(', 0, 0)) != ColumnFamily::Text;
     definition += number ? QStringLiteral(" default 0") : described.mid(fallback);
   }
-  return definition;
+  return definition + column.keptOptions;
 }
+
+// The server's error when a statement waited for a lock longer than the session allows.
+constexpr qint64 kLockWaitTimeout = ER_LOCK_WAIT_TIMEOUT;
 
 // The server's data errors: a value that the changed column would not hold as it is.
 bool isValueError(qint64 code) {
@@ -942,28 +964,53 @@ bool isValueError(qint64 code) {
   return false;
 }
 
+// The server's errors that say nothing about the table: the connection ended or was killed, the
+// statement was interrupted, a lock was not granted, the server ran short of room. A rerun meets
+// the table as it was and changes it.
+bool isPassingError(qint64 code) {
+  if (code == 0 || code >= 2000) return true;  // not connected; the client library's errors
+  if (code >= ER_NET_PACKET_TOO_LARGE && code <= ER_NET_WRITE_INTERRUPTED) return true;
+  for (const qint64 value : {ER_CON_COUNT_ERROR, ER_SERVER_SHUTDOWN, ER_LOCK_WAIT_TIMEOUT, ER_LOCK_DEADLOCK, ER_QUERY_INTERRUPTED,
+                             ER_CONNECTION_KILLED, ER_STATEMENT_TIMEOUT, ER_DISK_FULL, ER_OUTOFMEMORY, ER_OUT_OF_SORTMEMORY,
+                             ER_OUT_OF_RESOURCES, ER_RECORD_FILE_FULL})
+    if (code == value) return true;
+  return false;
+}
+
 // The refusal of a table's layout: the columns, each with what the server holds and what the new
-// version needs, the server's reason where it gave one, and what the administrator can do.
-QString layoutRefusalText(const QString& table, const QStringList& columns, const QString& reason) {
-  QStringList lines{TranslateWide(QStringLiteral("!!Eine Benutzertabelle auf dem Server kann nicht an die neue Version angepasst werden, "
-                                                 "ohne Werte zu ändern:"))};
+// version needs, the server's reason where it gave one, and what the administrator must change
+// before a run can go on: the values that do not fit (a value error), else what the server names.
+QString layoutRefusalText(const QString& table, const QStringList& columns, const QString& reason, bool valueError) {
+  QStringList lines{valueError ? TranslateWide(QStringLiteral("!!Eine Benutzertabelle auf dem Server kann nicht an die neue Version "
+                                                              "angepasst werden, ohne Werte zu ändern:"))
+                               : TranslateWide(QStringLiteral("!!Der Server lehnt es ab, eine Benutzertabelle an die neue Version "
+                                                              "anzupassen:"))};
   for (const QString& column : columns) lines << table + u'.' + column;
   if (!reason.isEmpty()) lines << u'(' + reason + u')';
-  lines << TranslateWide(QStringLiteral("!!Ändern Sie die Spalte auf dem Server so, dass sie jeden ihrer Werte und jeden Wert der neuen "
-                                        "Version hält, oder passen Sie die Werte an, die nicht passen; erst dann kann die Installation "
-                                        "den Katalog kopieren."));
+  lines << (valueError ? TranslateWide(QStringLiteral("!!Ändern Sie die Spalte auf dem Server so, dass sie jeden ihrer Werte und jeden "
+                                                      "Wert der neuen Version hält, oder passen Sie die Werte an, die nicht passen; erst "
+                                                      "dann kann die Installation den Katalog kopieren."))
+                       : TranslateWide(QStringLiteral("!!Beseitigen Sie auf dem Server, was er als Grund nennt (etwa einen Fremdschlüssel "
+                                                      "über der Spalte, eine zu lange Zeile oder ein fehlendes Recht), oder geben Sie der "
+                                                      "Spalte selbst die Form, die die neue Version braucht; erst dann kann die "
+                                                      "Installation den Katalog kopieren.")));
   return lines.join(QStringLiteral("\r\n"));
 }
 
 }  // namespace
 
-QStringList TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& table) {
+bool TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& table, int waitMs, QStringList& changes) {
+  changes.clear();
   const QString name = GetPhysicalTableName(table.Name);
+  // MariaDB gives a column's default as an expression (a text quoted, NULL as such), MySQL as the
+  // bare value.
+  const bool expressionDefaults = ServerVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive);
   QHash<QString, ServerColumn> columns;
   for (const QByteArrayList& row :
        RunDirect(QStringLiteral("SELECT c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.CHARACTER_MAXIMUM_LENGTH, "
                                 "c.CHARACTER_OCTET_LENGTH, c.NUMERIC_PRECISION, c.NUMERIC_SCALE, c.CHARACTER_SET_NAME, "
-                                "c.COLLATION_NAME, c.IS_NULLABLE, s.MAXLEN FROM INFORMATION_SCHEMA.COLUMNS c LEFT JOIN "
+                                "c.COLLATION_NAME, c.IS_NULLABLE, s.MAXLEN, c.COLUMN_DEFAULT IS NULL, c.COLUMN_DEFAULT, "
+                                "c.COLUMN_COMMENT, c.EXTRA FROM INFORMATION_SCHEMA.COLUMNS c LEFT JOIN "
                                 "INFORMATION_SCHEMA.CHARACTER_SETS s ON s.CHARACTER_SET_NAME = c.CHARACTER_SET_NAME WHERE "
                                 "(c.TABLE_SCHEMA = DATABASE()) and (c.TABLE_NAME = '%1')")
                      .arg(QString::fromUtf8(EscapeString(name))))) {
@@ -978,12 +1025,29 @@ QStringList TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& t
     column.charset = QString::fromUtf8(row.value(7)).toLower();
     column.collation = QString::fromUtf8(row.value(8)).toLower();
     column.nullable = row.value(9) == "YES";
+    if (row.value(11) != "1") {
+      const QString value = QString::fromUtf8(row.value(12));
+      static const QRegularExpression literal(QStringLiteral("^('.*'|NULL|-?[0-9.]+)$"), QRegularExpression::DotMatchesEverythingOption);
+      if (!expressionDefaults)
+        column.keptDefault = QStringLiteral(" DEFAULT '%1'").arg(QString::fromUtf8(EscapeString(value)));
+      else
+        column.keptDefault = literal.match(value).hasMatch() ? QStringLiteral(" DEFAULT ") + value : QStringLiteral(" DEFAULT (%1)").arg(value);
+    }
+    if (!row.value(13).isEmpty())
+      column.keptOptions += QStringLiteral(" COMMENT '%1'").arg(QString::fromUtf8(EscapeString(QString::fromUtf8(row.value(13)))));
+    const QByteArray extra = row.value(14).toLower();
+    if (extra.contains("auto_increment")) column.keptOptions += QStringLiteral(" AUTO_INCREMENT");
+    if (extra.contains("invisible")) column.keptOptions += QStringLiteral(" INVISIBLE");
     columns.insert(QString::fromUtf8(row.value(0)).toUpper(), column);
   }
   QStringList clauses;
-  QStringList changes;
-  QStringList widened;
+  QStringList made;
+  // Each changed column with what the server holds and what the new version needs.
+  QStringList changed;
+  bool widens = false;
   QStringList refused;
+  const QString onServer = TranslateWide(QStringLiteral("!!auf dem Server"));
+  const QString needed = TranslateWide(QStringLiteral("!!die neue Version braucht"));
   for (int i = 0; i < table.FieldCount(); ++i) {
     const TOrlDataBaseField& field = *table.GetField(i);
     const QString definition = columnDefinition(field);
@@ -991,39 +1055,59 @@ QStringList TOrlDbsDataBaseMySQLDAC::AdaptTableLayout(const TOrlDataBaseTable& t
     const auto column = columns.constFind(field.Name().toUpper());
     if (column == columns.constEnd()) {
       clauses << QStringLiteral("ADD COLUMN ") + field.Name() + u' ' + definition;
-      changes << field.Name() + QStringLiteral(": added as ") + described;
+      made << field.Name() + QStringLiteral(": added as ") + described;
+      changed << field.Name() + QStringLiteral(": ") + onServer + QStringLiteral(" -, ") + needed + u' ' + definition;
       continue;
     }
     const ColumnPlan plan = planColumn(field, described, *column);
-    const QString held = field.Name() + QStringLiteral(": ") + TranslateWide(QStringLiteral("!!auf dem Server")) + u' ' +
-                         column->shown() + QStringLiteral(", ") + TranslateWide(QStringLiteral("!!die neue Version braucht")) +
-                         u' ' + definition;
+    const QString held = field.Name() + QStringLiteral(": ") + onServer + u' ' + column->shown() + QStringLiteral(", ") + needed + u' ' +
+                         definition;
     if (plan.action == ColumnPlan::Refuse) {
       refused << held;
     } else if (plan.action == ColumnPlan::Widen) {
       clauses << QStringLiteral("MODIFY COLUMN ") + field.Name() + u' ' + widenedDefinition(plan, *column, definition);
-      changes << field.Name() + QStringLiteral(": ") + column->columnType + QStringLiteral(" to ") + plan.type;
-      widened << held;
+      made << field.Name() + QStringLiteral(": ") + column->columnType + QStringLiteral(" to ") + plan.type;
+      changed << held;
+      widens = true;
     }
   }
-  if (!refused.isEmpty()) throw EOrlDbsLayoutRefused(layoutRefusalText(table.Name, refused, {}), TypeName(), 0);
-  if (clauses.isEmpty()) return {};
+  if (!refused.isEmpty()) throw EOrlDbsLayoutRefused(layoutRefusalText(table.Name, refused, {}, true), TypeName(), 0);
+  if (clauses.isEmpty()) return true;
   QueryCache().Clear();
+  // The change waits for the readers of the table, and every later reader waits behind it: the
+  // wait is bounded so that others wait no longer either.
+  if (waitMs >= 0) setLockWait(int((waitMs + 999) / 1000));
   try {
     RunDirect(QStringLiteral("ALTER TABLE ") + name + u' ' + clauses.join(QStringLiteral(", ")));
   } catch (const VQDBException& e) {
-    // The session is strict: the server refused the change rather than alter a value, and the
-    // table is as it was.
-    if (!isValueError(e.NativeError())) throw;
-    throw EOrlDbsLayoutRefused(layoutRefusalText(table.Name, widened, e.Message()), TypeName(), e.NativeError());
+    try {
+      if (waitMs >= 0) setLockWait(-1);
+    } catch (const VQDBException&) {
+      // The change's own failure is the one to tell.
+    }
+    const qint64 code = e.NativeError();
+    if (code == kLockWaitTimeout && waitMs >= 0) return false;
+    if (isPassingError(code)) throw;
+    // The session is strict: the server refused the change rather than alter a value, or refused
+    // it for what the table is; either way the table is as it was, and stays so for a rerun.
+    const bool valueError = widens && isValueError(code);
+    throw EOrlDbsLayoutRefused(layoutRefusalText(table.Name, changed, QStringLiteral("ERROR %1: %2").arg(code).arg(e.Message()), valueError),
+                               TypeName(), code);
   }
-  return changes;
+  if (waitMs >= 0) setLockWait(-1);
+  changes = made;
+  return true;
+}
+
+bool TOrlDbsDataBaseMySQLDAC::ListTables(QStringList& tables) {
+  tables.clear();
+  for (const QByteArrayList& row : RunDirect(QStringLiteral("SHOW TABLES")))
+    if (!row.isEmpty()) tables << QString::fromUtf8(row.first());
+  return true;
 }
 
 namespace {
 
-// The server's error when a statement waited for a lock longer than the session allows.
-constexpr qint64 kLockWaitTimeout = 1205;
 // The longest wait_timeout the server takes: a year.
 constexpr int kLongestIdleSeconds = 31536000;
 

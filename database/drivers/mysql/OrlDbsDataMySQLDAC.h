@@ -2,6 +2,9 @@
 // The driver of the database type "MySQLNative": the catalogue tables on a MySQL or MariaDB
 // server (5.0.3 or later), over MariaDB Connector/C.
 //
+// Every session runs in one SQL mode of the driver's own, whatever the server's global modes:
+// strict, and without the modes that change what a statement means.
+//
 // The connection runs in utf8 (utf8mb3, as the peers that read these tables expect): every text
 // travels as UTF-8 at the wire, whatever the driver's string persistence (pstString texts are
 // turned from Windows-1252 into UTF-8 and back there). A character the utf8 columns cannot hold
@@ -221,8 +224,12 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
                  const QString& fieldName, QIODevice& stream, const QString& prefix) override;
   bool ReplaceTable(const QString& table, const QString& prefix) override;
   void DropTable(const QString& table, const QString& prefix) override;
-  // One ALTER TABLE, which the server carries out whole and during which writes wait.
-  QStringList AdaptTableLayout(const TOrlDataBaseTable& table) override;
+  // One ALTER TABLE, which the server carries out whole and during which writes wait; it waits
+  // for the table's lock no longer than waitMs (whole seconds), as ReplaceTables does. A widened
+  // column keeps its default, comment, character set and collation where the new type holds them.
+  bool AdaptTableLayout(const TOrlDataBaseTable& table, int waitMs, QStringList& changes) override;
+  // SHOW TABLES.
+  bool ListTables(QStringList& tables) override;
   // GET_LOCK: a named lock of the server, freed with the connection; its name is the name, a dot
   // and the database's, or, longer than the server takes, their beginning and a digest of all.
   bool TakeServerLock(const QString& name, int waitMs) override;

@@ -16,6 +16,9 @@
 
 #include <QBuffer>
 
+#include <chrono>
+#include <thread>
+
 namespace testsupport {
 namespace {
 
@@ -130,11 +133,11 @@ TEST_F(MySQLDriverTest, ConnectsInUtf8ModeWithTheSessionInUtf8) {
   EXPECT_TRUE(info.contains(QStringLiteral("all tables are Unicode= Ja")));
 }
 
-// The server's global mode may be the permissive one: the driver's sessions are strict all the
-// same, so a value too long for its column is refused, never cut.
-TEST_F(MySQLDriverTest, ASessionIsStrictOnAPermissiveServer) {
-  server().runSql(QStringLiteral("SET GLOBAL sql_mode = ''"));
-  // The server serves the tests after this one in its own mode.
+// Whatever the server's global SQL modes, the driver's sessions run in one mode of their own,
+// strict and without the modes that change what a statement means: the tables are made, texts
+// with quotes, backslashes and nothing in them go in and come back as they were (never NULL), a
+// value too long is refused, a users' table is widened and the copies replace the tables.
+TEST_F(MySQLDriverTest, EverySessionRunsInTheDriversOwnModeWhateverTheServersGlobalModes) {
   struct RestoreMode {
     ~RestoreMode() {
       try {
@@ -143,11 +146,58 @@ TEST_F(MySQLDriverTest, ASessionIsStrictOnAPermissiveServer) {
       }
     }
   } restoreMode;
-  connect();
-  EXPECT_TRUE(driver_->GetServerVariable(QStringLiteral("sql_mode")).contains(QLatin1String("STRICT_ALL_TABLES")));
-  create("NOTES");
-  EXPECT_THROW(note(QStringLiteral("long"), QString(31, u'x')), VQDBException);
-  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM notes")), QStringLiteral("0"));
+  struct Row {
+    const char* name;
+    const char* globalMode;
+  };
+  const Row rows[] = {
+      {"permissive", ""},
+      {"ANSI", "ANSI"},
+      {"ANSI_QUOTES", "ANSI_QUOTES"},
+      {"NO_BACKSLASH_ESCAPES", "NO_BACKSLASH_ESCAPES"},
+      {"ONLY_FULL_GROUP_BY", "ONLY_FULL_GROUP_BY"},
+      {"TRADITIONAL", "TRADITIONAL"},
+      {"ORACLE", "ORACLE"},
+      {"PAD_CHAR_TO_FULL_LENGTH", "PAD_CHAR_TO_FULL_LENGTH"},
+      {"EMPTY_STRING_IS_NULL", "EMPTY_STRING_IS_NULL"},
+      {"MSSQL and MAXDB", "MSSQL,MAXDB"},
+      {"no options shown", "NO_FIELD_OPTIONS,NO_KEY_OPTIONS,NO_TABLE_OPTIONS"},
+      {"other meanings", "SIMULTANEOUS_ASSIGNMENT,HIGH_NOT_PRECEDENCE,IGNORE_SPACE,NO_UNSIGNED_SUBTRACTION,PIPES_AS_CONCAT"},
+      {"all at once", "ORACLE,EMPTY_STRING_IS_NULL,PAD_CHAR_TO_FULL_LENGTH,NO_BACKSLASH_ESCAPES,ANSI_QUOTES,ONLY_FULL_GROUP_BY"},
+  };
+  const QStringList texts{QStringLiteral("it's"), QStringLiteral("back\\slash \\n"), QStringLiteral("\"quoted\""), QString()};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server().runSql(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+    server().recreateDatabase(kDb);
+    server().runSql(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(QLatin1String(row.globalMode)));
+    driver_ = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect();
+    EXPECT_EQ(QString::fromUtf8(driver_->RunDirect(QStringLiteral("SELECT @@SESSION.sql_mode")).value(0).value(0)),
+              QStringLiteral("STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION"));
+    // The users' table of an older layout and the catalogue's copy.
+    create("NOTES");
+    driver_->RunDirect(QStringLiteral("ALTER TABLE notes MODIFY N_TEXT VARCHAR(20) CHARACTER SET utf8 COLLATE utf8_bin NOT NULL "
+                                      "DEFAULT 'general' COMMENT 'the administrator''s'"));
+    create("ITEMS", QStringLiteral("IMP_"));
+    for (int i = 0; i < texts.size(); ++i) note(QStringLiteral("n%1").arg(i), texts.at(i));
+    EXPECT_THROW(note(QStringLiteral("long"), QString(21, u'x')), VQDBException);
+    EXPECT_EQ(driver_->DoAdaptTableLayout(table("NOTES")), QStringList{QStringLiteral("N_TEXT: varchar(20) to varchar(30)")});
+    note(QStringLiteral("wide"), QString(30, u'x'));
+    EXPECT_TRUE(driver_->DoReplaceTables({QStringLiteral("ITEMS")}, QStringLiteral("IMP_"), 3000));
+    EXPECT_TRUE(driver_->TakeServerLock(QStringLiteral("korvane.netcopy"), 0));
+    QStringList expected;
+    for (int i = 0; i < texts.size(); ++i) expected << QStringLiteral("n%1|").arg(i) + texts.at(i);
+    expected << QStringLiteral("wide|") + QString(30, u'x');
+    EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {QStringLiteral("N_KEY")}, 0)), expected);
+    driver_.reset();
+    server().runSql(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*), SUM(N_TEXT IS NULL) FROM notes")), QStringLiteral("5\t0"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COLUMN_TYPE, COLUMN_DEFAULT, COLUMN_COMMENT FROM information_schema.COLUMNS WHERE "
+                                 "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'notes' AND COLUMN_NAME = 'N_TEXT'")),
+              QStringLiteral("varchar(30)\t'general'\tthe administrator's"));
+    EXPECT_EQ(sql(QStringLiteral("SHOW TABLES")), QStringLiteral("items\nnotes"));
+  }
 }
 
 TEST_F(MySQLDriverTest, LoginOutcomes) {
@@ -423,6 +473,72 @@ TEST_F(MySQLDriverTest, TablesAreFoundAsTheServerSpellsThem) {
   } catch (const VQDBException& e) {
     EXPECT_TRUE(e.Message().contains(QLatin1String("NOTES, Notes"))) << e.Message().toStdString();
   }
+}
+
+// ---- Users' tables in place ---------------------------------------------------------------------
+
+// A layout change waits for a table that another connection uses (an open transaction that read
+// it) no longer than it is given: false, the table as it was and the session's lock wait the
+// server's again; once the transaction ended the column is widened.
+TEST_F(MySQLDriverTest, ALayoutChangeWaitsForATableInUseNoLongerThanItIsGiven) {
+  connect();
+  create("NOTES");
+  driver_->RunDirect(QStringLiteral("ALTER TABLE notes MODIFY N_TEXT VARCHAR(20) CHARACTER SET utf8 COLLATE utf8_bin NOT NULL DEFAULT ''"));
+  const QString serverWait = driver_->GetServerVariable(QStringLiteral("lock_wait_timeout"));
+  auto other = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+  connect(*other);
+  other->RunDirect(QStringLiteral("START TRANSACTION"));
+  other->RunDirect(QStringLiteral("SELECT COUNT(*) FROM notes"));
+  QStringList changes{QStringLiteral("left from before")};
+  EXPECT_FALSE(driver_->DoAdaptTableLayout(table("NOTES"), 1000, changes));
+  EXPECT_TRUE(changes.isEmpty());
+  EXPECT_EQ(sql(QStringLiteral("SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND COLUMN_NAME = 'N_TEXT'")),
+            QStringLiteral("varchar(20)"));
+  EXPECT_EQ(driver_->GetServerVariable(QStringLiteral("lock_wait_timeout")), serverWait);
+  other->RunDirect(QStringLiteral("COMMIT"));
+  EXPECT_TRUE(driver_->DoAdaptTableLayout(table("NOTES"), 1000, changes));
+  EXPECT_EQ(changes, QStringList{QStringLiteral("N_TEXT: varchar(20) to varchar(30)")});
+}
+
+// What the server refuses to change for what the table is (here the users' own foreign key over
+// the column) is a refusal naming the table, the column, what it holds and needs, and the server's
+// error; a change that only could not run (the connection ended) is none, as a rerun makes it.
+TEST_F(MySQLDriverTest, AChangeTheServerRefusesNamesTheColumnAndTheReasonAndALostConnectionIsNoRefusal) {
+  connect();
+  create("NOTES");
+  server().runSql(QStringLiteral("CREATE TABLE texts (t VARCHAR(20) CHARACTER SET utf8 COLLATE utf8_bin PRIMARY KEY) ENGINE = InnoDB;"
+                                 "ALTER TABLE notes MODIFY N_TEXT VARCHAR(20) CHARACTER SET utf8 COLLATE utf8_bin NOT NULL DEFAULT '', "
+                                 "ADD CONSTRAINT notes_text FOREIGN KEY (N_TEXT) REFERENCES texts (t)"),
+                  kDb);
+  try {
+    driver_->DoAdaptTableLayout(table("NOTES"));
+    ADD_FAILURE() << "the refused change was not told";
+  } catch (const EOrlDbsLayoutRefused& e) {
+    EXPECT_EQ(e.NativeError(), 1832);
+    for (const char* told : {"NOTES.N_TEXT", "varchar(20)", "varchar(30)", "ERROR 1832", "foreign key"})
+      EXPECT_TRUE(e.Message().contains(QLatin1String(told))) << told << "\n" << e.Message().toStdString();
+  }
+  // The change waits for a table in use; the server ends its connection meanwhile.
+  server().runSql(QStringLiteral("ALTER TABLE notes DROP FOREIGN KEY notes_text"), kDb);
+  auto other = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+  connect(*other);
+  other->RunDirect(QStringLiteral("START TRANSACTION"));
+  other->RunDirect(QStringLiteral("SELECT COUNT(*) FROM notes"));
+  const QString id = QString::fromLatin1(driver_->RunDirect(QStringLiteral("SELECT CONNECTION_ID()")).value(0).value(0));
+  std::thread killer([&] {
+    while (server().runSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'ALTER TABLE%'").arg(id))
+               .trimmed() != QLatin1String("1"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server().runSql(QStringLiteral("KILL CONNECTION ") + id);
+  });
+  try {
+    driver_->DoAdaptTableLayout(table("NOTES"));
+    ADD_FAILURE() << "a change on an ended connection ran";
+  } catch (const EOrlDbsLayoutRefused& e) {
+    ADD_FAILURE() << "taken for a refusal: " << e.Message().toStdString();
+  } catch (const VQDBException&) {
+  }
+  killer.join();
 }
 
 // ---- Writing ----------------------------------------------------------------------------------
