@@ -375,6 +375,10 @@ void TCopyDbDLG::StartImport() {
     qCWarning(lcNetDb).noquote() << "Network database: the copy into" << target << "lost its lock; nothing is replaced";
     return false;
   };
+  // The same look while the copy runs: a run that lost its lock stops copying at once, and its
+  // copies, of names of its own, are no other run's.
+  ImportForm->MayGoOn = ImportForm->MayReplaceTables;
+  ImportForm->OwnStagingNames = true;
   ImportForm->OnWaitingForTables = [this, target](const QStringList& tables) {
     const QString names = tables.isEmpty() ? QStringLiteral("the catalogue's tables") : tables.join(QStringLiteral(", "));
     qCWarning(lcNetDb).noquote() << "Network database: waiting for other clients using" << names << "in" << target;

@@ -7,6 +7,7 @@
 #include "database/core/OrlDbsBase.h"
 #include "database/core/OrlDbsData.h"
 #include "database/exchange/OrlDbsXMLImExportHelper.h"
+#include "foundation/base/ApplicationContext.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/translation/OrlTrans.h"
 #include "foundation/ui/ElFileNameEdit.h"
@@ -15,6 +16,8 @@
 #include "foundation/ui/VQDialogs.h"
 #include "foundation/ui/VQSpinEdit.h"
 #include "foundation/ui/VQTitle.h"
+
+#include "platform/MonotonicClock.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -25,6 +28,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -40,7 +45,14 @@ const QString kDefaultLogName = QStringLiteral("Log\\ImportXML.log");
 // The program's database version: the highest the version field offers.
 constexpr double kProgramDatabaseVersion = 6.1;
 
-QString Staging() { return QString::fromUtf16(kImportStagingPrefix); }
+// A run's own part of its copies' names: letters and digits, as every database takes them in a
+// table's name.
+QString newRunId() {
+  static const QString digits = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  QString id;
+  for (int i = 0; i < kImportRunIdLength; ++i) id += digits.at(int(QRandomGenerator::system()->bounded(quint32(digits.size()))));
+  return id;
+}
 
 }  // namespace
 
@@ -225,7 +237,21 @@ void TImportDataBaseFromXML::progress(qint32 position, qint32 maximum, const QSt
   }
   ShowProgressInTitle(text);
   QCoreApplication::processEvents();
+  watchLock(false);
   cancel = Cancelled;
+}
+
+void TImportDataBaseFromXML::watchLock(bool now) {
+  // Once the replacement began, MayReplaceTables guards it.
+  if (!MayGoOn || TablesReplaced) return;
+  const qint64 at = Context().Clock().nowMs();
+  if (!now && lockCheckedAt_ >= 0 && at - lockCheckedAt_ < LockCheckMs) return;
+  lockCheckedAt_ = at;
+  QString failure;
+  if (MayGoOn(failure)) return;
+  lockLost_ = true;
+  FailureText = failure;
+  throw Exception(TranslateWide(failure));
 }
 
 bool TImportDataBaseFromXML::RunImport() {
@@ -243,9 +269,14 @@ bool TImportDataBaseFromXML::RunImport() {
   TablesReplaced = false;
   FailureText.clear();
   LayoutRefusal.clear();
+  lockLost_ = false;
+  lockCheckedAt_ = -1;
 
   TOrlConfig& config = *GetConfig();
   TOrlDbsBase& database = Database();
+  QStringList listed;
+  ownStaging_ = OwnStagingNames && database.GetDriver() != nullptr && database.GetDriver()->ListTables(listed);
+  staging_ = QString::fromUtf16(kImportStagingPrefix) + (ownStaging_ ? newRunId() + u'_' : QString());
   const double version = edtNewVersion->Value();
   TOrlDataBaseDescription description;
   config.FillDatabaseDescription(description, version);
@@ -363,6 +394,7 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
     for (int i = 0; i < description.TableCount(); ++i) {
       QCoreApplication::processEvents();
       if (Cancelled) break;
+      watchLock(true);
       const TOrlDataBaseTable& table = *description.GetTable(i);
       ProgressBar1->setValue(ProgressBar1->value() + 1);
       // A table without files keeps the empty copy the creation made: it is emptied with the rest.
@@ -377,7 +409,8 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
     if (!Cancelled) {
       checkMayReplace();
       adaptKeptTables(description);
-      finishCopies(true);
+      // A cancel while a layout change waited: nothing was changed or replaced.
+      if (!Cancelled) finishCopies(true);
       // A cancel while the replacement waited: nothing was replaced.
       if (!Cancelled) RefillDrawingPoolForOldData(database, 0, onProgress);
     }
@@ -390,6 +423,15 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
     LogError(QString::fromLocal8Bit(error.what()));
     ShowExceptionMessage(error);
   }
+  // A run that failed after it lost its lock (another run took it and dropped this one's copies)
+  // says so.
+  if (!NoErrors && !lockLost_ && MayGoOn && !TablesReplaced) {
+    QString failure;
+    if (!MayGoOn(failure)) {
+      lockLost_ = true;
+      FailureText = failure;
+    }
+  }
   if (!NoErrors || Cancelled) finishCopies(false);
   EndImport();
   const bool result = Success;
@@ -400,12 +442,50 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
 void TImportDataBaseFromXML::adaptKeptTables(const TOrlDataBaseDescription& description) {
   TOrlDbsDataBase& driver = *Database().GetDriver();
   for (const QString& table : std::as_const(keptOnServer_)) {
+    QStringList changes;
     try {
-      for (const QString& change : driver.DoAdaptTableLayout(*description.FindTable(table)))
-        AddLog(table + QStringLiteral(".") + change);
+      // A layout change holds every reader of the table behind it while it waits for the table,
+      // as the replacement does: it waits in the same short tries.
+      const bool changed = tryWhileInUse(
+          [&] { return driver.DoAdaptTableLayout(*description.FindTable(table), ReplaceTryMs, changes); },
+          [&] { return QStringList{table}; },
+          TranslateWide(QStringLiteral("!!Andere Arbeitsplätze benutzen die Tabelle zu lange; ihr Aufbau wurde nicht geändert:")) + u' ' + table);
+      if (!changed) return;
     } catch (const EOrlDbsLayoutRefused& refusal) {
       LayoutRefusal = refusal.Message();
       throw;
+    }
+    for (const QString& change : std::as_const(changes)) AddLog(table + QStringLiteral(".") + change);
+  }
+}
+
+bool TImportDataBaseFromXML::tryWhileInUse(const std::function<bool()>& attempt, const std::function<QStringList()>& inUse,
+                                           const QString& gaveUp) {
+  platform::MonotonicClock& clock = Context().Clock();
+  const qint64 started = clock.nowMs();
+  QStringList toldInUse;
+  bool told = false;
+  for (;;) {
+    watchLock(true);
+    if (attempt()) return true;
+    const QStringList tables = inUse();
+    if (clock.nowMs() - started >= ReplaceWaitMs) {
+      FailureText = gaveUp;
+      throw Exception(FailureText);
+    }
+    if (!told || tables != toldInUse) {
+      told = true;
+      toldInUse = tables;
+      const QString names = tables.isEmpty() ? TranslateWide(QStringLiteral("!!Katalogtabellen")) : tables.join(QStringLiteral(", "));
+      AddLog(TranslateWide(QStringLiteral("!!Es wird auf andere Arbeitsplätze gewartet, die diese Tabellen benutzen:")) + u' ' + names);
+      if (OnWaitingForTables) OnWaitingForTables(tables);
+    }
+    // The readers that waited behind the try have their turn before the next.
+    const qint64 pauseStarted = clock.nowMs();
+    while (clock.nowMs() - pauseStarted < ReplaceTryMs / 3) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (Cancelled) return false;
+      clock.sleepMs(20);
     }
   }
 }
@@ -422,6 +502,9 @@ void TImportDataBaseFromXML::finishCopies(bool putInPlace) {
   }
   const QStringList copies = copies_;
   copies_.clear();
+  // Copies of the shared names belong to the run that took the lock this one lost: that run
+  // drops them.
+  if (lockLost_ && !ownStaging_) return;
   for (const QString& table : copies) {
     try {
       database.DropTable(table, Staging());
@@ -434,6 +517,7 @@ void TImportDataBaseFromXML::finishCopies(bool putInPlace) {
 void TImportDataBaseFromXML::checkMayReplace() {
   QString failure;
   if (!MayReplaceTables || MayReplaceTables(failure)) return;
+  lockLost_ = true;
   FailureText = failure;
   throw Exception(TranslateWide(failure));
 }
@@ -475,8 +559,25 @@ bool TImportDataBaseFromXML::replaceTables(const QStringList& tables) {
 
 void TImportDataBaseFromXML::dropLeftCopies(const TOrlDataBaseDescription& description) {
   TOrlDbsBase& database = Database();
+  const QString shared = QString::fromUtf16(kImportStagingPrefix);
   for (int i = 0; i < description.TableCount(); ++i) {
     const QString& table = description.GetTable(i)->Name;
-    if (database.TableExists(Staging() + table)) database.DropTable(table, Staging());
+    if (database.TableExists(shared + table)) database.DropTable(table, shared);
+  }
+  // The copies of other runs' own names: of a run killed on its way, or of one that lost its lock
+  // and stops at its next look at it.
+  QStringList tables;
+  if (!ownStaging_ || !database.GetDriver()->ListTables(tables)) return;
+  static const QRegularExpression runCopy(
+      QStringLiteral("^%1[0-9A-Z]{%2}_(.+)$").arg(QString::fromUtf16(kImportStagingPrefix)).arg(kImportRunIdLength),
+      QRegularExpression::CaseInsensitiveOption);
+  const auto described = [&](const QString& name) {
+    for (int i = 0; i < description.TableCount(); ++i)
+      if (description.GetTable(i)->Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  for (const QString& table : std::as_const(tables)) {
+    const QRegularExpressionMatch match = runCopy.match(table);
+    if (match.hasMatch() && described(match.captured(1))) database.DropTable(table, QString());
   }
 }

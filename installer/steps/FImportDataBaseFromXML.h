@@ -30,8 +30,12 @@ class TVQButtonPanel;
 class TVQFloatSpinEdit;
 class TVQTitle;
 
-// The prefix of the tables' copies while a whole database is imported.
+// The prefix of the tables' copies while a whole database is imported. A run with copies of its
+// own names them IMP_<run>_<table>, <run> six letters and digits of its own.
 inline constexpr char16_t kImportStagingPrefix[] = u"IMP_";
+inline constexpr int kImportRunIdLength = 6;
+// How often a run that must hold a lock asks whether it still holds it while it copies.
+inline constexpr int kLockCheckMs = 1000;
 // How long one try of putting the copies in place waits for other clients' use of the tables to
 // end. Every client that reads a table meanwhile waits behind the try, so it is short, as online
 // schema changes cut over; between tries the readers go on.
@@ -86,8 +90,21 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // nothing replaced. The copy into a server checks there that
   // it still holds its lock.
   std::function<bool(QString& failure)> MayReplaceTables;
-  // Told when the replacement begins to wait for other clients using tables, and whenever the
-  // tables it waits for change; the tables' names (none: the server cannot tell which).
+  // Asked between the tables and every LockCheckMs while they are copied, until the replacement
+  // begins: false stops the run at once with the text given (as MayReplaceTables), nothing
+  // replaced. A copy into a server checks there that it still holds its lock, so that a run that
+  // lost it does not go on copying beside the run that took it.
+  std::function<bool(QString& failure)> MayGoOn;
+  int LockCheckMs = kLockCheckMs;
+  // The copies get names of this run's own (kImportStagingPrefix), where the driver can list the
+  // tables: no other run writes into them or drops them, and the copies other runs left (killed,
+  // or stopped for a lost lock) are dropped when this run begins, under its lock. Otherwise the
+  // copies have the shared names, and a run that lost its lock leaves them to the run that took
+  // it. Set by the copy into a server that other workstations' installations copy into too.
+  bool OwnStagingNames = false;
+  // Told when the replacement or a layout change begins to wait for other clients using tables,
+  // and whenever the tables it waits for change; the tables' names (none: the server cannot tell
+  // which).
   std::function<void(const QStringList& tables)> OnWaitingForTables;
   int ReplaceTryMs = kReplaceTryMs;
   int ReplaceWaitMs = kReplaceWaitMs;
@@ -135,11 +152,28 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // way); none is in use, the caller holds off other imports into the database.
   void dropLeftCopies(const TOrlDataBaseDescription& description);
 
-  // Brings the kept tables the server has to the description's columns; each change goes into
-  // the log. A refusal is noted in LayoutRefusal and passes on.
+  // Brings the kept tables the server has to the description's columns, each change in tries of
+  // ReplaceTryMs while other clients use the table, as the replacement waits; each change goes
+  // into the log. A refusal is noted in LayoutRefusal and passes on; a cancel while a change
+  // waited ends it with Cancelled, the table as it was.
   void adaptKeptTables(const TOrlDataBaseDescription& description);
+  // Runs attempt until it succeeds (true), in pauses of a third of ReplaceTryMs between the tries
+  // while it says the tables are in use (false), telling whom it waits for; false after a cancel.
+  // Raises with FailureText = gaveUp once ReplaceWaitMs have passed, and when the run may not go
+  // on (MayGoOn). The time is the application's clock.
+  bool tryWhileInUse(const std::function<bool()>& attempt, const std::function<QStringList()>& inUse, const QString& gaveUp);
+  // Asks MayGoOn, at most every LockCheckMs unless now; raises its failure.
+  void watchLock(bool now);
+  // The staging prefix of this run's copies.
+  QString Staging() const { return staging_; }
 
   TExchangeDialogFrame frame_;
+  QString staging_ = QString::fromUtf16(kImportStagingPrefix);
+  // The copies carry names of this run's own.
+  bool ownStaging_ = false;
+  // MayGoOn or MayReplaceTables said no.
+  bool lockLost_ = false;
+  qint64 lockCheckedAt_ = -1;
   QStringList copies_;
   // The kept tables that the server had when the run began: the creation leaves them out.
   QStringList keptOnServer_;

@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -162,6 +163,52 @@ class NetworkDatabasePage : public testsupport::InstallerTest {
     SendWindowMessage(page, WM_NETDB_START_EXPORT, 0, 0);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   }
+  // Runs the page while another workstation keeps the table in use in an open transaction, for
+  // longer than the page may wait (two tries: the first fails within the wait, the second after
+  // it). The transaction ends once the run is over, or after far longer than the run may wait.
+  // The warnings of the run.
+  QStringList runWhileAnotherWorkstationHolds(const QString& table) {
+    writeFile(QStringLiteral("other.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"/>\n");
+    TOrlConfigExe other;
+    EXPECT_TRUE(other.OpenFile(root() + QStringLiteral("/other.vqk"), true));
+    writeTarget(other);
+    TOrlDbsExe holder;
+    holder.SetConfig(&other);
+    holder.SetActiveEx(true, false, true);
+    auto* driver = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(holder.GetDriver());
+    if (driver == nullptr || !driver->IsConnected()) {
+      ADD_FAILURE() << "the other workstation does not reach the target";
+      return {};
+    }
+    driver->RunDirect(QStringLiteral("START TRANSACTION"));
+    driver->RunDirect(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    std::mutex mutex;
+    std::condition_variable over;
+    bool done = false;
+    std::thread release([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      over.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+      try {
+        driver->RunDirect(QStringLiteral("COMMIT"));
+      } catch (const std::exception&) {
+      }
+    });
+    QStringList warnings;
+    {
+      testsupport::CapturedWarnings captured;
+      wizardChooses(true);
+      page->TablesWaitMs = kReplaceTryMs + 1000;
+      run();
+      warnings = captured.messages;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    over.notify_all();
+    release.join();
+    return warnings;
+  }
   QString installed(const QString& relative) const { return instDir + u'/' + relative; }
   QStringList exportFolderFiles() const {
     return QDir(installed(QStringLiteral("DBExport"))).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -264,44 +311,7 @@ TEST_F(NetworkDatabasePage, ATargetAnotherInstallationCopiesIntoEndsTheRunAfterT
 TEST_F(NetworkDatabasePage, ACatalogueTableInUseLongerThanTheWaitLeavesTheTargetAsItWasWithoutCopies) {
   server_->runSql(QStringLiteral("CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),
                   QLatin1String(kTargetDatabase));
-  writeFile(QStringLiteral("other.vqk"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KORVANE Version=\"1.1\"/>\n");
-  TOrlConfigExe other;
-  ASSERT_TRUE(other.OpenFile(root() + QStringLiteral("/other.vqk"), true));
-  writeTarget(other);
-  TOrlDbsExe holder;
-  holder.SetConfig(&other);
-  holder.SetActiveEx(true, false, true);
-  auto* driver = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(holder.GetDriver());
-  ASSERT_TRUE(driver != nullptr && driver->IsConnected());
-  driver->RunDirect(QStringLiteral("START TRANSACTION"));
-  driver->RunDirect(QStringLiteral("SELECT COUNT(*) FROM preise"));
-  // The transaction ends once the run is over, or after far longer than the run may wait.
-  std::mutex mutex;
-  std::condition_variable over;
-  bool done = false;
-  std::thread release([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    over.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
-    try {
-      driver->RunDirect(QStringLiteral("COMMIT"));
-    } catch (const std::exception&) {
-    }
-  });
-  QStringList warnings;
-  {
-    testsupport::CapturedWarnings captured;
-    wizardChooses(true);
-    // Two tries: the first fails within the wait, the second after it.
-    page->TablesWaitMs = kReplaceTryMs + 1000;
-    run();
-    warnings = captured.messages;
-  }
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  over.notify_all();
-  release.join();
+  const QStringList warnings = runWhileAnotherWorkstationHolds(QStringLiteral("preise"));
   EXPECT_EQ(host->failureLists, 1);
   EXPECT_EQ(host->nextPages, 0);
   EXPECT_TRUE(warnings.join(u'|').contains(QLatin1String("waiting for other clients using PREISE"))) << warnings.join(u'|').toStdString();
@@ -309,6 +319,33 @@ TEST_F(NetworkDatabasePage, ACatalogueTableInUseLongerThanTheWaitLeavesTheTarget
   EXPECT_TRUE(texts.join(u'|').contains(QLatin1String("PREISE"))) << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(kNotReplaced)) << texts.join(u'|').toStdString();
   EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("preise"));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SELECT p_matnr FROM preise"), QLatin1String(kTargetDatabase)).trimmed(),
+            QStringLiteral("earlier"));
+}
+
+// Another workstation keeps a users' table in use in an open transaction for longer than the copy
+// may wait, while the copy must bring the table to the new layout: the change waits in tries and
+// says whom it waits for, then gives up with the table's layout as it was, no catalogue table
+// replaced and no copy of a table left.
+TEST_F(NetworkDatabasePage, AUsersTableInUseLongerThanTheWaitKeepsItsLayoutAndTheCatalogueAsItWas) {
+  server_->runSql(QStringLiteral("CREATE TABLE notiz (n_titel VARCHAR(50)); INSERT INTO notiz VALUES ('mine');"
+                                 "CREATE TABLE preise (p_matnr VARCHAR(20)); INSERT INTO preise VALUES ('earlier')"),
+                  QLatin1String(kTargetDatabase));
+  const QStringList warnings = runWhileAnotherWorkstationHolds(QStringLiteral("notiz"));
+  EXPECT_EQ(host->failureLists, 1);
+  EXPECT_EQ(host->nextPages, 0);
+  EXPECT_TRUE(warnings.join(u'|').contains(QLatin1String("waiting for other clients using NOTIZ"))) << warnings.join(u'|').toStdString();
+  const QStringList texts = testsupport::UninstallLogList(instDir, QStringLiteral("Errortext"));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                          [](const QString& text) { return text.contains(QLatin1String("Aufbau")) && text.endsWith(QLatin1String(": NOTIZ")); }))
+      << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(kNotReplaced)) << texts.join(u'|').toStdString();
+  EXPECT_EQ(server_->runSql(QStringLiteral("SHOW TABLES"), QLatin1String(kTargetDatabase)).trimmed(), QStringLiteral("notiz\npreise"));
+  EXPECT_EQ(server_->runSql(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                           "DATABASE() AND TABLE_NAME = 'notiz'"),
+                            QLatin1String(kTargetDatabase))
+                .trimmed(),
+            QStringLiteral("n_titel"));
   EXPECT_EQ(server_->runSql(QStringLiteral("SELECT p_matnr FROM preise"), QLatin1String(kTargetDatabase)).trimmed(),
             QStringLiteral("earlier"));
 }

@@ -2464,6 +2464,47 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     std::vector<qint64> ends_;
   };
 
+  // An update run while another workstation keeps the table in use in an open transaction and a
+  // third reads it over and over. The transaction ends once three reads ended after the run said
+  // it waits for the table, or once a read waited far longer than any try.
+  struct HeldTableRun {
+    int exitCode = -1;
+    QByteArray output;
+    bool waitingSaid = false;
+    int readsWhileHeld = 0;
+    qint64 longestHeldRead = 0;
+  };
+  HeldTableRun runWhileTableHeld(const QString& table) {
+    TableHolder holder(installed(QStringLiteral("Orl.vqk")), table);
+    Reader reader(*this, table);
+    QProcess process;
+    startInstaller(process, QStringLiteral("2"));
+    HeldTableRun run;
+    const QByteArray waiting = "waiting for other clients using " + table.toUtf8();
+    qint64 waitingSaid = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while ((process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) && clock.elapsed() < testsupport::kGenerousWaitMs) {
+      process.waitForReadyRead(20);
+      run.output += process.readAllStandardError();
+      if (holder.Released()) continue;
+      run.longestHeldRead = std::max(run.longestHeldRead, reader.PendingMs());
+      if (waitingSaid < 0 && run.output.contains(waiting)) waitingSaid = reader.Now();
+      if (waitingSaid >= 0 && reader.EndedAfter(waitingSaid) >= 3) {
+        run.readsWhileHeld = reader.EndedAfter(waitingSaid);
+        holder.Release();
+      } else if (reader.PendingMs() > 60 * 1000) {
+        holder.Release();
+      }
+    }
+    process.waitForFinished();
+    reader.Stop();
+    run.output += process.readAllStandardError();
+    run.exitCode = process.exitCode();
+    run.waitingSaid = waitingSaid >= 0;
+    return run;
+  }
+
   // How long a RENAME TABLE has waited on the server for a table's lock, in seconds; -1: none does.
   int renameWaitingSeconds() const {
     const QString seconds = server->runSql(QStringLiteral("SELECT MAX(TIME) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
@@ -3054,36 +3095,10 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AnOpenTransactionOnACatalogueTableHoldsN
   writeUserRows();
   const QStringList before = serverUserRows(false);
   server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('marker', '1', 'B-0')"), QStringLiteral("orl_net"));
-  TableHolder holder(installed(QStringLiteral("Orl.vqk")), QStringLiteral("MAT"));
-  Reader reader(*this, QStringLiteral("MAT"));
-  QProcess process;
-  startInstaller(process, QStringLiteral("2"));
-  QByteArray all;
-  qint64 waitingSaid = -1;
-  int readsWhileHeld = 0;
-  qint64 longestHeldRead = 0;
-  QElapsedTimer clock;
-  clock.start();
-  while ((process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) && clock.elapsed() < testsupport::kGenerousWaitMs) {
-    process.waitForReadyRead(20);
-    all += process.readAllStandardError();
-    if (holder.Released()) continue;
-    longestHeldRead = std::max(longestHeldRead, reader.PendingMs());
-    if (waitingSaid < 0 && all.contains("waiting for other clients using MAT")) waitingSaid = reader.Now();
-    if (waitingSaid >= 0 && reader.EndedAfter(waitingSaid) >= 3) {
-      readsWhileHeld = reader.EndedAfter(waitingSaid);
-      holder.Release();
-    } else if (reader.PendingMs() > 60 * 1000) {
-      // A read held far longer than any try: the run holds the readers until the transaction ends.
-      holder.Release();
-    }
-  }
-  process.waitForFinished();
-  reader.Stop();
-  all += process.readAllStandardError();
-  EXPECT_EQ(process.exitCode(), 0) << all.toStdString();
-  EXPECT_GE(waitingSaid, 0) << all.toStdString();
-  EXPECT_GE(readsWhileHeld, 3) << "the longest read while the transaction was open waited " << longestHeldRead << " ms";
+  const HeldTableRun run = runWhileTableHeld(QStringLiteral("MAT"));
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(run.waitingSaid) << run.output.toStdString();
+  EXPECT_GE(run.readsWhileHeld, 3) << "the longest read while the transaction was open waited " << run.longestHeldRead << " ms";
   const QStringList warnings = logList(QStringLiteral("Warningtext"));
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const QString& text) { return text.contains(QLatin1String("waiting for other clients using MAT")); }))
       << warnings.join(u'|').toStdString();
@@ -3158,6 +3173,188 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2Catalogue
       << logList(QStringLiteral("Files")).join(u'|').toStdString();
   // The delivered H2 catalogue stays where it is: nothing was exported.
   EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Orl_Net.vqk"))));
+}
+
+// Whatever the server's global SQL modes, a run onto it installs: the catalogue goes in, a users'
+// table of an older layout is widened and every users' row stays, with no copy of a table left.
+TEST_F(UsersLayoutOnMySQL, EveryGlobalSqlModeOfTheServerInstallsAndKeepsTheUsersRows) {
+  installAndWriteRows();
+  struct RestoreMode {
+    testsupport::MariaDbServer& server;
+    ~RestoreMode() {
+      try {
+        server.runSql(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+      } catch (const std::exception&) {
+      }
+    }
+  } restoreMode{*server};
+  const char* const modes[] = {"ANSI",
+                               "ANSI_QUOTES",
+                               "NO_BACKSLASH_ESCAPES",
+                               "ONLY_FULL_GROUP_BY",
+                               "TRADITIONAL",
+                               "ORACLE",
+                               "PAD_CHAR_TO_FULL_LENGTH",
+                               "EMPTY_STRING_IS_NULL",
+                               "ORACLE,EMPTY_STRING_IS_NULL,PAD_CHAR_TO_FULL_LENGTH,NO_BACKSLASH_ESCAPES,NO_FIELD_OPTIONS"};
+  int first = 10;
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    server->runSql(QStringLiteral("ALTER TABLE notiz MODIFY N_TITEL VARCHAR(40) CHARACTER SET utf8 COLLATE utf8_bin NOT NULL DEFAULT ''"),
+                   QStringLiteral("orl_net"));
+    writeRows(false, first, 2);
+    first += 10;
+    const QStringList before = serverUserRows(false);
+    setServerMode(mode);
+    const Run run = install(QStringLiteral("2"));
+    server->runSql(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+    EXPECT_EQ(run.exitCode, 0) << run.error.right(3000).toStdString();
+    EXPECT_EQ(serverUserRows(false), before);
+    EXPECT_EQ(columnLayouts({"NOTIZ.N_TITEL"}), QStringList{QStringLiteral("NOTIZ.N_TITEL varchar(50) utf8mb3 NO")});
+    EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+    EXPECT_FALSE(stagingTablesLeft());
+  }
+}
+
+// Another workstation keeps NOTIZ in use in an open transaction while an update must widen a column
+// of it: the layout change waits in short tries, as the replacement does, and says whom it waits
+// for; a third workstation's reads of NOTIZ go on meanwhile, never held for the transaction; once
+// it ends the column is widened and every row is there.
+TEST_F(UsersLayoutOnMySQL, AnOpenTransactionOnAUsersTableHoldsNoOtherReaderWhileItsLayoutChangeWaits) {
+  installAndWriteRows();
+  server->runSql(QStringLiteral("ALTER TABLE notiz MODIFY N_TITEL VARCHAR(40) CHARACTER SET utf8 COLLATE utf8_bin NOT NULL DEFAULT ''"),
+                 QStringLiteral("orl_net"));
+  const QStringList before = serverUserRows(false);
+  const HeldTableRun run = runWhileTableHeld(QStringLiteral("NOTIZ"));
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_TRUE(run.waitingSaid) << run.output.toStdString();
+  EXPECT_GE(run.readsWhileHeld, 3) << "the longest read while the transaction was open waited " << run.longestHeldRead << " ms";
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_EQ(columnLayouts({"NOTIZ.N_TITEL"}), QStringList{QStringLiteral("NOTIZ.N_TITEL varchar(50) utf8mb3 NO")});
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+}
+
+// A users' column the server refuses to widen (the users' own foreign key over it): the run ends
+// with 2 before anything is replaced, naming the table, the column, the server's reason and what
+// the administrator must change, and says that every run ends there until then. Once the key is
+// gone, the next run widens the column; a widened column keeps the administrator's default,
+// comment, character set and collation.
+TEST_F(UsersLayoutOnMySQL, ARefusedWideningSaysWhatToChangeAndAWidenedColumnKeepsWhatTheAdministratorGaveIt) {
+  installAndWriteRows();
+  server->runSql(QStringLiteral("CREATE TABLE zips (zip VARCHAR(5) CHARACTER SET utf8 COLLATE utf8_bin PRIMARY KEY) ENGINE = InnoDB;"
+                                "SET FOREIGN_KEY_CHECKS = 0;"
+                                "ALTER TABLE sbadr MODIFY A_ZIP VARCHAR(5) CHARACTER SET utf8 COLLATE utf8_bin NULL, "
+                                "ADD CONSTRAINT sbadr_zip FOREIGN KEY (A_ZIP) REFERENCES zips (zip);"
+                                "ALTER TABLE notiz MODIFY N_TITEL VARCHAR(40) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NOT NULL "
+                                "DEFAULT 'general' COMMENT 'the administrator''s title';"
+                                "INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('ON-THE-SERVER', '1', 'x')"),
+                 QStringLiteral("orl_net"));
+  const QStringList before = serverUserRows(false);
+
+  const Run refused = install(QStringLiteral("2"));
+  EXPECT_EQ(refused.exitCode, 2) << refused.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'ON-THE-SERVER'")), QStringLiteral("1"));
+  for (const char* told : {"SBADR.A_ZIP", "varchar(5)", "varchar(10)", "ERROR 1832", "foreign key",
+                           "The server refuses to bring a user table to the new version",
+                           "Remove on the server what it gives as its reason",
+                           "until it is changed, every run of the installation ends here"})
+    EXPECT_TRUE(refused.error.contains(QLatin1String(told))) << told << "\n" << refused.error.toStdString();
+  EXPECT_FALSE(refused.error.contains(QLatin1String("Running the installation again"))) << refused.error.toStdString();
+
+  server->runSql(QStringLiteral("ALTER TABLE sbadr DROP FOREIGN KEY sbadr_zip"), QStringLiteral("orl_net"));
+  const Run again = install(QStringLiteral("2"));
+  EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'ON-THE-SERVER'")), QStringLiteral("0"));
+  EXPECT_EQ(server->runSql(QStringLiteral("SELECT CONCAT_WS('|', COLUMN_NAME, COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME, IS_NULLABLE, "
+                                          "COALESCE(COLUMN_DEFAULT, '-'), COLUMN_COMMENT) FROM information_schema.COLUMNS WHERE "
+                                          "TABLE_SCHEMA = DATABASE() AND ((TABLE_NAME = 'notiz' AND COLUMN_NAME = 'N_TITEL') OR "
+                                          "(TABLE_NAME = 'sbadr' AND COLUMN_NAME = 'A_ZIP')) ORDER BY COLUMN_NAME"),
+                           QStringLiteral("orl_net"))
+                .trimmed(),
+            QStringLiteral("A_ZIP|varchar(10)|utf8mb3|utf8mb3_bin|YES|NULL|\n"
+                           "N_TITEL|varchar(50)|utf8mb4|utf8mb4_unicode_ci|NO|'general'|the administrator's title"));
+}
+
+// Two workstations' runs onto one database. The first copies and is held at one of its copies
+// (a client holds the table); the second waits for its lock. The server ends the connection of
+// the first run's lock (as an administrator's KILL or a dropped link would): the second takes the
+// lock and completes the catalogue; the first stops copying at once, says that it lost its lock
+// and that a rerun copies the catalogue, and touches none of the second's copies.
+TEST_F(UnattendedNetworkInstallOnMySQL, ARunThatLostItsLockStopsCopyingAndTheRunThatTookItCompletes) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const QStringList before = serverUserRows(false);
+  // The table the first run is held at: the last catalogue table it copies.
+  QString last;
+  {
+    Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
+    const auto description = catalogue.config.GetDatabaseDescription();
+    for (int i = 0; i < description->TableCount(); ++i) {
+      const QString table = description->GetTable(i)->Name;
+      if (!keptTables(true).contains(table) && table != QLatin1String("KEYVALUE")) last = table.toLower();
+    }
+  }
+  ASSERT_FALSE(last.isEmpty());
+  const QString firstMedium = medium;
+  const QString secondMedium = root() + QStringLiteral("/medium-workstation-2");
+  medium = secondMedium;
+  makeNetworkMedium(root() + QStringLiteral("/Workstation 2/Korvane Sample"));
+  const QRegularExpression copyOfLast(QStringLiteral("^imp_([0-9a-z]{6}_)?%1$").arg(last));
+  QProcess runs[2];
+  QByteArray output[2];
+  medium = firstMedium;
+  startInstaller(runs[0], QStringLiteral("2"));
+  enum class Step { HoldTheFirst, KillItsLock, LetGo, Over } step = Step::HoldTheFirst;
+  std::unique_ptr<Catalogue> holder;
+  TOrlDbsDataBaseMySQLDAC* holding = nullptr;
+  QElapsedTimer clock;
+  clock.start();
+  while ((runs[0].state() != QProcess::NotRunning || runs[1].state() != QProcess::NotRunning) &&
+         clock.elapsed() < testsupport::kGenerousWaitMs) {
+    for (int i = 0; i < 2; ++i) {
+      runs[i].waitForReadyRead(5);
+      output[i] += runs[i].readAllStandardError();
+    }
+    if (step == Step::HoldTheFirst && output[0].contains("Network database: copying into")) {
+      QString copy;
+      for (const QString& table : server->runSql(QStringLiteral("SHOW TABLES LIKE 'imp\\_%'"), QStringLiteral("orl_net")).split(u'\n'))
+        if (copyOfLast.match(table.trimmed()).hasMatch()) copy = table.trimmed();
+      if (copy.isEmpty()) continue;
+      ASSERT_FALSE(output[0].contains("waiting for other clients")) << "the first run copied everything before it was held";
+      holder = std::make_unique<Catalogue>(installed(QStringLiteral("Orl.vqk")));
+      holder->Open();
+      holding = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(holder->database.GetDriver());
+      ASSERT_TRUE(holding != nullptr && holding->IsConnected());
+      holding->RunDirect(QStringLiteral("LOCK TABLES ") + copy + QStringLiteral(" WRITE"));
+      medium = secondMedium;
+      startInstaller(runs[1], QStringLiteral("2"));
+      step = Step::KillItsLock;
+    } else if (step == Step::KillItsLock && output[1].contains("another installation is copying into")) {
+      const QString id = server->runSql(QStringLiteral("SELECT IS_USED_LOCK('korvane.netcopy.orl_net')")).trimmed();
+      ASSERT_NE(id, QStringLiteral("NULL")) << output[0].toStdString();
+      server->runSql(QStringLiteral("KILL CONNECTION ") + id);
+      step = Step::LetGo;
+    } else if (step == Step::LetGo && output[1].contains("the other installation's copy into")) {
+      holding->RunDirect(QStringLiteral("UNLOCK TABLES"));
+      holder.reset();
+      step = Step::Over;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(runs[i].state(), QProcess::NotRunning) << "run " << i << " did not end:\n" << output[i].toStdString();
+    output[i] += runs[i].readAllStandardError();
+  }
+  ASSERT_EQ(step, Step::Over) << output[0].toStdString() << "\n---\n" << output[1].toStdString();
+  EXPECT_EQ(runs[0].exitCode(), 2) << output[0].toStdString();
+  EXPECT_TRUE(output[0].contains("lost its lock")) << output[0].toStdString();
+  EXPECT_TRUE(output[0].contains("Running the installation again copies the catalogue")) << output[0].toStdString();
+  EXPECT_EQ(runs[1].exitCode(), 0) << output[1].toStdString();
+  EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+  EXPECT_EQ(serverUserRows(false), before);
+  EXPECT_FALSE(stagingTablesLeft()) << server->runSql(QStringLiteral("SHOW TABLES"), QStringLiteral("orl_net")).toStdString();
 }
 
 }  // namespace
