@@ -424,6 +424,8 @@ bool TOrlDbsDataBase::ReplaceTables(const QStringList& tables, const QString& pr
 
 QStringList TOrlDbsDataBase::TablesInUse(const QStringList&) { return {}; }
 
+TReplaceSettled TOrlDbsDataBase::SettleReplaceTables(int) { return TReplaceSettled::Nothing; }
+
 QString TOrlDbsDataBase::DatabaseName() { return {}; }
 
 // ---- Shared behaviour --------------------------------------------------------------------------
@@ -495,6 +497,13 @@ bool TOrlDbsDataBase::DoReplaceTables(const QStringList& tables, const QString& 
   const bool replaced = ReplaceTables(tables, prefix, waitMs);
   ForgetTables();
   return replaced;
+}
+
+TReplaceSettled TOrlDbsDataBase::DoSettleReplaceTables(int tryMs) {
+  ForgetTables();
+  const TReplaceSettled settled = SettleReplaceTables(tryMs);
+  ForgetTables();
+  return settled;
 }
 
 void TOrlDbsDataBase::DoDropTable(const QString& table, const QString& prefix) {

@@ -64,6 +64,10 @@ class EOrlDbsLayoutRefused : public VQDBException {
   using VQDBException::VQDBException;
 };
 
+// How SettleReplaceTables found an unfinished replacement of tables: none, or one it completed
+// (every table the new copy) or undid (every table as it was).
+enum class TReplaceSettled { Nothing, Completed, Undone };
+
 // Capability bits of a driver (GetCapabilities).
 inline constexpr quint8 dcUnicodeTables = 0x01;
 // The index check also looks for the indexes the configuration adds as default keys.
@@ -297,13 +301,20 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   virtual bool HoldsServerLock(const QString& name);
   // Puts the copies prefix + table in place of all the tables, as ReplaceTable does for one.
   // waitMs bounds the wait for the tables' locks that other connections hold (an open
-  // transaction that read a table): false when that ran out, and every table is as it was. Here,
-  // for a server that cannot replace them at once: ReplaceTable for one after the other, waiting
-  // as the server does; true.
+  // transaction that read a table): false when that ran out, and every table is as it was. A
+  // failure on the way leaves every table as it was or, where the server cannot undo what it
+  // did, a state SettleReplaceTables makes whole. Here, for a server that cannot replace them at
+  // once: ReplaceTable for one after the other, waiting as the server does; true.
   virtual bool ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs);
   // Those of the tables that other connections use now so that a replacement waits for them;
   // empty where the server cannot tell (here).
   virtual QStringList TablesInUse(const QStringList& tables);
+  // Makes whole a replacement of ReplaceTables that ended on its way (a lost connection, a killed
+  // run), from what the server holds: every table the new copy where all of them had been put in
+  // place, else every table as it was. Waits for other connections' use of the tables in tries
+  // of tryMs. Nothing to do where no replacement is unfinished, and here, where the server
+  // replaces tables one by one.
+  virtual TReplaceSettled SettleReplaceTables(int tryMs);
   // The database on the server that the driver connects to; empty where there is no server (here).
   virtual QString DatabaseName();
 
@@ -333,6 +344,7 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // The roads to ReplaceTable and DropTable, with the caches emptied as around CreateTable.
   bool DoReplaceTable(const QString& table, const QString& prefix);
   bool DoReplaceTables(const QStringList& tables, const QString& prefix, int waitMs);
+  TReplaceSettled DoSettleReplaceTables(int tryMs);
   void DoDropTable(const QString& table, const QString& prefix);
   // The roads to AdaptTableLayout, with the caches emptied as around CreateTable; the short form
   // waits for the table as the server does and gives the changes made.

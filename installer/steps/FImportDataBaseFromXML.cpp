@@ -328,6 +328,7 @@ bool TImportDataBaseFromXML::RunImport() {
         made << table;
         if (before.TableExists(table)) copies_ << table;
       }
+      settleLeftReplacement();
       dropLeftCopies(description);
       QStringList messages;
       if (CreateDatabaseWithRetry(database, true, &messages, version, keptOnServer_.isEmpty() ? nullptr : &made, Staging())) {
@@ -531,7 +532,17 @@ bool TImportDataBaseFromXML::replaceTables(const QStringList& tables) {
   for (;;) {
     checkMayReplace();
     TablesReplaced = true;
-    if (driver.DoReplaceTables(tables, Staging(), ReplaceTryMs)) return true;
+    try {
+      if (driver.DoReplaceTables(tables, Staging(), ReplaceTryMs)) return true;
+    } catch (const EOrlDbsLayoutRefused& refusal) {
+      // A users' key the new tables cannot hold: refused before anything was renamed.
+      TablesReplaced = false;
+      LayoutRefusal = refusal.Message();
+      throw;
+    } catch (const std::exception& error) {
+      if (settleFailedReplacement(QString::fromUtf8(error.what()))) return true;
+      throw;
+    }
     TablesReplaced = false;
     const QStringList inUse = driver.TablesInUse(tables);
     const QString names = inUse.isEmpty() ? TranslateWide(QStringLiteral("!!Katalogtabellen")) : inUse.join(QStringLiteral(", "));
@@ -554,6 +565,47 @@ bool TImportDataBaseFromXML::replaceTables(const QStringList& tables) {
       if (Cancelled) return false;
       QThread::msleep(20);
     }
+  }
+}
+
+bool TImportDataBaseFromXML::settleFailedReplacement(const QString& failure) {
+  QString lockLost;
+  if (MayReplaceTables && !MayReplaceTables(lockLost)) {
+    AddLog(TranslateWide(QStringLiteral("!!Die Ersetzung der Katalogtabellen wurde unterbrochen; der nächste Lauf der Installation stellt "
+                                        "den Katalog ganz wieder her.")));
+    return false;
+  }
+  TReplaceSettled settled = TReplaceSettled::Nothing;
+  try {
+    settled = Database().GetDriver()->DoSettleReplaceTables(ReplaceTryMs);
+  } catch (const std::exception&) {
+    // The connection went with the failure: a new one settles the replacement.
+    try {
+      Database().Reconnect();
+      settled = Database().GetDriver()->DoSettleReplaceTables(ReplaceTryMs);
+    } catch (const std::exception& again) {
+      AddLog(TranslateWide(QStringLiteral("!!Die Ersetzung der Katalogtabellen wurde unterbrochen; der nächste Lauf der Installation "
+                                          "stellt den Katalog ganz wieder her.")) +
+             u' ' + QString::fromUtf8(again.what()));
+      return false;
+    }
+  }
+  TablesReplaced = settled == TReplaceSettled::Completed;
+  if (settled == TReplaceSettled::Completed)
+    AddLog(TranslateWide(QStringLiteral("!!Die Ersetzung der Katalogtabellen wurde unterbrochen und vollendet:")) + u' ' + failure);
+  return settled == TReplaceSettled::Completed;
+}
+
+void TImportDataBaseFromXML::settleLeftReplacement() {
+  switch (Database().GetDriver()->DoSettleReplaceTables(ReplaceTryMs)) {
+    case TReplaceSettled::Completed:
+      AddLog(TranslateWide(QStringLiteral("!!Die unterbrochene Ersetzung der Katalogtabellen eines früheren Laufs wurde vollendet.")));
+      break;
+    case TReplaceSettled::Undone:
+      AddLog(TranslateWide(QStringLiteral("!!Die unterbrochene Ersetzung der Katalogtabellen eines früheren Laufs wurde rückgängig gemacht.")));
+      break;
+    case TReplaceSettled::Nothing:
+      break;
   }
 }
 

@@ -148,6 +148,14 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   bool replaceTables(const QStringList& tables);
   // Raises the failure when MayReplaceTables says no.
   void checkMayReplace();
+  // A replacement that failed on its way (`failure`) is made whole while the run may still replace
+  // tables, on a new connection where the old one went: true when it was completed, every table
+  // the new copy; false when undone, or left to the next run. TablesReplaced then says whether a
+  // table may be the new copy.
+  bool settleFailedReplacement(const QString& failure);
+  // A replacement an earlier run left unfinished is made whole before anything else (its old
+  // tables may be the only copy of a table).
+  void settleLeftReplacement();
   // Drops the copies an earlier import left of the description's tables (a run killed on its
   // way); none is in use, the caller holds off other imports into the database.
   void dropLeftCopies(const TOrlDataBaseDescription& description);

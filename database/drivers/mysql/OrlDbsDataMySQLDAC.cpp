@@ -1150,40 +1150,6 @@ void TOrlDbsDataBaseMySQLDAC::setLockWait(int seconds) {
                         : QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds));
 }
 
-bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) {
-  QueryCache().Clear();
-  // One statement swaps every name, so readers see the old catalogue or the new one, never a mix,
-  // and the old data goes only once the filled copies hold the names. Leftovers of an
-  // interrupted replace go first: the tables themselves were complete then.
-  QStringList renames;
-  QStringList old;
-  for (const QString& table : tables) {
-    const QString target = GetPhysicalTableName(table);
-    old << (QStringLiteral("orlold_") + target).left(64);
-    if (TableExists(target)) renames << target + QStringLiteral(" TO ") + old.last();
-    renames << GetPhysicalTableName(prefix + table) + QStringLiteral(" TO ") + target;
-  }
-  const QString dropOld = QStringLiteral("drop table if exists ") + old.join(QStringLiteral(", "));
-  RunDirect(dropOld);
-  // The rename waits for the readers of the tables, and every later reader waits behind it: the
-  // wait is bounded so that others wait no longer either.
-  setLockWait(int((std::max(waitMs, 0) + 999) / 1000));
-  try {
-    RunDirect(QStringLiteral("RENAME TABLE ") + renames.join(QStringLiteral(", ")));
-  } catch (const VQDBException& e) {
-    try {
-      setLockWait(-1);
-    } catch (const VQDBException&) {
-      // The rename's own failure is the one to tell.
-    }
-    if (e.NativeError() == kLockWaitTimeout) return false;
-    throw;
-  }
-  setLockWait(-1);
-  RunDirect(dropOld);
-  return true;
-}
-
 QStringList TOrlDbsDataBaseMySQLDAC::TablesInUse(const QStringList& tables) {
   QStringList inUse;
   // A write lock that is not granted at once: a try that waits not at all queues no reader

@@ -39,6 +39,9 @@ inline constexpr char16_t MySQLDatabaseTypeName[] = u"MySQLNative";
 inline constexpr int kMySQLDefaultPort = 3306;
 // The oldest server the driver works with: from here on the connection runs in utf8.
 inline constexpr char16_t kMySQLMinimumVersion[] = u"5.0.3";
+// The table that marks a replacement of tables under way (ReplaceTables): one row per table (its
+// name, its copy's, its old copy's) and per users' key carried onto a new table.
+inline constexpr char16_t kMySQLReplacingMarker[] = u"orl_replacing";
 
 // The driver's settings, read and written only here: "Host", "Database", "MaxTransactionRows"
 // (0), "SupportTransactions" (false: no engine clause; true: InnoDB when the server has it),
@@ -234,9 +237,19 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   // and the database's, or, longer than the server takes, their beginning and a digest of all.
   bool TakeServerLock(const QString& name, int waitMs) override;
   bool HoldsServerLock(const QString& name) override;
-  // One RENAME TABLE of every table and its copy, which the server carries out whole, waiting
-  // for the tables' locks no longer than waitMs (whole seconds).
+  // One RENAME TABLE of every table and its copy, waiting for the tables' locks no longer than
+  // waitMs (whole seconds). The server undoes nothing of a rename its connection loses while
+  // renaming: a marker table (kMySQLReplacingMarker) names the tables, their copies and the
+  // users' keys to them before the rename, and SettleReplaceTables goes by it. The users' foreign
+  // keys to a replaced table (of any table that is not one of the replacement's) go onto the new
+  // table with their name, columns and rules; a key that the new table cannot hold (a row without
+  // its parent there, no index, another column type) raises EOrlDbsLayoutRefused before anything
+  // is renamed. The old tables go with the server's key checks off, so that no key among them
+  // keeps them.
   bool ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) override;
+  // After every table was renamed: the users' keys carried and the old tables dropped; before:
+  // the renames done undone, in one RENAME TABLE.
+  TReplaceSettled SettleReplaceTables(int tryMs) override;
   // The tables whose write lock the server cannot grant at once.
   QStringList TablesInUse(const QStringList& tables) override;
   QString DatabaseName() override;
@@ -323,6 +336,21 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
                        const QStringList& values, const QElapsedTimer& started);
   // The table's name as the server spells it, for a server that tells the cases of names apart.
   QString serverSpelling(const QString& physical);
+
+  // The replacement of tables (OrlDbsDataMySQLDAC_Replace.cpp).
+  struct ReplacedTable;
+  struct UsersKey;
+  QStringList serverTableNames();
+  bool sameTableName(const QString& a, const QString& b) const;
+  // The foreign keys of other tables than those of `own` that refer to one of the tables.
+  std::vector<UsersKey> usersKeysTo(const QStringList& referenced, const QStringList& own);
+  // Raises EOrlDbsLayoutRefused when the key cannot refer to `replacement` in place of its table.
+  void checkKeyFits(const UsersKey& key, const QString& replacement);
+  // Runs the statement waiting for the tables' locks in tries of tryMs, an hour at most.
+  void runInTries(const QString& sql, int tryMs, bool withoutKeyChecks = false);
+  // The keys carried, the old tables and the marker dropped; raises, after all that, for keys
+  // the server refused to carry.
+  void completeReplacement(const std::vector<ReplacedTable>& tables, const std::vector<UsersKey>& recorded, int tryMs);
 
   st_mysql* connection_ = nullptr;
   bool connected_ = false;

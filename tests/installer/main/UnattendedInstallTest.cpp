@@ -2519,6 +2519,8 @@ class UnattendedNetworkInstallOnMySQL : public UnattendedUpdateOfAnH2Catalogue {
     return server->runSql(QStringLiteral("SELECT COUNT(*) FROM mat WHERE ") + where, QStringLiteral("orl_net")).trimmed();
   }
 
+  class RenameKiller;
+
   std::unique_ptr<testsupport::MariaDbServer> server;
   QStringList delivered;
 };
@@ -3160,6 +3162,257 @@ TEST_F(UnattendedNetworkInstallOnMySQL, ACopyThatLostItsLockReplacesNothingAndNo
   EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
   EXPECT_EQ(serverUserRows(false), before);
   EXPECT_FALSE(stagingTablesLeft());
+}
+
+// Watches the server's processes for the copy's RENAME TABLE through a connection of its own and
+// kills the rename's connection: while it waits for a table's lock (Waiting), or delayMs after it
+// was first seen renaming (a negative delay: never, only the moments it was seen).
+class UnattendedNetworkInstallOnMySQL::RenameKiller {
+ public:
+  enum Moment { Waiting, Renaming };
+  RenameKiller(const QString& projectFile, Moment moment, qint64 delayMs) : catalogue_(projectFile) {
+    catalogue_.Open();
+    driver_ = dynamic_cast<TOrlDbsDataBaseMySQLDAC*>(catalogue_.database.GetDriver());
+    if (driver_ == nullptr || !driver_->IsConnected()) {
+      ADD_FAILURE() << "the watcher's catalogue does not open";
+      return;
+    }
+    thread_ = std::thread([this, moment, delayMs] { run(moment, delayMs); });
+  }
+  ~RenameKiller() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Killed() const { return killed_; }
+  qint64 SpanMs() const { return first_ < 0 ? -1 : last_ - first_; }
+  // The tables the rename puts copies in place of: the names the staging copies go to.
+  QStringList Targets() const {
+    QStringList targets;
+    static const QRegularExpression pair(QStringLiteral("(\\S+) TO (\\S+?)(,|$)"));
+    for (auto match = pair.globalMatch(statement_.mid(13)); match.hasNext();) {
+      const QRegularExpressionMatch found = match.next();
+      if (found.captured(1).startsWith(QLatin1String("imp_"), Qt::CaseInsensitive)) targets << found.captured(2);
+    }
+    return targets;
+  }
+
+ private:
+  void run(Moment moment, qint64 delayMs) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString state = moment == Waiting ? QStringLiteral("LIKE") : QStringLiteral("NOT LIKE");
+    while (!stop_ && !killed_) {
+      const QList<QByteArrayList> rows =
+          driver_->RunDirect(QStringLiteral("SELECT ID, INFO FROM information_schema.PROCESSLIST WHERE INFO LIKE 'RENAME TABLE%' AND "
+                                            "STATE %1 '%metadata lock%'")
+                                 .arg(state));
+      if (rows.isEmpty()) {
+        QThread::usleep(200);
+        continue;
+      }
+      if (first_ < 0) {
+        first_ = clock.elapsed();
+        statement_ = QString::fromUtf8(rows.first().value(1));
+      }
+      last_ = clock.elapsed();
+      if (delayMs < 0 || clock.elapsed() - first_ < delayMs) continue;
+      try {
+        driver_->RunDirect(QStringLiteral("KILL CONNECTION ") + QString::fromLatin1(rows.first().value(0)));
+        killed_ = true;
+      } catch (const VQDBException&) {
+        // The rename ended meanwhile.
+        return;
+      }
+    }
+  }
+  Catalogue catalogue_;
+  TOrlDbsDataBaseMySQLDAC* driver_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> killed_{false};
+  std::atomic<qint64> first_{-1};
+  std::atomic<qint64> last_{-1};
+  QString statement_;
+};
+
+// The put-in-place's connection killed at random moments while its RENAME TABLE renames (the
+// server undoes none of the renames done): the run itself makes the catalogue whole, all new or
+// all as it was, and says which; the users' rows stay, no table of the put-in-place is left, and
+// the next run completes the catalogue.
+TEST_F(UnattendedNetworkInstallOnMySQL, AKillWhileTheCatalogueIsRenamedLeavesItAllNewOrAllAsItWasAndTheNextRunCompletes) {
+  const int kills = 3;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  const QStringList rows = serverUserRows(false);
+  // The tables as they stand before a run carry a comment the copies lack.
+  const auto markOld = [&](const QStringList& tables) {
+    QStringList statements;
+    for (const QString& table : tables) statements << QStringLiteral("ALTER TABLE %1 COMMENT = 'old'").arg(table);
+    server->runSql(statements.join(QStringLiteral(";\n")), QStringLiteral("orl_net"));
+  };
+  const auto catalogue = [&](const QStringList& tables) {
+    QStringList states;
+    for (const QString& row : server->runSql(QStringLiteral("SELECT TABLE_NAME, TABLE_COMMENT FROM information_schema.TABLES WHERE "
+                                                            "TABLE_SCHEMA = 'orl_net'"))
+                                  .split(u'\n', Qt::SkipEmptyParts))
+      if (tables.contains(row.section(u'\t', 0, 0))) states << (row.section(u'\t', 1) == QLatin1String("old") ? "old" : "new");
+    const QStringList kinds = QSet<QString>(states.begin(), states.end()).values();
+    return states.size() == tables.size() && kinds.size() == 1 ? kinds.first()
+                                                               : QStringLiteral("%1 of %2 tables: ").arg(states.size()).arg(tables.size()) +
+                                                                     states.join(u' ');
+  };
+  const auto leftovers = [&] {
+    return server->runSql(QStringLiteral("SHOW TABLES WHERE Tables_in_orl_net LIKE 'orl%' OR Tables_in_orl_net LIKE 'imp\\_%'"),
+                          QStringLiteral("orl_net"));
+  };
+
+  // A run nobody kills tells the tables and the span of the rename.
+  QStringList tables;
+  qint64 span = 0;
+  {
+    RenameKiller watcher(installed(QStringLiteral("Orl.vqk")), RenameKiller::Renaming, -1);
+    ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+    watcher.Stop();
+    tables = watcher.Targets();
+    span = std::max<qint64>(watcher.SpanMs(), 1);
+  }
+  ASSERT_TRUE(tables.contains(QStringLiteral("mat"))) << tables.join(u' ').toStdString();
+  int killed = 0;
+  for (int kill = 0; killed < kills && kill < 2 * kills; ++kill) {
+    SCOPED_TRACE("run " + std::to_string(kill));
+    markOld(tables);
+    Run run;
+    bool hit = false;
+    {
+      RenameKiller killer(installed(QStringLiteral("Orl.vqk")), RenameKiller::Renaming,
+                          std::uniform_int_distribution<qint64>(0, span * 2 / 3)(random));
+      run = install(QStringLiteral("2"));
+      killer.Stop();
+      hit = killer.Killed();
+    }
+    killed += hit ? 1 : 0;
+    const QString state = catalogue(tables);
+    ASSERT_TRUE(state == QLatin1String("old") || state == QLatin1String("new")) << state.toStdString() << "\n" << run.error.toStdString();
+    EXPECT_EQ(leftovers(), QString()) << run.error.toStdString();
+    EXPECT_EQ(serverUserRows(false), rows);
+    const QStringList texts = logList(QStringLiteral("Errortext"));
+    if (state == QLatin1String("old")) {
+      // Undone: nothing replaced, and the run says so.
+      EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+      EXPECT_TRUE(run.error.contains(QLatin1String("were not replaced"))) << run.error.toStdString();
+      EXPECT_FALSE(run.error.contains(QLatin1String("in whole or in part"))) << run.error.toStdString();
+    } else {
+      // Killed once every table was renamed: the run completed the put-in-place and went on.
+      EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+    }
+    const Run next = install(QStringLiteral("2"));
+    ASSERT_EQ(next.exitCode, 0) << next.error.toStdString();
+    EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
+    EXPECT_EQ(serverUserRows(false), rows);
+    EXPECT_EQ(leftovers(), QString());
+  }
+  std::printf("network copies killed %d times in their rename (seed %u)\n", killed, seed);
+  EXPECT_GT(killed, 0);
+}
+
+// The put-in-place's connection killed while its rename waits for another workstation's use of a
+// table: nothing was replaced, and the run says so; the next run copies the catalogue.
+TEST_F(UnattendedNetworkInstallOnMySQL, ACopyKilledWhileItsRenameWaitsSaysTheCatalogueIsAsItWas) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('marker', '1', 'B-0')"), QStringLiteral("orl_net"));
+  Run run;
+  bool killed = false;
+  {
+    TableHolder holder(installed(QStringLiteral("Orl.vqk")), QStringLiteral("MAT"));
+    RenameKiller killer(installed(QStringLiteral("Orl.vqk")), RenameKiller::Waiting, 0);
+    QProcess process;
+    startInstaller(process, QStringLiteral("2"));
+    QByteArray all;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+      process.waitForReadyRead(20);
+      all += process.readAllStandardError();
+      if (killer.Killed()) holder.Release();
+    }
+    process.waitForFinished();
+    run.exitCode = process.exitCode();
+    run.error = QString::fromLocal8Bit(all + process.readAllStandardError());
+    killed = killer.Killed();
+  }
+  ASSERT_TRUE(killed) << run.error.toStdString();
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("were not replaced"))) << run.error.toStdString();
+  EXPECT_FALSE(run.error.contains(QLatin1String("in whole or in part"))) << run.error.toStdString();
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("1"));
+  EXPECT_FALSE(stagingTablesLeft());
+  const Run again = install(QStringLiteral("2"));
+  EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("0"));
+}
+
+// The administrator's foreign key from the orders to the parts goes onto the new parts table with
+// its name, columns and rules, and the old table goes, run after run. An order of a part the new
+// catalogue lacks stops every run before anything is replaced, naming the key, its table and the
+// order, until the administrator changes it.
+TEST_F(UnattendedNetworkInstallOnMySQL, AUsersKeyToACatalogueTableGoesOntoTheNewOneAndAnOrderWithoutItsPartStopsEveryRun) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  const auto key = [&] {
+    return server->runSql(QStringLiteral("SELECT r.CONSTRAINT_NAME, r.REFERENCED_TABLE_NAME, r.UPDATE_RULE, r.DELETE_RULE FROM "
+                                         "information_schema.REFERENTIAL_CONSTRAINTS r WHERE r.CONSTRAINT_SCHEMA = 'orl_net'"))
+        .trimmed();
+  };
+  const auto order = [&](int id, const QString& part) {
+    server->runSql(QStringLiteral("INSERT INTO bestell (B_SATZID, B_USER, B_LFDNR, B_KVARI, B_PARTNO, B_PARTVER, T_STAMP) VALUES "
+                                  "('%1', 'admin', '1', 'M-1', '%2', '1', 'K')")
+                       .arg(id)
+                       .arg(part),
+                   QStringLiteral("orl_net"));
+  };
+  const auto leftovers = [&] {
+    return server->runSql(QStringLiteral("SHOW TABLES WHERE Tables_in_orl_net LIKE 'orl%' OR Tables_in_orl_net LIKE 'imp\\_%'"),
+                          QStringLiteral("orl_net"));
+  };
+  order(1, QStringLiteral("M-1 ''Ø''"));
+  server->runSql(QStringLiteral("ALTER TABLE bestell ADD CONSTRAINT fk_part FOREIGN KEY (B_PARTNO, B_PARTVER) REFERENCES mat (M_MATNR, "
+                                "M_VER) ON DELETE RESTRICT ON UPDATE CASCADE"),
+                 QStringLiteral("orl_net"));
+  const QString carried = QStringLiteral("fk_part\tmat\tCASCADE\tRESTRICT");
+  ASSERT_EQ(key(), carried);
+  // A part the old table lacks and the new one has.
+  server->runSql(QStringLiteral("DELETE FROM mat WHERE M_MATNR = 'M-40 ''Ø'''"), QStringLiteral("orl_net"));
+  for (int run = 0; run < 2; ++run) {
+    const Run copied = install(QStringLiteral("2"));
+    ASSERT_EQ(copied.exitCode, 0) << copied.error.toStdString();
+    EXPECT_EQ(key(), carried);
+    EXPECT_EQ(leftovers(), QString());
+  }
+  order(2, QStringLiteral("M-40 ''Ø''"));
+
+  // An order of a part only the old catalogue has.
+  server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('marker', '1', 'B-0')"), QStringLiteral("orl_net"));
+  order(3, QStringLiteral("marker"));
+  for (int run = 0; run < 2; ++run) {
+    const Run refused = install(QStringLiteral("2"));
+    EXPECT_EQ(refused.exitCode, 2) << refused.error.toStdString();
+    for (const char* part : {"bestell", "fk_part", "(marker, 1)", "every run of the installation stops here"})
+      EXPECT_TRUE(refused.error.contains(QLatin1String(part))) << part << "\n" << refused.error.toStdString();
+    EXPECT_FALSE(refused.error.contains(QLatin1String("in whole or in part"))) << refused.error.toStdString();
+    EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("1"));
+    EXPECT_EQ(key(), carried);
+    EXPECT_EQ(leftovers(), QString());
+  }
+  server->runSql(QStringLiteral("DELETE FROM bestell WHERE B_PARTNO = 'marker'"), QStringLiteral("orl_net"));
+  const Run again = install(QStringLiteral("2"));
+  EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
+  EXPECT_EQ(matRows(QStringLiteral("M_MATNR = 'marker'")), QStringLiteral("0"));
+  EXPECT_EQ(key(), carried);
+  EXPECT_EQ(leftovers(), QString());
 }
 
 TEST_F(UnattendedNetworkInstallOnMySQL, AFirstNetworkInstallationOfAnH2CatalogueGetsItsServiceRecordedForTheUninstall) {

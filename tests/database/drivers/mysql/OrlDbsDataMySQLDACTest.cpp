@@ -15,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <random>
+#include <thread>
 
 #include <chrono>
 #include <thread>
@@ -415,6 +420,207 @@ TEST_F(MySQLDriverTest, ReplaceTableSwapsInOneStepAndKeepsTheTableWhenItFails) {
   // Without the filled copy the table stays as it is.
   EXPECT_THROW(driver_->DoReplaceTable(QStringLiteral("NOTES"), QStringLiteral("TMP_")), VQDBException);
   EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("new|neu")});
+}
+
+// ---- Replacing many tables at once ------------------------------------------------------------
+
+// Catalogue tables T0 .. Tn-1 of one row each ('old'), their filled copies IMP_T0 .. ('new'), and
+// a users' table ORDERS with a foreign key to T0.
+class MySQLReplaceTablesTest : public MySQLDriverTest {
+ protected:
+  static constexpr int kCount = 40;
+  void SetUp() override {
+    MySQLDriverTest::SetUp();
+    for (int i = 0; i < kCount; ++i) names_ << QStringLiteral("T%1").arg(i);
+  }
+  void makeTables(bool withOrders = true) {
+    QStringList statements;
+    for (int i = 0; i < kCount; ++i)
+      for (const char* prefix : {"", "imp_"})
+        statements << QStringLiteral("CREATE TABLE %1t%2 (m VARCHAR(10) NOT NULL, v VARCHAR(5) NOT NULL, w VARCHAR(8), PRIMARY KEY (m, v)) "
+                                     "ENGINE=InnoDB CHARACTER SET utf8 COLLATE utf8_bin; INSERT INTO %1t%2 VALUES ('a', '1', '%3')")
+                          .arg(QLatin1String(prefix))
+                          .arg(i)
+                          .arg(*prefix == 0 ? QStringLiteral("old") : QStringLiteral("new"));
+    // Parts both versions have, one only the old and one only the new.
+    statements << QStringLiteral("INSERT INTO t0 VALUES ('gone', '1', 'old'); INSERT INTO imp_t0 VALUES ('fresh', '1', 'new')");
+    if (withOrders)
+      statements << QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY, part VARCHAR(10), ver VARCHAR(5), CONSTRAINT `fk orders` "
+                                   "FOREIGN KEY (part, ver) REFERENCES t0 (m, v) ON DELETE CASCADE ON UPDATE SET NULL) ENGINE=InnoDB "
+                                   "CHARACTER SET utf8 COLLATE utf8_bin; INSERT INTO orders VALUES (1, 'a', '1'), (2, NULL, '1')");
+    sql(statements.join(QStringLiteral(";\n")));
+  }
+  // Every catalogue table's row: "old" or "new" where all agree, else each table's.
+  QString catalogue() {
+    const QStringList present = sql(QStringLiteral("SHOW TABLES")).split(u'\n');
+    QStringList reads;
+    QStringList missing;
+    for (int i = 0; i < kCount; ++i) {
+      const QString table = QStringLiteral("t%1").arg(i);
+      if (present.contains(table))
+        reads << QStringLiteral("SELECT '%1', w FROM %1 WHERE m = 'a'").arg(table);
+      else
+        missing << table + QStringLiteral("=missing");
+    }
+    QStringList values = sql(reads.join(QStringLiteral(" UNION ALL "))).split(u'\n');
+    QStringList kinds;
+    for (const QString& row : values) kinds << row.section(u'\t', 1);
+    kinds.removeDuplicates();
+    if (missing.isEmpty() && kinds.size() == 1) return kinds.first();
+    return (values + missing).join(u' ');
+  }
+  // The key of ORDERS: the table it refers to, its columns and rules.
+  QString ordersKey() {
+    return sql(QStringLiteral("SELECT r.CONSTRAINT_NAME, r.REFERENCED_TABLE_NAME, r.UPDATE_RULE, r.DELETE_RULE, GROUP_CONCAT(k.COLUMN_NAME, "
+                              "'>', k.REFERENCED_COLUMN_NAME ORDER BY k.ORDINAL_POSITION) FROM information_schema.REFERENTIAL_CONSTRAINTS r "
+                              "JOIN information_schema.KEY_COLUMN_USAGE k USING (CONSTRAINT_SCHEMA, CONSTRAINT_NAME, TABLE_NAME) WHERE "
+                              "r.CONSTRAINT_SCHEMA = DATABASE() AND r.TABLE_NAME = 'orders' GROUP BY r.CONSTRAINT_NAME"));
+  }
+  QString leftovers() { return sql(QStringLiteral("SHOW TABLES WHERE Tables_in_orl_catalogue LIKE 'orl%'")); }
+  QStringList names_;
+};
+
+// A users' key to a replaced table goes onto the new table with its name, columns and rules, and
+// the old table goes; so does a key an older run left on an old table it could not drop. Where a
+// users' row has no parent in the new table, nothing is replaced and the refusal names the key,
+// its table and the row.
+TEST_F(MySQLReplaceTablesTest, AUsersKeyGoesOntoTheNewTableOrNothingIsReplacedNamingTheRowsWithoutParent) {
+  const QString carried = QStringLiteral("fk orders\tt0\tSET NULL\tCASCADE\tpart>m,ver>v");
+  connect();
+  makeTables();
+  ASSERT_EQ(ordersKey(), carried);
+  ASSERT_TRUE(driver_->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000));
+  EXPECT_EQ(catalogue(), QStringLiteral("new"));
+  EXPECT_EQ(ordersKey(), carried);
+  EXPECT_EQ(leftovers(), QString());
+  sql(QStringLiteral("INSERT INTO orders VALUES (3, 'fresh', '1')"));
+  EXPECT_THROW(sql(QStringLiteral("INSERT INTO orders VALUES (4, 'gone', '1')")), std::runtime_error);
+
+  // A key an older run left on the old table it could not drop.
+  server().recreateDatabase(kDb);
+  makeTables();
+  sql(QStringLiteral("RENAME TABLE t0 TO orlold_t0; CREATE TABLE t0 LIKE orlold_t0; INSERT INTO t0 SELECT * FROM orlold_t0"));
+  ASSERT_TRUE(ordersKey().contains(QLatin1String("orlold_t0")));
+  ASSERT_TRUE(driver_->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000));
+  EXPECT_EQ(catalogue(), QStringLiteral("new"));
+  EXPECT_EQ(ordersKey(), carried);
+  EXPECT_EQ(leftovers(), QString());
+
+  // An order of a part only the old table has.
+  server().recreateDatabase(kDb);
+  makeTables();
+  sql(QStringLiteral("INSERT INTO orders VALUES (5, 'gone', '1')"));
+  try {
+    driver_->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000);
+    ADD_FAILURE() << "replaced although a row has no parent in the new table";
+  } catch (const EOrlDbsLayoutRefused& refusal) {
+    for (const char* part : {"orders", "fk orders", "t0", "(gone, 1)", ": 1,"})
+      EXPECT_TRUE(refusal.Message().contains(QLatin1String(part))) << part << "\n" << refusal.Message().toStdString();
+  }
+  EXPECT_EQ(catalogue(), QStringLiteral("old"));
+  EXPECT_EQ(ordersKey(), carried);
+  EXPECT_EQ(leftovers(), QString());
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM imp_t0")), QStringLiteral("2"));
+}
+
+// The server renames the pairs of one RENAME TABLE one after the other and undoes none of them
+// when the statement's connection is killed while it renames. Killed at random moments of its
+// rename, a replacement leaves what the settling on a new connection makes all new or all as it
+// was, the users' key on the catalogue's table; the next replacement completes.
+TEST_F(MySQLReplaceTablesTest, AReplacementKilledWhileItRenamesIsSettledAllNewOrAllOld) {
+  const int kills = 6;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  auto watcher = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+  connect(*watcher);
+  // Watches the server's processes for the rename once it no longer waits for a lock; kills its
+  // connection delayMs later. The first and last moment it saw the rename, in ms.
+  struct Watch {
+    std::atomic<bool> done{false};
+    std::atomic<bool> killed{false};
+    std::atomic<qint64> first{-1};
+    std::atomic<qint64> last{-1};
+    std::thread thread;
+  };
+  const auto watch = [&](Watch& state, qint64 delayMs) {
+    state.thread = std::thread([&state, &watcher, delayMs] {
+      QElapsedTimer clock;
+      clock.start();
+      while (!state.done) {
+        const QList<QByteArrayList> rows = watcher->RunDirect(
+            QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'RENAME TABLE%' AND STATE NOT LIKE '%metadata lock%'"));
+        if (rows.isEmpty()) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          continue;
+        }
+        if (state.first < 0) state.first = clock.elapsed();
+        state.last = clock.elapsed();
+        if (delayMs < 0 || clock.elapsed() - state.first < delayMs) continue;
+        try {
+          watcher->RunDirect(QStringLiteral("KILL CONNECTION ") + QString::fromLatin1(rows.first().value(0)));
+          state.killed = true;
+        } catch (const VQDBException&) {
+          // The rename ended meanwhile.
+        }
+        return;
+      }
+    });
+  };
+
+  // The rename's span, unkilled.
+  connect();
+  makeTables();
+  Watch reference;
+  watch(reference, -1);
+  ASSERT_TRUE(driver_->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000));
+  reference.done = true;
+  reference.thread.join();
+  const qint64 span = std::max<qint64>(reference.last - reference.first, 1);
+  EXPECT_EQ(catalogue(), QStringLiteral("new"));
+
+  int mixed = 0;
+  for (int kill = 0; kill < kills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    server().recreateDatabase(kDb);
+    auto run = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect(*run);
+    makeTables();
+    Watch state;
+    watch(state, std::uniform_int_distribution<qint64>(0, span)(random));
+    bool failed = false;
+    try {
+      run->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000);
+    } catch (const VQDBException&) {
+      failed = true;
+    }
+    state.done = true;
+    state.thread.join();
+    const QString left = catalogue();
+    if (left != QLatin1String("old") && left != QLatin1String("new")) ++mixed;
+    // A kill that came after the replacement ended fails nothing.
+    if (failed) {
+      EXPECT_TRUE(state.killed.load()) << left.toStdString();
+    }
+
+    auto settler = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect(*settler);
+    const TReplaceSettled settled = settler->DoSettleReplaceTables(1000);
+    const QString whole = catalogue();
+    EXPECT_TRUE(whole == QLatin1String("old") || whole == QLatin1String("new")) << "killed: " << left.toStdString() << "\nsettled: " << whole.toStdString();
+    EXPECT_EQ(settled == TReplaceSettled::Completed || (settled == TReplaceSettled::Nothing && whole == QLatin1String("new")),
+              whole == QLatin1String("new"));
+    EXPECT_EQ(ordersKey(), QStringLiteral("fk orders\tt0\tSET NULL\tCASCADE\tpart>m,ver>v"));
+    EXPECT_EQ(leftovers(), QString());
+    if (whole == QLatin1String("old")) {
+      EXPECT_TRUE(settler->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000));
+      EXPECT_EQ(catalogue(), QStringLiteral("new"));
+      EXPECT_EQ(ordersKey(), QStringLiteral("fk orders\tt0\tSET NULL\tCASCADE\tpart>m,ver>v"));
+      EXPECT_EQ(leftovers(), QString());
+    }
+  }
+  std::printf("replacements of %d tables killed %d times in their rename (seed %u); %d left the tables mixed before the settling\n",
+              kCount, kills, seed, mixed);
 }
 
 // The server's locks are the server's: a lock's name keeps the database's whole, and where that is
