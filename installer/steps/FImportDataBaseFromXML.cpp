@@ -546,16 +546,17 @@ bool TImportDataBaseFromXML::replaceTables(const QStringList& tables) {
     TablesReplaced = false;
     const QStringList inUse = driver.TablesInUse(tables);
     const QString names = inUse.isEmpty() ? TranslateWide(QStringLiteral("!!Katalogtabellen")) : inUse.join(QStringLiteral(", "));
-    if (waited.elapsed() >= ReplaceWaitMs) {
-      FailureText = TranslateWide(QStringLiteral("!!Andere Arbeitsplätze benutzen die Tabellen zu lange; die Tabellen wurden nicht ersetzt:")) +
-                    u' ' + names;
-      throw Exception(FailureText);
-    }
+    // Whom the run waited for is told also when the first try already used up the wait.
     if (!told || inUse != toldInUse) {
       told = true;
       toldInUse = inUse;
       AddLog(TranslateWide(QStringLiteral("!!Es wird auf andere Arbeitsplätze gewartet, die diese Tabellen benutzen:")) + u' ' + names);
       if (OnWaitingForTables) OnWaitingForTables(inUse);
+    }
+    if (waited.elapsed() >= ReplaceWaitMs) {
+      FailureText = TranslateWide(QStringLiteral("!!Andere Arbeitsplätze benutzen die Tabellen zu lange; die Tabellen wurden nicht ersetzt:")) +
+                    u' ' + names;
+      throw Exception(FailureText);
     }
     // The readers that waited behind the try have their turn before the next.
     QElapsedTimer pause;

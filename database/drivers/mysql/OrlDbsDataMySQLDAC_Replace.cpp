@@ -102,35 +102,32 @@ std::vector<TOrlDbsDataBaseMySQLDAC::UsersKey> TOrlDbsDataBaseMySQLDAC::usersKey
   const auto listed = [this](const QStringList& names, const QString& name) {
     return std::any_of(names.begin(), names.end(), [&](const QString& entry) { return sameTableName(entry, name); });
   };
+  const auto literal = [this](const QString& text) { return u'\'' + QString::fromUtf8(EscapeString(text)) + u'\''; };
   std::vector<UsersKey> keys;
   for (const QByteArrayList& row :
-       RunDirect(QStringLiteral("SELECT r.CONSTRAINT_SCHEMA, r.TABLE_NAME, r.CONSTRAINT_NAME, r.REFERENCED_TABLE_NAME, r.DELETE_RULE, "
-                                "r.UPDATE_RULE, k.COLUMN_NAME, k.REFERENCED_COLUMN_NAME FROM information_schema.REFERENTIAL_CONSTRAINTS r "
-                                "JOIN information_schema.KEY_COLUMN_USAGE k ON k.CONSTRAINT_SCHEMA = r.CONSTRAINT_SCHEMA AND "
-                                "k.TABLE_NAME = r.TABLE_NAME AND k.CONSTRAINT_NAME = r.CONSTRAINT_NAME WHERE "
-                                "r.UNIQUE_CONSTRAINT_SCHEMA = DATABASE() AND k.REFERENCED_TABLE_NAME IS NOT NULL ORDER BY "
-                                "r.CONSTRAINT_SCHEMA, r.TABLE_NAME, r.CONSTRAINT_NAME, k.ORDINAL_POSITION"))) {
-    const QString schema = QString::fromUtf8(row.value(0));
-    const QString table = QString::fromUtf8(row.value(1));
-    const QString name = QString::fromUtf8(row.value(2));
-    const QString parent = QString::fromUtf8(row.value(3));
-    if (!listed(referenced, parent)) continue;
+       RunDirect(QStringLiteral("SELECT CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME, DELETE_RULE, UPDATE_RULE FROM "
+                                "information_schema.REFERENTIAL_CONSTRAINTS WHERE UNIQUE_CONSTRAINT_SCHEMA = DATABASE() ORDER BY "
+                                "CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME"))) {
+    UsersKey key;
+    key.schema = QString::fromUtf8(row.value(0));
+    key.table = QString::fromUtf8(row.value(1));
+    key.name = QString::fromUtf8(row.value(2));
+    key.referenced = QString::fromUtf8(row.value(3));
+    key.onDelete = ruleOf(row.value(4));
+    key.onUpdate = ruleOf(row.value(5));
     // A key among the replacement's own tables goes with them.
-    if (schema == database && listed(own, table)) continue;
-    if (keys.empty() || keys.back().schema != schema || keys.back().table != table || keys.back().name != name) {
-      UsersKey key;
-      key.schema = schema;
-      key.table = table;
-      key.name = name;
-      key.referenced = parent;
-      key.onDelete = ruleOf(row.value(4));
-      key.onUpdate = ruleOf(row.value(5));
-      keys.push_back(key);
+    if (!listed(referenced, key.referenced) || (key.schema == database && listed(own, key.table))) continue;
+    // The columns, read for the key's table alone: the server reads no other table's.
+    for (const QByteArrayList& column :
+         RunDirect(QStringLiteral("SELECT COLUMN_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = "
+                                  "%1 AND TABLE_NAME = %2 AND CONSTRAINT_NAME = %3 ORDER BY ORDINAL_POSITION")
+                       .arg(literal(key.schema), literal(key.table), literal(key.name)))) {
+      key.columns << QString::fromUtf8(column.value(0));
+      key.referencedColumns << QString::fromUtf8(column.value(1));
     }
-    keys.back().columns << QString::fromUtf8(row.value(6));
-    keys.back().referencedColumns << QString::fromUtf8(row.value(7));
+    key.definition = key.definitionTo(database, key.referenced);
+    keys.push_back(key);
   }
-  for (UsersKey& key : keys) key.definition = key.definitionTo(database, key.referenced);
   return keys;
 }
 
@@ -324,7 +321,7 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QSt
     }
     if (e.NativeError() != kLockWaitTimeout) throw;
     // The rename waited and renamed nothing: the marker goes.
-    SettleReplaceTables(waitMs);
+    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + marker());
     return false;
   }
   setLockWait(-1);

@@ -3334,12 +3334,14 @@ TEST_F(UnattendedNetworkInstallOnMySQL, ACopyKilledWhileItsRenameWaitsSaysTheCat
     QProcess process;
     startInstaller(process, QStringLiteral("2"));
     QByteArray all;
+    // The table stays in use until the run ended: the killed rename never got its tables.
     while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
       process.waitForReadyRead(20);
       all += process.readAllStandardError();
-      if (killer.Killed()) holder.Release();
+      if (!killer.Killed() && renameWaitingSeconds() > 60) holder.Release();
     }
     process.waitForFinished();
+    holder.Release();
     run.exitCode = process.exitCode();
     run.error = QString::fromLocal8Bit(all + process.readAllStandardError());
     killed = killer.Killed();

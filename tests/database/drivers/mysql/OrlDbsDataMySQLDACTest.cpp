@@ -542,6 +542,10 @@ TEST_F(MySQLReplaceTablesTest, AReplacementKilledWhileItRenamesIsSettledAllNewOr
     std::atomic<qint64> first{-1};
     std::atomic<qint64> last{-1};
     std::thread thread;
+    ~Watch() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
   };
   const auto watch = [&](Watch& state, qint64 delayMs) {
     state.thread = std::thread([&state, &watcher, delayMs] {
