@@ -1390,6 +1390,29 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
                                  QStringLiteral("N_ATTACH"), blob, nullptr, QString());
   }
 
+  // The medium of a network installation, carrying the user's prices over too, so that every
+  // user table is on the server.
+  void makeNetworkCatalogueMedium() {
+    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(medium + QStringLiteral("/Orl.vqk"), true));
+    project.WriteBool(QString::fromUtf16(CopyPreiseKey), true);
+  }
+  // The project switched to the installation's H2 service on loopback, trusting the key the
+  // server made at its start in its home, the service's log folder.
+  void switchToTheService(const QString& projectFile, const QString& port) {
+    TOrlConfigExe project;
+    ASSERT_TRUE(project.OpenFile(projectFile, true));
+    const QString key = QStringLiteral("DATABASE\\H2Database\\");
+    project.BeginCache();
+    project.WriteBool(key + QStringLiteral("ServerMode"), true);
+    project.WriteString(key + QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+    project.WriteInteger(key + QStringLiteral("Port"), port.toInt());
+    project.WriteString(key + QStringLiteral("ServerPath"), installed(QStringLiteral("DATA")));
+    project.WritePath(key + QStringLiteral("TrustStore"), installed(QStringLiteral("VQJava/h2/logs/.h2.keystore")));
+    project.WriteString(key + QStringLiteral("TrustStorePassword"), QStringLiteral("h2pass"));
+    project.EndCache();
+  }
   // The served folder and all it holds given back to the H2 service's user, as the service has
   // it when it wrote the user's rows itself.
   void giveDataToTheService() {
@@ -1836,13 +1859,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ADatabaseWhoseMakingAKillCutShortIsMadeA
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseServerServesTheCatalogue) {
   // The update works on the served folder as the service's user, who must reach it.
   openToUnprivilegedUsers();
-  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
-  {
-    // The medium carries the user's prices over too, so that every user table is on the server.
-    TOrlConfigExe project;
-    ASSERT_TRUE(project.OpenFile(medium + QStringLiteral("/Orl.vqk"), true));
-    project.WriteBool(QString::fromUtf16(CopyPreiseKey), true);
-  }
+  makeNetworkCatalogueMedium();
   Run run = install(QStringLiteral("2"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
   writeUserRows();
@@ -1922,19 +1939,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   const QString keyStore = installed(QStringLiteral("VQJava/h2/logs/.h2.keystore"));
   EXPECT_TRUE(command.contains(QStringLiteral("-Djavax.net.ssl.trustStore=") + keyStore)) << unit.toStdString();
   ASSERT_TRUE(QFileInfo::exists(keyStore));
-  {
-    TOrlConfigExe project;
-    ASSERT_TRUE(project.OpenFile(installed(QStringLiteral("Orl.vqk")), true));
-    const QString key = QStringLiteral("DATABASE\\H2Database\\");
-    project.BeginCache();
-    project.WriteBool(key + QStringLiteral("ServerMode"), true);
-    project.WriteString(key + QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
-    project.WriteInteger(key + QStringLiteral("Port"), port.toInt());
-    project.WriteString(key + QStringLiteral("ServerPath"), installed(QStringLiteral("DATA")));
-    project.WritePath(key + QStringLiteral("TrustStore"), keyStore);
-    project.WriteString(key + QStringLiteral("TrustStorePassword"), QStringLiteral("h2pass"));
-    project.EndCache();
-  }
+  switchToTheService(installed(QStringLiteral("Orl.vqk")), port);
   {
     Catalogue catalogue(installed(QStringLiteral("Orl.vqk")));
     try {
@@ -2026,12 +2031,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateWithAWorkstationConnectedS
     if (!unit.isEmpty()) callSystemctl(QStringLiteral("stop"), unit);
   }};
 
-  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
-  {
-    TOrlConfigExe project;
-    ASSERT_TRUE(project.OpenFile(medium + QStringLiteral("/Orl.vqk"), true));
-    project.WriteBool(QString::fromUtf16(CopyPreiseKey), true);
-  }
+  makeNetworkCatalogueMedium();
   Run run = install(QStringLiteral("2"));
   ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
   const QString unit = unitName();
@@ -2049,19 +2049,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateWithAWorkstationConnectedS
   const QString workstation = root() + QStringLiteral("/workstation/Orl.vqk");
   ASSERT_TRUE(QDir().mkpath(QFileInfo(workstation).path()));
   ASSERT_TRUE(QFile::copy(installed(QStringLiteral("Orl.vqk")), workstation));
-  {
-    TOrlConfigExe project;
-    ASSERT_TRUE(project.OpenFile(workstation, true));
-    const QString key = QStringLiteral("DATABASE\\H2Database\\");
-    project.BeginCache();
-    project.WriteBool(key + QStringLiteral("ServerMode"), true);
-    project.WriteString(key + QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
-    project.WriteInteger(key + QStringLiteral("Port"), port.toInt());
-    project.WriteString(key + QStringLiteral("ServerPath"), installed(QStringLiteral("DATA")));
-    project.WritePath(key + QStringLiteral("TrustStore"), installed(QStringLiteral("VQJava/h2/logs/.h2.keystore")));
-    project.WriteString(key + QStringLiteral("TrustStorePassword"), QStringLiteral("h2pass"));
-    project.EndCache();
-  }
+  switchToTheService(workstation, port);
   // The server takes connections once it listens.
   const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
   for (;;) {
