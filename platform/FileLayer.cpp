@@ -540,8 +540,8 @@ OpenFolder OpenFolder::subFolder(const QByteArray& name) const {
   return OpenFolder(fd);
 }
 
-OpenFolder OpenFolder::makeSubFolder(const QByteArray& name) const {
-  if (isOpen() && isEntryName(name) && ::mkdirat(fd_, name.constData(), 0777) != 0 && errno != EEXIST)
+OpenFolder OpenFolder::makeSubFolder(const QByteArray& name, uint mode) const {
+  if (isOpen() && isEntryName(name) && ::mkdirat(fd_, name.constData(), mode_t(mode)) != 0 && errno != EEXIST)
     return failWithErrno(), OpenFolder();
   return subFolder(name);
 }

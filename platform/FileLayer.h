@@ -174,8 +174,8 @@ class OpenFolder {
   OpenFolder subFolder(const QByteArray& name) const;
   // The names of the folder's entries ("." and ".." left out), as it holds them now.
   QList<QByteArray> entryNames() const;
-  // subFolder, created first when missing.
-  OpenFolder makeSubFolder(const QByteArray& name) const;
+  // subFolder, created first when missing (with the mode, less the umask).
+  OpenFolder makeSubFolder(const QByteArray& name, uint mode = 0777) const;
   // What the entry is; with followLink what a link points to, else the link itself.
   std::optional<FileStatus> entryStatus(const QByteArray& name, bool followLink) const;
   // Opens an existing file as File::open does; a link is followed only with followLink.

@@ -315,6 +315,54 @@ int waitForExit(pid_t pid) {
   }
 }
 
+Result<int> runAttachedReadingLines(const ProcessStart& start, const std::function<void(const QByteArray&)>& onLine,
+                                    qsizetype longestLine) {
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return Error::fromErrno();
+  ProcessStart attached = start;
+  attached.standardOutput = output[1];
+  const StartedProcess started = startAttached(attached);
+  close(output[1]);
+  if (!started.ok()) {
+    close(output[0]);
+    return started.error;
+  }
+  // Read until the program has ended: a process it left behind may keep the pipe open.
+  const int ended = int(syscall(SYS_pidfd_open, started.pid, 0));
+  QByteArray pending;
+  bool dropping = false;
+  for (bool open = true; open;) {
+    pollfd watched[2] = {{output[0], POLLIN, 0}, {ended, POLLIN, 0}};
+    const int ready = poll(watched, ended >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    const bool gone = ended >= 0 && (watched[1].revents & POLLIN) != 0;
+    if (gone) fcntl(output[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(output[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0 || gone || ready < 0) open = false;
+        break;
+      }
+      for (ssize_t i = 0; i < got; ++i) {
+        if (buffer[i] == '\n') {
+          if (!dropping && onLine) onLine(pending);
+          pending.clear();
+          dropping = false;
+        } else if (!dropping) {
+          pending.append(buffer[i]);
+          if (pending.size() > longestLine) dropping = true;
+        }
+      }
+      if (!gone) break;
+    }
+  }
+  if (ended >= 0) close(ended);
+  close(output[0]);
+  return waitForExit(started.pid);
+}
+
 std::optional<int> tryReap(pid_t pid) {
   int status = 0;
   pid_t got;

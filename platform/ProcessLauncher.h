@@ -16,12 +16,14 @@
 #include "platform/Error.h"
 #include "platform/SystemInfo.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -58,6 +60,14 @@ struct StartedProcess {
 StartedProcess startAttached(const ProcessStart& start);
 // Starts the program detached; pid is the program's process id.
 StartedProcess startDetached(const ProcessStart& start);
+
+// Starts the program attached with a pipe as its standard output (ProcessStart::standardOutput is
+// not used) and hands each line it writes, without the line's end, to onLine as it comes; a line
+// longer than longestLine is left out. Reads until the program has ended, not until the pipe is
+// closed: something it left running may hold the pipe open. The program's exit code (as
+// waitForExit), or why it could not be started.
+Result<int> runAttachedReadingLines(const ProcessStart& start, const std::function<void(const QByteArray&)>& onLine,
+                                    qsizetype longestLine);
 
 // The exit code of an ended child: its exit status, or 128 + the signal that ended it.
 int exitCodeOfStatus(int waitStatus);

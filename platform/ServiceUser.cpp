@@ -128,4 +128,12 @@ Error giveFolderTo(const QString& folder, const SystemUserIds& ids) {
   return failure;
 }
 
+std::optional<SystemUserIds> nearestOwnerOtherThanRoot(const QString& path) {
+  for (QString place = QFileInfo(path).absoluteFilePath();; place = QFileInfo(place).path()) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(place).constData(), &st) == 0 && st.st_uid != 0) return SystemUserIds{st.st_uid, st.st_gid};
+    if (place == QLatin1String("/") || place.isEmpty()) return std::nullopt;
+  }
+}
+
 }  // namespace platform

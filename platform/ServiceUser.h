@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 namespace platform {
 
 struct SystemUserIds {
@@ -45,5 +47,8 @@ Result<SystemUserIds> makeSystemUser(const QString& user, const QString& descrip
 // keeps its owner and so does what it points to, as does a file with several names (one of them
 // may lie elsewhere) and anything that is neither folder nor file.
 Error giveFolderTo(const QString& folder, const SystemUserIds& ids);
+// The owner (user and group) of the nearest place on the path that does not belong to root: the
+// path itself, then each folder above it, links not followed. nullopt when root owns them all.
+std::optional<SystemUserIds> nearestOwnerOtherThanRoot(const QString& path);
 
 }  // namespace platform

@@ -18,7 +18,6 @@
 
 #include <cstring>
 
-#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -210,10 +209,10 @@ QString SpecialDatabaseFile(const QStringList& folders) {
           !name.startsWith(QString::fromUtf16(kH2LocalDatabase) + u'.', Qt::CaseInsensitive))
         continue;
       // What the engine would open: a link is followed (a dangling one leads to no file yet).
-      struct stat entry {};
-      const QByteArray path = QFile::encodeName(dir.filePath(name));
-      if (::stat(path.constData(), &entry) != 0) continue;
-      if (!S_ISDIR(entry.st_mode) && !S_ISREG(entry.st_mode)) return dir.filePath(name);
+      // A pipe, a device or a socket is neither a file nor a folder to Qt.
+      const QFileInfo entry(dir.filePath(name));
+      if (!entry.exists()) continue;
+      if (!entry.isDir() && !entry.isFile()) return dir.filePath(name);
     }
   }
   return {};

@@ -8,6 +8,7 @@
 #include "platform/LastError.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ServiceUser.h"
+#include "platform/SystemInfo.h"
 #include "platform/TrustedPath.h"
 
 #include <QDir>
@@ -15,14 +16,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -69,41 +64,21 @@ int moveOldH2Database(const QString& installFolder, const QString& kept) {
 
 // ---- Root's side ----
 
-// The owner of the nearest folder on the path that is not root's; nullopt when all are root's.
-std::optional<std::pair<uid_t, gid_t>> nearestOwner(const QString& folder) {
-  for (QString path = QFileInfo(folder).absoluteFilePath();; path = QFileInfo(path).path()) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != 0) return std::pair{st.st_uid, st.st_gid};
-    if (path == QLatin1String("/") || path.isEmpty()) return std::nullopt;
-  }
-}
-
-gid_t groupOf(uid_t uid, gid_t fallback) {
-  passwd entry {};
-  passwd* found = nullptr;
-  char buffer[4096];
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_gid;
-  return fallback;
-}
-
 // Makes the folder below the parent (when missing) and gives it, with what it holds, to the
 // worker's user; links are followed neither at its name nor below it.
 platform::Error prepareWorkerFolder(const QString& parent, const QString& name, const TDatabaseFolderWorker& worker) {
   const platform::OpenFolder top = platform::OpenFolder::openFollowingRootsLinks(QFileInfo(parent).absoluteFilePath());
-  if (!top.isOpen()) return platform::Error{platform::ErrorKind::NotFound, errno, QStringLiteral("Cannot open %1.").arg(parent)};
-  const QByteArray native = QFile::encodeName(name);
-  if (::mkdirat(top.handle(), native.constData(), 0700) != 0 && errno != EEXIST)
-    return platform::Error{platform::ErrorKind::AccessDenied, errno, QStringLiteral("Cannot make %1/%2.").arg(parent, name)};
-  const platform::OpenFolder made = top.subFolder(native);
+  if (!top.isOpen()) return platform::Error{platform::ErrorKind::NotFound, platform::lastError().code, QStringLiteral("Cannot open %1.").arg(parent)};
+  const platform::OpenFolder made = top.makeSubFolder(QFile::encodeName(name), 0700);
   if (!made.isOpen())
-    return platform::Error{platform::ErrorKind::Refused, errno, QStringLiteral("%1/%2 is no folder.").arg(parent, name)};
+    return platform::Error{platform::ErrorKind::Refused, platform::lastError().code, QStringLiteral("%1/%2 cannot be made, or is no folder.").arg(parent, name)};
   return platform::giveFolderTo(JoinInstallPath(parent, name), {worker.uid, worker.gid});
 }
 
 // Removes the folder below the parent when it is empty; a folder with something in it stays.
 void removeEmptyFolder(const QString& parent, const QString& name) {
   const platform::OpenFolder top = platform::OpenFolder::openFollowingRootsLinks(QFileInfo(parent).absoluteFilePath());
-  if (top.isOpen()) ::unlinkat(top.handle(), QFile::encodeName(name).constData(), AT_REMOVEDIR);
+  if (top.isOpen()) top.removeFolder(QFile::encodeName(name));
 }
 
 // Hands one report line of a worker to the progress function; lines of another form are left out.
@@ -123,11 +98,6 @@ void takeReport(const QByteArray& line, const TUserTableProgress& progress) {
 // Runs the work as the worker's user and waits for its end; its exit code, nullopt when it could
 // not be started. Its reports go to the progress function as they come.
 std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const QStringList& work, const TUserTableProgress& progress) {
-  int output[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) {
-    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << platform::Error::fromErrno().description();
-    return std::nullopt;
-  }
   platform::ProcessStart start;
   start.program = workerProgram();
   start.arguments = QStringList{QString::fromLatin1(kUserTableWorkerArgument)} + work;
@@ -137,49 +107,14 @@ std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const QStringL
   account.gid = worker.gid;
   start.runAs = account;
   start.confined = true;
-  start.standardOutput = output[1];
   start.workingDirectory = QStringLiteral("/");
-  const platform::StartedProcess started = platform::startAttached(start);
-  ::close(output[1]);
-  if (!started.ok()) {
-    ::close(output[0]);
-    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << started.error.description();
+  const platform::Result<int> exitCode = platform::runAttachedReadingLines(
+      start, [&](const QByteArray& line) { takeReport(line, progress); }, kLongestReportLine);
+  if (!exitCode) {
+    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << exitCode.error().description();
     return std::nullopt;
   }
-  // Read until the worker has ended: a process it left behind may keep the pipe open.
-  const int ended = int(::syscall(SYS_pidfd_open, started.pid, 0));
-  QByteArray pending;
-  bool dropping = false;
-  for (bool open = true; open;) {
-    pollfd watched[2] = {{output[0], POLLIN, 0}, {ended, POLLIN, 0}};
-    const int ready = ::poll(watched, ended >= 0 ? 2 : 1, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    const bool gone = ended >= 0 && (watched[1].revents & POLLIN) != 0;
-    if (gone) ::fcntl(output[0], F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::read(output[0], buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0 || gone || ready < 0) open = false;
-        break;
-      }
-      for (ssize_t i = 0; i < got; ++i) {
-        if (buffer[i] == '\n') {
-          if (!dropping) takeReport(pending, progress);
-          pending.clear();
-          dropping = false;
-        } else if (!dropping) {
-          pending.append(buffer[i]);
-          if (pending.size() > kLongestReportLine) dropping = true;
-        }
-      }
-      if (!gone) break;
-    }
-  }
-  if (ended >= 0) ::close(ended);
-  ::close(output[0]);
-  return platform::waitForExit(started.pid);
+  return *exitCode;
 }
 
 // Does the work where the worker of the folders does it: here (inProcess) or in a worker.
@@ -219,21 +154,23 @@ QString exportFolderName() { return QString::fromUtf16(UserTableExportFolderName
 
 TDatabaseFolderWorker DatabaseFolderWorker(const QStringList& folders) {
   TDatabaseFolderWorker worker;
-  if (::geteuid() != 0) return worker;
+  if (!platform::isSuperUser()) return worker;
   for (const QString& folder : folders) {
     if (folder.isEmpty() || !QFileInfo::exists(folder) || platform::isTrustedPath(folder)) continue;
-    const auto owner = nearestOwner(folder);
+    const std::optional<platform::SystemUserIds> owner = platform::nearestOwnerOtherThanRoot(folder);
     if (!owner) {
       worker.refusal = QStringLiteral("%1 is not to be trusted: %2").arg(folder, platform::untrustedReason(folder));
       return worker;
     }
-    if (!worker.ownProcess && worker.uid != owner->first) {
-      worker.refusal = QStringLiteral("the database's folders belong to different users (%1 and %2)").arg(worker.uid).arg(owner->first);
+    if (!worker.ownProcess && worker.uid != owner->uid) {
+      worker.refusal = QStringLiteral("the database's folders belong to different users (%1 and %2)").arg(worker.uid).arg(owner->uid);
       return worker;
     }
     worker.ownProcess = false;
-    worker.uid = owner->first;
-    worker.gid = groupOf(owner->first, owner->second);
+    worker.uid = owner->uid;
+    // The user's own group, or the folder's where the user database does not know the user.
+    const std::optional<platform::UserAccount> account = platform::userAccount(owner->uid);
+    worker.gid = account ? account->gid : owner->gid;
   }
   return worker;
 }
@@ -297,12 +234,8 @@ int RunUserTableWorker(const QStringList& arguments) {
   const TUserTableProgress report = [](int position, const QString& text, int maximum) {
     QByteArray line = "progress " + QByteArray::number(position) + ' ' + QByteArray::number(maximum) + ' ' +
                       text.toUtf8().replace('\n', ' ').replace('\r', ' ') + '\n';
-    for (qsizetype written = 0; written < line.size();) {
-      const ssize_t got = ::write(STDOUT_FILENO, line.constData() + written, size_t(line.size() - written));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return;
-      written += got;
-    }
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
   };
   if (work == QLatin1String("export") && arguments.size() == 2) {
     QString folder;

@@ -18,11 +18,11 @@
 // and removes them again when the worker left them empty.
 
 #include "installer/steps/inst_CopySteps.h"
+#include "platform/SystemInfo.h"  // uid_t, gid_t
 
 #include <QString>
 #include <QStringList>
 
-#include <sys/types.h>
 
 inline constexpr char kUserTableWorkerArgument[] = "--user-table-worker";
 

@@ -30,7 +30,7 @@ const QString kSystemd = QStringLiteral("/lib/systemd/systemd");
 // bind at their own paths.
 constexpr char kBootScript[] = R"(set -eu
 layers=$1; name=$2; target=$3; shift 3
-root=$layers/root
+root=$layers/merged
 mount -t overlay overlay -o "lowerdir=/,upperdir=$layers/upper,workdir=$layers/work" "$root"
 mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
@@ -141,13 +141,13 @@ QString SystemdContainer::cannotBoot(const QString& folder) {
   if (unifiedCgroupMount().isEmpty() || ownCgroup().isEmpty()) return QStringLiteral("there is no cgroup2 hierarchy");
   // The namespaces and an overlay over the root folder with its upper layer in the folder.
   const QString probe = folder + QStringLiteral("/container-probe");
-  for (const char* sub : {"/upper", "/work", "/root"}) QDir().mkpath(probe + QLatin1String(sub));
+  for (const char* sub : {"/upper", "/work", "/merged"}) QDir().mkpath(probe + QLatin1String(sub));
   QProcess unshare;
   unshare.setProcessChannelMode(QProcess::MergedChannels);
   unshare.start(QStringLiteral("unshare"),
                 kUnshare + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
                                        QStringLiteral("mount -t overlay overlay -o \"lowerdir=/,upperdir=$0/upper,workdir=$0/work\" "
-                                                      "\"$0/root\" && ls \"$0/root/proc\" >/dev/null"),
+                                                      "\"$0/merged\" && ls \"$0/merged/proc\" >/dev/null"),
                                        probe});
   const bool finished = unshare.waitForFinished(kGenerousWaitMs);
   const QString said = QString::fromLocal8Bit(unshare.readAll()).trimmed();
@@ -159,7 +159,7 @@ QString SystemdContainer::cannotBoot(const QString& folder) {
 
 bool SystemdContainer::boot(const Options& options) {
   layers_ = options.folder + QStringLiteral("/container");
-  for (const char* sub : {"/upper", "/work", "/root"}) QDir().mkpath(layers_ + QLatin1String(sub));
+  for (const char* sub : {"/upper", "/work", "/merged"}) QDir().mkpath(layers_ + QLatin1String(sub));
   // The upper layer's root is the container's: root's, 0755.
   ::chmod(QFile::encodeName(layers_ + QStringLiteral("/upper")).constData(), 0755);
   QList<std::pair<QString, QByteArray>> files = options.files;

@@ -217,9 +217,9 @@ TEST_F(UnderARealSystemd, AFirstNetworkInstallationWaitsForItsQueuedServiceWhich
   // What the service itself can write: H2's FILE_WRITE through the shared login, as any client
   // that reaches the port can call it.
   awaitServer(QStringLiteral("QXData"));
-  const QStringList system{QStringLiteral("/run/korvane-probe"), QStringLiteral("/run/lock/korvane-probe"),
-                           QStringLiteral("/etc/korvane-probe"), QStringLiteral("/root/korvane-probe"),
-                           QStringLiteral("/var/lib/korvane-probe")};
+  QStringList system;
+  for (const char* folder : {"/run", "/run/lock", "/etc", "/root", "/var/lib"})
+    system << QLatin1String(folder) + QStringLiteral("/korvane-probe");
   const QString own = data() + QStringLiteral("/korvane-probe");
   QByteArray statements;
   for (const QString& path : system + QStringList{own})
@@ -248,7 +248,6 @@ TEST_F(UnderARealSystemd, AFirstNetworkInstallationWaitsForItsQueuedServiceWhich
 // stopped before the users' tables are carried over (which ends the workstation's connection)
 // and started again after.
 TEST_F(UnderARealSystemd, AnUpdateWithAWorkstationConnectedThroughTheServiceKeepsEveryUserRow) {
-  GTEST_SKIP() << "not yet: needs the update that stops the service before it carries the users' tables over";
   boot();
   auto run = install();
   ASSERT_TRUE(run.finished);
