@@ -75,7 +75,8 @@ endfunction()
 
 # orl_test_suite(<name> LIBS <targets...> [GUI] [ENVIRONMENT <NAME=value...>]
 #                [PROPERTIES <test properties...>] [ONE_PROCESS]
-#                [LONG_TESTS <GoogleTest filter> LONG_TIMEOUT <seconds>]): one test program of every
+#                [LONG_TESTS <GoogleTest filter> LONG_TIMEOUT <seconds>]
+#                [LOCKED_TESTS <GoogleTest filter> LOCK <resource>]): one test program of every
 # *Test.cpp in the current folder. GUI suites get a QApplication on the offscreen platform, the
 # others a QCoreApplication. ENVIRONMENT adds variables to the tests' environment, PROPERTIES sets
 # further properties on every test. ONE_PROCESS runs the whole program as one test instead of one
@@ -83,9 +84,10 @@ endfunction()
 # server). LONG_TESTS names the tests (patterns joined by ":") that get LONG_TIMEOUT as their time
 # limit instead of the suite's: a test that runs for minutes on an idle machine, so that a machine
 # ten times slower under load still lets it finish, while the others keep a limit that ends a
-# hanging test soon.
+# hanging test soon. LOCKED_TESTS names the tests that hold the resource lock LOCK (a machine-wide
+# thing they share with other suites' tests, as a port range) while the others run alongside.
 function(orl_test_suite name)
-  cmake_parse_arguments(ARG "GUI;ONE_PROCESS" "LONG_TESTS;LONG_TIMEOUT" "LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;ONE_PROCESS" "LONG_TESTS;LONG_TIMEOUT;LOCKED_TESTS;LOCK" "LIBS;ENVIRONMENT;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
@@ -116,26 +118,45 @@ function(orl_test_suite name)
   endif()
   # The test names are GoogleTest's own: a row's printed value would put the bytes of its object,
   # pointers included, into the name, which then changes from build to build.
-  if(NOT ARG_LONG_TESTS)
+  set(apart "")
+  foreach(filter IN ITEMS "${ARG_LONG_TESTS}" "${ARG_LOCKED_TESTS}")
+    if(filter)
+      string(APPEND apart ":${filter}")
+    endif()
+  endforeach()
+  if(apart STREQUAL "")
     gtest_discover_tests(${name}
       NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
     return()
   endif()
-  if(NOT ARG_LONG_TIMEOUT)
-    message(FATAL_ERROR "orl_test_suite(${name}): LONG_TESTS needs LONG_TIMEOUT")
-  endif()
+  string(SUBSTRING "${apart}" 1 -1 apart)
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-${ARG_LONG_TESTS}"
+    TEST_FILTER "-${apart}"
     PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
-  gtest_discover_tests(${name}
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER "${ARG_LONG_TESTS}"
-    PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES} TIMEOUT ${ARG_LONG_TIMEOUT})
+  if(ARG_LONG_TESTS)
+    if(NOT ARG_LONG_TIMEOUT)
+      message(FATAL_ERROR "orl_test_suite(${name}): LONG_TESTS needs LONG_TIMEOUT")
+    endif()
+    gtest_discover_tests(${name}
+      NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_LONG_TESTS}"
+      PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES} TIMEOUT ${ARG_LONG_TIMEOUT})
+  endif()
+  if(ARG_LOCKED_TESTS)
+    if(NOT ARG_LOCK)
+      message(FATAL_ERROR "orl_test_suite(${name}): LOCKED_TESTS needs LOCK")
+    endif()
+    gtest_discover_tests(${name}
+      NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_LOCKED_TESTS}"
+      PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES} RESOURCE_LOCK ${ARG_LOCK})
+  endif()
 endfunction()
 
 # orl_add_subfolders(): adds every sub-folder of the current folder that has a CMakeLists.txt, so

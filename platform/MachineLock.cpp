@@ -78,9 +78,23 @@ bool MachineLock::openFile(const QString& path) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   // Open an existing file without O_CREAT first: in a sticky folder the kernel refuses O_CREAT on
   // another user's file (fs.protected_regular), even when the file exists.
+  // What stands there is looked at through a path handle first, which opens nothing: a pipe
+  // opened even for a moment would let its writer through. Only a regular file is then opened,
+  // through that handle, so it is the file looked at.
   for (int attempt = 0; attempt < 3 && fd_ < 0; ++attempt) {
-    fd_ = ::open(native.constData(), kFlags);
-    if (fd_ >= 0 || errno != ENOENT) break;
+    const int handle = ::open(native.constData(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    if (handle >= 0) {
+      struct stat seen {};
+      if (::fstat(handle, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        const Error error = S_ISREG(seen.st_mode) || seen.st_mode == 0 ? Error::fromErrno() : notARegularFile(seen);
+        ::close(handle);
+        return setLastError(error), false;
+      }
+      fd_ = ::open(("/proc/self/fd/" + QByteArray::number(handle)).constData(), kFlags & ~O_NOFOLLOW);
+      ::close(handle);
+      break;
+    }
+    if (errno != ENOENT) break;
     fd_ = ::open(native.constData(), kFlags | O_CREAT | O_EXCL, 0666);
     if (fd_ >= 0) {
       ::fchmod(fd_, 0666);  // the umask must not keep other users out

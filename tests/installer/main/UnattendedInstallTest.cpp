@@ -38,7 +38,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpSocket>
@@ -1309,15 +1308,6 @@ TEST_F(UnattendedInstall, AnUpdateOfManySmallFilesKilledFiftyTimesIsFinishedWhol
 // database is of a newer version.
 class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
  protected:
-  // The H2 service's ports (9092 and the few after it) are the machine's: two tests that run a
-  // network installation's service at once would take each other's port. Such a test holds this
-  // lock, in the build's test home, for its run.
-  static std::unique_ptr<QLockFile> holdServicePorts() {
-    auto lock = std::make_unique<QLockFile>(QStringLiteral(ORL_TEST_HOME "/h2-service-ports.lock"));
-    lock->setStaleLockTime(0);
-    return lock->lock() ? std::move(lock) : nullptr;
-  }
-
   void SetUp() override {
     UnattendedInstall::SetUp();
 #if defined(__SANITIZE_ADDRESS__)
@@ -1867,8 +1857,6 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ADatabaseWhoseMakingAKillCutShortIsMadeA
 // H2 server its unit describes -- started here as the service manager would start it, but on
 // loopback only -- serves the catalogue and the user's tables to the driver in server mode.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseServerServesTheCatalogue) {
-  const auto ports = holdServicePorts();
-  ASSERT_NE(ports, nullptr);
   // The update works on the served folder as the service's user, who must reach it.
   openToUnprivilegedUsers();
   makeNetworkCatalogueMedium();
@@ -1989,8 +1977,6 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
 // their import. The service manager is played by a script that runs the unit's command as its
 // user (on loopback, without performance data in the machine's /tmp) and ends it when stopped.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateWithAWorkstationConnectedStopsTheServiceFirstAndKeepsEveryRow) {
-  const auto ports = holdServicePorts();
-  ASSERT_NE(ports, nullptr);
   if (::geteuid() != 0) GTEST_SKIP() << "only root runs the service as its user";
   openToUnprivilegedUsers();
   const QString systemctl = writeFile(
