@@ -1,6 +1,7 @@
 #include "platform/ProcessLauncher.h"
 
 #include "platform/PathConvention.h"
+#include "platform/RootRunEnvironment.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,8 +23,6 @@
 #include <csignal>
 #include <cstring>
 #include <vector>
-
-extern char** environ;
 
 namespace platform {
 
@@ -88,8 +87,12 @@ ChildPlan makePlan(const ProcessStart& start, const QString& program) {
     };
     changes = identity + changes;
   }
-  QList<QByteArray> variables;
-  for (char** entry = environ; entry && *entry; ++entry) variables.append(QByteArray(*entry));
+  const bool asAnotherUser = start.runAs && start.runAs->uid != ::geteuid();
+  const StartedProgram startedProgram = start.thisProgram ? StartedProgram::ThisProgram
+                                        : !asAnotherUser  ? StartedProgram::Other
+                                        : start.confined  ? StartedProgram::HandedOver
+                                                          : StartedProgram::UsersOwn;
+  QList<QByteArray> variables = programEnvironment(startedProgram);
   for (const auto& [name, value] : changes) {
     const QByteArray prefix = name.toUtf8() + '=';
     variables.removeIf([&](const QByteArray& v) { return v.startsWith(prefix); });

@@ -2,7 +2,8 @@
 // Starting programs on Linux: always with an argument vector, never through a shell.
 //
 // A program is started with fork and exec. The child gets the caller's environment (with the
-// changes asked for) and standard handles, and no other open file. When it is to run as another
+// changes asked for; a run as root gives the programs it runs as root a short one, see
+// platform/RootRunEnvironment.h) and standard handles, and no other open file. When it is to run as another
 // user (a root installer starting the catalogue for the desktop user), the child drops to that
 // user's groups, group and user id before anything else, and gets that user's HOME, USER,
 // LOGNAME and runtime folder (the caller's XDG folders are not passed on). Every failure of the child before the program runs (a missing
@@ -46,6 +47,9 @@ struct ProcessStart {
   bool confined = false;
   // A handle of the caller the child gets as its standard output (-1: the caller's own).
   int standardOutput = -1;
+  // This program started again (a copy of itself): it gets the caller's environment as it is,
+  // which it checks itself, not the short one of a program a run as root starts.
+  bool thisProgram = false;
   // Variables to set (a null value removes the variable).
   QList<std::pair<QString, QString>> environment;
 };

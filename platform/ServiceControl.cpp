@@ -1,5 +1,6 @@
 #include "platform/ServiceControl.h"
 
+#include "platform/RootRunEnvironment.h"
 #include "platform/ServiceUser.h"
 #include "platform/SystemRoot.h"
 
@@ -220,6 +221,7 @@ SystemdServiceControl::SystemdServiceControl(QString systemctl)
 SystemdServiceControl::Run SystemdServiceControl::run(const QStringList& arguments) const {
   Run result;
   QProcess process;
+  process.setEnvironment(programEnvironmentText(StartedProgram::Other));
   process.start(systemctl_, QStringList{QStringLiteral("--no-pager"), QStringLiteral("--no-ask-password")} + arguments);
   if (!process.waitForStarted(-1)) {
     result.errorText = process.errorString();

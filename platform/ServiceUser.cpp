@@ -2,6 +2,7 @@
 
 #include "platform/FileLayer.h"
 #include "platform/PosixFiles.h"
+#include "platform/RootRunEnvironment.h"
 #include "platform/SystemRoot.h"
 
 #include <QDir>
@@ -102,6 +103,7 @@ Result<SystemUserIds> makeSystemUser(const QString& user, const QString& descrip
   arguments << entry;
   QProcess sysusers;
   sysusers.setProcessChannelMode(QProcess::MergedChannels);
+  sysusers.setEnvironment(programEnvironmentText(StartedProgram::Other));
   sysusers.start(QStringLiteral("systemd-sysusers"), arguments);
   if (!sysusers.waitForStarted(-1))
     return Error{ErrorKind::NotFound, kErrorSuccess, QStringLiteral("systemd-sysusers cannot be run: %1").arg(sysusers.errorString())};

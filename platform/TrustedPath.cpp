@@ -4,6 +4,7 @@
 #include "platform/PosixFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -69,6 +70,17 @@ QString untrustedReason(const QString& path) {
   if (!resolved) return shown(native) + QStringLiteral(": ") + Error::fromCode(errno).description();
   const QByteArray target(resolved.get());
   return target == native ? QString() : checkEntries(target);
+}
+
+QString untrustedReasonForWrites(const QString& folder) {
+  QString existing = folder;
+  // A name below a plain file ends at the file, which the check then names.
+  while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) break;
+    existing = parent;
+  }
+  return untrustedReason(existing);
 }
 
 bool isTrustedOrSkipped(const QString& path, const QString& what) {

@@ -21,6 +21,11 @@ QString untrustedReason(const QString& path);
 
 inline bool isTrustedPath(const QString& path) { return untrustedReason(path).isEmpty(); }
 
+// untrustedReason for a folder root is to write into: the folder itself or, while it does not
+// exist, the nearest existing folder above it, where the first write makes its entries. A link at
+// a name, dangling or not, is what a write would go through, and so is asked itself.
+QString untrustedReasonForWrites(const QString& folder);
+
 // isTrustedPath for something the caller found by its place and means to start, load or read as
 // its own; what fails is to be skipped as if absent, and an info line (category "korvane.trust")
 // names it and why: "<what> <path> skipped, not to be trusted: <reason>". Asked only of what is there,

@@ -439,20 +439,6 @@ TDestinationRefusal refusalOf(const QString& path) {
   return TDestinationRefusal::None;
 }
 
-// The folder itself or, while it does not exist, the nearest existing folder above it; the folder
-// the first write makes its entries in.
-QString nearestExisting(const QString& path) {
-  QString existing = path;
-  // A link at the name, dangling or not, is what a write would go through. A name below a plain
-  // file ends at the file, where the folder tests refuse it.
-  while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
-    const QString parent = QFileInfo(existing).path();
-    if (parent == existing) break;
-    existing = parent;
-  }
-  return existing;
-}
-
 }  // namespace
 
 TDestinationRefusal CheckDestination(const QString& path, QString* untrusted) {
@@ -467,7 +453,7 @@ TDestinationRefusal CheckDestination(const QString& path, QString* untrusted) {
   if (refusal != TDestinationRefusal::None || !platform::isSuperUser()) return refusal;
   // Root's writes go wherever the names in the folder lead; only a place nobody else may change
   // keeps those names as root put them. The check is the one for what root starts or loads.
-  const QString reason = platform::untrustedReason(nearestExisting(written));
+  const QString reason = platform::untrustedReasonForWrites(written);
   if (reason.isEmpty()) return TDestinationRefusal::None;
   if (untrusted != nullptr) *untrusted = reason;
   return TDestinationRefusal::OthersMayChange;

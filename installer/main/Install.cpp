@@ -25,6 +25,7 @@
 #include "installer/steps/inst_UserTableWorker.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "platform/ProcessEnvironment.h"
+#include "platform/RootRunEnvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -111,6 +112,11 @@ int main(int argc, char* argv[]) {
   }
   // Before the application object, which starts threads and may make files.
   platform::useInstallationFileModes();
+  // Before Qt, the Java VM or any other library reads the environment it was started with.
+  if (const QString refusal = platform::keepOnlyWhatARootRunNeeds(argv); !refusal.isEmpty()) {
+    std::fprintf(stderr, "install: %s; nothing was installed.\n", qPrintable(refusal));
+    return kCouldNotStart;
+  }
   // A platform chosen on purpose (the off-screen one of a test) shows the wizard where it was asked to.
   const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   const bool windowsVisible = UseOffscreenPlatformWithoutDisplay();

@@ -883,6 +883,7 @@ platform::ProcessStart TOrlInstallForm::TempCopyRestart() const {
   for (const QString& argument : start_.arguments)
     if (!IsConfigArgument(argument)) restart.arguments << argument;
   restart.workingDirectory = tempCopyDir_;
+  restart.thisProgram = true;
   return restart;
 }
 
