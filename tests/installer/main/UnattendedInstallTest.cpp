@@ -17,6 +17,8 @@
 #include "installer/main/SingleInstance.h"
 #include "installer/steps/inst_H2Service.h"
 #include "platform/ServiceUser.h"
+#include "platform/SystemInfo.h"
+#include "platform/SystemRoot.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
@@ -40,6 +42,7 @@
 #include <QHash>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTcpSocket>
 #include <QRegularExpression>
 #include <QCryptographicHash>
@@ -274,6 +277,12 @@ class UnattendedInstall : public testsupport::TempEnvironmentTest {
   }
 
   static constexpr uid_t kNobody = 65534;
+  // Gives the folder and everything below it, links themselves included, to the user nobody.
+  static void giveToNobody(const QString& folder) {
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"), QStringLiteral("65534:65534"), folder});
+    ASSERT_TRUE(chown.waitForFinished(testsupport::kGenerousWaitMs) && chown.exitCode() == 0) << folder.toStdString();
+  }
 
   // Whether the installer runs its single-start test (else it is started with "-NOSINGLESTART").
   bool singleStartTest = false;
@@ -860,6 +869,42 @@ TEST_F(UnattendedInstall, AFolderAnotherUserMayChangeIsRefusedWithThreeBeforeAny
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   EXPECT_TRUE(QFileInfo(installed(QStringLiteral("Orl"))).isFile());
   EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
+// A desktop user's session started the run as root with its variables (`sudo -E`), the system
+// root among them: one another user may change would let them choose the service's user through
+// its passwd, or lay links at the names root writes there.
+TEST_F(UnattendedInstall, ASystemRootAnotherUserMayChangeEndsTheRootRunWithThreeNamingItBeforeAnythingIsWritten) {
+  ASSERT_EQ(::geteuid(), 0u);
+  makeMedium();
+  struct Row {
+    const char* name;
+    const char* systemRoot;  // below the test's folder
+    const char* why;         // the place at fault and why, "%1" standing for the test's folder
+  };
+  const Row rows[] = {
+      {"their own folder", "their-system", "%1/their-system belongs to user 65534"},
+      {"root's folder in theirs", "their/roots", "%1/their belongs to user 65534"},
+      {"not yet made in a folder open to all", "open/system", "%1/open may be written by others (mode 0777)"},
+  };
+  giveToNobody(makeDir(QStringLiteral("their-system")));
+  giveToNobody(makeDir(QStringLiteral("their")));
+  ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/their/roots")));
+  ASSERT_EQ(::chmod(QFile::encodeName(makeDir(QStringLiteral("open"))).constData(), 0777), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString system = root() + QLatin1Char('/') + QLatin1String(row.systemRoot);
+    QProcessEnvironment theirs = variable(platform::kSystemRootVariable, system);
+    theirs.insert(QStringLiteral("SUDO_UID"), QStringLiteral("65534"));
+    const Run run = install(QStringLiteral("0"), theirs);
+    EXPECT_EQ(run.exitCode, 3) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QStringLiteral("the system root ") + system)) << run.error.toStdString();
+    EXPECT_TRUE(run.error.contains(QString::fromLatin1(row.why).arg(root()))) << run.error.toStdString();
+    for (const char* folder : {"their-system", "their/roots"})
+      EXPECT_TRUE(QDir(root() + QLatin1Char('/') + QLatin1String(folder)).isEmpty()) << folder << " was written into";
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/open/system")));
+    EXPECT_FALSE(QFileInfo::exists(instDir));
+  }
 }
 
 TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused) {
@@ -1637,11 +1682,10 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewD
 
   medium = root() + QStringLiteral("/medium-new");
   makeCatalogueMedium(QStringLiteral("2.5.0.1"), 6.1);
-  // The installer's own Java VM checks every call the driver makes into it.
-  run = install(QStringLiteral("0"), variable("JAVA_TOOL_OPTIONS", QStringLiteral("-Xcheck:jni")));
+  // A run as root takes no Java VM options from its environment; the steps' own tests run the
+  // carry-over in a VM that checks every call the driver makes into it.
+  run = install(QStringLiteral("0"));
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QLatin1String("Picked up JAVA_TOOL_OPTIONS"))) << run.error.toStdString();
-  EXPECT_FALSE(run.error.contains(QLatin1String("in native method"))) << run.error.toStdString();
   EXPECT_EQ(contentOf(installed(QStringLiteral("DATA/catalogue.dat"))), contentOf(medium + QStringLiteral("/DATA/catalogue.dat")));
 
   const Found after = userRowsFound();
@@ -1696,6 +1740,63 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AJavaRuntimeAnotherUserPutBesideTheMediu
   const Found after = userRowsFound();
   EXPECT_EQ(after.rows, before.rows);
   EXPECT_EQ(after.attachment, attachment());
+}
+
+// A desktop user's session starts an update as root with its variables (`sudo -E`): a Java agent
+// and a Qt platform plugin of theirs are named by the Java VM's and Qt's variables, a Java VM
+// starts for the users' tables and a Qt platform for the run. Nothing of theirs is loaded, and the
+// external installer, started as root, sees the short environment of root's programs.
+TEST_F(UnattendedUpdateOfAnH2Catalogue, ARootRunWithAnotherUsersVariablesLoadsNoneOfTheirCodeAndStartsItsProgramsWithAShortEnvironment) {
+  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+  writeUserRows();
+  const Found before = userRowsFound();
+  ASSERT_EQ(before.attachment, attachment());
+
+  medium = root() + QStringLiteral("/medium-new");
+  makeCatalogueMedium(QStringLiteral("2.5.0.1"), 6.1);
+  // The external installer writes down the environment it got.
+  QFile setup(medium + QStringLiteral("/ExtInstaller/runtime/setup.sh"));
+  ASSERT_TRUE(setup.open(QIODevice::Append));
+  setup.write("env >\"$target/SampleRuntime/environment\"\n");
+  setup.close();
+  const QString their = makeDir(QStringLiteral("their"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORL_LOAD_RECORDING_LIBRARY), their + QStringLiteral("/libagent.so")));
+  ASSERT_TRUE(QDir().mkpath(their + QStringLiteral("/qt/platforms")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORL_PLANTED_PLATFORM_PLUGIN), their + QStringLiteral("/qt/platforms/libqoffscreen.so")));
+  giveToNobody(their);
+  giveToNobody(home());
+  const QString record = root() + QStringLiteral("/loaded");
+  const QString agent = QStringLiteral("-agentpath:") + their + QStringLiteral("/libagent.so");
+  QProcessEnvironment theirs = variable("ORL_LOAD_RECORD", record);
+  for (const auto& [name, value] : {std::pair{"SUDO_UID", QStringLiteral("65534")}, {"_JAVA_OPTIONS", agent},
+                                    {"JDK_JAVA_OPTIONS", agent}, {"QT_PLUGIN_PATH", their + QStringLiteral("/qt")},
+                                    {"QT_QPA_PLATFORM_PLUGIN_PATH", their + QStringLiteral("/qt/platforms")},
+                                    {"LANG", QStringLiteral("C.UTF-8")}})
+    theirs.insert(QString::fromLatin1(name), value);
+  const Run run = install(QStringLiteral("0"), theirs);
+  EXPECT_EQ(contentOf(record), QByteArray("<unreadable>")) << "their library was loaded";
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  // The Java VM ran: the users' rows came over.
+  const Found after = userRowsFound();
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.attachment, attachment());
+
+  QHash<QString, QString> seen;
+  for (const QString& line : QString::fromUtf8(contentOf(installed(QStringLiteral("SampleRuntime/environment")))).split(u'\n', Qt::SkipEmptyParts))
+    seen.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+  EXPECT_EQ(seen.value(QStringLiteral("PATH")), QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
+  EXPECT_EQ(seen.value(QStringLiteral("HOME")), platform::processAccount()->home);
+  EXPECT_EQ(seen.value(QStringLiteral("USER")), QStringLiteral("root"));
+  EXPECT_EQ(seen.value(QStringLiteral("LANG")), QStringLiteral("C.UTF-8"));
+  EXPECT_EQ(seen.value(QStringLiteral("KORVANE_SYSTEM_ROOT")), systemRoot());
+  // Nothing else of what the run was started with; the shell adds its own.
+  const QSet<QString> known{QStringLiteral("PATH"), QStringLiteral("HOME"), QStringLiteral("USER"), QStringLiteral("LOGNAME"),
+                            QStringLiteral("LANG"), QStringLiteral("LANGUAGE"), QStringLiteral("TERM"), QStringLiteral("DISPLAY"),
+                            QStringLiteral("XAUTHORITY"), QStringLiteral("KORVANE_SYSTEM_ROOT"), QStringLiteral("TMPDIR"),
+                            QStringLiteral("PWD"), QStringLiteral("OLDPWD"), QStringLiteral("SHLVL"), QStringLiteral("_")};
+  for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+    EXPECT_TRUE(known.contains(it.key()) || it.key().startsWith(QLatin1String("LC_"))) << it.key().toStdString() << " was passed on";
 }
 
 // A catalogue declared as H2 that has no database, updated from a medium without one: the export
