@@ -2,12 +2,13 @@
 
 #include "platform/PathConvention.h"
 #include "platform/RootRunEnvironment.h"
+#include "platform/SystemInfo.h"
+#include "platform/TrustedPath.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -290,11 +291,26 @@ QString withoutExe(const QString& name) {
   return name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? name.chopped(4) : QString();
 }
 
+// The first executable file of that name in a folder of PATH. A run as root passes over a
+// program another user may change (a folder of theirs early in a PATH that came with their
+// environment): started, it would be their code running as root.
+QString searchPathFor(const QString& name) {
+  const QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const QString& folder : folders) {
+    if (!folder.startsWith(QLatin1Char('/'))) continue;  // a relative entry means the current folder, whatever it is
+    const QString candidate = QDir::cleanPath(folder + QLatin1Char('/') + name);
+    if (!isExecutableFile(candidate)) continue;
+    if (isSuperUser() && !isTrustedOrSkipped(candidate, QStringLiteral("Program"))) continue;
+    return candidate;
+  }
+  return {};
+}
+
 QString searchPath(const QString& name) {
-  const QString found = QStandardPaths::findExecutable(name);
+  const QString found = searchPathFor(name);
   if (!found.isEmpty()) return found;
   const QString stripped = withoutExe(name);
-  return stripped.isEmpty() ? QString() : QStandardPaths::findExecutable(stripped);
+  return stripped.isEmpty() ? QString() : searchPathFor(stripped);
 }
 
 }  // namespace

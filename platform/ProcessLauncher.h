@@ -82,8 +82,9 @@ std::optional<int> tryReap(pid_t pid);
 
 // The program a name means: the name as written when it names an executable file, else, for a
 // name ending in ".exe", the same name without it (programs named as on Windows); letter case
-// is ignored when the exact name is missing. A name without "/" is searched in PATH the same
-// way. Empty when none exists.
+// is ignored when the exact name is missing. A name without "/" is searched in the absolute
+// folders of PATH the same way; a run as root passes over a program another user may change
+// (isTrustedOrSkipped). Empty when none exists.
 QString resolveProgram(const QString& program);
 // Whether the file is a Windows program (it starts with the "MZ" mark), which never runs here.
 bool isWindowsProgram(const QString& fileName);

@@ -1,5 +1,7 @@
 #include "platform/TrustedPath.h"
 
+#include "platform/ProcessLauncher.h"
+
 #include "tests/support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,32 @@ TEST_F(TrustedPathTest, ARelativePathIsTakenFromTheCurrentFolder) {
   chmodTo(folder, 0777);
   EXPECT_TRUE(platform::untrustedReason(QStringLiteral("setup.sh")).contains(QStringLiteral("/open may be written by others")));
   QDir::setCurrent(before);
+}
+
+// A PATH handed over with a desktop user's environment may name their folders first: a root run
+// starts the program of that name from the first folder only root may change.
+TEST_F(TrustedPathTest, ARootRunSearchesPathOnlyInFoldersNobodyElseMayChange) {
+  const QString theirs = makeDir(QStringLiteral("theirs/bin"));
+  chownTo(root() + QStringLiteral("/theirs"), kNobody);
+  chownTo(theirs, kNobody);
+  const QString open = makeDir(QStringLiteral("open"));
+  chmodTo(open, 0777);
+  const QString own = makeDir(QStringLiteral("own"));
+  for (const QString& folder : {theirs, open, own}) {
+    const QString program = folder + QStringLiteral("/systemctl");
+    writeFile(QDir(root()).relativeFilePath(program), "#!/bin/sh\n");
+    chmodTo(program, 0755);
+  }
+  const QByteArray before = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(QStringList{QStringLiteral("relative/bin"), theirs, open, own}.join(QLatin1Char(':'))));
+  const QString found = platform::resolveProgram(QStringLiteral("systemctl"));
+  const QString foundExe = platform::resolveProgram(QStringLiteral("systemctl.exe"));
+  qputenv("PATH", QFile::encodeName(QStringList{theirs, open}.join(QLatin1Char(':'))));
+  const QString none = platform::resolveProgram(QStringLiteral("systemctl"));
+  qputenv("PATH", before);
+  EXPECT_EQ(found.toStdString(), (own + QStringLiteral("/systemctl")).toStdString());
+  EXPECT_EQ(foundExe.toStdString(), (own + QStringLiteral("/systemctl")).toStdString());
+  EXPECT_TRUE(none.isEmpty()) << none.toStdString();
 }
 
 }  // namespace
