@@ -424,7 +424,13 @@ bool TOrlDbsDataBase::ReplaceTables(const QStringList& tables, const QString& pr
 
 QStringList TOrlDbsDataBase::TablesInUse(const QStringList&) { return {}; }
 
-TReplaceSettled TOrlDbsDataBase::SettleReplaceTables(int) { return TReplaceSettled::Nothing; }
+TReplaceSettled TOrlDbsDataBase::SettleReplaceTables(const QStringList&, const QString&, int) { return TReplaceSettled::Nothing; }
+
+QString TOrlDbsDataBase::SettleWaitsFor() { return {}; }
+
+QStringList TOrlDbsDataBase::TakeReplaceNotes() { return {}; }
+
+bool TOrlDbsDataBase::MadeAsCopy(const QString&, const QString&) { return true; }
 
 QString TOrlDbsDataBase::DatabaseName() { return {}; }
 
@@ -499,9 +505,9 @@ bool TOrlDbsDataBase::DoReplaceTables(const QStringList& tables, const QString& 
   return replaced;
 }
 
-TReplaceSettled TOrlDbsDataBase::DoSettleReplaceTables(int tryMs) {
+TReplaceSettled TOrlDbsDataBase::DoSettleReplaceTables(const QStringList& tables, const QString& copyPrefix, int tryMs) {
   ForgetTables();
-  const TReplaceSettled settled = SettleReplaceTables(tryMs);
+  const TReplaceSettled settled = SettleReplaceTables(tables, copyPrefix, tryMs);
   ForgetTables();
   return settled;
 }

@@ -64,9 +64,18 @@ class EOrlDbsLayoutRefused : public VQDBException {
   using VQDBException::VQDBException;
 };
 
+// A table or row of the database that bears a name of the system's own (a marker, a copy) but
+// was not made as the system makes it: it is left as it is, and the work that would have acted
+// on it stops; the message names it and what the administrator must do.
+class EOrlDbsNotOwnTable : public VQDBException {
+ public:
+  using VQDBException::VQDBException;
+};
+
 // How SettleReplaceTables found an unfinished replacement of tables: none, or one it completed
-// (every table the new copy) or undid (every table as it was).
-enum class TReplaceSettled { Nothing, Completed, Undone };
+// (every table the new copy) or undid (every table as it was), or one whose rename still runs on
+// the server (nothing changed; SettleWaitsFor names the connection).
+enum class TReplaceSettled { Nothing, Completed, Undone, Waiting };
 
 // Capability bits of a driver (GetCapabilities).
 inline constexpr quint8 dcUnicodeTables = 0x01;
@@ -314,7 +323,19 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // place, else every table as it was. Waits for other connections' use of the tables in tries
   // of tryMs. Nothing to do where no replacement is unfinished, and here, where the server
   // replaces tables one by one.
-  virtual TReplaceSettled SettleReplaceTables(int tryMs);
+  // `tables` are the tables a replacement may have replaced, `copyPrefix` the pattern of their
+  // copies' prefixes (matched whole, in any case): whatever the server holds besides is no
+  // replacement's and is left alone (EOrlDbsNotOwnTable).
+  virtual TReplaceSettled SettleReplaceTables(const QStringList& tables, const QString& copyPrefix, int tryMs);
+  // Whom a settling that returned Waiting waits for; empty otherwise.
+  virtual QString SettleWaitsFor();
+  // What the last replacement left on the old tables that the administrator must make anew (a
+  // trigger on a replaced table), one line each; emptied by the call. None here.
+  virtual QStringList TakeReplaceNotes();
+  // Whether the table of that name was made as a copy of this system's own (CreateTable with the
+  // prefix; any prefix where it is empty), as far as the driver can tell; true where it cannot
+  // tell (here), so the name alone decides.
+  virtual bool MadeAsCopy(const QString& name, const QString& prefix);
   // The database on the server that the driver connects to; empty where there is no server (here).
   virtual QString DatabaseName();
 
@@ -344,7 +365,7 @@ class TOrlDbsDataBase : public IOrlDbsFieldInfo {
   // The roads to ReplaceTable and DropTable, with the caches emptied as around CreateTable.
   bool DoReplaceTable(const QString& table, const QString& prefix);
   bool DoReplaceTables(const QStringList& tables, const QString& prefix, int waitMs);
-  TReplaceSettled DoSettleReplaceTables(int tryMs);
+  TReplaceSettled DoSettleReplaceTables(const QStringList& tables, const QString& copyPrefix, int tryMs);
   void DoDropTable(const QString& table, const QString& prefix);
   // The roads to AdaptTableLayout, with the caches emptied as around CreateTable; the short form
   // waits for the table as the server does and gives the changes made.

@@ -56,6 +56,11 @@ const QString kCatalogueNotReplacedText = QStringLiteral(
 const QString kCataloguePartlyReplacedText = QStringLiteral(
     "!!Die Katalogtabellen der Datenbank wurden ganz oder zum Teil ersetzt; die Benutzertabellen behalten alle ihre Daten. Ein "
     "neuer Lauf der Installation vervollständigt den Katalog.");
+// A marker or copy of the installation's names that it did not make: a rerun meets it as it is.
+const QString kNotOwnTableText = QStringLiteral(
+    "The catalogue tables of the database were not replaced; the user tables keep all their data. A table on the server bears a name of "
+    "the installation's own but was not made by it (see the message before); until it is removed or renamed, every run of the "
+    "installation ends here.");
 // A users' table that cannot take the new layout: a rerun meets it as it is.
 const QString kUserTableNotAdaptedText = QStringLiteral(
     "!!Die Katalogtabellen der Datenbank wurden nicht ersetzt; die Benutzertabellen behalten alle ihre Daten. Eine "
@@ -372,7 +377,12 @@ void TCopyDbDLG::StartImport() {
     TOrlDbsDataBase* driver = lock_ != nullptr ? lock_->GetDriver() : nullptr;
     if (driver != nullptr && driver->HoldsServerLock(QString::fromUtf16(kNetCopyLockName))) return true;
     failure = kLockLostText;
-    qCWarning(lcNetDb).noquote() << "Network database: the copy into" << target << "lost its lock; nothing is replaced";
+    // Asked again after a rename that failed on its way, when tables may be replaced already: the
+    // run's last message tells where the catalogue stands then.
+    if (ImportForm->TablesReplaced)
+      qCWarning(lcNetDb).noquote() << "Network database: the copy into" << target << "lost its lock";
+    else
+      qCWarning(lcNetDb).noquote() << "Network database: the copy into" << target << "lost its lock; nothing is replaced";
     return false;
   };
   // The same look while the copy runs: a run that lost its lock stops copying at once, and its
@@ -397,11 +407,16 @@ void TCopyDbDLG::StartImport() {
       {});
   // Said before the lock goes: whoever takes it next copies after this line.
   if (ran && !failed && !ExportedFiles.isEmpty()) qCInfo(lcNetDb).noquote() << "Network database: the catalogue is in" << target;
+  for (const QString& note : std::as_const(ImportForm->ReplaceNotes)) qCWarning(lcNetDb).noquote() << "Network database:" << target + u':' << note;
   unlockTarget();
   if (!ran || failed) {
     // After an Abort the failure is recorded already; a rerun of the installation finds the users'
     // rows where they were, whatever the import did to the catalogue.
     if (ran) AddError(ImportForm->FailureText.isEmpty() ? kFailureText : ImportForm->FailureText, QString());
+    if (!ImportForm->NotOwnRefusal.isEmpty()) {
+      AddError(kNotOwnTableText, target);
+      return;
+    }
     if (!ImportForm->LayoutRefusal.isEmpty()) {
       AddError(ImportForm->LayoutRefusal, target);
       AddError(kUserTableNotAdaptedText, target);

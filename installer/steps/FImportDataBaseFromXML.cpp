@@ -34,6 +34,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
 const QString kBackgroundKey = QStringLiteral("VELDRA\\BackgroundProcess");
@@ -52,6 +54,18 @@ QString newRunId() {
   QString id;
   for (int i = 0; i < kImportRunIdLength; ++i) id += digits.at(int(QRandomGenerator::system()->bounded(quint32(digits.size()))));
   return id;
+}
+
+// The message of a refusal to act on a table the installation did not make; empty for any other
+// failure.
+QString notOwnRefusalOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EOrlDbsNotOwnTable& refusal) {
+    return refusal.Message();
+  } catch (...) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -269,6 +283,8 @@ bool TImportDataBaseFromXML::RunImport() {
   TablesReplaced = false;
   FailureText.clear();
   LayoutRefusal.clear();
+  NotOwnRefusal.clear();
+  ReplaceNotes.clear();
   lockLost_ = false;
   lockCheckedAt_ = -1;
 
@@ -287,6 +303,9 @@ bool TImportDataBaseFromXML::RunImport() {
   keptOnServer_.clear();
   for (const QString& table : KeptTables)
     if (description.TableExists(table) && database.TableExists(table)) keptOnServer_ << table;
+  replacing_.clear();
+  for (int i = 0; i < description.TableCount(); ++i)
+    if (!KeptTables.contains(description.GetTable(i)->Name, Qt::CaseInsensitive)) replacing_ << description.GetTable(i)->Name;
 
   bool asked = true;
   if (!missing.isEmpty())
@@ -352,6 +371,7 @@ bool TImportDataBaseFromXML::RunImport() {
           finishCopies(false);
       }
     } catch (...) {
+      NotOwnRefusal = notOwnRefusalOf(std::current_exception());
       database.SetKeepTimeStamps(false);
       finishCopies(false);
       restoreVersion();
@@ -415,6 +435,11 @@ bool TImportDataBaseFromXML::ImportTables(const TOrlDataBaseDescription& descrip
       // A cancel while the replacement waited: nothing was replaced.
       if (!Cancelled) RefillDrawingPoolForOldData(database, 0, onProgress);
     }
+  } catch (const EOrlDbsNotOwnTable& error) {
+    NoErrors = false;
+    NotOwnRefusal = error.Message();
+    LogError(error.Message());
+    ShowExceptionMessage(error);
   } catch (const Exception& error) {
     NoErrors = false;
     LogError(error.Message());
@@ -461,7 +486,7 @@ void TImportDataBaseFromXML::adaptKeptTables(const TOrlDataBaseDescription& desc
 }
 
 bool TImportDataBaseFromXML::tryWhileInUse(const std::function<bool()>& attempt, const std::function<QStringList()>& inUse,
-                                           const QString& gaveUp) {
+                                           const QString& gaveUp, const QString& waitingFor) {
   platform::MonotonicClock& clock = Context().Clock();
   const qint64 started = clock.nowMs();
   QStringList toldInUse;
@@ -478,7 +503,9 @@ bool TImportDataBaseFromXML::tryWhileInUse(const std::function<bool()>& attempt,
       told = true;
       toldInUse = tables;
       const QString names = tables.isEmpty() ? TranslateWide(QStringLiteral("!!Katalogtabellen")) : tables.join(QStringLiteral(", "));
-      AddLog(TranslateWide(QStringLiteral("!!Es wird auf andere Arbeitsplätze gewartet, die diese Tabellen benutzen:")) + u' ' + names);
+      AddLog(waitingFor.isEmpty()
+                 ? TranslateWide(QStringLiteral("!!Es wird auf andere Arbeitsplätze gewartet, die diese Tabellen benutzen:")) + u' ' + names
+                 : waitingFor + u' ' + names);
       if (OnWaitingForTables) OnWaitingForTables(tables);
     }
     // The readers that waited behind the try have their turn before the next.
@@ -500,6 +527,10 @@ void TImportDataBaseFromXML::finishCopies(bool putInPlace) {
       if (!ImportsIntoExistingTable(database, table)) replaced << table;
     if (!replaced.isEmpty() && replaceTables(replaced))
       for (const QString& table : std::as_const(replaced)) copies_.removeAll(table);
+    for (const QString& note : database.GetDriver()->TakeReplaceNotes()) {
+      AddLog(note);
+      ReplaceNotes << note;
+    }
   }
   const QStringList copies = copies_;
   copies_.clear();
@@ -578,12 +609,16 @@ bool TImportDataBaseFromXML::settleFailedReplacement(const QString& failure) {
   }
   TReplaceSettled settled = TReplaceSettled::Nothing;
   try {
-    settled = Database().GetDriver()->DoSettleReplaceTables(ReplaceTryMs);
+    settled = settle();
+  } catch (const EOrlDbsNotOwnTable&) {
+    throw;
   } catch (const std::exception&) {
     // The connection went with the failure: a new one settles the replacement.
     try {
       Database().Reconnect();
-      settled = Database().GetDriver()->DoSettleReplaceTables(ReplaceTryMs);
+      settled = settle();
+    } catch (const EOrlDbsNotOwnTable&) {
+      throw;
     } catch (const std::exception& again) {
       AddLog(TranslateWide(QStringLiteral("!!Die Ersetzung der Katalogtabellen wurde unterbrochen; der nächste Lauf der Installation "
                                           "stellt den Katalog ganz wieder her.")) +
@@ -597,8 +632,34 @@ bool TImportDataBaseFromXML::settleFailedReplacement(const QString& failure) {
   return settled == TReplaceSettled::Completed;
 }
 
+QString TImportDataBaseFromXML::copyPrefixPattern() {
+  return QStringLiteral("%1([0-9A-Z]{%2}_)?").arg(QRegularExpression::escape(QString::fromUtf16(kImportStagingPrefix))).arg(kImportRunIdLength);
+}
+
+TReplaceSettled TImportDataBaseFromXML::settle() {
+  TOrlDbsDataBase& driver = *Database().GetDriver();
+  TReplaceSettled settled = TReplaceSettled::Nothing;
+  QString waitsFor;
+  // The rename of an earlier run that the server still carries out holds the tables as long as a
+  // replacement's try waits for them: the settling waits in the same tries, as long at most.
+  const bool done = tryWhileInUse(
+      [&] {
+        settled = driver.DoSettleReplaceTables(replacing_, copyPrefixPattern(), ReplaceTryMs);
+        waitsFor = driver.SettleWaitsFor();
+        return settled != TReplaceSettled::Waiting;
+      },
+      [&] { return QStringList{waitsFor}; },
+      QStringLiteral("An interrupted rename of the catalogue tables ran on the server too long; nothing was changed, the catalogue is as it "
+                     "was."),
+      QStringLiteral("Waiting for an interrupted rename of the catalogue tables that still runs on the server:"));
+  if (!done)
+    throw Exception(QStringLiteral("The run was cancelled while it waited for an interrupted rename of the catalogue tables; nothing was "
+                                   "changed."));
+  return settled;
+}
+
 void TImportDataBaseFromXML::settleLeftReplacement() {
-  switch (Database().GetDriver()->DoSettleReplaceTables(ReplaceTryMs)) {
+  switch (settle()) {
     case TReplaceSettled::Completed:
       AddLog(TranslateWide(QStringLiteral("!!Die unterbrochene Ersetzung der Katalogtabellen eines früheren Laufs wurde vollendet.")));
       break;
@@ -606,6 +667,7 @@ void TImportDataBaseFromXML::settleLeftReplacement() {
       AddLog(TranslateWide(QStringLiteral("!!Die unterbrochene Ersetzung der Katalogtabellen eines früheren Laufs wurde rückgängig gemacht.")));
       break;
     case TReplaceSettled::Nothing:
+    case TReplaceSettled::Waiting:
       break;
   }
 }
@@ -615,7 +677,7 @@ void TImportDataBaseFromXML::dropLeftCopies(const TOrlDataBaseDescription& descr
   const QString shared = QString::fromUtf16(kImportStagingPrefix);
   for (int i = 0; i < description.TableCount(); ++i) {
     const QString& table = description.GetTable(i)->Name;
-    if (database.TableExists(shared + table)) database.DropTable(table, shared);
+    if (database.TableExists(shared + table) && database.GetDriver()->MadeAsCopy(shared + table, shared)) database.DropTable(table, shared);
   }
   // The copies of other runs' own names: of a run killed on its way, or of one that lost its lock
   // and stops at its next look at it.
@@ -629,8 +691,11 @@ void TImportDataBaseFromXML::dropLeftCopies(const TOrlDataBaseDescription& descr
       if (description.GetTable(i)->Name.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
   };
+  // A table of such a name is a copy only when it says so: an administrator's table may bear one.
   for (const QString& table : std::as_const(tables)) {
     const QRegularExpressionMatch match = runCopy.match(table);
-    if (match.hasMatch() && described(match.captured(1))) database.DropTable(table, QString());
+    if (match.hasMatch() && described(match.captured(1)) &&
+        database.GetDriver()->MadeAsCopy(table, table.left(table.size() - match.captured(1).size())))
+      database.DropTable(table, QString());
   }
 }

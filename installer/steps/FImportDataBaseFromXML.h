@@ -26,6 +26,7 @@ class QProgressBar;
 class QStackedWidget;
 class TElFileNameEdit;
 class TOrlDataBaseDescription;
+enum class TReplaceSettled;
 class TVQButtonPanel;
 class TVQFloatSpinEdit;
 class TVQTitle;
@@ -114,6 +115,13 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // without a value changing (EOrlDbsLayoutRefused): its message, naming the table and columns;
   // the run replaced nothing. Empty otherwise.
   QString LayoutRefusal;
+  // The last run ended because a table or marker of the installation's names on the server was
+  // not made by it (EOrlDbsNotOwnTable): its message, naming it; the run changed nothing. Empty
+  // otherwise.
+  QString NotOwnRefusal;
+  // What the last run's replacement left on the old tables that the administrator must make anew
+  // (the driver's notes, in the log too).
+  QStringList ReplaceNotes;
 
   TVQTitle* Titel = nullptr;
   QStackedWidget* Notebook = nullptr;
@@ -156,6 +164,12 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // A replacement an earlier run left unfinished is made whole before anything else (its old
   // tables may be the only copy of a table).
   void settleLeftReplacement();
+  // Settles what the server holds of a replacement, waiting while its rename still runs as the
+  // replacement waits for the tables, telling whom it waits for; raises when it gave up or was
+  // cancelled, nothing changed.
+  TReplaceSettled settle();
+  // The pattern of the prefixes of the copies of this run and of other runs.
+  static QString copyPrefixPattern();
   // Drops the copies an earlier import left of the description's tables (a run killed on its
   // way); none is in use, the caller holds off other imports into the database.
   void dropLeftCopies(const TOrlDataBaseDescription& description);
@@ -169,7 +183,9 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   // while it says the tables are in use (false), telling whom it waits for; false after a cancel.
   // Raises with FailureText = gaveUp once ReplaceWaitMs have passed, and when the run may not go
   // on (MayGoOn). The time is the application's clock.
-  bool tryWhileInUse(const std::function<bool()>& attempt, const std::function<QStringList()>& inUse, const QString& gaveUp);
+  // `waitingFor` replaces the tables in what the log is told, where they are no tables.
+  bool tryWhileInUse(const std::function<bool()>& attempt, const std::function<QStringList()>& inUse, const QString& gaveUp,
+                     const QString& waitingFor = QString());
   // Asks MayGoOn, at most every LockCheckMs unless now; raises its failure.
   void watchLock(bool now);
   // The staging prefix of this run's copies.
@@ -183,6 +199,8 @@ class TImportDataBaseFromXML : public TOrlImportWizardForm {
   bool lockLost_ = false;
   qint64 lockCheckedAt_ = -1;
   QStringList copies_;
+  // The tables the run replaces: the description's but the kept ones.
+  QStringList replacing_;
   // The kept tables that the server had when the run began: the creation leaves them out.
   QStringList keptOnServer_;
 };

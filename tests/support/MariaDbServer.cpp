@@ -194,9 +194,17 @@ QStringList MariaDbServer::clientArguments() const {
           QStringLiteral("--user=") + systemUser_};
 }
 
-QString MariaDbServer::runSql(const QString& sql, const QString& database) const {
+QString MariaDbServer::runSql(const QString& sql, const QString& database) const { return runClient(clientArguments(), sql, database); }
+
+QString MariaDbServer::runSqlAs(const QString& user, const QString& password, const QString& sql, const QString& database) const {
+  return runClient({QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"), QStringLiteral("--host=") + host(),
+                    QStringLiteral("--port=%1").arg(port_), QStringLiteral("--user=") + user, QStringLiteral("--password=") + password},
+                   sql, database);
+}
+
+QString MariaDbServer::runClient(const QStringList& login, const QString& sql, const QString& database) const {
   QProcess client;
-  QStringList arguments = clientArguments();
+  QStringList arguments = login;
   arguments << QStringLiteral("--batch") << QStringLiteral("--skip-column-names")
             << QStringLiteral("--default-character-set=utf8mb4");
   if (!database.isEmpty()) arguments << QStringLiteral("--database=") + database;

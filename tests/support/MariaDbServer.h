@@ -48,6 +48,8 @@ class MariaDbServer {
   // client's output in batch form (tab-separated, no column names). Raises std::runtime_error
   // with the client's message when the SQL fails.
   QString runSql(const QString& sql, const QString& database = QString()) const;
+  // The same as the account of that name and password, over TCP, as a workstation logs in.
+  QString runSqlAs(const QString& user, const QString& password, const QString& sql, const QString& database = QString()) const;
   // A new, empty database of that name (an older one of the name is dropped first), in utf8.
   void recreateDatabase(const QString& name) const;
   // The server's error log so far.
@@ -60,6 +62,7 @@ class MariaDbServer {
   void stop();
   QString dataDir() const;
   QStringList clientArguments() const;
+  QString runClient(const QStringList& login, const QString& sql, const QString& database) const;
 
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<QProcess> server_;

@@ -760,6 +760,11 @@ void TOrlDbsDataBaseMySQLDAC::CreateTable(const TOrlDataBaseTable& table, QStrin
     }
   }
   lines << QStringLiteral("CHARACTER SET utf8 COLLATE utf8_bin");
+  // A copy says so itself: its name alone may be an administrator's table's.
+  if (!prefix.isEmpty())
+    lines << QStringLiteral("COMMENT '%1'").arg(QString(QString::fromUtf16(kMySQLCopyComment) + prefix)
+                                                     .replace(u'\\', QStringLiteral("\\\\"))
+                                                     .replace(u'\'', QStringLiteral("''")));
   // InnoDB's strict mode refuses a table whose longest possible row outgrows half a page, which
   // the catalogue's wide tables of many short texts do (their real rows are far shorter); the
   // server then creates them as older servers did, and a row too large is refused when written.
@@ -791,7 +796,16 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTable(const QString& table, const QString& 
   // goes only once the filled copy holds the name. A leftover of an interrupted replace goes
   // first: the table itself was complete then.
   const QString old = (QStringLiteral("orlold_") + target).left(64);
-  RunDirect(QStringLiteral("drop table if exists ") + old);
+  // Only a leftover of the driver's own: an administrator's table may bear the name.
+  if (TableExists(old)) {
+    if (!MadeAsCopy(old, QString()))
+      throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server has the name of an old copy of the table %2, but the "
+                                              "installation did not make it; it stays as it is, and %2 is not replaced until it is "
+                                              "removed or renamed.")
+                                   .arg(old, target),
+                               TypeName(), 0);
+    RunDirect(QStringLiteral("drop table if exists ") + old);
+  }
   if (TableExists(target)) {
     RunDirect(QStringLiteral("RENAME TABLE ") + target + QStringLiteral(" TO ") + old + QStringLiteral(", ") + source +
               QStringLiteral(" TO ") + target);

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct st_mysql;
@@ -40,8 +41,15 @@ inline constexpr int kMySQLDefaultPort = 3306;
 // The oldest server the driver works with: from here on the connection runs in utf8.
 inline constexpr char16_t kMySQLMinimumVersion[] = u"5.0.3";
 // The table that marks a replacement of tables under way (ReplaceTables): one row per table (its
-// name, its copy's, its old copy's) and per users' key carried onto a new table.
+// name, its copy's, its old copy's) and per users' key carried onto a new table, by its parts.
+// Its table comment is kMySQLReplacingMarkerComment: a table of that name with another comment
+// or other columns was not written by this driver and stops a settling untouched.
 inline constexpr char16_t kMySQLReplacingMarker[] = u"orl_replacing";
+inline constexpr char16_t kMySQLReplacingMarkerComment[] = u"orl replacement marker 2";
+// The start of the table comment of every table CreateTable makes as a copy (with a prefix); the
+// prefix follows. The comment stays with the copy when it becomes the table and, later, the old
+// copy: a table of a copy's name without it is none of the driver's and is never dropped.
+inline constexpr char16_t kMySQLCopyComment[] = u"orl copy ";
 
 // The driver's settings, read and written only here: "Host", "Database", "MaxTransactionRows"
 // (0), "SupportTransactions" (false: no engine clause; true: InnoDB when the server has it),
@@ -249,7 +257,18 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   bool ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) override;
   // After every table was renamed: the users' keys carried and the old tables dropped; before:
   // the renames done undone, in one RENAME TABLE.
-  TReplaceSettled SettleReplaceTables(int tryMs) override;
+  // A marker of another layout or comment, a row naming other tables than `tables`, their copies
+  // of `copyPrefix` and old copies, or a table of those names that this driver did not make,
+  // raise EOrlDbsNotOwnTable before anything changes. The keys are made from their parts, each
+  // name quoted. A rename of the marker's connection that still runs is waited for up to tryMs,
+  // then Waiting; a connection of that number that runs anything else raises EOrlDbsNotOwnTable.
+  TReplaceSettled SettleReplaceTables(const QStringList& tables, const QString& copyPrefix, int tryMs) override;
+  QString SettleWaitsFor() override { return settleWaitsFor_; }
+  // The triggers of the replaced tables: the server keeps a trigger with its table, so they went
+  // with the old ones.
+  QStringList TakeReplaceNotes() override { return std::exchange(replaceNotes_, {}); }
+  // Its table comment: kMySQLCopyComment and the prefix (any prefix where it is empty).
+  bool MadeAsCopy(const QString& name, const QString& prefix) override;
   // The tables whose write lock the server cannot grant at once.
   QStringList TablesInUse(const QStringList& tables) override;
   QString DatabaseName() override;
@@ -340,7 +359,13 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   // The replacement of tables (OrlDbsDataMySQLDAC_Replace.cpp).
   struct ReplacedTable;
   struct UsersKey;
+  struct Marker;
   QStringList serverTableNames();
+  // The table's comment on the server; empty where it has none or is missing.
+  QString tableComment(const QString& name);
+  // The marker's rows, each checked against what ReplaceTables writes for `tables`; raises
+  // EOrlDbsNotOwnTable naming the first that differs.
+  Marker readMarker(const QString& spelled, const QStringList& tables, const QString& copyPrefix);
   bool sameTableName(const QString& a, const QString& b) const;
   // The foreign keys of other tables than those of `own` that refer to one of the tables.
   std::vector<UsersKey> usersKeysTo(const QStringList& referenced, const QStringList& own);
@@ -358,6 +383,8 @@ class TOrlDbsDataBaseMySQLDAC : public TOrlDbsDataBaseSQL {
   qint64 statementCount_ = 0;
   // The server tells the cases of table names apart (lower_case_table_names = 0).
   bool caseSensitiveNames_ = false;
+  QString settleWaitsFor_;
+  QStringList replaceNotes_;
   // The server's tables by their lower-case names, read once until a statement creates, drops
   // or renames a table.
   QMultiHash<QString, QString> tableSpellings_;

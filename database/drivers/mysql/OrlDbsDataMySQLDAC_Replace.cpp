@@ -8,6 +8,12 @@
 // copy and its old copy; from which of the three names the server holds, SettleReplaceTables
 // tells how far the rename came. Once every table is renamed the new catalogue stands (the keys
 // are carried, the old tables dropped); before, the renames done are undone.
+//
+// Other accounts may write into the database (a workstation's account creates tables and writes
+// rows): the marker and a table of a copy's name are data checked here, never statements run or
+// tables taken on their name. The settling acts only on the names ReplaceTables gives, each
+// quoted, on tables that bear the comment CreateTable writes on copies, and makes a users' key
+// from its parts.
 
 #include "database/drivers/mysql/OrlDbsDataMySQLDAC.h"
 
@@ -20,6 +26,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -36,16 +43,62 @@ QString quoted(const QString& name) { return u'`' + QString(name).replace(u'`', 
 
 QString oldCopyName(const QString& table) { return (QStringLiteral("orlold_") + table).left(64); }
 
-QString ruleOf(const QByteArray& rule) {
+const QStringList& keyRules() {
   static const QStringList rules{"RESTRICT", "CASCADE", "SET NULL", "NO ACTION", "SET DEFAULT"};
+  return rules;
+}
+
+QString ruleOf(const QByteArray& rule) {
   const QString text = QString::fromUtf8(rule).toUpper();
-  return rules.contains(text) ? text : QStringLiteral("RESTRICT");
+  return keyRules().contains(text) ? text : QStringLiteral("RESTRICT");
 }
 
 QString quotedList(const QStringList& names) {
   QStringList quotedNames;
   for (const QString& name : names) quotedNames << quoted(name);
   return quotedNames.join(QStringLiteral(", "));
+}
+
+// The names of a quotedList; false where the text is not one (an empty list is none either).
+bool parseQuotedList(const QString& text, QStringList& names) {
+  names.clear();
+  qsizetype at = 0;
+  while (at < text.size()) {
+    if (!names.isEmpty()) {
+      if (!text.mid(at).startsWith(QLatin1String(", "))) return false;
+      at += 2;
+    }
+    if (at >= text.size() || text.at(at) != u'`') return false;
+    QString name;
+    for (++at;; ++at) {
+      if (at >= text.size()) return false;
+      if (text.at(at) != u'`') {
+        name += text.at(at);
+      } else if (at + 1 < text.size() && text.at(at + 1) == u'`') {
+        name += u'`';
+        ++at;
+      } else {
+        break;
+      }
+    }
+    ++at;
+    if (name.isEmpty()) return false;
+    names << name;
+  }
+  return !names.isEmpty();
+}
+
+// The marker's columns, in their order; a marker of other columns is none of this layout's.
+constexpr char kMarkerColumns[] = "kind,target,staging,old,keyschema,keytable,keyname,keycolumns,keyrefcolumns,ondelete,onupdate,renamer,serverstart";
+
+// How far apart two readings of the server's start may lie and be one start: each is a whole
+// second of the server's clock less its uptime in whole seconds.
+constexpr qint64 kServerStartSlackSeconds = 3;
+
+// What every refusal to touch a table says the administrator can do.
+QString notOwnAdvice() {
+  return QStringLiteral("The installation changed nothing and neither drops nor changes that table; until it is removed or renamed on the "
+                        "server, every run of the installation ends here, and the catalogue and the users' tables stay as they are.");
 }
 
 }  // namespace
@@ -66,8 +119,6 @@ struct TOrlDbsDataBaseMySQLDAC::UsersKey {
   QStringList referencedColumns;
   QString onDelete = QStringLiteral("RESTRICT");
   QString onUpdate = QStringLiteral("RESTRICT");
-  // The whole definition, as ALTER TABLE ... ADD takes it, towards the table of the database.
-  QString definition;
 
   QString definitionTo(const QString& database, const QString& parent) const {
     // RESTRICT is the server's default: named, a key made in place would read NO ACTION.
@@ -125,7 +176,6 @@ std::vector<TOrlDbsDataBaseMySQLDAC::UsersKey> TOrlDbsDataBaseMySQLDAC::usersKey
       key.columns << QString::fromUtf8(column.value(0));
       key.referencedColumns << QString::fromUtf8(column.value(1));
     }
-    key.definition = key.definitionTo(database, key.referenced);
     keys.push_back(key);
   }
   return keys;
@@ -243,11 +293,45 @@ void TOrlDbsDataBaseMySQLDAC::runInTries(const QString& sql, int tryMs, bool wit
   }
 }
 
+struct TOrlDbsDataBaseMySQLDAC::Marker {
+  std::vector<ReplacedTable> tables;
+  std::vector<UsersKey> keys;
+  // The renaming connection, and the server's start when it renamed (seconds of the server's
+  // clock): another start means the connection is gone, whatever connection has its number now.
+  qint64 renamer = 0;
+  qint64 serverStart = 0;
+};
+
+QString TOrlDbsDataBaseMySQLDAC::tableComment(const QString& name) {
+  const auto literal = [this](const QString& text) { return u'\'' + QString::fromUtf8(EscapeString(text)) + u'\''; };
+  for (const QByteArrayList& row : RunDirect(QStringLiteral("SELECT TABLE_NAME, TABLE_COMMENT FROM information_schema.TABLES WHERE "
+                                                            "TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(%1)")
+                                                 .arg(literal(name))))
+    if (sameTableName(QString::fromUtf8(row.value(0)), name)) return QString::fromUtf8(row.value(1));
+  return {};
+}
+
+bool TOrlDbsDataBaseMySQLDAC::MadeAsCopy(const QString& name, const QString& prefix) {
+  const QString comment = tableComment(name);
+  const QString mark = QString::fromUtf16(kMySQLCopyComment);
+  if (prefix.isEmpty()) return comment.startsWith(mark);
+  return comment.compare(mark + prefix, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+// The server's start, in seconds of its clock.
+qint64 serverStartOf(const QList<QByteArrayList>& rows) { return rows.value(0).value(0).toLongLong(); }
+const QString kServerStartSql = QStringLiteral(
+    "SELECT CAST(UNIX_TIMESTAMP() - VARIABLE_VALUE AS SIGNED) FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME'");
+
+}  // namespace
+
 bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QString& prefix, int waitMs) {
   QueryCache().Clear();
   // What an earlier replacement left unfinished is made whole first: its old tables are the only
-  // copy of a table until then.
-  SettleReplaceTables(waitMs);
+  // copy of a table until then. One of other tables or copies is none of this replacement's.
+  if (SettleReplaceTables(tables, QRegularExpression::escape(prefix), waitMs) == TReplaceSettled::Waiting) return false;
   const QStringList present = serverTableNames();
   const auto exists = [&](const QString& name) {
     return std::any_of(present.begin(), present.end(), [&](const QString& entry) { return sameTableName(entry, name); });
@@ -256,17 +340,31 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QSt
   QStringList own;
   QStringList targets;
   QStringList leftOld;
+  QStringList unmarked;
   QStringList renames;
+  const QString mark = QString::fromUtf16(kMySQLCopyComment);
   for (const QString& table : tables) {
     ReplacedTable entry;
     entry.target = GetPhysicalTableName(table);
     entry.staging = GetPhysicalTableName(prefix + table);
-    if (exists(entry.target)) entry.old = oldCopyName(entry.target);
-    if (exists(oldCopyName(entry.target))) leftOld << oldCopyName(entry.target);
+    if (exists(entry.target)) {
+      entry.old = oldCopyName(entry.target);
+      if (!tableComment(entry.target).startsWith(mark)) unmarked << entry.target;
+    }
+    if (exists(oldCopyName(entry.target))) {
+      // Dropped below: only an old copy of the driver's own, never a table of its name.
+      if (!MadeAsCopy(oldCopyName(entry.target), QString()))
+        throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server has the name of an old copy of the catalogue table %2, but "
+                                                "the installation did not make it.")
+                                         .arg(oldCopyName(entry.target), entry.target) +
+                                     u' ' + notOwnAdvice(),
+                                 TypeName(), 0);
+      leftOld << oldCopyName(entry.target);
+    }
     own << entry.target << entry.staging << oldCopyName(entry.target);
     targets << entry.target;
-    if (!entry.old.isEmpty()) renames << entry.target + QStringLiteral(" TO ") + entry.old;
-    renames << entry.staging + QStringLiteral(" TO ") + entry.target;
+    if (!entry.old.isEmpty()) renames << quoted(entry.target) + QStringLiteral(" TO ") + quoted(entry.old);
+    renames << quoted(entry.staging) + QStringLiteral(" TO ") + quoted(entry.target);
     replaced.push_back(entry);
   }
   // The users' keys to a table go to its new copy; so do those an older run left on an old copy
@@ -286,11 +384,39 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QSt
       // there to the new one with the others.
       runInTries(key.alterTable() + QStringLiteral("DROP FOREIGN KEY ") + quoted(key.name), waitMs);
       runInTries(key.alterTable() + QStringLiteral("ADD ") + key.definitionTo(database, entry->target), waitMs, true);
-      key.referenced = entry->target;
     }
-    key.definition = key.definitionTo(database, entry->target);
+    key.referenced = entry->target;
   }
-  if (!leftOld.isEmpty()) runInTries(QStringLiteral("DROP TABLE IF EXISTS ") + leftOld.join(QStringLiteral(", ")), waitMs, true);
+  if (!leftOld.isEmpty()) runInTries(QStringLiteral("DROP TABLE IF EXISTS ") + quotedList(leftOld), waitMs, true);
+  // A table the catalogue had before copies were marked gets the mark now, so that its old copy
+  // is known as the driver's own should the run end before it goes. The change waits for the
+  // table's readers as the rename does.
+  for (const QString& table : std::as_const(unmarked)) {
+    setLockWait(int((std::max(waitMs, 0) + 999) / 1000));
+    try {
+      RunDirect(QStringLiteral("ALTER TABLE %1 COMMENT '%2'").arg(quoted(table), QString::fromUtf8(EscapeString(mark))));
+    } catch (const VQDBException& e) {
+      try {
+        setLockWait(-1);
+      } catch (const VQDBException&) {
+        // The change's own failure is the one to tell.
+      }
+      if (e.NativeError() != kLockWaitTimeout) throw;
+      return false;
+    }
+    setLockWait(-1);
+  }
+  // A trigger stays with its table and goes with the old one. Its statement is the server's to
+  // keep and its definer may be an account the installer cannot act as: the administrator is told
+  // to make it anew.
+  QStringList triggers;
+  for (const QByteArrayList& row : RunDirect(QStringLiteral("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE FROM "
+                                                            "information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = DATABASE() ORDER BY 4, 1")))
+    if (std::any_of(targets.begin(), targets.end(), [&](const QString& target) { return sameTableName(target, QString::fromUtf8(row.value(3))); }))
+      triggers << QStringLiteral("The trigger %1 (%2 %3 ON %4) went with the old catalogue table %4 and is not on the new one; make it anew "
+                                 "on the server.")
+                      .arg(QString::fromUtf8(row.value(0)), QString::fromUtf8(row.value(1)), QString::fromUtf8(row.value(2)),
+                           QString::fromUtf8(row.value(3)));
   const auto literal = [this](const QString& text) {
     return text.isNull() ? QStringLiteral("NULL") : u'\'' + QString::fromUtf8(EscapeString(text)) + u'\'';
   };
@@ -299,14 +425,17 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QSt
   QStringList rows;
   for (const ReplacedTable& entry : replaced)
     rows << QStringLiteral("SELECT 'table' AS kind, %1 AS target, %2 AS staging, %3 AS old, NULL AS keyschema, NULL AS keytable, NULL "
-                           "AS keyname, NULL AS keydef, CONNECTION_ID() AS renamer")
-                .arg(literal(entry.target), literal(entry.staging), literal(entry.old.isEmpty() ? QString() : entry.old));
+                           "AS keyname, NULL AS keycolumns, NULL AS keyrefcolumns, NULL AS ondelete, NULL AS onupdate, CONNECTION_ID() AS "
+                           "renamer, (%4) AS serverstart")
+                .arg(literal(entry.target), literal(entry.staging), literal(entry.old.isEmpty() ? QString() : entry.old), kServerStartSql);
   for (const UsersKey& key : keys)
-    rows << QStringLiteral("SELECT 'key', NULL, NULL, NULL, %1, %2, %3, %4, CONNECTION_ID()")
-                .arg(literal(key.schema), literal(key.table), literal(key.name), literal(key.definition));
+    rows << QStringLiteral("SELECT 'key', %1, NULL, NULL, %2, %3, %4, %5, %6, %7, %8, CONNECTION_ID(), (%9)")
+                .arg(literal(key.referenced), literal(key.schema), literal(key.table), literal(key.name), literal(quotedList(key.columns)),
+                     literal(quotedList(key.referencedColumns)), literal(key.onDelete), literal(key.onUpdate), kServerStartSql);
   RunDirect(QStringLiteral("CREATE TABLE %1 (kind VARCHAR(8) NOT NULL, target VARCHAR(64), staging VARCHAR(64), old VARCHAR(64), "
-                           "keyschema VARCHAR(64), keytable VARCHAR(64), keyname VARCHAR(64), keydef TEXT, renamer BIGINT) CHARACTER SET utf8 ")
-                .arg(marker()) +
+                           "keyschema VARCHAR(64), keytable VARCHAR(64), keyname VARCHAR(64), keycolumns TEXT, keyrefcolumns TEXT, "
+                           "ondelete VARCHAR(11), onupdate VARCHAR(11), renamer BIGINT, serverstart BIGINT) CHARACTER SET utf8 COMMENT '%2' ")
+                .arg(quoted(marker()), QString::fromUtf16(kMySQLReplacingMarkerComment)) +
             rows.join(QStringLiteral(" UNION ALL ")));
   // The rename waits for the readers of the tables, and every later reader waits behind it: the
   // wait is bounded so that others wait no longer either.
@@ -321,10 +450,11 @@ bool TOrlDbsDataBaseMySQLDAC::ReplaceTables(const QStringList& tables, const QSt
     }
     if (e.NativeError() != kLockWaitTimeout) throw;
     // The rename waited and renamed nothing: the marker goes.
-    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + marker());
+    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(marker()));
     return false;
   }
   setLockWait(-1);
+  replaceNotes_ = triggers;
   completeReplacement(replaced, keys, waitMs);
   return true;
 }
@@ -357,19 +487,25 @@ void TOrlDbsDataBaseMySQLDAC::completeReplacement(const std::vector<ReplacedTabl
     runInTries(key.alterTable() + QStringLiteral("DROP FOREIGN KEY ") + quoted(key.name), tryMs);
     add(key, key.definitionTo(database, entry->target));
   }
-  // A key dropped by a run that ended before it made it anew.
+  // A key dropped by a run that ended before it made it anew. Keys are moved before the old
+  // tables go, so only while the old table of the key's is there can one be missing.
   const auto literal = [this](const QString& text) { return u'\'' + QString::fromUtf8(EscapeString(text)) + u'\''; };
+  const QStringList present = serverTableNames();
   for (const UsersKey& key : recorded) {
+    const auto entry = std::find_if(tables.begin(), tables.end(), [&](const ReplacedTable& table) { return sameTableName(table.target, key.referenced); });
+    if (entry == tables.end() || entry->old.isEmpty() ||
+        std::none_of(present.begin(), present.end(), [&](const QString& name) { return sameTableName(name, entry->old); }))
+      continue;
     const QString found = QString::fromUtf8(
         RunDirect(QStringLiteral("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = %1 AND "
                                  "TABLE_NAME = %2 AND CONSTRAINT_NAME = %3")
                       .arg(literal(key.schema), literal(key.table), literal(key.name)))
             .value(0)
             .value(0));
-    if (found == QLatin1String("0")) add(key, key.definition);
+    if (found == QLatin1String("0")) add(key, key.definitionTo(database, key.referenced));
   }
-  if (!olds.isEmpty()) runInTries(QStringLiteral("DROP TABLE IF EXISTS ") + olds.join(QStringLiteral(", ")), tryMs, true);
-  RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + marker());
+  if (!olds.isEmpty()) runInTries(QStringLiteral("DROP TABLE IF EXISTS ") + quotedList(olds), tryMs, true);
+  RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(marker()));
   if (!refused.isEmpty())
     throw VQDBException(TranslateWide(QStringLiteral("!!Die Katalogtabellen wurden ersetzt, aber der Server hat diese Schlüssel der "
                                                      "Benutzertabellen nicht auf die neuen Tabellen übernommen; legen Sie sie neu an:")) +
@@ -377,43 +513,169 @@ void TOrlDbsDataBaseMySQLDAC::completeReplacement(const std::vector<ReplacedTabl
                         TypeName(), 0);
 }
 
-TReplaceSettled TOrlDbsDataBaseMySQLDAC::SettleReplaceTables(int tryMs) {
+TOrlDbsDataBaseMySQLDAC::Marker TOrlDbsDataBaseMySQLDAC::readMarker(const QString& spelled, const QStringList& tables,
+                                                                    const QString& copyPrefix) {
+  const auto literal = [this](const QString& text) { return u'\'' + QString::fromUtf8(EscapeString(text)) + u'\''; };
+  const QString markerTable = quoted(spelled);
+  const QString columns = QString::fromUtf8(
+      RunDirect(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION SEPARATOR ',') FROM information_schema.COLUMNS "
+                               "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1")
+                    .arg(literal(spelled)))
+          .value(0)
+          .value(0));
+  if (columns.compare(QLatin1String(kMarkerColumns), Qt::CaseInsensitive) != 0 ||
+      tableComment(spelled) != QString::fromUtf16(kMySQLReplacingMarkerComment))
+    throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server is not the marker the installation writes while it replaces the "
+                                            "catalogue tables (its columns or its comment differ); the installation takes nothing from it.")
+                                     .arg(spelled) +
+                                 u' ' + notOwnAdvice(),
+                             TypeName(), 0);
+  const QString database = QString::fromUtf8(RunDirect(QStringLiteral("SELECT DATABASE()")).value(0).value(0));
+  const QRegularExpression prefixPattern(QRegularExpression::anchoredPattern(copyPrefix), QRegularExpression::CaseInsensitiveOption);
+  const auto listed = [this](const QStringList& names, const QString& entry) {
+    return std::any_of(names.begin(), names.end(), [&](const QString& candidate) { return sameTableName(candidate, entry); });
+  };
+  Marker marker;
+  QStringList targets;
+  bool first = true;
+  const QList<QByteArrayList> rows = RunDirect(QStringLiteral("SELECT kind, target, staging, old, keyschema, keytable, keyname, keycolumns, "
+                                                              "keyrefcolumns, ondelete, onupdate, renamer, serverstart FROM ") +
+                                               markerTable + QStringLiteral(" ORDER BY kind DESC"));
+  for (const QByteArrayList& row : rows) {
+    QStringList shown;
+    for (const QByteArray& value : row) shown << (value.isNull() ? QStringLiteral("NULL") : QString::fromUtf8(value));
+    const auto refuse = [&](const QString& reason) {
+      throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server holds a row the installation did not write: (%2); %3. The "
+                                              "installation takes nothing from it.")
+                                       .arg(spelled, shown.join(QStringLiteral(", ")), reason) +
+                                   u' ' + notOwnAdvice(),
+                               TypeName(), 0);
+    };
+    const auto text = [&](int column) { return row.value(column).isNull() ? QString() : QString::fromUtf8(row.value(column)); };
+    const auto empty = [&](std::initializer_list<int> fields) {
+      return std::all_of(fields.begin(), fields.end(), [&](int column) { return row.value(column).isNull(); });
+    };
+    bool numbers = false;
+    const qint64 renamer = row.value(11).toLongLong(&numbers);
+    bool startRead = false;
+    const qint64 start = row.value(12).toLongLong(&startRead);
+    if (!numbers || !startRead || renamer <= 0) refuse(QStringLiteral("it names no renaming connection"));
+    if (!first && (renamer != marker.renamer || start != marker.serverStart)) refuse(QStringLiteral("another row names another connection"));
+    first = false;
+    marker.renamer = renamer;
+    marker.serverStart = start;
+    const QString target = text(1);
+    if (row.value(0) == "table") {
+      if (!empty({4, 5, 6, 7, 8, 9, 10})) refuse(QStringLiteral("a table's row names a key"));
+      if (!listed(tables, target)) refuse(QStringLiteral("%1 is no table the installation replaces").arg(target));
+      if (listed(targets, target)) refuse(QStringLiteral("%1 is named twice").arg(target));
+      const QString staging = text(2);
+      if (staging.size() <= target.size() || !sameTableName(staging.right(target.size()), target) ||
+          !prefixPattern.match(staging.left(staging.size() - target.size())).hasMatch())
+        refuse(QStringLiteral("%1 is no name of a copy of %2").arg(staging, target));
+      const QString old = text(3);
+      if (!row.value(3).isNull() && !sameTableName(old, oldCopyName(target)))
+        refuse(QStringLiteral("%1 is no name of an old copy of %2").arg(old, target));
+      targets << target;
+      marker.tables.push_back({target, staging, old});
+    } else if (row.value(0) == "key") {
+      if (!empty({2, 3})) refuse(QStringLiteral("a key's row names copies"));
+      if (!listed(targets, target)) refuse(QStringLiteral("the key refers to %1, which the installation does not replace").arg(target));
+      UsersKey key;
+      key.schema = text(4);
+      key.table = text(5);
+      key.name = text(6);
+      key.referenced = target;
+      key.onDelete = text(9);
+      key.onUpdate = text(10);
+      if (key.table.isEmpty() || key.name.isEmpty()) refuse(QStringLiteral("the key has no table or no name"));
+      if (!parseQuotedList(text(7), key.columns) || !parseQuotedList(text(8), key.referencedColumns) ||
+          key.columns.size() != key.referencedColumns.size())
+        refuse(QStringLiteral("the key's columns are no list of names, one for each referenced column"));
+      if (!keyRules().contains(key.onDelete) || !keyRules().contains(key.onUpdate)) refuse(QStringLiteral("the key's rules are none of the server's"));
+      // The key's table: one of this database that the replacement does not make, or one that
+      // the server shows in the schema named.
+      if (key.schema == database) {
+        QStringList made;
+        for (const ReplacedTable& entry : marker.tables) made << entry.target << entry.staging << oldCopyName(entry.target);
+        if (listed(made, key.table)) refuse(QStringLiteral("the key's table is one the installation replaces"));
+      }
+      if (RunDirect(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
+                        .arg(literal(key.schema), literal(key.table)))
+              .value(0)
+              .value(0) != "1")
+        refuse(QStringLiteral("the server has no table %1.%2").arg(key.schema, key.table));
+      marker.keys.push_back(key);
+    } else {
+      refuse(QStringLiteral("its kind is neither a table nor a key"));
+    }
+  }
+  if (marker.tables.empty())
+    throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server names no table; the installation takes nothing from it.").arg(spelled) +
+                                 u' ' + notOwnAdvice(),
+                             TypeName(), 0);
+  return marker;
+}
+
+TReplaceSettled TOrlDbsDataBaseMySQLDAC::SettleReplaceTables(const QStringList& tables, const QString& copyPrefix, int tryMs) {
   QueryCache().Clear();
+  settleWaitsFor_.clear();
   const QStringList before = serverTableNames();
-  if (std::none_of(before.begin(), before.end(), [&](const QString& entry) { return sameTableName(entry, marker()); }))
-    return TReplaceSettled::Nothing;
+  const auto spelled = std::find_if(before.begin(), before.end(), [&](const QString& entry) { return sameTableName(entry, marker()); });
+  if (spelled == before.end()) return TReplaceSettled::Nothing;
+  QStringList physical;
+  for (const QString& table : tables) physical << GetPhysicalTableName(table);
+  const Marker found = readMarker(*spelled, physical, copyPrefix);
   // The server carries on with the rename of a connection it ended until the statement notices:
-  // what the rename leaves is known once it no longer runs.
-  QElapsedTimer waited;
-  waited.start();
-  while (RunDirect(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST p JOIN (SELECT DISTINCT renamer FROM %1) m ON "
-                                  "p.ID = m.renamer WHERE p.ID <> CONNECTION_ID() AND p.INFO IS NOT NULL")
-                       .arg(marker()))
-             .value(0)
-             .value(0) != "0") {
-    if (waited.elapsed() >= kLongestSettleMs)
-      throw VQDBException(QStringLiteral("An interrupted rename of the tables still runs on the server"), TypeName(), 0);
-    QThread::msleep(20);
+  // what the rename leaves is known once it no longer runs. After a restart of the server the
+  // connection is gone, whichever has its number now.
+  const qint64 start = serverStartOf(RunDirect(kServerStartSql));
+  if (std::abs(start - found.serverStart) <= kServerStartSlackSeconds) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      const QList<QByteArrayList> running =
+          RunDirect(QStringLiteral("SELECT USER, LEFT(INFO, 120), USER = SUBSTRING_INDEX(USER(), '@', 1) FROM information_schema.PROCESSLIST "
+                                   "WHERE ID = %1 AND ID <> CONNECTION_ID() AND INFO IS NOT NULL")
+                        .arg(found.renamer));
+      if (running.isEmpty()) break;
+      const QString user = QString::fromUtf8(running.first().value(0));
+      const QString statement = QString::fromUtf8(running.first().value(1)).simplified();
+      // Connection numbers are not given twice while the server runs: a connection of that
+      // number that does anything but rename was never the installation's.
+      if (running.first().value(2) != "1" || !statement.startsWith(QLatin1String("RENAME TABLE"), Qt::CaseInsensitive))
+        throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server names the connection %2 as the one renaming the catalogue "
+                                                "tables, but that connection (of %3) runs: %4. The installation did not write this "
+                                                "marker and takes nothing from it.")
+                                         .arg(*spelled)
+                                         .arg(found.renamer)
+                                         .arg(user, statement) +
+                                     u' ' + notOwnAdvice(),
+                                 TypeName(), 0);
+      if (waited.elapsed() >= std::max(tryMs, 1)) {
+        settleWaitsFor_ = QStringLiteral("the connection %1 of %2, which still renames the catalogue tables").arg(found.renamer).arg(user);
+        return TReplaceSettled::Waiting;
+      }
+      QThread::msleep(20);
+    }
   }
   const QStringList present = serverTableNames();
   const auto exists = [&](const QString& name) {
     return !name.isEmpty() && std::any_of(present.begin(), present.end(), [&](const QString& entry) { return sameTableName(entry, name); });
   };
-  std::vector<ReplacedTable> tables;
-  std::vector<UsersKey> keys;
-  for (const QByteArrayList& row :
-       RunDirect(QStringLiteral("SELECT kind, target, staging, old, keyschema, keytable, keyname, keydef FROM ") + marker())) {
-    if (row.value(0) == "table") {
-      tables.push_back({QString::fromUtf8(row.value(1)), QString::fromUtf8(row.value(2)), QString::fromUtf8(row.value(3))});
-    } else {
-      UsersKey key;
-      key.schema = QString::fromUtf8(row.value(4));
-      key.table = QString::fromUtf8(row.value(5));
-      key.name = QString::fromUtf8(row.value(6));
-      key.definition = QString::fromUtf8(row.value(7));
-      keys.push_back(key);
-    }
+  // A copy the settling renames or drops is one the driver made: the copy with its own prefix,
+  // an old copy with any.
+  for (const ReplacedTable& entry : found.tables) {
+    const QString prefix = entry.staging.left(entry.staging.size() - entry.target.size());
+    for (const auto& [name, withPrefix] : {std::pair{entry.staging, prefix}, std::pair{entry.old, QString()}})
+      if (exists(name) && !MadeAsCopy(name, withPrefix))
+        throw EOrlDbsNotOwnTable(QStringLiteral("The table %1 on the server has the name of a copy of the catalogue table %2, but the "
+                                                "installation did not make it.")
+                                         .arg(name, entry.target) +
+                                     u' ' + notOwnAdvice(),
+                                 TypeName(), 0);
   }
+  const std::vector<ReplacedTable>& tablesFound = found.tables;
   // Each table's rename, by the names the server holds: its copy's name gone means it was
   // renamed to the table's; the table's name gone means the old one was renamed away.
   bool allRenamed = true;
@@ -423,7 +685,7 @@ TReplaceSettled TOrlDbsDataBaseMySQLDAC::SettleReplaceTables(int tryMs) {
   QStringList undo;
   QStringList complete;
   QStringList lost;
-  for (const ReplacedTable& entry : tables) {
+  for (const ReplacedTable& entry : tablesFound) {
     const bool table = exists(entry.target);
     const bool copy = exists(entry.staging);
     const bool old = exists(entry.old);
@@ -442,31 +704,38 @@ TReplaceSettled TOrlDbsDataBaseMySQLDAC::SettleReplaceTables(int tryMs) {
       completable = completable && copy;
       if (!copy && !old) lost << entry.target;
     } else {
+      // Not renamed: the table and its copy both there; an old copy beside them stands in the
+      // way of either way, and no run of the driver leaves one so.
+      if (old)
+        throw VQDBException(QStringLiteral("An interrupted replacement of the catalogue tables left %1, its copy %2 and its old copy %3 "
+                                           "all on the server; it can neither be completed nor undone.")
+                                .arg(entry.target, entry.staging, entry.old),
+                            TypeName(), 0);
       if (hadTable) complete << quoted(entry.target) + QStringLiteral(" TO ") + quoted(entry.old);
       complete << quoted(entry.staging) + QStringLiteral(" TO ") + quoted(entry.target);
     }
   }
   if (allRenamed) {
-    completeReplacement(tables, keys, tryMs);
+    completeReplacement(tablesFound, found.keys, tryMs);
     return TReplaceSettled::Completed;
   }
   if (noneRenamed) {
-    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + marker());
+    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(marker()));
     return TReplaceSettled::Nothing;
   }
   // Partly renamed: back to the old tables where every one of them is there, else on to the new
   // ones where every copy is.
-  if (undoable) {
+  if (undoable && !undo.isEmpty()) {
     runInTries(QStringLiteral("RENAME TABLE ") + undo.join(QStringLiteral(", ")), tryMs);
-    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + marker());
+    RunDirect(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(marker()));
     return TReplaceSettled::Undone;
   }
-  if (!completable)
+  if (!completable || complete.isEmpty())
     throw VQDBException(TranslateWide(QStringLiteral("!!Eine unterbrochene Ersetzung der Katalogtabellen kann weder vollendet noch "
                                                      "rückgängig gemacht werden; es fehlen:")) +
                             u' ' + lost.join(QStringLiteral(", ")),
                         TypeName(), 0);
   runInTries(QStringLiteral("RENAME TABLE ") + complete.join(QStringLiteral(", ")), tryMs);
-  completeReplacement(tables, keys, tryMs);
+  completeReplacement(tablesFound, found.keys, tryMs);
   return TReplaceSettled::Completed;
 }

@@ -3082,6 +3082,88 @@ TEST_F(UnattendedNetworkInstallOnMySQL, ARunWaitsForAnotherInstallationsCopyInto
   EXPECT_TRUE(targetRowCounts().contains(QStringLiteral("MAT=40"))) << targetRowCounts().join(u' ').toStdString();
 }
 
+// What a workstation's account may write into the catalogue's database (it creates tables and
+// writes rows, but drops and alters none) is never taken for the installation's own commands: a
+// marker it planted ends the update before anything is dropped or changed, the message naming the
+// marker and what the administrator must do, and every users' row, the catalogue and another
+// database's tables stay as they were. Once the administrator removed it, the update runs.
+TEST_F(UnattendedNetworkInstallOnMySQL, AMarkerAnotherAccountPlantedEndsTheUpdateTouchingNothing) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  writeUserRows();
+  server->runSql(QStringLiteral(
+      "CREATE USER 'workstation'@'127.0.0.1' IDENTIFIED BY 'ws-pw'; GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON orl_net.* TO "
+      "'workstation'@'127.0.0.1'; CREATE DATABASE kit_victim; CREATE TABLE kit_victim.secret (s INT) ENGINE=InnoDB; CREATE TABLE "
+      "kit_victim.secret2 (s INT) ENGINE=InnoDB; INSERT INTO kit_victim.secret VALUES (1); INSERT INTO kit_victim.secret2 VALUES (2)"));
+  const QStringList rows = serverUserRows(false);
+  ASSERT_FALSE(rows.filter(QStringLiteral("NOTIZ ")).isEmpty());
+  const QStringList catalogueRows = targetRowCounts();
+  const auto victims = [&] {
+    return server->runSql(QStringLiteral("SELECT CONCAT_WS(':', TABLE_NAME, COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                         "'kit_victim' ORDER BY 1; SELECT s FROM kit_victim.secret; SELECT s FROM kit_victim.secret2"))
+        .split(u'\n', Qt::SkipEmptyParts);
+  };
+  ASSERT_EQ(victims(), QStringList({"secret2:s", "secret:s", "1", "2"}));
+  // The layout the marker had when it named its keys by their definitions.
+  const QString keyedByDefinition = QStringLiteral(
+      "CREATE TABLE orl_replacing (kind VARCHAR(8) NOT NULL, target VARCHAR(64), staging VARCHAR(64), old VARCHAR(64), keyschema "
+      "VARCHAR(64), keytable VARCHAR(64), keyname VARCHAR(64), keydef TEXT, renamer BIGINT) CHARACTER SET utf8; INSERT INTO orl_replacing "
+      "VALUES ");
+  struct Case {
+    const char* name;
+    QString planted;
+  };
+  const std::vector<Case> cases = {
+      {"a users' table as the old copy", keyedByDefinition + QStringLiteral("('table', 'mat', 'imp_none', 'notiz', NULL, NULL, NULL, NULL, NULL)")},
+      {"another database's table among the old copies",
+       keyedByDefinition + QStringLiteral("('table', 'mat', 'imp_none', 'orlold_none, kit_victim.secret', NULL, NULL, NULL, NULL, NULL)")},
+      {"a key of another database's table as a definition",
+       keyedByDefinition + QStringLiteral("('key', NULL, NULL, NULL, 'kit_victim', 'secret2', 'k', 'COLUMN pwned INT, DROP COLUMN s', NULL)")},
+      {"a marker of another layout", QStringLiteral("CREATE TABLE orl_replacing (x INT); INSERT INTO orl_replacing VALUES (1)")},
+  };
+  for (const Case& planted : cases) {
+    SCOPED_TRACE(planted.name);
+    server->runSqlAs(QStringLiteral("workstation"), QStringLiteral("ws-pw"), planted.planted, QStringLiteral("orl_net"));
+    const Run run = install(QStringLiteral("2"));
+    EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+    for (const char* said : {"orl_replacing", "until it is removed or renamed", "were not replaced"})
+      EXPECT_TRUE(run.error.contains(QLatin1String(said))) << said << "\n" << run.error.toStdString();
+    EXPECT_FALSE(run.error.contains(QLatin1String("again copies the catalogue"))) << run.error.toStdString();
+    EXPECT_EQ(serverUserRows(false), rows);
+    EXPECT_EQ(targetRowCounts(), catalogueRows);
+    EXPECT_EQ(victims(), QStringList({"secret2:s", "secret:s", "1", "2"}));
+    EXPECT_EQ(server->runSql(QStringLiteral("SELECT COUNT(*) FROM orl_replacing"), QStringLiteral("orl_net")).trimmed(), QStringLiteral("1"));
+    server->runSql(QStringLiteral("DROP TABLE orl_replacing"), QStringLiteral("orl_net"));
+  }
+  const Run run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(serverUserRows(false), rows);
+  EXPECT_EQ(targetRowCounts(), delivered);
+  server->runSql(QStringLiteral("DROP DATABASE kit_victim; DROP USER 'workstation'@'127.0.0.1'"));
+}
+
+// A table of a copy's name that the installation did not make, an administrator's backup of a
+// users' table, is none of its copies: an update keeps it with its rows.
+TEST_F(UnattendedNetworkInstallOnMySQL, AnAdministratorsTablesOfCopyNamesSurviveAnUpdateWithTheirRows) {
+  makeNetworkMedium();
+  ASSERT_EQ(install(QStringLiteral("2")).exitCode, 0);
+  const std::vector<std::pair<QString, int>> backups = {
+      {QStringLiteral("imp_backup_notiz"), 5}, {QStringLiteral("IMP_2025Q4_bestell"), 2}, {QStringLiteral("imp_notiz"), 1}};
+  QStringList statements;
+  for (const auto& [table, count] : backups) {
+    statements << QStringLiteral("CREATE TABLE `%1` (n INT) ENGINE=InnoDB").arg(table);
+    for (int n = 1; n <= count; ++n) statements << QStringLiteral("INSERT INTO `%1` VALUES (%2)").arg(table).arg(n);
+  }
+  server->runSql(statements.join(QStringLiteral(";\n")), QStringLiteral("orl_net"));
+  const Run run = install(QStringLiteral("2"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  for (const auto& [table, count] : backups)
+    EXPECT_EQ(server->runSql(QStringLiteral("SELECT COUNT(*), SUM(n) FROM `%1`").arg(table), QStringLiteral("orl_net")).trimmed(),
+              QStringLiteral("%1\t%2").arg(count).arg(count * (count + 1) / 2))
+        << table.toStdString();
+  EXPECT_EQ(targetRowCounts(), delivered);
+}
+
 // Two workstations' installations onto one server started at the same moment: both copy, one
 // after the other, and every row of the users' stays.
 TEST_F(UnattendedNetworkInstallOnMySQL, TwoInstallationsStartedTogetherOntoOneServerKeepEveryRowAndCompleteTheCatalogue) {
@@ -3281,7 +3363,9 @@ class UnattendedNetworkInstallOnMySQL::RenameKiller {
     static const QRegularExpression pair(QStringLiteral("(\\S+) TO (\\S+?)(,|$)"));
     for (auto match = pair.globalMatch(statement_.mid(13)); match.hasNext();) {
       const QRegularExpressionMatch found = match.next();
-      if (found.captured(1).startsWith(QLatin1String("imp_"), Qt::CaseInsensitive)) targets << found.captured(2);
+      // The names may be quoted as identifiers.
+      const auto unquoted = [](QString name) { return name.remove(u'`'); };
+      if (unquoted(found.captured(1)).startsWith(QLatin1String("imp_"), Qt::CaseInsensitive)) targets << unquoted(found.captured(2));
     }
     return targets;
   }

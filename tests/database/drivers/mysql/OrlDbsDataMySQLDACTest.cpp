@@ -11,11 +11,13 @@
 #include "tests/database/core/DbsTestSupport.h"
 #include "tests/database/drivers/mysql/MySQLTestSupport.h"
 #include "tests/support/ScriptedDialogService.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <atomic>
 #include <random>
@@ -408,8 +410,13 @@ TEST_F(MySQLDriverTest, ReplaceTableSwapsInOneStepAndKeepsTheTableWhenItFails) {
   note(QStringLiteral("old"), QStringLiteral("alt"));
   create("NOTES", QStringLiteral("TMP_"));
   note(QStringLiteral("new"), QStringLiteral("neu"), QStringLiteral("TMP_NOTES"));
-  // A leftover of an interrupted replace is no obstacle.
-  server().runSql(QStringLiteral("CREATE TABLE orlold_notes (x int)"), kDb);
+  // An administrator's table of the old copy's name stops the replace, both tables kept; a
+  // leftover of an interrupted replace, which bears the copies' comment, is no obstacle.
+  server().runSql(QStringLiteral("CREATE TABLE orlold_notes (x int); INSERT INTO orlold_notes VALUES (1)"), kDb);
+  EXPECT_THROW(driver_->DoReplaceTable(QStringLiteral("NOTES"), QStringLiteral("TMP_")), EOrlDbsNotOwnTable);
+  EXPECT_EQ(sql(QStringLiteral("SELECT x FROM orlold_notes")), QStringLiteral("1"));
+  EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("old|alt")});
+  server().runSql(QStringLiteral("ALTER TABLE orlold_notes COMMENT 'orl copy TMP_'"), kDb);
   EXPECT_TRUE(driver_->DoReplaceTable(QStringLiteral("NOTES"), QStringLiteral("TMP_")));
   EXPECT_EQ(sql(QStringLiteral("SHOW TABLES")), QStringLiteral("notes"));
   EXPECT_EQ(notes(driver_->CreateAbfrageAll(QStringLiteral("NOTES"), {}, 0)), QStringList{QStringLiteral("new|neu")});
@@ -424,8 +431,9 @@ TEST_F(MySQLDriverTest, ReplaceTableSwapsInOneStepAndKeepsTheTableWhenItFails) {
 
 // ---- Replacing many tables at once ------------------------------------------------------------
 
-// Catalogue tables T0 .. Tn-1 of one row each ('old'), their filled copies IMP_T0 .. ('new'), and
-// a users' table ORDERS with a foreign key to T0.
+// Catalogue tables T0 .. Tn-1 of one row each ('old'), their filled copies IMP_T0 .. ('new'), both
+// with the comment the driver writes on its copies, and a users' table ORDERS with a foreign key
+// to T0.
 class MySQLReplaceTablesTest : public MySQLDriverTest {
  protected:
   static constexpr int kCount = 40;
@@ -438,7 +446,7 @@ class MySQLReplaceTablesTest : public MySQLDriverTest {
     for (int i = 0; i < kCount; ++i)
       for (const char* prefix : {"", "imp_"})
         statements << QStringLiteral("CREATE TABLE %1t%2 (m VARCHAR(10) NOT NULL, v VARCHAR(5) NOT NULL, w VARCHAR(8), PRIMARY KEY (m, v)) "
-                                     "ENGINE=InnoDB CHARACTER SET utf8 COLLATE utf8_bin; INSERT INTO %1t%2 VALUES ('a', '1', '%3')")
+                                     "ENGINE=InnoDB CHARACTER SET utf8 COLLATE utf8_bin COMMENT 'orl copy IMP_'; INSERT INTO %1t%2 VALUES ('a', '1', '%3')")
                           .arg(QLatin1String(prefix))
                           .arg(i)
                           .arg(*prefix == 0 ? QStringLiteral("old") : QStringLiteral("new"));
@@ -609,7 +617,7 @@ TEST_F(MySQLReplaceTablesTest, AReplacementKilledWhileItRenamesIsSettledAllNewOr
 
     auto settler = makeDriver<TOrlDbsDataBaseMySQLDAC>();
     connect(*settler);
-    const TReplaceSettled settled = settler->DoSettleReplaceTables(1000);
+    const TReplaceSettled settled = settler->DoSettleReplaceTables(names_, QStringLiteral("imp_"), 1000);
     const QString whole = catalogue();
     EXPECT_TRUE(whole == QLatin1String("old") || whole == QLatin1String("new")) << "killed: " << left.toStdString() << "\nsettled: " << whole.toStdString();
     EXPECT_EQ(settled == TReplaceSettled::Completed || (settled == TReplaceSettled::Nothing && whole == QLatin1String("new")),
@@ -625,6 +633,182 @@ TEST_F(MySQLReplaceTablesTest, AReplacementKilledWhileItRenamesIsSettledAllNewOr
   }
   std::printf("replacements of %d tables killed %d times in their rename (seed %u); %d left the tables mixed before the settling\n",
               kCount, kills, seed, mixed);
+}
+
+// A trigger stays with its table on the server and goes with the old one: the replacement names
+// it for the administrator to make anew, once.
+TEST_F(MySQLReplaceTablesTest, AReplacementNamesTheTriggersThatWentWithTheOldTables) {
+  connect();
+  makeTables(false);
+  sql(QStringLiteral("CREATE TABLE audit (w VARCHAR(8)); CREATE TRIGGER `after t1` AFTER UPDATE ON t1 FOR EACH ROW INSERT INTO audit VALUES "
+                     "(NEW.w)"));
+  ASSERT_TRUE(driver_->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000));
+  const QStringList notes = driver_->TakeReplaceNotes();
+  ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
+  EXPECT_TRUE(notes.first().contains(QLatin1String("after t1 (AFTER UPDATE ON t1)"))) << notes.first().toStdString();
+  EXPECT_EQ(driver_->TakeReplaceNotes(), QStringList());
+}
+
+// What another account wrote in the marker's name is data the settling checks, never a command:
+// a marker of another layout, a row naming a users' table or another database's, a key of
+// another schema given as a definition, or a copy's name on a table the driver did not make, stop
+// the settling before anything changes; the refusal names the table (and the row), and the
+// catalogue, the users' table with its key and another database's table stay as they were.
+TEST_F(MySQLReplaceTablesTest, ASettlingTakesNothingFromAMarkerItDidNotWriteAndChangesNoTable) {
+  const QString layout = QStringLiteral(
+      "CREATE TABLE orl_replacing (kind VARCHAR(8) NOT NULL, target VARCHAR(64), staging VARCHAR(64), old VARCHAR(64), keyschema "
+      "VARCHAR(64), keytable VARCHAR(64), keyname VARCHAR(64), keycolumns TEXT, keyrefcolumns TEXT, ondelete VARCHAR(11), onupdate "
+      "VARCHAR(11), renamer BIGINT, serverstart BIGINT) CHARACTER SET utf8 COMMENT 'orl replacement marker 2'");
+  // A row of the marker's layout, this connection named as the renamer at the server's start.
+  const auto row = [](const QString& values) {
+    return QStringLiteral("INSERT INTO orl_replacing VALUES (%1, CONNECTION_ID(), UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM "
+                          "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME'))")
+        .arg(values);
+  };
+  struct Case {
+    const char* name;
+    QString planted;
+    QStringList named;
+  };
+  const std::vector<Case> cases = {
+      {"a marker of the layout that named keys by their definition, a users' table as an old copy",
+       QStringLiteral("CREATE TABLE orl_replacing (kind VARCHAR(8) NOT NULL, target VARCHAR(64), staging VARCHAR(64), old VARCHAR(64), "
+                      "keyschema VARCHAR(64), keytable VARCHAR(64), keyname VARCHAR(64), keydef TEXT, renamer BIGINT); INSERT INTO "
+                      "orl_replacing VALUES ('table', 't0', 'imp_none', 'orders', NULL, NULL, NULL, NULL, NULL)"),
+       {"orl_replacing", "columns or its comment differ"}},
+      {"a marker of this layout without its comment",
+       QString(layout).replace(QStringLiteral(" COMMENT 'orl replacement marker 2'"), QString()) + u';' +
+           row(QStringLiteral("'table', 't0', 'imp_t0', 'orlold_t0', NULL, NULL, NULL, NULL, NULL, NULL, NULL")),
+       {"orl_replacing", "columns or its comment differ"}},
+      {"a users' table as an old copy",
+       layout + u';' + row(QStringLiteral("'table', 't0', 'imp_t0', 'orders', NULL, NULL, NULL, NULL, NULL, NULL, NULL")),
+       {"orl_replacing", "(table, t0, imp_t0, orders,", "orders is no name of an old copy of t0"}},
+      {"another database's table in the list of old copies",
+       layout + u';' + row(QStringLiteral("'table', 't0', 'imp_t0', 'orlold_none, kit_victim.secret', NULL, NULL, NULL, NULL, NULL, NULL, NULL")),
+       {"orl_replacing", "kit_victim.secret", "no name of an old copy"}},
+      {"a users' table as a replaced table",
+       layout + u';' + row(QStringLiteral("'table', 'orders', 'imp_orders', 'orlold_orders', NULL, NULL, NULL, NULL, NULL, NULL, NULL")),
+       {"orl_replacing", "orders is no table the installation replaces"}},
+      {"a key of another database's table given as a definition",
+       layout + u';' + row(QStringLiteral("'table', 't0', 'imp_t0', 'orlold_t0', NULL, NULL, NULL, NULL, NULL, NULL, NULL")) + u';' +
+           row(QStringLiteral("'key', 't0', NULL, NULL, 'kit_victim', 'secret', 'k', 'COLUMN pwned INT, DROP COLUMN s', '`m`', "
+                              "'RESTRICT', 'RESTRICT'")),
+       {"orl_replacing", "kit_victim, secret, k, COLUMN pwned INT, DROP COLUMN s", "no list of names"}},
+      {"a key with rules of its own",
+       layout + u';' + row(QStringLiteral("'table', 't0', 'imp_t0', 'orlold_t0', NULL, NULL, NULL, NULL, NULL, NULL, NULL")) + u';' +
+           row(QStringLiteral("'key', 't0', NULL, NULL, 'orl_catalogue', 'orders', 'k', '`part`', '`m`', 'CASCADE;--', "
+                              "'RESTRICT'")),
+       {"orl_replacing", "rules"}},
+      {"an administrator's table of an old copy's name",
+       layout + u';' + row(QStringLiteral("'table', 't0', 'imp_t0', 'orlold_t0', NULL, NULL, NULL, NULL, NULL, NULL, NULL")) +
+           QStringLiteral("; CREATE TABLE orlold_t0 (note VARCHAR(20)); INSERT INTO orlold_t0 VALUES ('the administrator''s')"),
+       {"orlold_t0", "did not make it"}},
+  };
+  connect();
+  makeTables();
+  server().runSql(QStringLiteral("DROP DATABASE IF EXISTS kit_victim; CREATE DATABASE kit_victim; CREATE TABLE kit_victim.secret (s INT) "
+                                 "ENGINE=InnoDB; INSERT INTO kit_victim.secret VALUES (7)"));
+  const QString key = ordersKey();
+  const QString orders = sql(QStringLiteral("SELECT id, part FROM orders ORDER BY id"));
+  const QString tables = sql(QStringLiteral("SHOW TABLES"));
+  for (const Case& planted : cases) {
+    SCOPED_TRACE(planted.name);
+    sql(planted.planted);
+    const QString withPlanted = sql(QStringLiteral("SHOW TABLES"));
+    auto settler = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect(*settler);
+    try {
+      settler->DoSettleReplaceTables(names_, QStringLiteral("imp_"), 1000);
+      ADD_FAILURE() << "settled by a marker it did not write";
+    } catch (const EOrlDbsNotOwnTable& refusal) {
+      for (const QString& part : planted.named)
+        EXPECT_TRUE(refusal.Message().contains(part)) << part.toStdString() << "\n" << refusal.Message().toStdString();
+      EXPECT_TRUE(refusal.Message().contains(QLatin1String("until it is removed or renamed"))) << refusal.Message().toStdString();
+    }
+    EXPECT_EQ(sql(QStringLiteral("SHOW TABLES")), withPlanted);
+    EXPECT_EQ(catalogue(), QStringLiteral("old"));
+    EXPECT_EQ(ordersKey(), key);
+    EXPECT_EQ(sql(QStringLiteral("SELECT id, part FROM orders ORDER BY id")), orders);
+    EXPECT_EQ(server().runSql(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'kit_victim'")).trimmed(),
+              QStringLiteral("s"));
+    EXPECT_EQ(server().runSql(QStringLiteral("SELECT s FROM kit_victim.secret")).trimmed(), QStringLiteral("7"));
+    sql(QStringLiteral("DROP TABLE IF EXISTS orl_replacing, orlold_t0"));
+  }
+  EXPECT_EQ(sql(QStringLiteral("SHOW TABLES")), tables);
+  server().runSql(QStringLiteral("DROP DATABASE kit_victim"));
+}
+
+// A marker whose renaming connection still renames is waited for, a try at a time, the
+// connection named; one whose connection runs anything else is none of the driver's and stops the
+// settling at once, the connection and its statement named.
+TEST_F(MySQLReplaceTablesTest, ASettlingWaitsOnlyForTheMarkersOwnRenameAndSaysWhom) {
+  connect();
+  makeTables(false);
+  const QString layout = QStringLiteral(
+      "CREATE TABLE orl_replacing (kind VARCHAR(8) NOT NULL, target VARCHAR(64), staging VARCHAR(64), old VARCHAR(64), keyschema "
+      "VARCHAR(64), keytable VARCHAR(64), keyname VARCHAR(64), keycolumns TEXT, keyrefcolumns TEXT, ondelete VARCHAR(11), onupdate "
+      "VARCHAR(11), renamer BIGINT, serverstart BIGINT) CHARACTER SET utf8 COMMENT 'orl replacement marker 2'; INSERT INTO orl_replacing "
+      "VALUES ('table', 't0', 'imp_t0', 'orlold_t0', NULL, NULL, NULL, NULL, NULL, NULL, NULL, %1, UNIX_TIMESTAMP() - (SELECT "
+      "VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME'))");
+  // A connection of the driver's account busy with a statement until `holder` lets it go.
+  auto holder = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+  auto busy = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+  connect(*holder);
+  connect(*busy);
+  const QString busyId = QString::fromLatin1(busy->RunDirect(QStringLiteral("SELECT CONNECTION_ID()")).value(0).value(0));
+  const auto awaitRunning = [&](const char* statement) {
+    QElapsedTimer clock;
+    clock.start();
+    while (sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE '%2%'")
+                   .arg(busyId, QLatin1String(statement))) != QLatin1String("1") &&
+           clock.elapsed() < kGenerousWaitMs)
+      QThread::msleep(5);
+  };
+  struct Case {
+    const char* statement;
+    bool itsRename;
+  };
+  for (const Case& running : {Case{"RENAME TABLE", true}, Case{"SELECT", false}}) {
+    SCOPED_TRACE(running.statement);
+    sql(layout.arg(busyId));
+    holder->RunDirect(QStringLiteral("SELECT GET_LOCK('orl-test-hold', 0)"));
+    // The rename waits behind a transaction that read the table; the select behind the lock.
+    if (running.itsRename) holder->RunDirect(QStringLiteral("START TRANSACTION"));
+    if (running.itsRename) holder->RunDirect(QStringLiteral("SELECT COUNT(*) FROM t1"));
+    std::thread statement([&] {
+      try {
+        busy->RunDirect(running.itsRename ? QStringLiteral("RENAME TABLE t1 TO t1_held, t1_held TO t1")
+                                          : QStringLiteral("SELECT GET_LOCK('orl-test-hold', 600)"));
+      } catch (const VQDBException&) {
+      }
+    });
+    awaitRunning(running.statement);
+    auto settler = makeDriver<TOrlDbsDataBaseMySQLDAC>();
+    connect(*settler);
+    if (running.itsRename) {
+      EXPECT_EQ(settler->DoSettleReplaceTables(names_, QStringLiteral("imp_"), 200), TReplaceSettled::Waiting);
+      EXPECT_TRUE(settler->SettleWaitsFor().contains(busyId)) << settler->SettleWaitsFor().toStdString();
+      EXPECT_TRUE(settler->SettleWaitsFor().contains(server().user())) << settler->SettleWaitsFor().toStdString();
+      holder->RunDirect(QStringLiteral("COMMIT"));
+    } else {
+      QElapsedTimer clock;
+      clock.start();
+      try {
+        settler->DoSettleReplaceTables(names_, QStringLiteral("imp_"), 60000);
+        ADD_FAILURE() << "settled by a marker whose connection does not rename";
+      } catch (const EOrlDbsNotOwnTable& refusal) {
+        for (const QString& part : {QStringLiteral("orl_replacing"), busyId, QStringLiteral("SELECT GET_LOCK")})
+          EXPECT_TRUE(refusal.Message().contains(part)) << part.toStdString() << "\n" << refusal.Message().toStdString();
+      }
+      // Refused, not waited out: the statement still runs.
+      EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT%'").arg(busyId)),
+                QStringLiteral("1"));
+    }
+    holder->RunDirect(QStringLiteral("SELECT RELEASE_LOCK('orl-test-hold')"));
+    statement.join();
+    EXPECT_EQ(catalogue(), QStringLiteral("old"));
+    sql(QStringLiteral("DROP TABLE orl_replacing"));
+  }
 }
 
 // The server's locks are the server's: a lock's name keeps the database's whole, and where that is
