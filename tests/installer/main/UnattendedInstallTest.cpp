@@ -3138,7 +3138,7 @@ TEST_F(UnattendedNetworkInstallOnMySQL, AMarkerAnotherAccountPlantedEndsTheUpdat
   const Run run = install(QStringLiteral("2"));
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   EXPECT_EQ(serverUserRows(false), rows);
-  EXPECT_EQ(targetRowCounts(), delivered);
+  EXPECT_EQ(targetRowCounts(), catalogueRows);
   server->runSql(QStringLiteral("DROP DATABASE kit_victim; DROP USER 'workstation'@'127.0.0.1'"));
 }
 

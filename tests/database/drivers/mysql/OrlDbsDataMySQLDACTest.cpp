@@ -642,7 +642,11 @@ TEST_F(MySQLReplaceTablesTest, AReplacementNamesTheTriggersThatWentWithTheOldTab
   makeTables(false);
   sql(QStringLiteral("CREATE TABLE audit (w VARCHAR(8)); CREATE TRIGGER `after t1` AFTER UPDATE ON t1 FOR EACH ROW INSERT INTO audit VALUES "
                      "(NEW.w)"));
+  // t1 as a table made before copies bore their comment: it gets it on its way out.
+  sql(QStringLiteral("ALTER TABLE t1 COMMENT ''"));
   ASSERT_TRUE(driver_->DoReplaceTables(names_, QStringLiteral("IMP_"), 5000));
+  EXPECT_EQ(catalogue(), QStringLiteral("new"));
+  EXPECT_EQ(leftovers(), QString());
   const QStringList notes = driver_->TakeReplaceNotes();
   ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
   EXPECT_TRUE(notes.first().contains(QLatin1String("after t1 (AFTER UPDATE ON t1)"))) << notes.first().toStdString();
