@@ -312,7 +312,8 @@ QString TOrlDbsDataBaseMySQLDAC::tableComment(const QString& name) {
 }
 
 bool TOrlDbsDataBaseMySQLDAC::MadeAsCopy(const QString& name, const QString& prefix) {
-  const QString comment = tableComment(name);
+  // Named as TableExists and DropTable take names.
+  const QString comment = tableComment(GetPhysicalTableName(name));
   const QString mark = QString::fromUtf16(kMySQLCopyComment);
   if (prefix.isEmpty()) return comment.startsWith(mark);
   return comment.compare(mark + prefix, Qt::CaseInsensitive) == 0;

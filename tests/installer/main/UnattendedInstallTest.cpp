@@ -3291,7 +3291,8 @@ TEST_F(UnattendedNetworkInstallOnMySQL, ACopyThatLostItsLockReplacesNothingAndNo
   writeUserRows();
   const QStringList before = serverUserRows(false);
   server->runSql(QStringLiteral("INSERT INTO mat (M_MATNR, M_VER, M_BESTNR) VALUES ('marker', '1', 'B-0');"
-                                "CREATE TABLE imp_sbadr (a_id VARCHAR(40))"),
+                                // A copy an older run left, with the comment copies bear.
+                                "CREATE TABLE imp_sbadr (a_id VARCHAR(40)) COMMENT 'orl copy IMP_'"),
                  QStringLiteral("orl_net"));
   // The catalogue's table in use keeps the copy waiting at its replacement until the lock is gone.
   TableHolder holder(installed(QStringLiteral("Orl.vqk")), QStringLiteral("MAT"));
