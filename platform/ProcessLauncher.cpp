@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -313,6 +315,158 @@ QString searchPath(const QString& name) {
   return stripped.isEmpty() ? QString() : searchPathFor(stripped);
 }
 
+// A descriptor closed when it goes.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int handle) : fd(handle) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct PipePair {
+  Descriptor read;
+  Descriptor write;
+  bool make() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    read.fd = fds[0];
+    write.fd = fds[1];
+    return true;
+  }
+};
+
+// Cuts what a pipe brings into lines; a line longer than the longest is left out.
+struct LineSplitter {
+  LineSplitter(qsizetype longestLine, std::function<bool(const QByteArray&)> taker)
+      : longest(longestLine), take(std::move(taker)) {}
+  qsizetype longest;
+  // Takes a line; true when it counts as progress.
+  std::function<bool(const QByteArray&)> take;
+  QByteArray pending;
+  bool dropping = false;
+
+  // Reads what the pipe holds (all of it when draining, else one read); closes the pipe at its
+  // end. True when a line taken was progress.
+  bool readFrom(Descriptor& pipe, bool draining) {
+    if (pipe.fd < 0) return false;
+    if (draining) fcntl(pipe.fd, F_SETFL, O_NONBLOCK);
+    bool progress = false;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(pipe.fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0) pipe.close();
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got; ++i) {
+        if (buffer[i] == '\n') {
+          if (!dropping && take(pending)) progress = true;
+          pending.clear();
+          dropping = false;
+        } else if (!dropping) {
+          pending.append(buffer[i]);
+          if (pending.size() > longest) dropping = true;
+        }
+      }
+      if (!draining) break;
+    }
+    return progress;
+  }
+  // Takes a last line that has no end.
+  void finish() {
+    if (!dropping && !pending.isEmpty()) take(pending);
+    pending.clear();
+  }
+};
+
+// The reaper's handles, all made before the fork.
+struct ReaperHandles {
+  int control;   // read end: readable (closed) when the worker is to end
+  int reports;   // write end of the start reports
+  int output;    // the worker's standard output
+  int errors;    // the worker's standard error, -1: /dev/null
+};
+
+// Kills every child of this process and collects it, and then those that became its children
+// when their parent died, until it has none left. Only children are signalled: a child that has
+// not been collected keeps its id, so no signal can reach another process.
+void killEveryChild(pid_t worker, int& workerStatus) {
+  for (;;) {
+    const int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    if (list >= 0) {
+      char buffer[512];
+      pid_t pid = 0;
+      for (ssize_t got; (got = read(list, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);) {
+        for (ssize_t i = 0; i < got; ++i) {
+          if (buffer[i] >= '0' && buffer[i] <= '9') {
+            pid = pid * 10 + (buffer[i] - '0');
+          } else {
+            if (pid > 0) kill(pid, SIGKILL);
+            pid = 0;
+          }
+        }
+      }
+      if (pid > 0) kill(pid, SIGKILL);
+      close(list);
+    }
+    // One child at least has ended, or is about to: whatever it started is ours next round.
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, 0);
+    if (ended < 0 && errno == ECHILD) return;
+    if (ended == worker && workerStatus < 0) workerStatus = status;
+  }
+}
+
+// The process between the caller and the worker (after fork: async-signal-safe calls only). It
+// keeps the caller's user, so that nothing the worker starts can signal or trace it, and it is
+// the subreaper of all the worker starts: whatever loses its parent becomes its child, so nothing
+// escapes its last round.
+[[noreturn]] void runReaper(const ChildPlan& plan, const ReaperHandles& handles) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults = {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &defaults, nullptr);
+  // A session of its own has no controlling terminal; the worker, no session leader, can never
+  // get one by opening a terminal.
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (setsid() < 0 || prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0 || null < 0 || dup2(null, STDIN_FILENO) < 0 ||
+      dup2(handles.output, STDOUT_FILENO) < 0 || dup2(handles.errors >= 0 ? handles.errors : null, STDERR_FILENO) < 0) {
+    report(handles.reports, 'e', errno);
+    _exit(127);
+  }
+  const pid_t worker = fork();
+  if (worker == 0) execChild(plan, handles.reports);
+  if (worker < 0) {
+    report(handles.reports, 'e', errno);
+    _exit(127);
+  }
+  // The reaper keeps nothing of the caller's but its control pipe, and none of the worker's
+  // pipes: the caller sees their end when the worker's processes have all gone.
+  dup2(STDIN_FILENO, STDOUT_FILENO);
+  dup2(STDIN_FILENO, STDERR_FILENO);
+  if (handles.control > 3) close_range(3U, unsigned(handles.control) - 1U, 0);
+  close_range(unsigned(handles.control) + 1U, ~0U, 0);
+  const int workerEnd = int(syscall(SYS_pidfd_open, worker, 0));
+  for (;;) {
+    pollfd watched[2] = {{handles.control, POLLIN, 0}, {workerEnd, POLLIN, 0}};
+    const int ready = poll(watched, workerEnd >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (watched[0].revents != 0) || (workerEnd >= 0 && watched[1].revents != 0)) break;
+  }
+  kill(worker, SIGKILL);  // not collected yet: the id is still the worker's
+  int workerStatus = -1;
+  killEveryChild(worker, workerStatus);
+  _exit(workerStatus < 0 ? 127 : exitCodeOfStatus(workerStatus) & 0xFF);
+}
+
 }  // namespace
 
 StartedProcess startAttached(const ProcessStart& start) { return launch(start, false); }
@@ -334,52 +488,82 @@ int waitForExit(pid_t pid) {
   }
 }
 
-Result<int> runAttachedReadingLines(const ProcessStart& start, const std::function<void(const QByteArray&)>& onLine,
-                                    qsizetype longestLine) {
-  int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return Error::fromErrno();
-  ProcessStart attached = start;
-  attached.standardOutput = output[1];
-  const StartedProcess started = startAttached(attached);
-  close(output[1]);
-  if (!started.ok()) {
-    close(output[0]);
+Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run) {
+  const QString program = resolveProgram(start.program);
+  if (program.isEmpty()) return Error::fromCode(ENOENT);
+  if (isWindowsProgram(program)) return Error::fromCode(ENOEXEC);
+  ChildPlan plan = makePlan(start, program);
+  plan.standardOutput = -1;  // the reaper hands the worker its standard handles
+  Descriptor programHandle;
+  if (plan.confined) {
+    programHandle.fd = open(plan.program.constData(), O_PATH | O_CLOEXEC);
+    if (programHandle.fd < 0) return Error::fromErrno();
+    plan.programFd = programHandle.fd;
+  }
+  PipePair reports, control, output, errors;
+  if (!reports.make() || !control.make() || !output.make() || (run.onErrorLine && !errors.make())) return Error::fromErrno();
+
+  const pid_t reaper = fork();
+  if (reaper < 0) return Error::fromErrno();
+  if (reaper == 0) runReaper(plan, ReaperHandles{control.read.fd, reports.write.fd, output.write.fd, errors.write.fd});
+  reports.write.close();
+  control.read.close();
+  output.write.close();
+  errors.write.close();
+  const Descriptor reaperEnd{int(syscall(SYS_pidfd_open, reaper, 0))};
+  StartedProcess started;
+  readReports(reports.read.fd, started);
+  if (!started.error.ok()) {
+    control.write.close();  // the reaper ends at once: it has no worker
+    waitForExit(reaper);
     return started.error;
   }
-  // Read until the program has ended: a process it left behind may keep the pipe open.
-  const int ended = int(syscall(SYS_pidfd_open, started.pid, 0));
-  QByteArray pending;
-  bool dropping = false;
-  for (bool open = true; open;) {
-    pollfd watched[2] = {{output[0], POLLIN, 0}, {ended, POLLIN, 0}};
-    const int ready = poll(watched, ended >= 0 ? 2 : 1, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    const bool gone = ended >= 0 && (watched[1].revents & POLLIN) != 0;
-    if (gone) fcntl(output[0], F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = read(output[0], buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0 || gone || ready < 0) open = false;
-        break;
-      }
-      for (ssize_t i = 0; i < got; ++i) {
-        if (buffer[i] == '\n') {
-          if (!dropping && onLine) onLine(pending);
-          pending.clear();
-          dropping = false;
-        } else if (!dropping) {
-          pending.append(buffer[i]);
-          if (pending.size() > longestLine) dropping = true;
-        }
-      }
-      if (!gone) break;
+
+  using Clock = std::chrono::steady_clock;
+  WorkerEnd end;
+  LineSplitter outputLines{run.longestLine, [&](const QByteArray& line) { return run.onOutputLine && run.onOutputLine(line); }};
+  int errorLines = 0;
+  LineSplitter errorLineSplitter{run.longestLine, [&](const QByteArray& line) {
+                                   if (errorLines++ < run.errorLinesKept)
+                                     run.onErrorLine(line);
+                                   else
+                                     ++end.errorLinesLeftOut;
+                                   return false;
+                                 }};
+  const bool limited = run.quietLimit.count() > 0;
+  Clock::time_point deadline = Clock::now() + run.quietLimit;
+  // Read until the reaper has ended: only then has every process that may hold a pipe ended.
+  for (bool reaperRuns = true; reaperRuns;) {
+    int timeout = -1;
+    if (limited && control.write.fd >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      timeout = int(std::clamp<long long>(left, 0, 60'000));
+    }
+    pollfd watched[3] = {{reaperEnd.fd, POLLIN, 0}, {output.read.fd, POLLIN, 0}, {errors.read.fd, POLLIN, 0}};
+    const int ready = poll(watched, 3, timeout);
+    if (ready < 0 && errno != EINTR) {
+      // Nothing can be read any more: the worker is ended rather than left writing into a full pipe.
+      control.write.close();
+      output.read.close();
+      errors.read.close();
+      break;
+    }
+    reaperRuns = reaperEnd.fd >= 0 && (watched[0].revents & POLLIN) == 0;
+    // Once the reaper has ended every writer has: the pipes are read to their end.
+    if (!reaperRuns || (watched[1].revents & (POLLIN | POLLHUP)) != 0)
+      if (outputLines.readFrom(output.read, !reaperRuns)) deadline = Clock::now() + run.quietLimit;
+    if (!reaperRuns || (watched[2].revents & (POLLIN | POLLHUP)) != 0) errorLineSplitter.readFrom(errors.read, !reaperRuns);
+    if (limited && control.write.fd >= 0 && Clock::now() >= deadline) {
+      // Closing the reaper's control pipe makes it end the worker and all it started.
+      end.endedForQuiet = true;
+      control.write.close();
     }
   }
-  if (ended >= 0) close(ended);
-  close(output[0]);
-  return waitForExit(started.pid);
+  errorLineSplitter.finish();
+  control.write.close();
+  end.exitCode = waitForExit(reaper);
+  if (end.endedForQuiet) end.exitCode = 128 + SIGKILL;
+  return end;
 }
 
 std::optional<int> tryReap(pid_t pid) {

@@ -24,6 +24,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -65,13 +66,37 @@ StartedProcess startAttached(const ProcessStart& start);
 // Starts the program detached; pid is the program's process id.
 StartedProcess startDetached(const ProcessStart& start);
 
-// Starts the program attached with a pipe as its standard output (ProcessStart::standardOutput is
-// not used) and hands each line it writes, without the line's end, to onLine as it comes; a line
-// longer than longestLine is left out. Reads until the program has ended, not until the pipe is
-// closed: something it left running may hold the pipe open. The program's exit code (as
-// waitForExit), or why it could not be started.
-Result<int> runAttachedReadingLines(const ProcessStart& start, const std::function<void(const QByteArray&)>& onLine,
-                                    qsizetype longestLine);
+// A worker: a program that does work for this process in a world of its own. Nothing of the
+// caller's session reaches it: it runs in a session of its own without a controlling terminal
+// (opening /dev/tty fails in it), its standard input is /dev/null, its standard output a pipe the
+// caller reads line by line, its standard error another (or /dev/null), and it gets no other
+// handle of the caller's. Between the caller and the worker stands a small process of the
+// caller's that stays the caller's user and collects whatever the worker leaves behind (a child
+// subreaper): once the worker has ended, or is ended, every process it started -- also one that
+// made a session of its own or whose parent has gone -- is killed, until none is left. A worker
+// that reports no progress for quietLimit is ended that way too.
+struct WorkerRun {
+  // Each line of standard output, without its end; true when it was progress (the quiet limit
+  // starts again). A line longer than longestLine is left out.
+  std::function<bool(const QByteArray&)> onOutputLine;
+  // Each line of standard error, at most errorLinesKept of them; null: standard error is
+  // /dev/null.
+  std::function<void(const QByteArray&)> onErrorLine;
+  qsizetype longestLine = 4096;
+  int errorLinesKept = 200;
+  // The longest time without progress; zero: no limit.
+  std::chrono::milliseconds quietLimit{0};
+};
+struct WorkerEnd {
+  // The worker's exit code (as waitForExit); when it was ended for its quiet, 128 + SIGKILL.
+  int exitCode = -1;
+  bool endedForQuiet = false;
+  // Lines of standard error beyond errorLinesKept.
+  int errorLinesLeftOut = 0;
+};
+// Runs the program (ProcessStart::standardOutput is not used) as a worker and waits until it and
+// everything it started have ended; how it ended, or why it could not be started.
+Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run);
 
 // The exit code of an ended child: its exit status, or 128 + the signal that ended it.
 int exitCodeOfStatus(int waitStatus);

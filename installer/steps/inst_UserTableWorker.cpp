@@ -17,6 +17,8 @@
 #include <QLoggingCategory>
 
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -38,6 +40,15 @@ constexpr qsizetype kLongestReportLine = 4096;
 QString& workerProgram() {
   static QString program;
   return program;
+}
+
+// Long enough for the slowest step of a large database (the engine opening it, one big table),
+// short enough that the service is back within minutes when a worker hangs.
+constexpr std::chrono::milliseconds kDefaultQuietLimit = std::chrono::minutes(10);
+
+std::chrono::milliseconds& workerQuietLimit() {
+  static std::chrono::milliseconds limit = kDefaultQuietLimit;
+  return limit;
 }
 
 // ---- The work itself, in whichever process does it ----
@@ -81,23 +92,38 @@ void removeEmptyFolder(const QString& parent, const QString& name) {
   if (top.isOpen()) top.removeFolder(QFile::encodeName(name));
 }
 
-// Hands one report line of a worker to the progress function; lines of another form are left out.
-void takeReport(const QByteArray& line, const TUserTableProgress& progress) {
-  if (!progress || !line.startsWith("progress ")) return;
+// Hands one report line of a worker to the progress function; true when it was a progress line
+// (lines of another form are left out).
+bool takeReport(const QByteArray& line, const TUserTableProgress& progress) {
+  if (!line.startsWith("progress ")) return false;
   const QList<QByteArray> parts = line.mid(9).split(' ');
-  if (parts.size() < 2) return;
+  if (parts.size() < 2) return false;
   bool positionRead = false;
   bool maximumRead = false;
   const int position = parts.at(0).toInt(&positionRead);
   const int maximum = parts.at(1).toInt(&maximumRead);
-  if (!positionRead || !maximumRead) return;
+  if (!positionRead || !maximumRead) return false;
   const qsizetype textStart = 9 + parts.at(0).size() + 1 + parts.at(1).size() + 1;
-  progress(position, textStart < line.size() ? LogEscaped(QString::fromUtf8(line.mid(textStart))) : QString(), maximum);
+  if (progress) progress(position, textStart < line.size() ? LogEscaped(QString::fromUtf8(line.mid(textStart))) : QString(), maximum);
+  return true;
+}
+
+// The quiet limit a run uses: the one set, or a shorter one from the environment. The variable
+// can only shorten the limit, so whoever sets it can at most end a worker early, which keeps the
+// earlier database and fails the run; it lets no worker run longer than the limit allows.
+std::chrono::milliseconds quietLimit() {
+  std::chrono::milliseconds limit = workerQuietLimit();
+  bool read = false;
+  const qint64 fromEnvironment = qEnvironmentVariable(kWorkerQuietLimitVariable).toLongLong(&read);
+  if (read && fromEnvironment > 0) limit = std::min(limit, std::chrono::milliseconds(fromEnvironment));
+  return limit;
 }
 
 // Runs the work as the worker's user and waits for its end; its exit code, nullopt when it could
-// not be started. Its reports go to the progress function as they come.
-std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const QStringList& work, const TUserTableProgress& progress) {
+// not be started. Its reports go to the progress function as they come, what it writes to
+// standard error into the log.
+std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const char* what, const QStringList& work,
+                             const TUserTableProgress& progress) {
   platform::ProcessStart start;
   start.program = workerProgram();
   start.arguments = QStringList{QString::fromLatin1(kUserTableWorkerArgument)} + work;
@@ -108,13 +134,24 @@ std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const QStringL
   start.runAs = account;
   start.confined = true;
   start.workingDirectory = QStringLiteral("/");
-  const platform::Result<int> exitCode = platform::runAttachedReadingLines(
-      start, [&](const QByteArray& line) { takeReport(line, progress); }, kLongestReportLine);
-  if (!exitCode) {
-    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << exitCode.error().description();
+  platform::WorkerRun run;
+  run.onOutputLine = [&](const QByteArray& line) { return takeReport(line, progress); };
+  // The worker's messages may come from what the database holds: escaped, and only so many.
+  run.onErrorLine = [](const QByteArray& line) { qCInfo(lcWorker).noquote() << "Worker:" << LogEscaped(QString::fromUtf8(line)); };
+  run.longestLine = kLongestReportLine;
+  run.quietLimit = quietLimit();
+  const platform::Result<platform::WorkerEnd> end = platform::runWorker(start, run);
+  if (!end) {
+    qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << end.error().description();
     return std::nullopt;
   }
-  return *exitCode;
+  if (end->errorLinesLeftOut > 0) qCInfo(lcWorker).noquote() << "Worker:" << end->errorLinesLeftOut << "more lines left out.";
+  if (end->endedForQuiet) {
+    qCWarning(lcWorker).noquote() << "Not done:" << what << "- its worker reported no progress for"
+                                  << QString::number(run.quietLimit.count() / 1000.0) << "seconds and was ended with all it started.";
+    return std::nullopt;
+  }
+  return end->exitCode;
 }
 
 // Does the work where the worker of the folders does it: here (inProcess) or in a worker.
@@ -139,7 +176,7 @@ std::optional<int> dispatch(const QStringList& folders, const char* what, const 
     }
   }
   qCInfo(lcWorker).noquote() << "Done as user" << worker.uid << "(the owner of the database's folder):" << what;
-  return runWorker(worker, work, progress);
+  return runWorker(worker, what, work, progress);
 }
 
 // The exchange's progress for a transfer's progress function.
@@ -176,6 +213,10 @@ TDatabaseFolderWorker DatabaseFolderWorker(const QStringList& folders) {
 }
 
 void SetUserTableWorkerProgram(const QString& program) { workerProgram() = program; }
+
+void SetUserTableWorkerQuietLimit(std::chrono::milliseconds limit) {
+  workerQuietLimit() = limit.count() > 0 ? limit : kDefaultQuietLimit;
+}
 
 QString ExportUserTablesAsOwner(const QString& projectFile, const TUserTableProgress& progress) {
   const QString installFolder = QFileInfo(projectFile).absolutePath();

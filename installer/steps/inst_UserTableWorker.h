@@ -10,8 +10,10 @@
 // installer itself with kUserTableWorkerArgument as its first argument and the work after it, as
 // the folder's owner: that user's uid and gid, no supplementary group, no capability and no new
 // privileges (platform::ProcessStart::confined). Whatever the folder's contents make the worker
-// do, that user could do anyway. The worker reports the transfer's progress as lines on its
-// standard output ("progress <position> <maximum> <text>") and its result by its exit code.
+// do, that user could do anyway. Nor does anything of root's session reach it (platform::runWorker):
+// no terminal, no handle of root's but its pipes, and whatever it starts ends with it. The worker
+// reports the transfer's progress as lines on its standard output ("progress <position> <maximum>
+// <text>") and its result by its exit code; what it writes to standard error goes into the log.
 //
 // Root itself only makes, in the installation folder, the folders the worker writes into (the
 // export's, the kept database's), gives them to the worker's user through their open handles,
@@ -22,6 +24,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
 
 
 inline constexpr char kUserTableWorkerArgument[] = "--user-table-worker";
@@ -46,6 +50,12 @@ TDatabaseFolderWorker DatabaseFolderWorker(const QStringList& folders);
 // The program started as the worker: the installer sets itself ("/proc/self/exe"), a test the
 // installer it built. Without one (the default) work that needs a worker is not done.
 void SetUserTableWorkerProgram(const QString& program);
+
+// The longest a worker may go without reporting progress before it is ended with everything it
+// started (ten minutes; a value of zero or less restores that). The work is then not done. The
+// environment variable, in milliseconds, can only shorten it.
+void SetUserTableWorkerQuietLimit(std::chrono::milliseconds limit);
+inline constexpr char kWorkerQuietLimitVariable[] = "KORVANE_WORKER_QUIET_LIMIT_MS";
 
 // The carry-over's work, each done by the worker of the database's folders. Where that is
 // refused or the worker cannot be started, the work is not done and the log says why.
