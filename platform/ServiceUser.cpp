@@ -52,8 +52,17 @@ void giveEntriesTo(const OpenFolder& folder, const QString& path, const SystemUs
       if (!sub.isOpen()) continue;  // replaced by a link or gone meanwhile: nothing of ours
       result = ::fchown(sub.handle(), ids.uid, ids.gid);
       giveEntriesTo(sub, entryPath, ids, failure);
-    } else if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
-      result = ::fchownat(folder.handle(), name.constData(), ids.uid, ids.gid, AT_SYMLINK_NOFOLLOW);
+    } else if (S_ISREG(st.st_mode)) {
+      // The file is checked and given away through one handle: a name swapped in between (a
+      // further name of root's file) is never what changes hands.
+      const int file = ::openat(folder.handle(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (file < 0) continue;  // gone meanwhile
+      struct stat opened {};
+      if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1)
+        result = ::fchownat(file, "", ids.uid, ids.gid, AT_EMPTY_PATH);
+      const int failed = errno;
+      ::close(file);
+      errno = failed;
     }
     if (result != 0 && failure.ok())
       failure = Error{ErrorKind::AccessDenied, errno, QStringLiteral("Cannot give %1 to the service's user.").arg(entryPath)};
