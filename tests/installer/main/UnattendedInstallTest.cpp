@@ -16,6 +16,7 @@
 #include "installer/main/ORLInstall.h"
 #include "installer/main/SingleInstance.h"
 #include "installer/steps/inst_H2Service.h"
+#include "installer/steps/inst_UserTableWorker.h"
 #include "platform/ServiceUser.h"
 #include "platform/SystemInfo.h"
 #include "platform/SystemRoot.h"
@@ -53,9 +54,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1811,6 +1814,160 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateWithoutAnEarlierDatabaseMakesNon
   for (const QString& file : tree(instDir))
     EXPECT_FALSE(QFileInfo(file).fileName().startsWith(QLatin1String("QX")) || file.contains(QLatin1String(".lobs.db/"))) << file.toStdString();
   EXPECT_TRUE(logList(QStringLiteral("Error")).isEmpty()) << logList(QStringLiteral("Errortext")).join(u'|').toStdString();
+}
+
+// The earlier installation's users' database in data folders of an unprivileged user's, with a
+// trigger in Java source that user planted: it runs probe.sh of the marks folder whenever it fires
+// (in the update's export, done as that user).
+class UnattendedUpdateOfAPersonalDatabase : public UnattendedUpdateOfAnH2Catalogue {
+ protected:
+  void SetUp() override {
+    UnattendedUpdateOfAnH2Catalogue::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0) GTEST_SKIP() << "only root hands the work to the folder's owner";
+    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+    ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+    writeUserRows();
+    openToUnprivilegedUsers();
+    marks = makeSharedFolder(QStringLiteral("marks"));
+    plantTrigger();
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"), QStringLiteral("65534:65534"), installed(QStringLiteral("DATA")),
+                                          installed(QStringLiteral("LOCAL"))});
+    ASSERT_TRUE(chown.waitForFinished(testsupport::kGenerousWaitMs));
+    ASSERT_EQ(chown.exitCode(), 0) << chown.readAllStandardError().toStdString();
+    medium = root() + QStringLiteral("/medium-new");
+    makeCatalogueMedium(QStringLiteral("2.5.0.1"), 6.1);
+  }
+  // Plants the trigger with the engine's own tool; probe.sh is written afterwards, so that the
+  // trigger's first call, as it is made, runs nothing.
+  void plantTrigger() {
+    const QString script = writeFile(QStringLiteral("plant.sql"),
+                                     QStringLiteral("CREATE TRIGGER PROBE BEFORE SELECT ON NOTIZ AS $$org.h2.api.Trigger create() {\n"
+                                                    "  return (org.h2.api.Trigger) java.lang.reflect.Proxy.newProxyInstance(\n"
+                                                    "      org.h2.api.Trigger.class.getClassLoader(), new Class<?>[] {org.h2.api.Trigger.class},\n"
+                                                    "      (proxy, method, arguments) -> {\n"
+                                                    "        if (method.getName().equals(\"fire\"))\n"
+                                                    "          new ProcessBuilder(\"/bin/sh\", \"%1/probe.sh\").inheritIO().start().waitFor();\n"
+                                                    "        return null;\n"
+                                                    "      });\n"
+                                                    "}$$;\n")
+                                         .arg(marks)
+                                         .toUtf8());
+    QProcess java;
+    java.setProcessChannelMode(QProcess::MergedChannels);
+    java.start(QStringLiteral("java"), {QStringLiteral("-XX:-UsePerfData"), QStringLiteral("-Duser.home=") + home(),
+                                        QStringLiteral("-Djava.io.tmpdir=") + makeDir(QStringLiteral("tmp")), QStringLiteral("-cp"),
+                                        H2ServerEngineJar(), QStringLiteral("org.h2.tools.RunScript"), QStringLiteral("-url"),
+                                        QStringLiteral("jdbc:h2:split:") + installed(QStringLiteral("LOCAL/QXLocal")), QStringLiteral("-user"),
+                                        QString::fromUtf16(kH2User), QStringLiteral("-password"), QString::fromUtf16(kH2FixedPassword),
+                                        QStringLiteral("-script"), script});
+    ASSERT_TRUE(java.waitForFinished(testsupport::kGenerousWaitMs));
+    ASSERT_EQ(java.exitCode(), 0) << java.readAll().toStdString();
+  }
+  void writeProbe(const QByteArray& body) {
+    const QString probe = writeFile(QStringLiteral("marks/probe.sh"), "cd \"$(dirname \"$0\")\" || exit 1\n" + body);
+    ASSERT_TRUE(QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+  }
+  // The process ids the probe wrote into the file, one a line.
+  QList<pid_t> pidsIn(const QString& name) const {
+    QList<pid_t> pids;
+    if (!QFileInfo::exists(marks + u'/' + name)) return pids;
+    for (const QByteArray& line : contentOf(marks + u'/' + name).split('\n')) {
+      bool read = false;
+      const int pid = line.trimmed().toInt(&read);
+      if (read && pid > 0) pids << pid_t(pid);
+    }
+    return pids;
+  }
+
+  QString marks;
+};
+
+// The update started on a terminal, as from a root shell on a console: the pseudo-terminal is the
+// installer's controlling terminal and its standard input, output and error. The trigger fires in
+// the export, as the folder's owner: there opening /dev/tty fails, typing with TIOCSTI through its
+// standard handles reaches no terminal (neither the terminal's input nor what its reader sees
+// holds the text), and the processes it leaves behind -- one in a session of its own, one whose
+// parent has gone -- are gone when the update has ended.
+TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerNeverReachesRootsTerminalAndLeavesNoProcessBehind) {
+  writeProbe("if (exec 3</dev/tty) 2>/dev/null; then echo opened >> tty; else echo refused >> tty; fi\n"
+             "/usr/bin/python3 -c '\n"
+             "import fcntl, termios\n"
+             "for fd in (0, 1, 2):\n"
+             "  try:\n"
+             "    for c in b\"TYPED-BY-THE-TRIGGER\\n\": fcntl.ioctl(fd, termios.TIOCSTI, bytes([c]))\n"
+             "    open(\"typed\", \"a\").write(\"through %d\\n\" % fd)\n"
+             "  except OSError: pass\n"
+             "'\n"
+             "setsid sh -c 'echo $$ >> left-in-a-session; exec sleep 1000' </dev/null >/dev/null 2>&1 &\n"
+             "sh -c 'sleep 1000 </dev/null >/dev/null 2>&1 & echo $! >> left-orphaned' </dev/null >/dev/null 2>&1 &\n"
+             "until [ -s left-in-a-session ] && [ -s left-orphaned ]; do sleep 0.01; done\n");
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const QByteArray slaveName = ::ptsname(master);
+  // Held open by the test, so that what is typed stays in the terminal's input after the run.
+  const int slave = ::open(slaveName.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  QProcess process;
+  startInstaller(process, {medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")}, {}, false, [slaveName] {
+    // In the installer's process before it starts: a session whose terminal is the pseudo-terminal.
+    if (::setsid() < 0) ::_exit(120);
+    const int terminal = ::open(slaveName.constData(), O_RDWR);
+    if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(121);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(terminal, fd);
+    if (terminal > 2) ::close(terminal);
+  });
+  // The terminal's reader: what the installer writes there is read as it comes, so it never waits.
+  ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+  QByteArray shown;
+  const auto readTerminal = [&] {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!process.waitForFinished(20) && clock.elapsed() < testsupport::kGenerousWaitMs) readTerminal();
+  readTerminal();
+  ASSERT_EQ(process.state(), QProcess::NotRunning) << "the installer did not end";
+  // What was typed into the terminal's input, whole lines or not.
+  termios settings {};
+  ASSERT_EQ(::tcgetattr(slave, &settings), 0);
+  settings.c_lflag &= ~tcflag_t(ICANON);
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &settings), 0);
+  QByteArray typed;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(slave, buffer, sizeof buffer)) > 0;) typed.append(buffer, got);
+  ::close(slave);
+  ::close(master);
+
+  EXPECT_EQ(contentOf(marks + QStringLiteral("/tty")).split('\n').first(), "refused") << "the trigger never ran, or opened /dev/tty";
+  EXPECT_FALSE(contentOf(marks + QStringLiteral("/tty")).contains("opened"));
+  EXPECT_FALSE(QFileInfo::exists(marks + QStringLiteral("/typed"))) << contentOf(marks + QStringLiteral("/typed")).toStdString();
+  EXPECT_FALSE(typed.contains("TYPED")) << typed.toStdString();
+  EXPECT_FALSE(shown.contains("TYPED")) << shown.toStdString();
+  const QList<pid_t> left = pidsIn(QStringLiteral("left-in-a-session")) + pidsIn(QStringLiteral("left-orphaned"));
+  EXPECT_GE(left.size(), 2);
+  for (const pid_t pid : left) EXPECT_FALSE(::kill(pid, 0) == 0 || errno != ESRCH) << "left running: " << pid;
+}
+
+// A trigger that never returns holds the export: the worker reports no progress and is ended at
+// the limit (shortened for the test) with what it started, and the run ends by itself as after a
+// failed export: the earlier database kept and named in the log's Error entry, exit code 2.
+TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerThatSleepsIsEndedAtTheLimitAndTheRunEndsWithTwo) {
+  writeProbe("echo $$ >> sleeping; exec sleep 1000\n");
+  const Run run = install(QStringLiteral("0"), variable(kWorkerQuietLimitVariable, QStringLiteral("5000")));
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("its worker reported no progress for 5 seconds"))) << run.error.toStdString();
+  const QStringList kept = QDir(instDir).entryList({QStringLiteral("QXData_*")}, QDir::Dirs);
+  ASSERT_EQ(kept.size(), 1) << tree(instDir).join(u' ').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(installed(kept.first() + QStringLiteral("/QXData.mv.db"))));
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{installed(kept.first())});
+  for (const pid_t pid : pidsIn(QStringLiteral("sleeping"))) EXPECT_FALSE(::kill(pid, 0) == 0 || errno != ESRCH) << "left running: " << pid;
 }
 
 // An earlier installation whose catalogue database is damaged (a placeholder) and whose user
