@@ -1,8 +1,10 @@
 #include "platform/ServiceControl.h"
 
+#include "platform/ProcessLauncher.h"
 #include "platform/RootRunEnvironment.h"
 #include "platform/ServiceUser.h"
 #include "platform/SystemRoot.h"
+#include "platform/TrustedPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,13 +67,14 @@ QString unitValue(const QString& text) {
 
 // One word of ExecStart, quoted: quotes and backslashes escaped, "%" and "$" doubled so that
 // neither a specifier nor a variable is expanded. A path of a setting that expands no variables
-// (ReadWritePaths) keeps its "$".
-QString commandWord(const QString& word, bool expandsVariables = true) {
+// (ReadWritePaths) keeps its "$", and a property of a transient unit its "%": only unit files
+// know specifiers.
+QString commandWord(const QString& word, bool expandsVariables = true, bool expandsSpecifiers = true) {
   QString quoted = QStringLiteral("\"");
   for (const QChar c : word) {
     if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
       quoted += QLatin1Char('\\') + QString(c);
-    else if (c == QLatin1Char('%') || (expandsVariables && c == QLatin1Char('$')))
+    else if ((expandsSpecifiers && c == QLatin1Char('%')) || (expandsVariables && c == QLatin1Char('$')))
       quoted += QString(2, c);
     else if (c == QLatin1Char('\n'))
       quoted += QStringLiteral("\\n");
@@ -121,6 +124,61 @@ QString serviceUnitFile(const QString& name) {
   return systemPath(QStringLiteral("/etc/systemd/system/") + serviceNameOf(name) + kUnitSuffix);
 }
 
+QStringList serviceSandbox(const ServiceDefinition& service, UnitSettingsFor form) {
+  const bool unitFile = form == UnitSettingsFor::UnitFile;
+  QStringList writable;
+  for (const QString& path : service.writablePaths) writable << commandWord(path, false, unitFile);
+  // A home folder holding the service's own files stays readable to it.
+  const QStringList homes{QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/run/user")};
+  const bool inAHome = anyBelow(QStringList{service.program, service.workingDirectory} + service.writablePaths, homes);
+  return {
+      // A Windows service sees file names in Unicode, whatever the machine's language. Here a
+      // program decodes them by its locale, and the service manager passes none on many servers
+      // (a Java program then takes every name for ASCII and cannot open one with an umlaut), or
+      // the machine's, which need not be UTF-8: LC_ALL outranks whatever LANG or LC_* it passes.
+      QStringLiteral("Environment=\"LC_ALL=C.UTF-8\""),
+      // The sandbox: whoever makes the service run code of theirs gets the service's user and
+      // its writable folders, and nothing of the machine beyond. What the service makes
+      // (databases, traces) is for its own user and group alone.
+      QStringLiteral("UMask=0027"),
+      QStringLiteral("NoNewPrivileges=yes"),
+      QStringLiteral("CapabilityBoundingSet="),
+      QStringLiteral("AmbientCapabilities="),
+      QStringLiteral("ProtectSystem=strict"),
+      // ProtectKernelTunables=, ProtectControlGroups= and ProtectProc= each put /run back
+      // writable under ProtectSystem=strict (systemd 252): the machine's locks and the runtime
+      // folders of other services lie there.
+      QStringLiteral("ReadOnlyPaths=/run"),
+      QStringLiteral("ReadWritePaths=") + writable.join(u' '),
+      QStringLiteral("ProtectHome=") + (inAHome ? QStringLiteral("read-only") : QStringLiteral("yes")),
+      QStringLiteral("PrivateTmp=yes"),
+      QStringLiteral("PrivateDevices=yes"),
+      QStringLiteral("PrivateUsers=yes"),
+      QStringLiteral("PrivateMounts=yes"),
+      QStringLiteral("ProtectHostname=yes"),
+      QStringLiteral("ProtectClock=yes"),
+      QStringLiteral("ProtectKernelTunables=yes"),
+      QStringLiteral("ProtectKernelModules=yes"),
+      QStringLiteral("ProtectKernelLogs=yes"),
+      QStringLiteral("ProtectControlGroups=yes"),
+      QStringLiteral("ProtectProc=invisible"),
+      QStringLiteral("RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6"),
+      QStringLiteral("RestrictNamespaces=yes"),
+      QStringLiteral("RestrictRealtime=yes"),
+      QStringLiteral("RestrictSUIDSGID=yes"),
+      QStringLiteral("LockPersonality=yes"),
+      QStringLiteral("RemoveIPC=yes"),
+      // A Java runtime's JIT compiler writes the code it then runs: MemoryDenyWriteExecute
+      // would end it at its first compiled method, so it stays off.
+      QStringLiteral("SystemCallArchitectures=native"),
+      QStringLiteral("SystemCallFilter=@system-service"),
+      QStringLiteral("SystemCallFilter=~@privileged @resources"),
+      // A call the filter denies fails with EPERM rather than killing the service: a runtime
+      // that tries to raise its limits (setrlimit) carries on without.
+      QStringLiteral("SystemCallErrorNumber=EPERM"),
+  };
+}
+
 QByteArray serviceUnitText(const ServiceDefinition& service) {
   QStringList command{commandWord(service.program)};
   for (const QString& argument : service.arguments) command << commandWord(argument);
@@ -136,67 +194,62 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
                      "Group=%2\n")
                      .arg(unitValue(service.displayName), unitValue(service.user));
   if (!service.workingDirectory.isEmpty()) text += QStringLiteral("WorkingDirectory=") + unitValue(service.workingDirectory) + u'\n';
-  // A Windows service sees file names in Unicode, whatever the machine's language. Here a program
-  // decodes them by its locale, and the service manager passes none on many servers (a Java
-  // program then takes every name for ASCII and cannot open one with an umlaut), or the machine's,
-  // which need not be UTF-8: LC_ALL outranks whatever LANG or LC_* it passes.
-  text += QStringLiteral("Environment=\"LC_ALL=C.UTF-8\"\n");
   text += QStringLiteral("ExecStart=") + command.join(QLatin1Char(' ')) + u'\n';
   // A Java program stopped by SIGTERM ends with 143: that is its normal stop.
   text += QStringLiteral(
       "SuccessExitStatus=143\n"
       "Restart=on-failure\n");
-  // The sandbox: whoever makes the service run code of theirs gets the service's user and its
-  // writable folders, and nothing of the machine beyond.
-  QStringList writable;
-  for (const QString& path : service.writablePaths) writable << commandWord(path, false);
-  // A home folder holding the service's own files stays readable to it.
-  const QStringList homes{QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/run/user")};
-  const bool inAHome = anyBelow(QStringList{service.program, service.workingDirectory} + service.writablePaths, homes);
-  // What the service makes (databases, traces) is for its own user and group alone.
-  text += QStringLiteral(
-              "UMask=0027\n"
-              "NoNewPrivileges=yes\n"
-              "CapabilityBoundingSet=\n"
-              "AmbientCapabilities=\n"
-              "ProtectSystem=strict\n"
-              // ProtectKernelTunables=, ProtectControlGroups= and ProtectProc= each put /run back
-              // writable under ProtectSystem=strict (systemd 252): the machine's locks and the
-              // runtime folders of other services lie there.
-              "ReadOnlyPaths=/run\n"
-              "ReadWritePaths=%1\n"
-              "ProtectHome=%2\n"
-              "PrivateTmp=yes\n"
-              "PrivateDevices=yes\n"
-              "PrivateUsers=yes\n"
-              "PrivateMounts=yes\n"
-              "ProtectHostname=yes\n"
-              "ProtectClock=yes\n"
-              "ProtectKernelTunables=yes\n"
-              "ProtectKernelModules=yes\n"
-              "ProtectKernelLogs=yes\n"
-              "ProtectControlGroups=yes\n"
-              "ProtectProc=invisible\n"
-              "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
-              "RestrictNamespaces=yes\n"
-              "RestrictRealtime=yes\n"
-              "RestrictSUIDSGID=yes\n"
-              "LockPersonality=yes\n"
-              "RemoveIPC=yes\n"
-              // A Java runtime's JIT compiler writes the code it then runs: MemoryDenyWriteExecute
-              // would end it at its first compiled method, so it stays off.
-              "SystemCallArchitectures=native\n"
-              "SystemCallFilter=@system-service\n"
-              "SystemCallFilter=~@privileged @resources\n"
-              // A call the filter denies fails with EPERM rather than killing the service: a
-              // runtime that tries to raise its limits (setrlimit) carries on without.
-              "SystemCallErrorNumber=EPERM\n")
-              .arg(writable.join(u' '), inAHome ? QStringLiteral("read-only") : QStringLiteral("yes"));
+  for (const QString& setting : serviceSandbox(service, UnitSettingsFor::UnitFile)) text += setting + u'\n';
   text += QStringLiteral(
       "\n"
       "[Install]\n"
       "WantedBy=multi-user.target\n");
   return text.toUtf8();
+}
+
+bool serviceManagerRuns() { return QFileInfo(systemPath(QStringLiteral("/run/systemd/system"))).isDir(); }
+
+Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const QString& unitName, int maxSeconds, const WorkerRun& run) {
+  // Root starts them: only programs nobody else may change.
+  const auto trustedTool = [](const char* name) -> Result<QString> {
+    const QString program = resolveProgram(QString::fromLatin1(name));
+    if (program.isEmpty() || !isTrustedPath(program))
+      return Error{ErrorKind::NotFound, kErrorSuccess, QStringLiteral("%1 cannot be found where root alone may change it.").arg(QLatin1String(name))};
+    return program;
+  };
+  const Result<QString> systemdRun = trustedTool("systemd-run");
+  if (!systemdRun) return systemdRun.error();
+  const Result<QString> systemctl = trustedTool("systemctl");
+  if (!systemctl) return systemctl.error();
+  // systemd-run waits for a unit through the system bus alone.
+  if (!QFileInfo::exists(systemPath(QStringLiteral("/run/dbus/system_bus_socket"))))
+    return Error{ErrorKind::Unreachable, kErrorSuccess, QStringLiteral("The system bus (D-Bus), through which systemd-run waits for a unit, does not run.")};
+  ProcessStart start;
+  start.program = *systemdRun;
+  start.workingDirectory = QStringLiteral("/");
+  // --pipe: the unit gets systemd-run's standard handles; --service-type=exec: a program that
+  // cannot be started fails the unit rather than counting as started; --collect: a failed unit
+  // is forgotten as well.
+  start.arguments = {QStringLiteral("--wait"), QStringLiteral("--pipe"), QStringLiteral("--collect"), QStringLiteral("--quiet"),
+                     QStringLiteral("--service-type=exec"), QStringLiteral("--unit=") + unitName,
+                     QStringLiteral("--working-directory=") + (service.workingDirectory.isEmpty() ? QStringLiteral("/") : service.workingDirectory),
+                     QStringLiteral("--property=User=") + service.user, QStringLiteral("--property=Group=") + service.user,
+                     QStringLiteral("--property=RuntimeMaxSec=%1").arg(maxSeconds)};
+  for (const QString& setting : serviceSandbox(service, UnitSettingsFor::TransientUnit)) start.arguments << QStringLiteral("--property=") + setting;
+  // The manager expands variables in a transient unit's command line, "$$" being one "$".
+  start.arguments << QStringLiteral("--") << QString(service.program).replace(u'$', QStringLiteral("$$"));
+  for (const QString& argument : service.arguments) start.arguments << QString(argument).replace(u'$', QStringLiteral("$$"));
+  const Result<WorkerEnd> end = runWorker(start, run);
+  // A systemd-run that was ended (for its quiet), or lost the manager, leaves the unit running: stopped here, it
+  // takes every process in it along. A unit that has ended is gone already, and the refusal to
+  // stop it says nothing.
+  QProcess stop;
+  stop.start(*systemctl, {QStringLiteral("--quiet"), QStringLiteral("--no-ask-password"), QStringLiteral("stop"), unitName});
+  if (stop.waitForStarted(-1)) {
+    stop.closeWriteChannel();
+    stop.waitForFinished(-1);
+  }
+  return end;
 }
 
 QString serviceWorkingDirectory(const QString& name) {

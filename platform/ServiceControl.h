@@ -19,7 +19,9 @@
 // Unreachable when the manager cannot be asked, Refused when it refuses a request.
 
 #include "platform/Error.h"
+#include "platform/ProcessLauncher.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,13 +80,39 @@ struct ServiceDefinition {
 // unit folder /etc/systemd/system below the system root.
 QString serviceUnitFile(const QString& name);
 // The unit file's text for the definition. Every word of the command line is quoted and escaped,
-// so blanks, quotes, "%" and "$" in paths reach the program as they are; the program runs with a
-// UTF-8 locale, so that it reads every path, whatever locale the service manager passes. It runs
-// as the definition's user, confined by the unit's sandbox: no capabilities, no new privileges,
-// the system (/run too) read-only but for the writable paths, no home folders (read-only where the
-// service's own files lie in one), a private /tmp and /dev, Internet and local sockets only, and
-// the system calls of a service.
+// so blanks, quotes, "%" and "$" in paths reach the program as they are. It runs as the
+// definition's user, in the service's sandbox (serviceSandbox).
 QByteArray serviceUnitText(const ServiceDefinition& service);
+
+// Where the settings of a sandbox go: into a unit file, where "%" starts a specifier, or onto a
+// transient unit, whose properties know none.
+enum class UnitSettingsFor { UnitFile, TransientUnit };
+// The settings, each "Name=value", that a service's program runs with: a UTF-8 locale, so that it
+// reads every path whatever locale the service manager passes, and the service's sandbox: no
+// capabilities, no new privileges, the system (/run too) read-only but for the
+// writable paths, no home folders (read-only where the service's own files lie in one), a private
+// /tmp and /dev, no other process in sight, Internet and local sockets only, and the system calls
+// of a service. The service's unit file and every transient unit that does other work as the
+// service's user (runAsTransientService) take them from here, so that whatever runs as that user
+// can do no more than the service itself.
+QStringList serviceSandbox(const ServiceDefinition& service, UnitSettingsFor form);
+
+// Whether a service manager runs the machine below the system root (systemd's runtime folder is
+// there). Without one no service runs, and no transient unit can.
+bool serviceManagerRuns();
+
+// Runs the definition's program with its arguments, as the definition's user and its group in
+// the service's sandbox (serviceSandbox) with the definition's writable paths, as the transient
+// service unitName ("<name>.service") of the service manager; the manager ends it after
+// maxSeconds. Started as a worker (runWorker) through systemd-run, which waits for its end and
+// hands the unit its standard handles: /dev/null and the worker's pipes, whose lines go to the
+// run's functions, and the quiet limit ends the wait. Whatever ends the wait, nothing of the unit
+// outlives the call: it is stopped, with every process in it, and forgotten. How it ended (the
+// exit code 1 when the unit failed otherwise: not started, ended by the manager), or why it
+// cannot be started (systemd-run is missing, or the system bus, through which systemd-run waits,
+// does not run). The manager starts the program by its path: it must be one nobody but root may
+// change.
+Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const QString& unitName, int maxSeconds, const WorkerRun& run);
 // The WorkingDirectory of the service's unit file as serviceUnitText wrote it; empty when the
 // file or the setting is missing. It tells which installation a service belongs to.
 QString serviceWorkingDirectory(const QString& name);

@@ -275,6 +275,22 @@ TEST_F(ServiceInstall, TheUnitRunsTheServiceAsItsUserConfinedToItsWritableFolder
   }
 }
 
+// A transient unit doing work as the service's user gets the unit file's sandbox, its paths
+// quoted alike but with "%" as it is: a transient unit's properties know no specifiers.
+TEST_F(ServiceInstall, ATransientUnitGetsTheUnitFilesSandboxWithoutSpecifierEscapes) {
+  const platform::ServiceDefinition service = serverIn(QStringLiteral("/opt/Katalog"));
+  const QStringList unitFile = platform::serviceSandbox(service, platform::UnitSettingsFor::UnitFile);
+  const QStringList transient = platform::serviceSandbox(service, platform::UnitSettingsFor::TransientUnit);
+  const QString writable = QStringLiteral("ReadWritePaths=\"/opt/Katalog/DATA\" \"/opt/Katalog/VQJava/h2/logs $1 \\\"%1\\\"\"");
+  ASSERT_TRUE(unitFile.contains(writable.arg(QStringLiteral("%%")))) << unitFile.join(u'\n').toStdString();
+  ASSERT_TRUE(transient.contains(writable.arg(QStringLiteral("%")))) << transient.join(u'\n').toStdString();
+  EXPECT_EQ(transient.filter(QStringLiteral("ReadWritePaths=")).size(), 1);
+  QStringList rest = transient;
+  rest.removeAll(writable.arg(QStringLiteral("%")));
+  for (const QString& setting : rest) EXPECT_TRUE(unitFile.contains(setting)) << setting.toStdString();
+  EXPECT_EQ(transient.size(), unitFile.size());
+}
+
 TEST_F(ServiceInstall, InstallMakesTheServicesUserAndGivesItItsFoldersAndNothingElse) {
   // What the service may write: a tree holding a link to a file elsewhere and a further name of
   // a file elsewhere, which must keep their owner.
