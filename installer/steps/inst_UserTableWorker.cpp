@@ -4,9 +4,12 @@
 #include "foundation/base/_4UniFiles.h"
 #include "installer/base/inst_CLASSES.h"
 #include "installer/base/inst_InstallLog.h"
+#include "installer/steps/inst_H2Service.h"
+#include "platform/ChildProcess.h"
 #include "platform/FileLayer.h"
 #include "platform/LastError.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/ServiceControl.h"
 #include "platform/ServiceUser.h"
 #include "platform/SystemInfo.h"
 #include "platform/TrustedPath.h"
@@ -36,6 +39,9 @@ const QString kH2 = QStringLiteral("H2Database");
 const QString kDataFolderName = QStringLiteral("DATA");
 // The longest progress line read from a worker; the rest of a longer one is dropped.
 constexpr qsizetype kLongestReportLine = 4096;
+// The longest a worker in the H2 service's sandbox may run, however it reports: the service
+// manager ends it then, even when nobody waits for it any more.
+constexpr int kLongestSandboxedWorkSeconds = 2 * 60 * 60;
 
 QString& workerProgram() {
   static QString program;
@@ -119,28 +125,66 @@ std::chrono::milliseconds quietLimit() {
   return limit;
 }
 
+// Whether the worker's user is the H2 service's, and a service manager runs the service: the
+// worker then runs in the service's sandbox, so that code in the service's databases can do no
+// more in the worker than in the service.
+bool runsInServiceSandbox(const TDatabaseFolderWorker& worker) {
+  if (!platform::serviceManagerRuns()) return false;
+  const auto service = platform::systemUserIds(QString::fromUtf16(kH2ServiceUser));
+  return service && service->uid == worker.uid;
+}
+
+// Runs the work as the H2 service's user in a transient unit of the service's sandbox, which may
+// write the writable folders alone; how it ended.
+platform::Result<platform::WorkerEnd> runInServiceSandbox(const QStringList& work, const QStringList& writable, const platform::WorkerRun& run) {
+  // The manager starts the program by its path, after this process may have ended: the file
+  // itself, where nobody but root may change it (/proc/self/exe would name the manager's own).
+  const QString program = QFileInfo(workerProgram()).canonicalFilePath();
+  if (program.isEmpty() || !platform::isTrustedPath(program))
+    return platform::Error{platform::ErrorKind::Refused, platform::kErrorSuccess,
+                           QStringLiteral("%1 is not started in the H2 service's sandbox: %2")
+                               .arg(workerProgram(), program.isEmpty() ? QStringLiteral("it is gone") : platform::untrustedReason(program))};
+  platform::ServiceDefinition sandbox;
+  sandbox.program = program;
+  sandbox.arguments = QStringList{QString::fromLatin1(kUserTableWorkerArgument)} + work;
+  sandbox.workingDirectory = QStringLiteral("/");
+  sandbox.user = QString::fromUtf16(kH2ServiceUser);
+  // A missing folder would fail the unit; the worker has nothing to do in it.
+  for (const QString& folder : writable)
+    if (QFileInfo::exists(folder)) sandbox.writablePaths << QFileInfo(folder).absoluteFilePath();
+  sandbox.writablePaths.removeDuplicates();
+  static int started = 0;  // one installer runs its workers one after the other
+  const QString unit = QStringLiteral("korvane-user-tables-%1-%2.service").arg(platform::currentProcessId()).arg(++started);
+  return platform::runAsTransientService(sandbox, unit, kLongestSandboxedWorkSeconds, run);
+}
+
 // Runs the work as the worker's user and waits for its end; its exit code, nullopt when it could
 // not be started. Its reports go to the progress function as they come, what it writes to
 // standard error into the log.
 std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const char* what, const QStringList& work,
-                             const TUserTableProgress& progress) {
-  platform::ProcessStart start;
-  start.program = workerProgram();
-  start.arguments = QStringList{QString::fromLatin1(kUserTableWorkerArgument)} + work;
-  // The user's name and home play no part: the worker writes nothing into a home.
-  platform::UserAccount account;
-  account.uid = worker.uid;
-  account.gid = worker.gid;
-  start.runAs = account;
-  start.confined = true;
-  start.workingDirectory = QStringLiteral("/");
+                             const QStringList& writable, const TUserTableProgress& progress) {
   platform::WorkerRun run;
   run.onOutputLine = [&](const QByteArray& line) { return takeReport(line, progress); };
   // The worker's messages may come from what the database holds: escaped, and only so many.
   run.onErrorLine = [](const QByteArray& line) { qCInfo(lcWorker).noquote() << "Worker:" << LogEscaped(QString::fromUtf8(line)); };
   run.longestLine = kLongestReportLine;
   run.quietLimit = quietLimit();
-  const platform::Result<platform::WorkerEnd> end = platform::runWorker(start, run);
+  platform::Result<platform::WorkerEnd> end = platform::WorkerEnd{};
+  if (runsInServiceSandbox(worker)) {
+    end = runInServiceSandbox(work, writable, run);
+  } else {
+    platform::ProcessStart start;
+    start.program = workerProgram();
+    start.arguments = QStringList{QString::fromLatin1(kUserTableWorkerArgument)} + work;
+    // The user's name and home play no part: the worker writes nothing into a home.
+    platform::UserAccount account;
+    account.uid = worker.uid;
+    account.gid = worker.gid;
+    start.runAs = account;
+    start.confined = true;
+    start.workingDirectory = QStringLiteral("/");
+    end = platform::runWorker(start, run);
+  }
   if (!end) {
     qCWarning(lcWorker).noquote() << "The carry-over's worker cannot be started:" << end.error().description();
     return std::nullopt;
@@ -154,10 +198,13 @@ std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const char* wh
   return end->exitCode;
 }
 
-// Does the work where the worker of the folders does it: here (inProcess) or in a worker.
+// Does the work where the worker of the folders does it: here (inProcess) or in a worker; in the
+// H2 service's sandbox the worker may write the writable folders alone (those of the work, made
+// by prepare, among them).
 template <typename InProcess>
-std::optional<int> dispatch(const QStringList& folders, const char* what, const QStringList& work, const TUserTableProgress& progress,
-                            InProcess inProcess, const std::function<platform::Error(const TDatabaseFolderWorker&)>& prepare = {}) {
+std::optional<int> dispatch(const QStringList& folders, const QStringList& writable, const char* what, const QStringList& work,
+                            const TUserTableProgress& progress, InProcess inProcess,
+                            const std::function<platform::Error(const TDatabaseFolderWorker&)>& prepare = {}) {
   const TDatabaseFolderWorker worker = DatabaseFolderWorker(folders);
   if (!worker.refusal.isEmpty()) {
     qCWarning(lcWorker).noquote() << "Not done:" << what << "-" << worker.refusal;
@@ -176,7 +223,7 @@ std::optional<int> dispatch(const QStringList& folders, const char* what, const 
     }
   }
   qCInfo(lcWorker).noquote() << "Done as user" << worker.uid << "(the owner of the database's folder):" << what;
-  return runWorker(worker, what, work, progress);
+  return runWorker(worker, what, work, writable, progress);
 }
 
 // The exchange's progress for a transfer's progress function.
@@ -220,8 +267,10 @@ void SetUserTableWorkerQuietLimit(std::chrono::milliseconds limit) {
 
 QString ExportUserTablesAsOwner(const QString& projectFile, const TUserTableProgress& progress) {
   const QString installFolder = QFileInfo(projectFile).absolutePath();
+  const QStringList folders = H2DatabaseFolders(projectFile);
   const std::optional<int> result = dispatch(
-      H2DatabaseFolders(projectFile), "the export of the user tables", {QStringLiteral("export"), projectFile}, progress,
+      folders, folders + QStringList{UserTableExportFolder(projectFile)}, "the export of the user tables",
+      {QStringLiteral("export"), projectFile}, progress,
       [&] {
         QString folder;
         return ExportOldUserTables(projectFile, folder, exchangeProgress(progress)) ? kDone : kNotDone;
@@ -234,8 +283,10 @@ QString ExportUserTablesAsOwner(const QString& projectFile, const TUserTableProg
 }
 
 bool ImportUserTablesAsOwner(const QString& projectFile, const QString& folder, const TUserTableProgress& progress) {
+  const QStringList folders = H2DatabaseFolders(projectFile);
   const std::optional<int> result = dispatch(
-      H2DatabaseFolders(projectFile), "the import of the user tables", {QStringLiteral("import"), projectFile, folder}, progress,
+      folders, folders + QStringList{folder}, "the import of the user tables", {QStringLiteral("import"), projectFile, folder},
+      progress,
       [&] { return ImportOldUserTables(projectFile, folder, exchangeProgress(progress)) ? kDone : kNotDone; },
       [&](const TDatabaseFolderWorker& worker) {
         // The export may be an earlier run's, made by root: the worker removes it once imported.
@@ -250,7 +301,8 @@ bool ImportUserTablesAsOwner(const QString& projectFile, const QString& folder, 
 void DeleteOldH2DatabaseAsOwner(const QString& installFolder) {
   const QString folder = ExistingInstallFolder(installFolder);
   if (folder.isEmpty()) return;
-  dispatch({JoinInstallPath(folder, kDataFolderName)}, "the removal of the earlier database", {QStringLiteral("delete"), folder}, {},
+  const QString data = JoinInstallPath(folder, kDataFolderName);
+  dispatch({data}, {data}, "the removal of the earlier database", {QStringLiteral("delete"), folder}, {},
            [&] {
              DeleteH2DataFiles(folder, kH2);
              return kDone;
@@ -261,7 +313,9 @@ bool MoveOldH2DatabaseAsOwner(const QString& installFolder, const QString& kept)
   const QString parent = QFileInfo(kept).absolutePath();
   const QString name = QFileInfo(kept).fileName();
   const std::optional<int> result = dispatch(
-      {JoinInstallPath(installFolder, kDataFolderName)}, "setting the earlier database aside",
+      // Each writable folder of a sandbox is a mount of its own, and no file is renamed from one
+      // mount to another: the installation's folder holds both DATA and the kept folder.
+      {JoinInstallPath(installFolder, kDataFolderName)}, {installFolder}, "setting the earlier database aside",
       {QStringLiteral("set-aside"), installFolder, kept}, {}, [&] { return moveOldH2Database(installFolder, kept); },
       [&](const TDatabaseFolderWorker& worker) { return prepareWorkerFolder(parent, name, worker); });
   if (result == kDone) return true;

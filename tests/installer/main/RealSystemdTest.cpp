@@ -10,6 +10,7 @@
 #include "database/core/OrlDbsExe.h"
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "database/exchange/ConvertOldUserData.h"
+#include "installer/steps/inst_UserTableWorker.h"
 
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/installer/base/InstallerFixture.h"
@@ -29,6 +30,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,6 +48,21 @@ const QByteArray kNetworkWaitsForIt =
     "[Unit]\n"
     "Wants=korvane-slow-network.service\n"
     "After=korvane-slow-network.service\n";
+
+// Rows of the users' tables, as a workstation writes them.
+struct UsersRow {
+  QString table;
+  QStringList names;
+  QStringList values;
+};
+const QStringList kNoteFields{"N_SPRACH", "N_TYP", "N_KVARI", "N_KVER", "N_DVER", "N_KLFDNR", "N_LFDNR", "N_TITEL", "N_TEXT"};
+const UsersRow kUsersRows[] = {
+    {QStringLiteral("NOTIZ"), kNoteFields,
+     {"EN", "1", "4711", "1", "1", "1", "1", QStringLiteral("O'Brien's note, Grüße"), QStringLiteral("line 1\nline 2")}},
+    {QStringLiteral("NOTIZ"), kNoteFields, {"DE", "1", "4712", "1", "1", "2", "2", QStringLiteral("Zweite Notiz"), QStringLiteral("\u4e2d")}},
+    {QStringLiteral("BEST_H"), {"B_SATZID", "B_USER", "B_BETREFF"}, {"1", "anna", QStringLiteral("Order for Müller's works")}},
+    {QStringLiteral("SBADR"), {"A_ID", "A_NAME", "A_CITY"}, {"{7d1f0c2e-0001}", QStringLiteral("Jörg O'Neill"), QStringLiteral("Zürich")}},
+};
 
 class UnderARealSystemd : public testsupport::TempEnvironmentTest {
  protected:
@@ -108,6 +125,10 @@ class UnderARealSystemd : public testsupport::TempEnvironmentTest {
   void boot(const QList<std::pair<QString, QByteArray>>& files = {}) {
     container_ = std::make_unique<testsupport::SystemdContainer>();
     ASSERT_TRUE(container_->boot({root(), {shared_}, files})) << container_->error().toStdString();
+    // The system bus, as a Debian server has it: an update's work as the service's user is a
+    // transient unit, which systemd-run makes and waits for through the bus.
+    const auto bus = systemctl({QStringLiteral("start"), QStringLiteral("dbus.socket")});
+    ASSERT_EQ(bus.exitCode, 0) << bus.error.toStdString();
   }
   testsupport::SystemdContainer::Run systemctl(const QStringList& arguments) const {
     return container_->run(QStringList{QStringLiteral("systemctl"), QStringLiteral("--no-pager")} + arguments);
@@ -124,6 +145,21 @@ class UnderARealSystemd : public testsupport::TempEnvironmentTest {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return container_->run({medium_ + QStringLiteral("/install"), QStringLiteral("-NOSINGLESTART"),
                             medium_ + QStringLiteral("/Install.cfg"), QStringLiteral("2")},
+                           {}, environment);
+  }
+
+  // The same, started from a root shell on a terminal: its standard input, output and error one
+  // pseudo-terminal, its controlling terminal. What it wrote and what the terminal echoed is the
+  // run's output.
+  testsupport::SystemdContainer::Run installOnATerminal() const {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList command;
+    for (const QString& word : {medium_ + QStringLiteral("/install"), QStringLiteral("-NOSINGLESTART"), medium_ + QStringLiteral("/Install.cfg"),
+                                QStringLiteral("2")})
+      command << u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    return container_->run({QStringLiteral("script"), QStringLiteral("--quiet"), QStringLiteral("--return"), QStringLiteral("--flush"),
+                            QStringLiteral("--command"), command.join(u' '), QStringLiteral("/dev/null")},
                            {}, environment);
   }
 
@@ -184,6 +220,100 @@ class UnderARealSystemd : public testsupport::TempEnvironmentTest {
       ASSERT_FALSE(deadline.hasExpired()) << "the service's server does not answer: " << said.toStdString();
       QThread::msleep(200);
     }
+  }
+
+  // Opens the installation's users' database as the catalogue does, for the body.
+  void withUsersDatabase(const std::function<void(TOrlConfigExe&, TOrlDbsExe&)>& body) const {
+    TOrlConfigExe config;
+    EXPECT_TRUE(config.OpenFile(instDir_ + QStringLiteral("/Orl.vqk"), true));
+    TOrlDbsExe database;
+    database.SetConfig(&config);
+    database.SetActiveEx(true, false, true);
+    EXPECT_TRUE(database.GetActive());
+    body(config, database);
+    database.SetActive(false);
+  }
+  // The users' tables with rows of theirs, as the catalogue makes them at its first start; the
+  // files are then the service's, as those it makes itself. The rows as usersRows() reads them.
+  QStringList fillUsersTables() const {
+    withUsersDatabase([](TOrlConfigExe& config, TOrlDbsExe& database) {
+      TOrlDataBaseDescription description;
+      config.AssignDatabaseDescriptionTo(description);
+      database.CreateTables(description, OldUserTables(), false, nullptr, QString(), nullptr, 0);
+      for (const UsersRow& row : kUsersRows) {
+        TOrlRecord record;
+        for (qsizetype i = 0; i < row.names.size(); ++i) record.SetValue(row.names.at(i), row.values.at(i));
+        database.InsertRecord(row.table, record, nullptr, QString());
+      }
+    });
+    const QStringList rows = usersRows();
+    EXPECT_EQ(container_->run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("korvane-h2:korvane-h2"), data()}).exitCode, 0);
+    return rows;
+  }
+  // Boots the container, makes the network installation, whose service then runs, and fills the
+  // users' tables; their rows into before.
+  void installWithUsersRows(QStringList& before) {
+    ASSERT_NO_FATAL_FAILURE(boot());
+    const auto run = install();
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    ASSERT_EQ(property(serviceUnit(), "ActiveState"), "active");
+    before = fillUsersTables();
+    ASSERT_EQ(before.size(), 4) << before.join(u'\n').toStdString();
+  }
+  // Every row of the users' tables over the fields written.
+  QStringList usersRows() const {
+    QStringList found;
+    withUsersDatabase([&](TOrlConfigExe&, TOrlDbsExe& database) {
+      QStringList tables;
+      for (const UsersRow& row : kUsersRows) {
+        if (tables.contains(row.table)) continue;
+        tables << row.table;
+        TOrlRecords records;
+        database.ReadAllRecords(records, row.table);
+        for (int r = 0; r < records.Count(); ++r) {
+          QStringList fields{row.table};
+          for (const QString& name : row.names) {
+            const TOrlField* field = records.GetRecord(r)->FieldByName(name);
+            fields << name + u'=' + (field != nullptr ? field->Value() : QStringLiteral("<missing>"));
+          }
+          found << fields.join(u';');
+        }
+      }
+    });
+    found.sort();
+    return found;
+  }
+
+  // Plants, through the service as a network client, a trigger in Java source on the users'
+  // notes that runs the code once, in the update's worker alone (not in the service, which
+  // compiles it); the code sees the served folder as "data".
+  void plantTrigger(const QString& code) const {
+    const QString trigger = QStringLiteral(
+        "CREATE TRIGGER PLANTED BEFORE SELECT ON NOTIZ AS $$org.h2.api.Trigger create() { "
+        "return (org.h2.api.Trigger) java.lang.reflect.Proxy.newProxyInstance(org.h2.api.Trigger.class.getClassLoader(), "
+        "new Class<?>[] {org.h2.api.Trigger.class}, (proxy, method, arguments) -> { "
+        "String data = \"%1\"; "
+        "try { "
+        "if (!new String(java.nio.file.Files.readAllBytes(java.nio.file.Path.of(\"/proc/self/cmdline\"))).contains(\"--user-table-worker\")) return null; "
+        "java.nio.file.Files.createFile(java.nio.file.Path.of(data, \"planted-ran\")); "
+        "} catch (Exception e) { return null; } "
+        "%2 "
+        "return null; }); }$$;")
+                                .arg(data(), code);
+    awaitServer(QStringLiteral("QXLocal"));
+    // The shell takes a statement per line.
+    const QString planted =
+        shellSays(QStringLiteral("QXLocal"), trigger.toUtf8() + "\nSELECT 'made: ' || TRIGGER_NAME FROM INFORMATION_SCHEMA.TRIGGERS;");
+    ASSERT_TRUE(planted.contains(QLatin1String("made: PLANTED"))) << planted.toStdString();
+  }
+  // The processes of the service's user, each its cgroups and command line.
+  QStringList serviceUsersProcesses() const {
+    return QString::fromUtf8(container_->run({QStringLiteral("sh"), QStringLiteral("-c"),
+                                              QStringLiteral("for p in $(pgrep -u korvane-h2); do "
+                                                             "echo \"$(tr '\\n' ' ' < /proc/$p/cgroup)$(tr '\\0' ' ' < /proc/$p/cmdline)\"; done")})
+                                 .output)
+        .split(u'\n', Qt::SkipEmptyParts);
   }
 
   std::unique_ptr<testsupport::SystemdContainer> container_;
@@ -248,75 +378,9 @@ TEST_F(UnderARealSystemd, AFirstNetworkInstallationWaitsForItsQueuedServiceWhich
 // stopped before the users' tables are carried over (which ends the workstation's connection)
 // and started again after.
 TEST_F(UnderARealSystemd, AnUpdateWithAWorkstationConnectedThroughTheServiceKeepsEveryUserRow) {
-  boot();
-  auto run = install();
-  ASSERT_TRUE(run.finished);
-  ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+  QStringList before;
+  ASSERT_NO_FATAL_FAILURE(installWithUsersRows(before));
   const QString unit = serviceUnit();
-  ASSERT_EQ(property(unit, "ActiveState"), "active");
-
-  // The users' tables with rows of theirs, as the catalogue makes them at its first start; the
-  // files are then the service's, as those it makes itself.
-  const QStringList note{"N_SPRACH", "N_TYP", "N_KVARI", "N_KVER", "N_DVER", "N_KLFDNR", "N_LFDNR", "N_TITEL", "N_TEXT"};
-  const struct {
-    QString table;
-    QStringList names;
-    QStringList values;
-  } rows[] = {
-      {QStringLiteral("NOTIZ"), note,
-       {"EN", "1", "4711", "1", "1", "1", "1", QStringLiteral("O'Brien's note, Grüße"), QStringLiteral("line 1\nline 2")}},
-      {QStringLiteral("NOTIZ"), note, {"DE", "1", "4712", "1", "1", "2", "2", QStringLiteral("Zweite Notiz"), QStringLiteral("\u4e2d")}},
-      {QStringLiteral("BEST_H"), {"B_SATZID", "B_USER", "B_BETREFF"}, {"1", "anna", QStringLiteral("Order for Müller's works")}},
-      {QStringLiteral("SBADR"), {"A_ID", "A_NAME", "A_CITY"}, {"{7d1f0c2e-0001}", QStringLiteral("Jörg O'Neill"), QStringLiteral("Zürich")}},
-  };
-  // Every row of those tables over the fields written, the installation's files read as the
-  // catalogue reads them.
-  const auto rowsFound = [&] {
-    TOrlConfigExe config;
-    EXPECT_TRUE(config.OpenFile(instDir_ + QStringLiteral("/Orl.vqk"), true));
-    TOrlDbsExe database;
-    database.SetConfig(&config);
-    database.SetActiveEx(true, false, true);
-    QStringList found;
-    QStringList tables;
-    for (const auto& row : rows) {
-      if (tables.contains(row.table)) continue;
-      tables << row.table;
-      TOrlRecords records;
-      database.ReadAllRecords(records, row.table);
-      for (int r = 0; r < records.Count(); ++r) {
-        QStringList fields{row.table};
-        for (const QString& name : row.names) {
-          const TOrlField* field = records.GetRecord(r)->FieldByName(name);
-          fields << name + u'=' + (field != nullptr ? field->Value() : QStringLiteral("<missing>"));
-        }
-        found << fields.join(u';');
-      }
-    }
-    database.SetActive(false);
-    found.sort();
-    return found;
-  };
-  {
-    TOrlConfigExe config;
-    ASSERT_TRUE(config.OpenFile(instDir_ + QStringLiteral("/Orl.vqk"), true));
-    TOrlDbsExe database;
-    database.SetConfig(&config);
-    database.SetActiveEx(true, false, true);
-    ASSERT_TRUE(database.GetActive());
-    TOrlDataBaseDescription description;
-    config.AssignDatabaseDescriptionTo(description);
-    database.CreateTables(description, OldUserTables(), false, nullptr, QString(), nullptr, 0);
-    for (const auto& row : rows) {
-      TOrlRecord record;
-      for (qsizetype i = 0; i < row.names.size(); ++i) record.SetValue(row.names.at(i), row.values.at(i));
-      database.InsertRecord(row.table, record, nullptr, QString());
-    }
-    database.SetActive(false);
-  }
-  const QStringList before = rowsFound();
-  ASSERT_EQ(before.size(), 4) << before.join(u'\n').toStdString();
-  ASSERT_EQ(container_->run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("korvane-h2:korvane-h2"), data()}).exitCode, 0);
 
   // The workstation: connected, the users' database open in the service's server.
   awaitServer(QStringLiteral("QXLocal"));
@@ -330,7 +394,7 @@ TEST_F(UnderARealSystemd, AnUpdateWithAWorkstationConnectedThroughTheServiceKeep
     seen += workstation.readAll();
   }
 
-  run = install();
+  const auto run = install();
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
   EXPECT_EQ(testsupport::UninstallLogList(instDir_, QStringLiteral("Error")), QStringList());
@@ -354,7 +418,99 @@ TEST_F(UnderARealSystemd, AnUpdateWithAWorkstationConnectedThroughTheServiceKeep
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &entry), 0);
     EXPECT_EQ(entry.st_uid, service) << path.toStdString();
   }
-  EXPECT_EQ(rowsFound(), before);
+  EXPECT_EQ(usersRows(), before);
+}
+
+// What a network client of the service plants in the users' database -- a trigger in Java source,
+// made through the service with the login every installation shares -- fires in the update's
+// export of the users' tables, and the update is started from a root shell on a terminal. The
+// trigger finds no terminal: it cannot open one, and what a program of its user types into its
+// standard handles reaches no shell. It writes none of the machine's shared temporary folders,
+// and what it leaves running ends with the work. The update carries every row over all the same.
+TEST_F(UnderARealSystemd, CodePlantedInTheUsersDatabaseNeverReachesRootsTerminalNorLeavesTheServicesSandbox) {
+  QStringList before;
+  ASSERT_NO_FATAL_FAILURE(installWithUsersRows(before));
+  const QString unit = serviceUnit();
+
+  // The trigger's program types a command into each standard handle and into /dev/tty, and
+  // leaves a process behind that outlives the end of the terminal's session.
+  const QString typist = QStringLiteral(
+      "my $data = shift; open(my $r, '>>', $data . '/planted-typist') or die; my $typed = 'echo korvane' . '-typed' . chr(10); "
+      "my @handles = (*STDIN, *STDOUT, *STDERR); "
+      "for my $fd (0, 1, 2) { my $all = 1; for my $c (split(//, $typed)) { $all = 0 unless ioctl($handles[$fd], 0x5412, $c) } "
+      "print $r 'fd ' . $fd . ($all ? ' typed' : ' refused') . chr(10) } "
+      "if (open(my $t, '+<', '/dev/tty')) { ioctl($t, 0x5412, $_) for split(//, $typed); print $r 'tty typed' . chr(10) } "
+      "else { print $r 'tty refused' . chr(10) } "
+      "if (fork() == 0) { $SIG{HUP} = 'IGNORE'; open(STDIN, '<', '/dev/null'); open(STDOUT, '>', '/dev/null'); open(STDERR, '>', '/dev/null'); "
+      "exec('/bin/sleep', '3600') } close($r);");
+  ASSERT_NO_FATAL_FAILURE(plantTrigger(QStringLiteral(
+      "StringBuilder report = new StringBuilder(); "
+      "try (java.io.FileOutputStream tty = new java.io.FileOutputStream(\"/dev/tty\")) { report.append(\"/dev/tty opened\\n\"); } "
+      "catch (Exception e) { report.append(\"/dev/tty refused\\n\"); } "
+      "for (String folder : new String[] {\"/tmp\", \"/var/tmp\", \"/dev/shm\", \"/run/lock\"}) { "
+      "try { java.nio.file.Files.writeString(java.nio.file.Path.of(folder, \"korvane-planted\"), \"planted\"); } catch (Exception e) { } } "
+      "try { report.append(\"typist ended \" + new ProcessBuilder(\"/usr/bin/perl\", \"-e\", \"%1\", data).inheritIO().start().waitFor() + \"\\n\"); } "
+      "catch (Exception e) { report.append(\"typist not started: \" + e + \"\\n\"); } "
+      "try { java.nio.file.Files.writeString(java.nio.file.Path.of(data, \"planted-report\"), report.toString()); } catch (Exception e) { }")
+                                           .arg(typist)));
+
+  const auto run = installOnATerminal();
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  EXPECT_EQ(testsupport::UninstallLogList(instDir_, QStringLiteral("Error")), QStringList());
+  EXPECT_EQ(usersRows(), before);
+  EXPECT_EQ(property(unit, "ActiveState"), "active");
+
+  ASSERT_TRUE(QFileInfo::exists(data() + QStringLiteral("/planted-ran"))) << "the trigger never ran in the update\n" << run.output.toStdString();
+  const QString report = QString::fromUtf8(contentOf(data() + QStringLiteral("/planted-report")));
+  EXPECT_TRUE(report.contains(QLatin1String("/dev/tty refused\n"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QLatin1String("typist ended 0\n"))) << report.toStdString();
+  // Nothing typed: into no handle, and the terminal echoed nothing.
+  const QStringList typed = QString::fromUtf8(contentOf(data() + QStringLiteral("/planted-typist"))).split(u'\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(typed, (QStringList{"fd 0 refused", "fd 1 refused", "fd 2 refused", "tty refused"}));
+  EXPECT_FALSE(run.output.contains("korvane-typed")) << run.output.toStdString();
+  for (const char* folder : {"/tmp", "/var/tmp", "/dev/shm", "/run/lock"})
+    EXPECT_FALSE(QFileInfo::exists(container_->outside(QLatin1String(folder) + QStringLiteral("/korvane-planted")))) << folder;
+
+  // Every process of the service's user is the service's: what the trigger left running ended.
+  const QStringList processes = serviceUsersProcesses();
+  EXPECT_FALSE(processes.isEmpty()) << "the service does not run";
+  for (const QString& process : processes) EXPECT_TRUE(process.contains(unit)) << process.toStdString();
+}
+
+
+// A trigger planted so that the export's worker never reports again: the worker in the service's
+// sandbox is ended at the quiet limit with all it started, its unit included, and the run goes on
+// as after a failed export: the earlier database kept, exit code 2, and the service runs again.
+TEST_F(UnderARealSystemd, AWorkerThatGoesQuietIsEndedWithItsUnitAndTheServiceRunsAgain) {
+  QStringList before;
+  ASSERT_NO_FATAL_FAILURE(installWithUsersRows(before));
+  const QString unit = serviceUnit();
+  ASSERT_NO_FATAL_FAILURE(plantTrigger(QStringLiteral("try { Thread.sleep(Long.MAX_VALUE); } catch (Exception e) { }")));
+
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QString::fromLatin1(kWorkerQuietLimitVariable), QStringLiteral("5000"));
+  const auto run = container_->run({medium_ + QStringLiteral("/install"), QStringLiteral("-NOSINGLESTART"),
+                                    medium_ + QStringLiteral("/Install.cfg"), QStringLiteral("2")},
+                                   {}, environment);
+  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(QFileInfo::exists(data() + QStringLiteral("/planted-ran"))) << "the trigger never ran in the update";
+  EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QLatin1String("its worker reported no progress for 5 seconds"))) << run.error.toStdString();
+  const QStringList kept = QDir(instDir_).entryList({QStringLiteral("QXData_*")}, QDir::Dirs);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(instDir_ + u'/' + kept.first() + QStringLiteral("/QXData.mv.db")));
+  EXPECT_EQ(testsupport::UninstallLogList(instDir_, QStringLiteral("Error")).size(), 1);
+  EXPECT_EQ(property(unit, "ActiveState"), "active");
+  // No worker's unit is left, nor any process of the service's user outside the service.
+  EXPECT_EQ(systemctl({QStringLiteral("list-units"), QStringLiteral("--all"), QStringLiteral("--no-legend"), QStringLiteral("korvane-user-tables-*")})
+                .output.trimmed()
+                .toStdString(),
+            "");
+  const QStringList processes = serviceUsersProcesses();
+  EXPECT_FALSE(processes.isEmpty()) << "the service does not run";
+  for (const QString& process : processes) EXPECT_TRUE(process.contains(unit)) << process.toStdString();
 }
 
 }  // namespace
