@@ -35,6 +35,16 @@ QString specialFolderPath(int csidl);
 // The user's configuration folder: $XDG_CONFIG_HOME when absolute, else $HOME/.config.
 QString configHome();
 
+// For a run of root started with a desktop user's environment (sudo -E): where HOME or an XDG
+// base folder (config, data, cache, state, runtime) is one that another user may change, the
+// special folders above stay that user's, while the process's own variables name root's home
+// (its XDG folders follow from it) and root's runtime folder, or none. What the libraries keep
+// for themselves -- Qt's settings and file-dialog history, fontconfig's cache and its fonts.conf
+// -- is then root's and never lands in, or is read from, the user's home. Called first thing in
+// main, before the application object, the Java VM or any thread: the libraries read these
+// variables once. Nothing changes for any other run.
+void keepUserFoldersAndUseRootsHome();
+
 // The programs folder: <root>/opt. (The Windows folder is windowsFolder() of SystemRoot.h.)
 QString programFilesFolder();
 // The Windows system folder: /usr/lib.

@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/SpecialFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,7 +118,8 @@ std::optional<uid_t> desktopUserId() {
 bool isProtectedFolder(const QString& fileSystemPath) {
   const QString given = QDir::cleanPath(QFileInfo(fileSystemPath).absoluteFilePath());
   const QString real = QFileInfo(given).canonicalFilePath();
-  QStringList homes{QDir::homePath()};
+  // The user profile is the desktop user's home also where the process itself took root's.
+  QStringList homes{QDir::homePath(), specialFolderPath(40)};
   if (const std::optional<UserAccount> account = processAccount()) homes << account->home;
   if (const std::optional<uid_t> uid = desktopUserId())
     if (const std::optional<UserAccount> account = userAccount(*uid)) homes << account->home;

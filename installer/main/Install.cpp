@@ -26,6 +26,7 @@
 #include "database/drivers/h2/OrlDbsDataH2viaJNI.h"
 #include "platform/ProcessEnvironment.h"
 #include "platform/RootRunEnvironment.h"
+#include "platform/SpecialFolders.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -117,6 +118,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "install: %s; nothing was installed.\n", qPrintable(refusal));
     return kCouldNotStart;
   }
+  // Before Qt or fontconfig read HOME and the XDG folders: in a desktop user's session, root's.
+  platform::keepUserFoldersAndUseRootsHome();
   // A platform chosen on purpose (the off-screen one of a test) shows the wizard where it was asked to.
   const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
   const bool windowsVisible = UseOffscreenPlatformWithoutDisplay();
