@@ -52,9 +52,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -941,6 +943,117 @@ TEST_F(UnattendedInstall, NamesThatLeadOutOfTheMediumOrTheInstallationAreRefused
 // A set of three CDs: disc 1 is the medium, discs 2 and 3 the folders beside it, as discs
 // mounted side by side. What the set must install is what Info-ZIP's own unzip makes of the
 // same archive joined into one file (zip -s 0), the file delivered in parts joined.
+// The installer as `sudo -E` starts it from a desktop user's session: root, with the home, the
+// XDG folders and the runtime folder of user 65534 (the test's home, given to them). Root's own
+// home is a folder of the test's, mounted over root's for that run alone, and the machine's font
+// cache is read-only to it: nothing the run's libraries write lands outside the test's folder.
+class InstallInAUsersSession : public UnattendedInstall {
+ protected:
+  void SetUp() override {
+    UnattendedInstall::SetUp();
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root: they play another user with chown";
+    const std::optional<platform::UserAccount> rootAccount = platform::userAccount(0);
+    ASSERT_TRUE(rootAccount.has_value() && QFileInfo(rootAccount->home).isDir());
+    machineRootsHome = rootAccount->home;
+    rootsHome = privateFolder(QStringLiteral("roots-home"));
+    rootOnly = privateFolder(QStringLiteral("root-only"));
+    theirRuntime = privateFolder(QStringLiteral("run-user"));
+    makeDir(QStringLiteral("home/Desktop"));
+    unsetEnv("XDG_DOCUMENTS_DIR");
+    makeMedium();
+  }
+  QString privateFolder(const QString& relative) const {
+    const QString folder = makeDir(relative);
+    EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0) << folder.toStdString();
+    return folder;
+  }
+  // Gives a folder and everything below it to the other user, links themselves included.
+  static void giveToThem(const QString& folder) {
+    QStringList paths{folder};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) paths << it.next();
+    for (const QString& path : paths)
+      ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kNobody, kNobody), 0) << path.toStdString();
+  }
+  // What below a folder belongs to root, relative; links are looked at themselves.
+  static QStringList rootsBelow(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      struct stat info {};
+      if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid == 0) found << QDir(folder).relativeFilePath(path);
+    }
+    return found;
+  }
+  // What below a folder is and holds, for comparing before and after a run.
+  static QStringList contentsBelow(const QString& folder) {
+    QStringList found;
+    for (const QString& entry : entries(folder)) {
+      const QString path = folder + QLatin1Char('/') + entry;
+      found << entry + u' ' + QString::fromStdString(modeOf(path)) + u' ' + QString::fromLatin1(contentOf(path).toHex());
+    }
+    return found;
+  }
+  // Runs the installer of the medium in their session, once the test planted its files there.
+  Run installInTheirSession(const QStringList& arguments, QProcessEnvironment extra = {}) {
+    giveToThem(home());
+    giveToThem(theirRuntime);
+    extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirRuntime);
+    extra.insert(QStringLiteral("SUDO_UID"), QString::number(kNobody));
+    extra.insert(QStringLiteral("SUDO_GID"), QString::number(kNobody));
+    extra.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
+    const QByteArray mounted = QFile::encodeName(rootsHome);
+    const QByteArray over = QFile::encodeName(machineRootsHome);
+    return runInstaller(arguments, extra, false, [mounted, over] {
+      const char* fontCache = "/var/cache/fontconfig";
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(mounted.constData(), over.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(fontCache, fontCache, nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, fontCache, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        ::_exit(125);
+    });
+  }
+
+  QString machineRootsHome;
+  QString rootsHome;
+  QString rootOnly;
+  QString theirRuntime;
+};
+
+// Their fonts.conf names a font folder of theirs and root's folder as the cache; their
+// user-dirs.dirs names root's folder as their desktop and documents.
+TEST_F(InstallInAUsersSession, NothingIsWrittenWhereTheirSettingsNameRootsFolderAndNothingOfRootsStaysInTheirHome) {
+  writeFile(QStringLiteral("root-only/Sample Catalogue.desktop"), "root's own\n");
+  ASSERT_TRUE(QFile::setPermissions(rootOnly + QStringLiteral("/Sample Catalogue.desktop"), QFile::ReadOwner | QFile::WriteOwner));
+  const QString fonts = makeDir(QStringLiteral("home/their-fonts"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), fonts + QStringLiteral("/Theirs.ttf")));
+  writeFile(QStringLiteral("home/.config/fontconfig/fonts.conf"),
+            ("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig><dir>" + fonts.toUtf8() +
+             "</dir><cachedir>" + rootOnly.toUtf8() + "</cachedir></fontconfig>\n"));
+  writeFile(QStringLiteral("home/.config/user-dirs.dirs"),
+            "XDG_DESKTOP_DIR=\"" + rootOnly.toUtf8() + "\"\nXDG_DOCUMENTS_DIR=\"" + rootOnly.toUtf8() + "\"\n");
+  const QStringList rootsFolderBefore = contentsBelow(rootOnly);
+
+  const Run run = installInTheirSession({medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")});
+  ASSERT_FALSE(run.crashed) << run.error.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(contentsBelow(rootOnly), rootsFolderBefore);
+  EXPECT_EQ(rootsBelow(home()), QStringList());
+  // The desktop entry is theirs, on the desktop their home has.
+  const QString entry = home() + QStringLiteral("/Desktop/Sample Catalogue.desktop");
+  EXPECT_TRUE(QFileInfo(entry).isFile()) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(rootOnly)) << "the refused folder is named: " << run.error.toStdString();
+}
+
+TEST_F(InstallInAUsersSession, APipeAtTheirUserDirsDoesNotHoldUpTheRun) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(home() + QStringLiteral("/.config/user-dirs.dirs")).constData(), 0644), 0);
+  const Run run = installInTheirSession({medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")});
+  ASSERT_FALSE(run.crashed) << run.error.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_TRUE(QFileInfo(home() + QStringLiteral("/Desktop/Sample Catalogue.desktop")).isFile()) << run.error.toStdString();
+}
+
 class UnattendedCdSet : public UnattendedInstall {
  protected:
   void makeSet(const QStringList& variants = {}) {
