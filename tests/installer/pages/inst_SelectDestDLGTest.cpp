@@ -1,10 +1,13 @@
 #include "installer/pages/inst_SelectDestDLG.h"
 
 #include "foundation/system/VQSpecialFolders.h"
+#include "platform/SpecialFolders.h"
 
 #include "tests/installer/pages/PageFixture.h"
+#include "tests/support/ForkedChild.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,9 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -300,6 +307,66 @@ TEST_F(DestPageTest, BrowsingTakesTheChosenFolder) {
   page->Btn_BrowseLocalClick();
   EXPECT_EQ(page->ed_local->text(), chosen);
   EXPECT_EQ(page->edDestDir->text(), start);
+}
+
+// A run of root started with a desktop user's home and XDG folders (sudo -E): the folder dialog
+// keeps its history where the libraries keep root's own settings, in root's home, never in theirs
+// and never through a link of theirs. Root's home is a folder of the test, mounted over /root in a
+// mount namespace of the child that browses.
+TEST_F(DestPageTest, BrowsingInARootRunWithADesktopUsersHomeLeavesNothingOfRootsInThatHome) {
+  ASSERT_EQ(::geteuid(), 0u) << "the test plays another user with chown";
+  constexpr uid_t kDesktopUser = 65534;
+  const QString start = makeDir(QStringLiteral("start"));
+  const QString chosen = makeDir(QStringLiteral("start/chosen"));
+  const QString theirHome = makeDir(QStringLiteral("their"));
+  const QString theirConfig = makeDir(QStringLiteral("their/.config"));
+  const QString rootOnly = makeDir(QStringLiteral("root-only"));
+  const QString secret = writeFile(QStringLiteral("root-only/secret"), "root's own\n");
+  const QString rootsHome = makeDir(QStringLiteral("roots-home"));
+  ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(rootsHome).constData(), 0700), 0);
+  ASSERT_TRUE(QFile::link(secret, theirConfig + QStringLiteral("/QtProject.conf")));
+  for (const QString& path : {theirHome, theirConfig, theirConfig + QStringLiteral("/QtProject.conf")})
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kDesktopUser, kDesktopUser), 0) << path.toStdString();
+  TSelectDestDLg* page = makeDestPage(start, start);
+  ASSERT_NE(page, nullptr);
+
+  const QByteArray answer = runInForkedChild([&]() -> QByteArray {
+    const QByteArray over = QFile::encodeName(rootsHome);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(over.constData(), "/root", nullptr, MS_BIND, nullptr) != 0)
+      return "no mount namespace";
+    qputenv("HOME", QFile::encodeName(theirHome));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(theirConfig));
+    platform::keepUserFoldersAndUseRootsHome();
+    // Qt fixes the settings' folder at the first settings object of a process, as the installer
+    // has none before this call: an earlier test of this process may have fixed it already.
+    const QString settings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    if (!settings.startsWith(QLatin1String("/root/")) && !settings.startsWith(theirConfig + u'/'))
+      return "fixed earlier: " + settings.toUtf8();
+    page->RunFolderDialog = [&](QFileDialog& dialog) {
+      dialog.selectFile(chosen);
+      return int(QDialog::Accepted);
+    };
+    page->BrowseBtnClick();
+    return page->edDestDir->text().toUtf8();
+  });
+  if (answer.startsWith("fixed earlier: ")) GTEST_SKIP() << "left out in a process that made settings before (ctest runs it alone): " << answer.toStdString();
+  ASSERT_EQ(answer.toStdString(), chosen.toStdString());
+
+  QFile kept(secret);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll().toStdString(), "root's own\n");
+  EXPECT_TRUE(QFileInfo(theirConfig + QStringLiteral("/QtProject.conf")).isSymLink());
+  QDirIterator entries(theirHome, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    struct stat entry {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &entry), 0);
+    EXPECT_EQ(entry.st_uid, kDesktopUser) << path.toStdString() << " is root's";
+  }
+  EXPECT_TRUE(QFileInfo(rootsHome + QStringLiteral("/.config/QtProject.conf")).isFile()) << "the dialog kept its history nowhere";
 }
 
 struct NewFolderCase {
