@@ -117,16 +117,21 @@ void report(int fd, char kind, int value) {
   } while (written < 0 && errno == EINTR);
 }
 
-// Runs in the child: becomes the program or reports why it could not, then ends.
-[[noreturn]] void execChild(const ChildPlan& plan, int reportFd) {
+// After fork: no signal blocked and every disposition the default. Dispositions the caller
+// ignores (SIGPIPE, SIGCHLD ...) would otherwise be inherited by what the child runs.
+void resetSignals() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Dispositions the caller ignores (SIGPIPE, SIGCHLD ...) would be inherited by the program.
   struct sigaction defaults = {};
   defaults.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &defaults, nullptr);
+}
+
+// Runs in the child: becomes the program or reports why it could not, then ends.
+[[noreturn]] void execChild(const ChildPlan& plan, int reportFd) {
+  resetSignals();
   // No handle of the caller goes to the program but the standard three.
   close_range(3U, ~0U, CLOSE_RANGE_CLOEXEC);
 
@@ -427,13 +432,7 @@ void killEveryChild(pid_t worker, int& workerStatus) {
 // the subreaper of all the worker starts: whatever loses its parent becomes its child, so nothing
 // escapes its last round.
 [[noreturn]] void runReaper(const ChildPlan& plan, const ReaperHandles& handles) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction defaults = {};
-  defaults.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &defaults, nullptr);
+  resetSignals();
   // A session of its own has no controlling terminal; the worker, no session leader, can never
   // get one by opening a terminal.
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
