@@ -2,6 +2,7 @@
 
 #include "foundation/system/VQSpecialFolders.h"
 #include "platform/SpecialFolders.h"
+#include "platform/SystemInfo.h"
 
 #include "tests/installer/pages/PageFixture.h"
 #include "tests/support/ForkedChild.h"
@@ -311,8 +312,8 @@ TEST_F(DestPageTest, BrowsingTakesTheChosenFolder) {
 
 // A run of root started with a desktop user's home and XDG folders (sudo -E): the folder dialog
 // keeps its history where the libraries keep root's own settings, in root's home, never in theirs
-// and never through a link of theirs. Root's home is a folder of the test, mounted over /root in a
-// mount namespace of the child that browses.
+// and never through a link of theirs. Root's home is a folder of the test, mounted over root's
+// real home in a mount namespace of the child that browses.
 TEST_F(DestPageTest, BrowsingInARootRunWithADesktopUsersHomeLeavesNothingOfRootsInThatHome) {
   ASSERT_EQ(::geteuid(), 0u) << "the test plays another user with chown";
   constexpr uid_t kDesktopUser = 65534;
@@ -329,13 +330,17 @@ TEST_F(DestPageTest, BrowsingInARootRunWithADesktopUsersHomeLeavesNothingOfRoots
   ASSERT_TRUE(QFile::link(secret, theirConfig + QStringLiteral("/QtProject.conf")));
   for (const QString& path : {theirHome, theirConfig, theirConfig + QStringLiteral("/QtProject.conf")})
     ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kDesktopUser, kDesktopUser), 0) << path.toStdString();
+  // Root's home as the account database names it, which the run takes for its own.
+  const std::optional<platform::UserAccount> rootAccount = platform::userAccount(0);
+  ASSERT_TRUE(rootAccount && QFileInfo(rootAccount->home).isDir()) << "root has no home folder to mount over";
+  const QString realRootsHome = QDir::cleanPath(rootAccount->home);
   TSelectDestDLg* page = makeDestPage(start, start);
   ASSERT_NE(page, nullptr);
 
   const QByteArray answer = runInForkedChild([&]() -> QByteArray {
     const QByteArray over = QFile::encodeName(rootsHome);
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(over.constData(), "/root", nullptr, MS_BIND, nullptr) != 0)
+        ::mount(over.constData(), QFile::encodeName(realRootsHome).constData(), nullptr, MS_BIND, nullptr) != 0)
       return "no mount namespace";
     qputenv("HOME", QFile::encodeName(theirHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(theirConfig));
@@ -343,7 +348,7 @@ TEST_F(DestPageTest, BrowsingInARootRunWithADesktopUsersHomeLeavesNothingOfRoots
     // Qt fixes the settings' folder at the first settings object of a process, as the installer
     // has none before this call: an earlier test of this process may have fixed it already.
     const QString settings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    if (!settings.startsWith(QLatin1String("/root/")) && !settings.startsWith(theirConfig + u'/'))
+    if (!settings.startsWith(realRootsHome + u'/') && !settings.startsWith(theirConfig + u'/'))
       return "fixed earlier: " + settings.toUtf8();
     page->RunFolderDialog = [&](QFileDialog& dialog) {
       dialog.selectFile(chosen);
