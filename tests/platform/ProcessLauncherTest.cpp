@@ -3,6 +3,8 @@
 
 #include "platform/ProcessLauncher.h"
 
+#include "tests/support/PseudoTerminal.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -67,14 +69,10 @@ bool exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 // typing into them with TIOCSTI reaches nobody, and what it writes to standard error comes back
 // as lines (so many of them, an overlong one left out) -- none of it on the terminal.
 TEST(ProcessLauncher, AWorkerGetsNoTerminalNoHandleOfTheCallersAndItsErrorsAsLines) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const QByteArray slave = ::ptsname(master);
-  // The test's own handle on the terminal: what is typed into it stays in its input.
-  const int terminalInput = ::open(slave.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminalInput, 0);
+  const testsupport::PseudoTerminal terminalPair;
+  ASSERT_TRUE(terminalPair.ok());
+  const int master = terminalPair.master();
+  const QByteArray slave = terminalPair.name();
   int results[2];
   ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
   // TIOCSTI through a handle: a small program, as the shell has no way to call it.
@@ -135,15 +133,7 @@ TEST(ProcessLauncher, AWorkerGetsNoTerminalNoHandleOfTheCallersAndItsErrorsAsLin
   ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
   EXPECT_EQ(::read(master, buffer, sizeof buffer), -1);
   EXPECT_EQ(errno, EAGAIN);
-  termios settings {};
-  ASSERT_EQ(::tcgetattr(terminalInput, &settings), 0);
-  settings.c_lflag &= ~tcflag_t(ICANON);
-  settings.c_cc[VMIN] = 0;
-  settings.c_cc[VTIME] = 0;
-  ASSERT_EQ(::tcsetattr(terminalInput, TCSANOW, &settings), 0);
-  EXPECT_EQ(::read(terminalInput, buffer, sizeof buffer), 0);
-  ::close(terminalInput);
-  ::close(master);
+  EXPECT_EQ(terminalPair.typed().toStdString(), "");
 }
 
 // What the worker starts ends with it: a child in a session of its own, a grandchild whose parent

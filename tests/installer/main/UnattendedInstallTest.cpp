@@ -28,6 +28,7 @@
 #include "tests/support/ForkedChild.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/OpenedFiles.h"
+#include "tests/support/PseudoTerminal.h"
 #include "tests/support/SpannedZipWriter.h"
 #include "tests/support/TempEnvironment.h"
 #include "tests/support/WaitLimits.h"
@@ -2016,14 +2017,10 @@ TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerNeverReachesRootsTerminalAnd
              "setsid sh -c 'echo $$ >> left-in-a-session; exec sleep 1000' </dev/null >/dev/null 2>&1 &\n"
              "sh -c 'sleep 1000 </dev/null >/dev/null 2>&1 & echo $! >> left-orphaned' </dev/null >/dev/null 2>&1 &\n"
              "until [ -s left-in-a-session ] && [ -s left-orphaned ]; do sleep 0.01; done\n");
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const QByteArray slaveName = ::ptsname(master);
-  // Held open by the test, so that what is typed stays in the terminal's input after the run.
-  const int slave = ::open(slaveName.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
+  const testsupport::PseudoTerminal shell;
+  ASSERT_TRUE(shell.ok());
+  const int master = shell.master();
+  const QByteArray slaveName = shell.name();
   QProcess process;
   startInstaller(process, {medium + QStringLiteral("/Install.cfg"), QStringLiteral("0")}, {}, false, [slaveName] {
     // In the installer's process before it starts: a session whose terminal is the pseudo-terminal.
@@ -2045,18 +2042,7 @@ TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerNeverReachesRootsTerminalAnd
   while (!process.waitForFinished(20) && clock.elapsed() < testsupport::kGenerousWaitMs) readTerminal();
   readTerminal();
   ASSERT_EQ(process.state(), QProcess::NotRunning) << "the installer did not end";
-  // What was typed into the terminal's input, whole lines or not.
-  termios settings {};
-  ASSERT_EQ(::tcgetattr(slave, &settings), 0);
-  settings.c_lflag &= ~tcflag_t(ICANON);
-  settings.c_cc[VMIN] = 0;
-  settings.c_cc[VTIME] = 0;
-  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &settings), 0);
-  QByteArray typed;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(slave, buffer, sizeof buffer)) > 0;) typed.append(buffer, got);
-  ::close(slave);
-  ::close(master);
+  const QByteArray typed = shell.typed();
 
   EXPECT_EQ(contentOf(marks + QStringLiteral("/tty")).split('\n').first(), "refused") << "the trigger never ran, or opened /dev/tty";
   EXPECT_FALSE(contentOf(marks + QStringLiteral("/tty")).contains("opened"));
