@@ -8,4 +8,10 @@ namespace testsupport {
 
 inline constexpr int kGenerousWaitMs = 10 * 60 * 1000;
 
+// The quiet limit a test gives the users' database worker when it wants the worker ended for
+// silence. Unlike a wait, this limit is always spent in full, so it cannot be generous; but it
+// must cover the worker's quiet start (a Java runtime, the database opened, a planted trigger
+// compiled), which takes a few seconds on an idle machine and ten times that on a loaded one.
+inline constexpr int kWorkerQuietLimitMs = 60 * 1000;
+
 }  // namespace testsupport

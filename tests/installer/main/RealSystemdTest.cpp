@@ -490,14 +490,15 @@ TEST_F(UnderARealSystemd, AWorkerThatGoesQuietIsEndedWithItsUnitAndTheServiceRun
 
   QProcessEnvironment environment;
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QString::fromLatin1(kWorkerQuietLimitVariable), QStringLiteral("5000"));
+  environment.insert(QString::fromLatin1(kWorkerQuietLimitVariable), QString::number(testsupport::kWorkerQuietLimitMs));
   const auto run = container_->run({medium_ + QStringLiteral("/install"), QStringLiteral("-NOSINGLESTART"),
                                     medium_ + QStringLiteral("/Install.cfg"), QStringLiteral("2")},
                                    {}, environment);
   ASSERT_TRUE(run.finished);
-  EXPECT_TRUE(QFileInfo::exists(data() + QStringLiteral("/planted-ran"))) << "the trigger never ran in the update";
+  EXPECT_TRUE(QFileInfo::exists(data() + QStringLiteral("/planted-ran"))) << "the trigger never ran in the update\n" << run.error.toStdString();
   EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QLatin1String("its worker reported no progress for 5 seconds"))) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QStringLiteral("its worker reported no progress for %1 seconds").arg(testsupport::kWorkerQuietLimitMs / 1000).toUtf8()))
+      << run.error.toStdString();
   const QStringList kept = QDir(instDir_).entryList({QStringLiteral("QXData_*")}, QDir::Dirs);
   ASSERT_EQ(kept.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(instDir_ + u'/' + kept.first() + QStringLiteral("/QXData.mv.db")));

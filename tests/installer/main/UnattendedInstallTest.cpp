@@ -2059,9 +2059,11 @@ TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerNeverReachesRootsTerminalAnd
 // failed export: the earlier database kept and named in the log's Error entry, exit code 2.
 TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerThatSleepsIsEndedAtTheLimitAndTheRunEndsWithTwo) {
   writeProbe("echo $$ >> sleeping; exec sleep 1000\n");
-  const Run run = install(QStringLiteral("0"), variable(kWorkerQuietLimitVariable, QStringLiteral("5000")));
+  const Run run = install(QStringLiteral("0"), variable(kWorkerQuietLimitVariable, QString::number(testsupport::kWorkerQuietLimitMs)));
+  ASSERT_FALSE(pidsIn(QStringLiteral("sleeping")).isEmpty()) << "the trigger never ran in the update\n" << run.error.toStdString();
   EXPECT_EQ(run.exitCode, 2) << run.error.toStdString();
-  EXPECT_TRUE(run.error.contains(QLatin1String("its worker reported no progress for 5 seconds"))) << run.error.toStdString();
+  EXPECT_TRUE(run.error.contains(QStringLiteral("its worker reported no progress for %1 seconds").arg(testsupport::kWorkerQuietLimitMs / 1000)))
+      << run.error.toStdString();
   const QStringList kept = QDir(instDir).entryList({QStringLiteral("QXData_*")}, QDir::Dirs);
   ASSERT_EQ(kept.size(), 1) << tree(instDir).join(u' ').toStdString();
   EXPECT_TRUE(QFileInfo::exists(installed(kept.first() + QStringLiteral("/QXData.mv.db"))));
