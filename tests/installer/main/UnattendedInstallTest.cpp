@@ -2409,15 +2409,18 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateWithAWorkstationConnectedS
   ASSERT_TRUE(QDir().mkpath(QFileInfo(workstation).path()));
   ASSERT_TRUE(QFile::copy(installed(QStringLiteral("Orl.vqk")), workstation));
   switchToTheService(workstation, port);
-  // The server takes connections once it listens.
-  const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
-  for (;;) {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
-    if (probe.waitForConnected(200)) break;
-    ASSERT_FALSE(deadline.hasExpired()) << "the service's server did not open its port: "
-                                        << contentOf(systemctlDir + u'/' + unit + QStringLiteral(".out")).toStdString();
-  }
+  // The server takes connections once it listens, a while after its start.
+  const auto awaitTheServer = [&] {
+    const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
+    for (;;) {
+      QTcpSocket probe;
+      probe.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
+      if (probe.waitForConnected(200)) break;
+      ASSERT_FALSE(deadline.hasExpired()) << "the service's server did not open its port: "
+                                          << contentOf(systemctlDir + u'/' + unit + QStringLiteral(".out")).toStdString();
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(awaitTheServer());
   {
     // Connected, with the user's tables read, throughout the update.
     auto connected = std::make_unique<Catalogue>(workstation);
@@ -2464,6 +2467,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateWithAWorkstationConnectedS
   }
   // The service runs again and serves every row of the user's to the workstation.
   EXPECT_EQ(unitName(), unit);
+  ASSERT_NO_FATAL_FAILURE(awaitTheServer());
   const Found after = userRowsFound(workstation);
   EXPECT_EQ(after.rows, before.rows);
   EXPECT_EQ(after.attachment, attachment());
