@@ -529,13 +529,17 @@ Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run) {
                                      ++end.errorLinesLeftOut;
                                    return false;
                                  }};
-  const bool limited = run.quietLimit.count() > 0;
+  const bool quietLimited = run.quietLimit.count() > 0;
+  const bool runLimited = run.runLimit.count() > 0;
   Clock::time_point deadline = Clock::now() + run.quietLimit;
+  const Clock::time_point runDeadline = Clock::now() + run.runLimit;
   // Read until the reaper has ended: only then has every process that may hold a pipe ended.
   for (bool reaperRuns = true; reaperRuns;) {
     int timeout = -1;
-    if (limited && control.write.fd >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if ((quietLimited || runLimited) && control.write.fd >= 0) {
+      Clock::time_point next = quietLimited ? deadline : runDeadline;
+      if (quietLimited && runLimited) next = std::min(deadline, runDeadline);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
       timeout = int(std::clamp<long long>(left, 0, 60'000));
     }
     pollfd watched[3] = {{reaperEnd.fd, POLLIN, 0}, {output.read.fd, POLLIN, 0}, {errors.read.fd, POLLIN, 0}};
@@ -552,16 +556,18 @@ Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run) {
     if (!reaperRuns || (watched[1].revents & (POLLIN | POLLHUP)) != 0)
       if (outputLines.readFrom(output.read, !reaperRuns)) deadline = Clock::now() + run.quietLimit;
     if (!reaperRuns || (watched[2].revents & (POLLIN | POLLHUP)) != 0) errorLineSplitter.readFrom(errors.read, !reaperRuns);
-    if (limited && control.write.fd >= 0 && Clock::now() >= deadline) {
+    if (control.write.fd >= 0) {
+      const Clock::time_point now = Clock::now();
+      end.endedForQuiet = quietLimited && now >= deadline;
+      end.endedForRunTime = !end.endedForQuiet && runLimited && now >= runDeadline;
       // Closing the reaper's control pipe makes it end the worker and all it started.
-      end.endedForQuiet = true;
-      control.write.close();
+      if (end.endedForQuiet || end.endedForRunTime) control.write.close();
     }
   }
   errorLineSplitter.finish();
   control.write.close();
   end.exitCode = waitForExit(reaper);
-  if (end.endedForQuiet) end.exitCode = 128 + SIGKILL;
+  if (end.endedForQuiet || end.endedForRunTime) end.exitCode = 128 + SIGKILL;
   return end;
 }
 

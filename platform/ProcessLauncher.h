@@ -74,7 +74,8 @@ StartedProcess startDetached(const ProcessStart& start);
 // caller's that stays the caller's user and collects whatever the worker leaves behind (a child
 // subreaper): once the worker has ended, or is ended, every process it started -- also one that
 // made a session of its own or whose parent has gone -- is killed, until none is left. A worker
-// that reports no progress for quietLimit is ended that way too.
+// that reports no progress for quietLimit, or still runs after runLimit however it reports, is
+// ended that way too.
 struct WorkerRun {
   // Each line of standard output, without its end; true when it was progress (the quiet limit
   // starts again). A line longer than longestLine is left out.
@@ -86,11 +87,14 @@ struct WorkerRun {
   int errorLinesKept = 200;
   // The longest time without progress; zero: no limit.
   std::chrono::milliseconds quietLimit{0};
+  // The longest the worker may run at all; zero: no limit.
+  std::chrono::milliseconds runLimit{0};
 };
 struct WorkerEnd {
-  // The worker's exit code (as waitForExit); when it was ended for its quiet, 128 + SIGKILL.
+  // The worker's exit code (as waitForExit); when it was ended at a limit, 128 + SIGKILL.
   int exitCode = -1;
   bool endedForQuiet = false;
+  bool endedForRunTime = false;
   // Lines of standard error beyond errorLinesKept.
   int errorLinesLeftOut = 0;
 };

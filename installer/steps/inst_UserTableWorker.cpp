@@ -39,9 +39,10 @@ const QString kH2 = QStringLiteral("H2Database");
 const QString kDataFolderName = QStringLiteral("DATA");
 // The longest progress line read from a worker; the rest of a longer one is dropped.
 constexpr qsizetype kLongestReportLine = 4096;
-// The longest a worker in the H2 service's sandbox may run, however it reports: the service
-// manager ends it then, even when nobody waits for it any more.
-constexpr int kLongestSandboxedWorkSeconds = 2 * 60 * 60;
+// The longest a worker may run, however it reports: code in the database it works on could
+// otherwise hold the run for ever by reporting progress. In the H2 service's sandbox the service
+// manager ends it then too, even when nobody waits for it any more.
+constexpr int kLongestWorkSeconds = 2 * 60 * 60;
 
 QString& workerProgram() {
   static QString program;
@@ -155,7 +156,7 @@ platform::Result<platform::WorkerEnd> runInServiceSandbox(const QStringList& wor
   sandbox.writablePaths.removeDuplicates();
   static int started = 0;  // one installer runs its workers one after the other
   const QString unit = QStringLiteral("korvane-user-tables-%1-%2.service").arg(platform::currentProcessId()).arg(++started);
-  return platform::runAsTransientService(sandbox, unit, kLongestSandboxedWorkSeconds, run);
+  return platform::runAsTransientService(sandbox, unit, kLongestWorkSeconds, run);
 }
 
 // Runs the work as the worker's user and waits for its end; its exit code, nullopt when it could
@@ -169,6 +170,7 @@ std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const char* wh
   run.onErrorLine = [](const QByteArray& line) { qCInfo(lcWorker).noquote() << "Worker:" << LogEscaped(QString::fromUtf8(line)); };
   run.longestLine = kLongestReportLine;
   run.quietLimit = quietLimit();
+  run.runLimit = std::chrono::seconds(kLongestWorkSeconds);
   platform::Result<platform::WorkerEnd> end = platform::WorkerEnd{};
   if (runsInServiceSandbox(worker)) {
     end = runInServiceSandbox(work, writable, run);
@@ -193,6 +195,11 @@ std::optional<int> runWorker(const TDatabaseFolderWorker& worker, const char* wh
   if (end->endedForQuiet) {
     qCWarning(lcWorker).noquote() << "Not done:" << what << "- its worker reported no progress for"
                                   << QString::number(run.quietLimit.count() / 1000.0) << "seconds and was ended with all it started.";
+    return std::nullopt;
+  }
+  if (end->endedForRunTime) {
+    qCWarning(lcWorker).noquote() << "Not done:" << what << "- its worker still ran after" << QString::number(kLongestWorkSeconds / 3600.0)
+                                  << "hours and was ended with all it started.";
     return std::nullopt;
   }
   return end->exitCode;

@@ -32,22 +32,32 @@ struct Ran {
   QList<QByteArray> errors;
 };
 
-Ran runScript(const QString& script, std::chrono::milliseconds quietLimit = 0ms, int errorLinesKept = 200,
-              bool progressOnEveryLine = true, const QString& folder = QStringLiteral("/"), const QString& argument = {}) {
+// How a script runs as a worker.
+struct ScriptRun {
+  std::chrono::milliseconds quietLimit{0};
+  std::chrono::milliseconds runLimit{0};
+  int errorLinesKept = 200;
+  bool progressOnEveryLine = true;
+  QString folder = QStringLiteral("/");
+  QString argument{};
+};
+
+Ran runScript(const QString& script, const ScriptRun& how = {}) {
   platform::ProcessStart start;
   start.program = QStringLiteral("/bin/sh");
-  start.arguments = {QStringLiteral("-c"), script, QStringLiteral("sh"), argument};
-  start.workingDirectory = folder;
+  start.arguments = {QStringLiteral("-c"), script, QStringLiteral("sh"), how.argument};
+  start.workingDirectory = how.folder;
   Ran ran;
   platform::WorkerRun run;
   run.onOutputLine = [&](const QByteArray& line) {
     ran.output << line;
-    return progressOnEveryLine;
+    return how.progressOnEveryLine;
   };
   run.onErrorLine = [&](const QByteArray& line) { ran.errors << line; };
   run.longestLine = 64;
-  run.errorLinesKept = errorLinesKept;
-  run.quietLimit = quietLimit;
+  run.errorLinesKept = how.errorLinesKept;
+  run.quietLimit = how.quietLimit;
+  run.runLimit = how.runLimit;
   ran.end = platform::runWorker(start, run);
   return ran;
 }
@@ -102,7 +112,7 @@ TEST(ProcessLauncher, AWorkerGetsNoTerminalNoHandleOfTheCallersAndItsErrorsAsLin
     ::dup2(terminal, 2);
     const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec
     (void)leaked;
-    const Ran ran = runScript(script, 0ms, 4, true, QStringLiteral("/"), typing);
+    const Ran ran = runScript(script, {.errorLinesKept = 4, .argument = typing});
     QByteArray said;
     if (!ran.end) _exit(91);
     said += "exit " + QByteArray::number(ran.end->exitCode) + '\n';
@@ -148,34 +158,41 @@ TEST(ProcessLauncher, EveryProcessAWorkerStartedEndsWithIt) {
                                            "sh -c 'trap \"\" TERM HUP; echo $$ > c; while :; do (sleep 1000 &); done' &\n"
                                            "until [ -s a ] && [ -s b ] && [ -s c ]; do sleep 0.01; done\n"
                                            "for f in a b c; do echo pid $(cat $f); done\n"),
-                            0ms, 200, true, folder.path());
+                            {.folder = folder.path()});
   ASSERT_TRUE(ran.end) << ran.end.error().description().toStdString();
   const QList<pid_t> pids = reportedPids(ran);
   EXPECT_EQ(pids.size(), 3) << ran.output.join('|').toStdString();
   for (const pid_t pid : pids) EXPECT_FALSE(exists(pid)) << pid;
 }
 
-// A worker that reports no progress within the limit is ended with all it started; one that keeps
-// reporting runs for longer than the limit and ends by itself; output that is no progress does not
-// count.
-TEST(ProcessLauncher, AWorkerQuietForItsLimitIsEndedWithItsProcesses) {
+// A worker that reports no progress within the quiet limit is ended with all it started; one that
+// keeps reporting runs for longer than that limit and ends by itself; output that is no progress
+// does not count; and one that keeps reporting beyond its run limit is ended there all the same.
+TEST(ProcessLauncher, AWorkerIsEndedAtItsLimitsWithItsProcesses) {
+  enum class Ended { ByItself, ForQuiet, ForRunTime };
   struct Row {
     const char* name;
     const char* script;
     bool linesAreProgress;
-    bool endedForQuiet;
+    std::chrono::milliseconds quietLimit;
+    std::chrono::milliseconds runLimit;
+    Ended ended;
   };
   const Row rows[] = {
-      {"silent after its first report", "sleep 1000 & echo pid $!; sleep 1000", true, true},
-      {"reporting through three limits", "i=0; while [ $i -lt 60 ]; do echo step; sleep 0.1; i=$((i+1)); done; exit 7", true, false},
-      {"talking without progress", "sleep 1000 & echo pid $!; while :; do echo chatter; sleep 0.05; done", false, true},
+      {"silent after its first report", "sleep 1000 & echo pid $!; sleep 1000", true, 2s, 10min, Ended::ForQuiet},
+      {"reporting through three limits", "i=0; while [ $i -lt 60 ]; do echo step; sleep 0.1; i=$((i+1)); done; exit 7", true, 2s, 10min,
+       Ended::ByItself},
+      {"talking without progress", "sleep 1000 & echo pid $!; while :; do echo chatter; sleep 0.05; done", false, 2s, 0ms, Ended::ForQuiet},
+      {"reporting for ever", "sleep 1000 & echo pid $!; while :; do echo step; sleep 0.05; done", true, 10min, 3s, Ended::ForRunTime},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Ran ran = runScript(QString::fromLatin1(row.script), 2s, 200, row.linesAreProgress);
+    const Ran ran = runScript(QString::fromLatin1(row.script),
+                              {.quietLimit = row.quietLimit, .runLimit = row.runLimit, .progressOnEveryLine = row.linesAreProgress});
     ASSERT_TRUE(ran.end) << ran.end.error().description().toStdString();
-    EXPECT_EQ(ran.end->endedForQuiet, row.endedForQuiet);
-    EXPECT_EQ(ran.end->exitCode, row.endedForQuiet ? 128 + SIGKILL : 7);
+    EXPECT_EQ(ran.end->endedForQuiet, row.ended == Ended::ForQuiet);
+    EXPECT_EQ(ran.end->endedForRunTime, row.ended == Ended::ForRunTime);
+    EXPECT_EQ(ran.end->exitCode, row.ended == Ended::ByItself ? 7 : 128 + SIGKILL);
     for (const pid_t pid : reportedPids(ran)) EXPECT_FALSE(exists(pid)) << pid;
   }
 }
