@@ -1,5 +1,7 @@
 #include "tests/support/HelperProcess.h"
 
+#include "tests/support/WaitLimits.h"
+
 namespace testsupport {
 
 HelperProcess::HelperProcess(const QStringList& arguments) : HelperProcess(QStringLiteral(ORL_TEST_HELPER), arguments) {}
@@ -8,7 +10,7 @@ HelperProcess::HelperProcess(const QString& program, const QStringList& argument
     : process_(std::make_unique<QProcess>()) {
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->start(program, arguments);
-  process_->waitForStarted(60000);
+  process_->waitForStarted(testsupport::kGenerousWaitMs);
 }
 
 HelperProcess::~HelperProcess() {
@@ -21,7 +23,7 @@ HelperProcess::~HelperProcess() {
 QString HelperProcess::readLine() {
   while (!process_->canReadLine()) {
     if (process_->state() == QProcess::NotRunning) break;
-    if (!process_->waitForReadyRead(60000)) break;
+    if (!process_->waitForReadyRead(testsupport::kGenerousWaitMs)) break;
   }
   if (!process_->canReadLine()) return {};
   return QString::fromUtf8(process_->readLine()).trimmed();
@@ -29,7 +31,7 @@ QString HelperProcess::readLine() {
 
 void HelperProcess::send(const QString& line) {
   process_->write((line + QLatin1Char('\n')).toUtf8());
-  process_->waitForBytesWritten(60000);
+  process_->waitForBytesWritten(testsupport::kGenerousWaitMs);
 }
 
 void HelperProcess::kill() {
@@ -39,7 +41,7 @@ void HelperProcess::kill() {
 
 int HelperProcess::finish() {
   process_->closeWriteChannel();
-  if (!process_->waitForFinished(60000)) return -1;
+  if (!process_->waitForFinished(testsupport::kGenerousWaitMs)) return -1;
   return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
 }
 

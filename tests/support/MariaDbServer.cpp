@@ -1,5 +1,7 @@
 #include "tests/support/MariaDbServer.h"
 
+#include "tests/support/WaitLimits.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -113,7 +115,7 @@ void MariaDbServer::initialize() {
     environment.insert(QStringLiteral("TMPDIR"), tmp);
     install.setProcessEnvironment(environment);
     install.start(program("mariadb-install-db"), arguments);
-    const bool finished = install.waitForFinished(120000);
+    const bool finished = install.waitForFinished(testsupport::kGenerousWaitMs);
     if (finished && install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0) return;
     if (!finished) {
       install.kill();
@@ -145,7 +147,7 @@ bool MariaDbServer::start(QString& failure) {
   server_ = std::make_unique<QProcess>();
   server_->setProcessChannelMode(QProcess::MergedChannels);
   server_->start(program("mariadbd"), arguments);
-  if (!server_->waitForStarted(10000)) {
+  if (!server_->waitForStarted(testsupport::kGenerousWaitMs)) {
     failure = QStringLiteral("mariadbd did not start: ") + server_->errorString();
     return false;
   }
@@ -156,7 +158,7 @@ bool MariaDbServer::start(QString& failure) {
 // socket and the port are open. The wait is bounded; a server that ends meanwhile fails at once.
 bool MariaDbServer::waitUntilReady(QString& failure) {
   const QString admin = program("mariadb-admin");
-  QDeadlineTimer deadline(60000);
+  QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
   while (!deadline.hasExpired()) {
     if (server_->state() == QProcess::NotRunning) {
       failure = QStringLiteral("mariadbd ended while starting:\n") + QString::fromUtf8(server_->readAll()) +

@@ -2,6 +2,7 @@
 
 #include "tests/installer/base/InstallerFixture.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_F(Install, ARunThatCannotStartSaysSoAndNeverReportsSuccess) {
     QProcess install;
     install.setProcessEnvironment(withoutDisplay());
     install.start(QStringLiteral(ORL_INSTALL_PROGRAM), row.arguments);
-    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_TRUE(install.waitForFinished(testsupport::kGenerousWaitMs));
     EXPECT_EQ(install.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(install.exitCode(), row.exitCode);
     const QString error = QString::fromLocal8Bit(install.readAllStandardError());

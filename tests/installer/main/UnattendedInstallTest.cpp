@@ -2275,7 +2275,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, ANetworkUpdateSetsUpTheH2ServiceWhoseSer
   server.start(command.first(),
                QStringList{QStringLiteral("-Dh2.bindAddress=127.0.0.1"), QStringLiteral("-XX:-UsePerfData")} +
                    command.mid(1));
-  ASSERT_TRUE(server.waitForStarted(30000)) << server.errorString().toStdString();
+  ASSERT_TRUE(server.waitForStarted(testsupport::kGenerousWaitMs)) << server.errorString().toStdString();
   struct Stop {
     QProcess& server;
     ~Stop() {

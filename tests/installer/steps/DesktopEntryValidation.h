@@ -1,6 +1,8 @@
 #pragma once
 // Runs Debian's desktop-file-validate on written desktop entries.
 
+#include "tests/support/WaitLimits.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace testsupport {
 inline QString DesktopFileComplaints(const QString& file) {
   QProcess validator;
   validator.start(QStringLiteral("desktop-file-validate"), {file});
-  if (!validator.waitForFinished(30000)) return QStringLiteral("desktop-file-validate did not run (scripts/install-deps.sh installs it)");
+  if (!validator.waitForFinished(testsupport::kGenerousWaitMs)) return QStringLiteral("desktop-file-validate did not run (scripts/install-deps.sh installs it)");
   const QString output = QString::fromUtf8(validator.readAllStandardOutput() + validator.readAllStandardError()).trimmed();
   if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0 || !output.isEmpty())
     return output.isEmpty() ? QStringLiteral("exit code %1").arg(validator.exitCode()) : output;

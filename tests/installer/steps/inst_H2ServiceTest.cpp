@@ -8,6 +8,7 @@
 #include "platform/ServiceUser.h"
 
 #include "tests/installer/base/InstallerFixture.h"
+#include "tests/support/WaitLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -204,7 +205,7 @@ TEST_F(H2Service, AnUpdateSetsUpTheServiceOnTheNextFreePortAndItsUnitPassesSyste
   QProcess analyze;
   analyze.start(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), platform::serviceUnitFile(name)});
   ASSERT_TRUE(analyze.waitForStarted()) << "systemd-analyze is missing: scripts/install-deps.sh installs it";
-  ASSERT_TRUE(analyze.waitForFinished(60000));
+  ASSERT_TRUE(analyze.waitForFinished(testsupport::kGenerousWaitMs));
   EXPECT_EQ(analyze.exitCode(), 0) << analyze.readAllStandardError().toStdString();
   EXPECT_EQ(analyze.readAllStandardError(), QByteArray());
   EXPECT_EQ(UninstallLogList(instDir, QStringLiteral("Error")), QStringList());
@@ -241,7 +242,7 @@ TEST_F(H2Service, TheServiceRunsAsItsOwnUserWhichOwnsTheDatabaseAndLogFoldersAlo
   // The rating depends on systemd's version; it is shown, the settings above are what is tested.
   QProcess security;
   security.start(QStringLiteral("systemd-analyze"), {QStringLiteral("security"), QStringLiteral("--offline=true"), unitFile});
-  ASSERT_TRUE(security.waitForFinished(60000));
+  ASSERT_TRUE(security.waitForFinished(testsupport::kGenerousWaitMs));
   const QString rating = QString::fromUtf8(security.readAllStandardOutput()).section(QStringLiteral("Overall exposure level for "), 1).trimmed();
   EXPECT_FALSE(rating.isEmpty()) << security.readAllStandardError().toStdString();
   std::cout << "systemd-analyze security --offline=true: " << rating.toStdString() << std::endl;

@@ -184,7 +184,7 @@ class H2ServiceServer : public testsupport::InstallerTest {
                                               QStringLiteral("-XX:-UsePerfData"), QStringLiteral("-Djava.io.tmpdir=") + privateTmp} +
                                   command.mid(1);
     server.start(QStringLiteral("setpriv"), arguments);
-    ASSERT_TRUE(server.waitForStarted(30000)) << server.errorString().toStdString();
+    ASSERT_TRUE(server.waitForStarted(testsupport::kGenerousWaitMs)) << server.errorString().toStdString();
     // Ready once the port takes connections; between the tries the server's end is awaited.
     const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
     while (!loopbackPortAccepts(port)) {

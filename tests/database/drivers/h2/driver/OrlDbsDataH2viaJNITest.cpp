@@ -17,6 +17,7 @@
 #include "tests/database/drivers/h2/StartH2Driver.h"
 #include "tests/support/HelperProcess.h"
 #include "tests/support/ManualClockScope.h"
+#include "tests/support/WaitLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -996,9 +997,9 @@ class H2ServerTest : public H2DriverTest {
                    QStringLiteral("-cp"), classPath,
                    QStringLiteral("org.h2.tools.Server"), QStringLiteral("-tcp"), QStringLiteral("-tcpSSL"),
                    QStringLiteral("-tcpPort"), QString::number(port_), QStringLiteral("-ifNotExists")});
-    ASSERT_TRUE(server_.waitForStarted(30000)) << server_.errorString().toStdString();
+    ASSERT_TRUE(server_.waitForStarted(testsupport::kGenerousWaitMs)) << server_.errorString().toStdString();
     // Ready once the port takes connections; between the tries the server's end is awaited.
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(testsupport::kGenerousWaitMs);
     while (!loopbackPortAccepts(port_)) {
       ASSERT_FALSE(server_.waitForFinished(100)) << "the H2 server ended: " << server_.readAll().toStdString();
       ASSERT_FALSE(deadline.hasExpired()) << "the H2 server did not open its port";
@@ -1022,7 +1023,7 @@ class H2ServerTest : public H2DriverTest {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(keytool_, QStringList{QStringLiteral("-J-XX:-UsePerfData")} + arguments);
-    const bool done = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+    const bool done = process.waitForFinished(testsupport::kGenerousWaitMs) && process.exitStatus() == QProcess::NormalExit &&
                       process.exitCode() == 0;
     if (!done) ADD_FAILURE() << "keytool: " << process.readAll().toStdString();
     return done;
