@@ -296,6 +296,13 @@ bool ImportUserTablesAsOwner(const QString& projectFile, const QString& folder, 
       progress,
       [&] { return ImportOldUserTables(projectFile, folder, exchangeProgress(progress)) ? kDone : kNotDone; },
       [&](const TDatabaseFolderWorker& worker) {
+        // The new database files the copy put into the user's database folders are root's, and
+        // the worker could not open them for writing. The folders are the user's already (the
+        // user could replace whatever lies in them), so what is in them becomes the user's too;
+        // the folders of root's stay as they are.
+        for (const QString& databaseFolder : folders)
+          if (QFileInfo::exists(databaseFolder) && !platform::isTrustedPath(databaseFolder))
+            if (const platform::Error given = platform::giveFolderTo(databaseFolder, {worker.uid, worker.gid}); !given.ok()) return given;
         // The export may be an earlier run's, made by root: the worker removes it once imported.
         return QFileInfo(folder).isDir() ? platform::giveFolderTo(folder, {worker.uid, worker.gid}) : platform::Error{};
       });

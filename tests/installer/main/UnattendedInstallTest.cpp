@@ -2042,6 +2042,8 @@ TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerNeverReachesRootsTerminalAnd
   while (!process.waitForFinished(20) && clock.elapsed() < testsupport::kGenerousWaitMs) readTerminal();
   readTerminal();
   ASSERT_EQ(process.state(), QProcess::NotRunning) << "the installer did not end";
+  // The trigger's doings stopped nothing: the update ended well.
+  EXPECT_EQ(process.exitCode(), 0) << shown.toStdString();
   const QByteArray typed = shell.typed();
 
   EXPECT_EQ(contentOf(marks + QStringLiteral("/tty")).split('\n').first(), "refused") << "the trigger never ran, or opened /dev/tty";
@@ -2069,6 +2071,35 @@ TEST_F(UnattendedUpdateOfAPersonalDatabase, ATriggerThatSleepsIsEndedAtTheLimitA
   EXPECT_TRUE(QFileInfo::exists(installed(kept.first() + QStringLiteral("/QXData.mv.db"))));
   EXPECT_EQ(logList(QStringLiteral("Error")), QStringList{installed(kept.first())});
   for (const pid_t pid : pidsIn(QStringLiteral("sleeping"))) EXPECT_FALSE(::kill(pid, 0) == 0 || errno != ESRCH) << "left running: " << pid;
+}
+
+// The update run as root carries the rows of the user's database over: the new database files
+// the copy put into the user's folders are given to the user, whose worker imports into them, and
+// every file in those folders is the user's afterwards, as before the update.
+TEST_F(UnattendedUpdateOfAPersonalDatabase, ARootUpdateCarriesTheRowsOverAndLeavesEveryFileInTheFoldersTheUsers) {
+  writeProbe("true\n");
+  const Run run = install(QStringLiteral("0"));
+  EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+  EXPECT_EQ(logList(QStringLiteral("Error")), QStringList()) << run.error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("UserTableExport"))));
+  for (const QString& folder : {QStringLiteral("DATA"), QStringLiteral("LOCAL")}) {
+    const QStringList files = tree(installed(folder));
+    EXPECT_FALSE(files.isEmpty()) << folder.toStdString();
+    for (const QString& file : files) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(QFile::encodeName(installed(folder + u'/' + file)).constData(), &st), 0) << file.toStdString();
+      EXPECT_EQ(st.st_uid, 65534u) << folder.toStdString() << '/' << file.toStdString();
+    }
+  }
+  QStringList written;
+  for (const UserRow& row : userRows()) {
+    QStringList fields{QLatin1String(row.table)};
+    for (qsizetype i = 0; i < row.names.size(); ++i) fields << row.names.at(i) + u'=' + row.values.at(i);
+    written << fields.join(u';');
+  }
+  const Found after = userRowsFound();
+  EXPECT_EQ(after.rows, written);
+  EXPECT_EQ(after.attachment, attachment());
 }
 
 // An earlier installation whose catalogue database is damaged (a placeholder) and whose user
