@@ -529,16 +529,16 @@ Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run) {
                                      ++end.errorLinesLeftOut;
                                    return false;
                                  }};
-  const bool quietLimited = run.quietLimit.count() > 0;
-  const bool runLimited = run.runLimit.count() > 0;
-  Clock::time_point deadline = Clock::now() + run.quietLimit;
-  const Clock::time_point runDeadline = Clock::now() + run.runLimit;
+  // A limit of zero is none: its deadline never comes.
+  const auto deadlineAfter = [](std::chrono::milliseconds limit) {
+    return limit.count() > 0 ? Clock::now() + limit : Clock::time_point::max();
+  };
+  Clock::time_point quietDeadline = deadlineAfter(run.quietLimit);
+  const Clock::time_point runDeadline = deadlineAfter(run.runLimit);
   // Read until the reaper has ended: only then has every process that may hold a pipe ended.
   for (bool reaperRuns = true; reaperRuns;) {
     int timeout = -1;
-    if ((quietLimited || runLimited) && control.write.fd >= 0) {
-      Clock::time_point next = quietLimited ? deadline : runDeadline;
-      if (quietLimited && runLimited) next = std::min(deadline, runDeadline);
+    if (const Clock::time_point next = std::min(quietDeadline, runDeadline); next != Clock::time_point::max() && control.write.fd >= 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
       timeout = int(std::clamp<long long>(left, 0, 60'000));
     }
@@ -554,12 +554,12 @@ Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run) {
     reaperRuns = reaperEnd.fd >= 0 && (watched[0].revents & POLLIN) == 0;
     // Once the reaper has ended every writer has: the pipes are read to their end.
     if (!reaperRuns || (watched[1].revents & (POLLIN | POLLHUP)) != 0)
-      if (outputLines.readFrom(output.read, !reaperRuns)) deadline = Clock::now() + run.quietLimit;
+      if (outputLines.readFrom(output.read, !reaperRuns)) quietDeadline = deadlineAfter(run.quietLimit);
     if (!reaperRuns || (watched[2].revents & (POLLIN | POLLHUP)) != 0) errorLineSplitter.readFrom(errors.read, !reaperRuns);
     if (control.write.fd >= 0) {
       const Clock::time_point now = Clock::now();
-      end.endedForQuiet = quietLimited && now >= deadline;
-      end.endedForRunTime = !end.endedForQuiet && runLimited && now >= runDeadline;
+      end.endedForQuiet = now >= quietDeadline;
+      end.endedForRunTime = !end.endedForQuiet && now >= runDeadline;
       // Closing the reaper's control pipe makes it end the worker and all it started.
       if (end.endedForQuiet || end.endedForRunTime) control.write.close();
     }

@@ -51,12 +51,7 @@ QString& workerProgram() {
 
 // Long enough for the slowest step of a large database (the engine opening it, one big table),
 // short enough that the service is back within minutes when a worker hangs.
-constexpr std::chrono::milliseconds kDefaultQuietLimit = std::chrono::minutes(10);
-
-std::chrono::milliseconds& workerQuietLimit() {
-  static std::chrono::milliseconds limit = kDefaultQuietLimit;
-  return limit;
-}
+constexpr std::chrono::milliseconds kQuietLimit = std::chrono::minutes(10);
 
 // ---- The work itself, in whichever process does it ----
 
@@ -115,11 +110,11 @@ bool takeReport(const QByteArray& line, const TUserTableProgress& progress) {
   return true;
 }
 
-// The quiet limit a run uses: the one set, or a shorter one from the environment. The variable
+// The quiet limit a run uses: the fixed one, or a shorter one from the environment. The variable
 // can only shorten the limit, so whoever sets it can at most end a worker early, which keeps the
 // earlier database and fails the run; it lets no worker run longer than the limit allows.
 std::chrono::milliseconds quietLimit() {
-  std::chrono::milliseconds limit = workerQuietLimit();
+  std::chrono::milliseconds limit = kQuietLimit;
   bool read = false;
   const qint64 fromEnvironment = qEnvironmentVariable(kWorkerQuietLimitVariable).toLongLong(&read);
   if (read && fromEnvironment > 0) limit = std::min(limit, std::chrono::milliseconds(fromEnvironment));
@@ -267,10 +262,6 @@ TDatabaseFolderWorker DatabaseFolderWorker(const QStringList& folders) {
 }
 
 void SetUserTableWorkerProgram(const QString& program) { workerProgram() = program; }
-
-void SetUserTableWorkerQuietLimit(std::chrono::milliseconds limit) {
-  workerQuietLimit() = limit.count() > 0 ? limit : kDefaultQuietLimit;
-}
 
 QString ExportUserTablesAsOwner(const QString& projectFile, const TUserTableProgress& progress) {
   const QString installFolder = QFileInfo(projectFile).absolutePath();

@@ -17,15 +17,14 @@
 //
 // Root itself only makes, in the installation folder, the folders the worker writes into (the
 // export's, the kept database's), gives them to the worker's user through their open handles,
-// and removes them again when the worker left them empty.
+// and removes them again when the worker left them empty. Before an import it also gives that
+// user what the copy put into the database folders that are the user's already.
 
 #include "installer/steps/inst_CopySteps.h"
 #include "platform/SystemInfo.h"  // uid_t, gid_t
 
 #include <QString>
 #include <QStringList>
-
-#include <chrono>
 
 
 inline constexpr char kUserTableWorkerArgument[] = "--user-table-worker";
@@ -51,10 +50,9 @@ TDatabaseFolderWorker DatabaseFolderWorker(const QStringList& folders);
 // installer it built. Without one (the default) work that needs a worker is not done.
 void SetUserTableWorkerProgram(const QString& program);
 
-// The longest a worker may go without reporting progress before it is ended with everything it
-// started (ten minutes; a value of zero or less restores that). The work is then not done. The
-// environment variable, in milliseconds, can only shorten it.
-void SetUserTableWorkerQuietLimit(std::chrono::milliseconds limit);
+// A worker that goes ten minutes without reporting progress, or still runs after two hours, is
+// ended with everything it started, and the work is not done. This environment variable, in
+// milliseconds, can only shorten the ten minutes.
 inline constexpr char kWorkerQuietLimitVariable[] = "KORVANE_WORKER_QUIET_LIMIT_MS";
 
 // The carry-over's work, each done by the worker of the database's folders. Where that is

@@ -1552,6 +1552,23 @@ class UnattendedUpdateOfAnH2Catalogue : public UnattendedInstall {
                                  QStringLiteral("N_ATTACH"), blob, nullptr, QString());
   }
 
+  // The earlier version installed, with the user's rows in its user tables.
+  void installTheEarlierVersionWithUsersRows() {
+    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
+    ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(writeUserRows());
+  }
+  // The rows writeUserRows() wrote, as userRowsFound() reads them.
+  static QStringList writtenRows() {
+    QStringList written;
+    for (const UserRow& row : userRows()) {
+      QStringList fields{QLatin1String(row.table)};
+      for (qsizetype i = 0; i < row.names.size(); ++i) fields << row.names.at(i) + u'=' + row.values.at(i);
+      written << fields.join(u';');
+    }
+    return written;
+  }
+
   // The medium of a network installation, carrying the user's prices over too, so that every
   // user table is on the server.
   void makeNetworkCatalogueMedium() {
@@ -1783,13 +1800,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewD
   writeUserRows();
   const Found before = userRowsFound();
   // The rows read back as written.
-  QStringList written;
-  for (const UserRow& row : userRows()) {
-    QStringList fields{QLatin1String(row.table)};
-    for (qsizetype i = 0; i < row.names.size(); ++i) fields << row.names.at(i) + u'=' + row.values.at(i);
-    written << fields.join(u';');
-  }
-  ASSERT_EQ(before.rows, written);
+  ASSERT_EQ(before.rows, writtenRows());
   ASSERT_EQ(before.attachment, attachment());
   // The earlier database's order positions have no path yet.
   EXPECT_FALSE(before.orderHasPathField);
@@ -1830,9 +1841,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AnUpdateCarriesTheUsersTablesIntoTheNewD
 // The update of an H2 catalogue starts the VM; the other user's runtime is neither loaded nor
 // started, the info line names it, and the update carries the user's rows over on the system's.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, AJavaRuntimeAnotherUserPutBesideTheMediumIsNeitherLoadedNorStarted) {
-  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
-  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
-  writeUserRows();
+  ASSERT_NO_FATAL_FAILURE(installTheEarlierVersionWithUsersRows());
   const Found before = userRowsFound();
   ASSERT_EQ(before.attachment, attachment());
 
@@ -1864,9 +1873,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, AJavaRuntimeAnotherUserPutBesideTheMediu
 // starts for the users' tables and a Qt platform for the run. Nothing of theirs is loaded, and the
 // external installer, started as root, sees the short environment of root's programs.
 TEST_F(UnattendedUpdateOfAnH2Catalogue, ARootRunWithAnotherUsersVariablesLoadsNoneOfTheirCodeAndStartsItsProgramsWithAShortEnvironment) {
-  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
-  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
-  writeUserRows();
+  ASSERT_NO_FATAL_FAILURE(installTheEarlierVersionWithUsersRows());
   const Found before = userRowsFound();
   ASSERT_EQ(before.attachment, attachment());
 
@@ -1939,9 +1946,7 @@ class UnattendedUpdateOfAPersonalDatabase : public UnattendedUpdateOfAnH2Catalog
     UnattendedUpdateOfAnH2Catalogue::SetUp();
     if (IsSkipped()) return;
     if (::geteuid() != 0) GTEST_SKIP() << "only root hands the work to the folder's owner";
-    makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
-    ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
-    writeUserRows();
+    ASSERT_NO_FATAL_FAILURE(installTheEarlierVersionWithUsersRows());
     openToUnprivilegedUsers();
     marks = makeSharedFolder(QStringLiteral("marks"));
     plantTrigger();
@@ -2091,14 +2096,8 @@ TEST_F(UnattendedUpdateOfAPersonalDatabase, ARootUpdateCarriesTheRowsOverAndLeav
       EXPECT_EQ(st.st_uid, 65534u) << folder.toStdString() << '/' << file.toStdString();
     }
   }
-  QStringList written;
-  for (const UserRow& row : userRows()) {
-    QStringList fields{QLatin1String(row.table)};
-    for (qsizetype i = 0; i < row.names.size(); ++i) fields << row.names.at(i) + u'=' + row.values.at(i);
-    written << fields.join(u';');
-  }
   const Found after = userRowsFound();
-  EXPECT_EQ(after.rows, written);
+  EXPECT_EQ(after.rows, writtenRows());
   EXPECT_EQ(after.attachment, attachment());
 }
 
@@ -2137,9 +2136,7 @@ TEST_F(UnattendedUpdateOfAnH2Catalogue, TheCarryOverKilledAtRandomMomentsLosesNo
   const unsigned seed = qEnvironmentVariableIsSet("KORVANE_CARRY_SEED") ? unsigned(qEnvironmentVariableIntValue("KORVANE_CARRY_SEED"))
                                                                          : std::random_device{}();
   std::mt19937 random(seed);
-  makeCatalogueMedium(QStringLiteral("2.4.0.17"), 5.2);
-  ASSERT_EQ(install(QStringLiteral("0")).exitCode, 0);
-  writeUserRows();
+  ASSERT_NO_FATAL_FAILURE(installTheEarlierVersionWithUsersRows());
   writeManyUserRows(300, 200);
   const QStringList before = snapshot();
   ASSERT_EQ(before.size(), qsizetype(userRows().size()) + 300 + 200);
