@@ -33,7 +33,14 @@ namespace {
 
 // Everything the child needs, prepared before fork: after fork only async-signal-safe calls
 // are allowed, so nothing there may allocate.
+// argv and envp point into the byte arrays beside them: a plan is moved, never copied.
 struct ChildPlan {
+  ChildPlan() = default;
+  ChildPlan(ChildPlan&&) = default;
+  ChildPlan& operator=(ChildPlan&&) = default;
+  ChildPlan(const ChildPlan&) = delete;
+  ChildPlan& operator=(const ChildPlan&) = delete;
+
   QByteArray program;
   std::vector<QByteArray> argumentBytes;
   std::vector<char*> argv;
@@ -222,33 +229,45 @@ bool spawnAttached(const ChildPlan& plan, StartedProcess& result) {
   return prepared;
 }
 
-StartedProcess launch(const ProcessStart& start, bool detached) {
-  StartedProcess result;
+// A descriptor closed when it goes.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int handle) : fd(handle) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// How the program is to be started, or why it cannot be. A confined start runs the program it
+// opens here, through the handle, which must stay open until the program runs.
+Result<ChildPlan> planStart(const ProcessStart& start, Descriptor& programHandle) {
   const QString program = resolveProgram(start.program);
-  if (program.isEmpty()) {
-    result.error = Error::fromCode(ENOENT);
-    return result;
-  }
-  if (isWindowsProgram(program)) {
-    result.error = Error::fromCode(ENOEXEC);
-    return result;
-  }
+  if (program.isEmpty()) return Error::fromCode(ENOENT);
+  if (isWindowsProgram(program)) return Error::fromCode(ENOEXEC);
   ChildPlan plan = makePlan(start, program);
-  if (!detached && !plan.changeUser && spawnAttached(plan, result)) return result;
-  struct ProgramHandle {
-    int fd = -1;
-    ~ProgramHandle() {
-      if (fd >= 0) close(fd);
-    }
-  } programHandle;
   if (plan.confined) {
     programHandle.fd = open(plan.program.constData(), O_PATH | O_CLOEXEC);
-    if (programHandle.fd < 0) {
-      result.error = Error::fromErrno();
-      return result;
-    }
+    if (programHandle.fd < 0) return Error::fromErrno();
     plan.programFd = programHandle.fd;
   }
+  return plan;
+}
+
+StartedProcess launch(const ProcessStart& start, bool detached) {
+  StartedProcess result;
+  Descriptor programHandle;
+  Result<ChildPlan> planned = planStart(start, programHandle);
+  if (!planned) {
+    result.error = planned.error();
+    return result;
+  }
+  const ChildPlan& plan = *planned;
+  if (!detached && !plan.changeUser && spawnAttached(plan, result)) return result;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     result.error = Error::fromErrno();
@@ -319,20 +338,6 @@ QString searchPath(const QString& name) {
   const QString stripped = withoutExe(name);
   return stripped.isEmpty() ? QString() : searchPathFor(stripped);
 }
-
-// A descriptor closed when it goes.
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  explicit Descriptor(int handle) : fd(handle) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { close(); }
-  void close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 struct PipePair {
   Descriptor read;
@@ -488,17 +493,11 @@ int waitForExit(pid_t pid) {
 }
 
 Result<WorkerEnd> runWorker(const ProcessStart& start, const WorkerRun& run) {
-  const QString program = resolveProgram(start.program);
-  if (program.isEmpty()) return Error::fromCode(ENOENT);
-  if (isWindowsProgram(program)) return Error::fromCode(ENOEXEC);
-  ChildPlan plan = makePlan(start, program);
-  plan.standardOutput = -1;  // the reaper hands the worker its standard handles
   Descriptor programHandle;
-  if (plan.confined) {
-    programHandle.fd = open(plan.program.constData(), O_PATH | O_CLOEXEC);
-    if (programHandle.fd < 0) return Error::fromErrno();
-    plan.programFd = programHandle.fd;
-  }
+  Result<ChildPlan> planned = planStart(start, programHandle);
+  if (!planned) return planned.error();
+  ChildPlan& plan = *planned;
+  plan.standardOutput = -1;  // the reaper hands the worker its standard handles
   PipePair reports, control, output, errors;
   if (!reports.make() || !control.make() || !output.make() || (run.onErrorLine && !errors.make())) return Error::fromErrno();
 
