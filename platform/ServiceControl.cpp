@@ -209,7 +209,7 @@ QByteArray serviceUnitText(const ServiceDefinition& service) {
 
 bool serviceManagerRuns() { return QFileInfo(systemPath(QStringLiteral("/run/systemd/system"))).isDir(); }
 
-Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const QString& unitName, int maxSeconds, const WorkerRun& run) {
+Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const QString& unitName, const WorkerRun& run) {
   // Root starts them: only programs nobody else may change.
   const auto trustedTool = [](const char* name) -> Result<QString> {
     const QString program = resolveProgram(QString::fromLatin1(name));
@@ -233,15 +233,17 @@ Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const 
   start.arguments = {QStringLiteral("--wait"), QStringLiteral("--pipe"), QStringLiteral("--collect"), QStringLiteral("--quiet"),
                      QStringLiteral("--service-type=exec"), QStringLiteral("--unit=") + unitName,
                      QStringLiteral("--working-directory=") + (service.workingDirectory.isEmpty() ? QStringLiteral("/") : service.workingDirectory),
-                     QStringLiteral("--property=User=") + service.user, QStringLiteral("--property=Group=") + service.user,
-                     QStringLiteral("--property=RuntimeMaxSec=%1").arg(maxSeconds)};
+                     QStringLiteral("--property=User=") + service.user, QStringLiteral("--property=Group=") + service.user};
+  // The manager ends the unit at the run limit too, even when nobody waits for it any more.
+  if (run.runLimit.count() > 0)
+    start.arguments << QStringLiteral("--property=RuntimeMaxSec=%1ms").arg(run.runLimit.count());
   for (const QString& setting : serviceSandbox(service, UnitSettingsFor::TransientUnit)) start.arguments << QStringLiteral("--property=") + setting;
   // The manager expands variables in a transient unit's command line, "$$" being one "$".
   start.arguments << QStringLiteral("--") << QString(service.program).replace(u'$', QStringLiteral("$$"));
   for (const QString& argument : service.arguments) start.arguments << QString(argument).replace(u'$', QStringLiteral("$$"));
   const Result<WorkerEnd> end = runWorker(start, run);
-  // A systemd-run that was ended (for its quiet), or lost the manager, leaves the unit running: stopped here, it
-  // takes every process in it along. A unit that has ended is gone already, and the refusal to
+  // A systemd-run that was ended at a limit, or lost the manager, leaves the unit running:
+  // stopped here, it takes every process in it along. A unit that has ended is gone already, and the refusal to
   // stop it says nothing.
   QProcess stop;
   stop.start(*systemctl, {QStringLiteral("--quiet"), QStringLiteral("--no-ask-password"), QStringLiteral("stop"), unitName});

@@ -103,16 +103,16 @@ bool serviceManagerRuns();
 
 // Runs the definition's program with its arguments, as the definition's user and its group in
 // the service's sandbox (serviceSandbox) with the definition's writable paths, as the transient
-// service unitName ("<name>.service") of the service manager; the manager ends it after
-// maxSeconds. Started as a worker (runWorker) through systemd-run, which waits for its end and
-// hands the unit its standard handles: /dev/null and the worker's pipes, whose lines go to the
-// run's functions, and the quiet limit ends the wait. Whatever ends the wait, nothing of the unit
+// service unitName ("<name>.service") of the service manager; the manager ends it at the run's
+// run limit as well. Started as a worker (runWorker) through systemd-run, which waits for its end
+// and hands the unit its standard handles: /dev/null and the worker's pipes, whose lines go to the
+// run's functions, and the run's limits end the wait. Whatever ends the wait, nothing of the unit
 // outlives the call: it is stopped, with every process in it, and forgotten. How it ended (the
 // exit code 1 when the unit failed otherwise: not started, ended by the manager), or why it
 // cannot be started (systemd-run is missing, or the system bus, through which systemd-run waits,
 // does not run). The manager starts the program by its path: it must be one nobody but root may
 // change.
-Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const QString& unitName, int maxSeconds, const WorkerRun& run);
+Result<WorkerEnd> runAsTransientService(const ServiceDefinition& service, const QString& unitName, const WorkerRun& run);
 // The WorkingDirectory of the service's unit file as serviceUnitText wrote it; empty when the
 // file or the setting is missing. It tells which installation a service belongs to.
 QString serviceWorkingDirectory(const QString& name);

@@ -40,8 +40,7 @@ const QString kDataFolderName = QStringLiteral("DATA");
 // The longest progress line read from a worker; the rest of a longer one is dropped.
 constexpr qsizetype kLongestReportLine = 4096;
 // The longest a worker may run, however it reports: code in the database it works on could
-// otherwise hold the run for ever by reporting progress. In the H2 service's sandbox the service
-// manager ends it then too, even when nobody waits for it any more.
+// otherwise hold the run for ever by reporting progress.
 constexpr int kLongestWorkSeconds = 2 * 60 * 60;
 
 QString& workerProgram() {
@@ -151,7 +150,7 @@ platform::Result<platform::WorkerEnd> runInServiceSandbox(const QStringList& wor
   sandbox.writablePaths.removeDuplicates();
   static int started = 0;  // one installer runs its workers one after the other
   const QString unit = QStringLiteral("korvane-user-tables-%1-%2.service").arg(platform::currentProcessId()).arg(++started);
-  return platform::runAsTransientService(sandbox, unit, kLongestWorkSeconds, run);
+  return platform::runAsTransientService(sandbox, unit, run);
 }
 
 // Runs the work as the worker's user and waits for its end; its exit code, nullopt when it could
